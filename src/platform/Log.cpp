@@ -1,0 +1,18 @@
+#include "platform/Log.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "wenlo.platform")
+Q_LOGGING_CATEGORY(lcModel, "wenlo.model")
+Q_LOGGING_CATEGORY(lcStore, "wenlo.store")
+Q_LOGGING_CATEGORY(lcUtils, "wenlo.utils")
+Q_LOGGING_CATEGORY(lcApi, "wenlo.api")
+Q_LOGGING_CATEGORY(lcApp, "wenlo.app")
+Q_LOGGING_CATEGORY(lcViews, "wenlo.views")
+Q_LOGGING_CATEGORY(lcPlayer, "wenlo.player")
+Q_LOGGING_CATEGORY(lcCatalog, "wenlo.catalog")
+Q_LOGGING_CATEGORY(lcDownload, "wenlo.download")
+Q_LOGGING_CATEGORY(lcLists, "wenlo.lists")
+Q_LOGGING_CATEGORY(lcAccount, "wenlo.account")
+Q_LOGGING_CATEGORY(lcStudy, "wenlo.study")
+Q_LOGGING_CATEGORY(lcMessages, "wenlo.messages")
+Q_LOGGING_CATEGORY(lcWeb, "wenlo.web")
+Q_LOGGING_CATEGORY(lcSettings, "wenlo.settings")

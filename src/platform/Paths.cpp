@@ -1,0 +1,69 @@
+#include "platform/Paths.h"
+
+#include <sys/xattr.h>
+
+#include <QDir>
+#include <QMutex>
+#include <QStandardPaths>
+
+#include "platform/Log.h"
+
+namespace {
+QMutex g_mutex;
+QString g_home;  // override set by setHome()
+bool g_homeSet = false;
+const char* kBackupAttr = "user.wenlo.exclude-from-backup";
+
+QString homeOverride() {
+  QMutexLocker lock(&g_mutex);
+  if (g_homeSet) return g_home;
+  return qEnvironmentVariable("WENLO_HOME");
+}
+
+QString ensured(const QString& path) {
+  QDir().mkpath(path);
+  return path;
+}
+}  // namespace
+
+QString Paths::documents() {
+  const QString home = homeOverride();
+  if (!home.isEmpty()) return ensured(home + "/Documents");
+  return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                 "/wenlo/Documents");
+}
+
+QString Paths::caches() {
+  const QString home = homeOverride();
+  if (!home.isEmpty()) return ensured(home + "/Caches");
+  return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                 "/wenlo");
+}
+
+QString Paths::dataFolder() {
+  const QString home = homeOverride();
+  if (!home.isEmpty()) return ensured(home + "/Preferences");
+  return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/wenlo");
+}
+
+QString Paths::documentPath(const QString& relative) { return documents() + "/" + relative; }
+QString Paths::cachePath(const QString& relative) { return caches() + "/" + relative; }
+
+void Paths::setHome(const QString& home) {
+  QMutexLocker lock(&g_mutex);
+  g_home = home;
+  g_homeSet = !home.isEmpty();
+}
+
+bool Paths::excludeFromBackup(const QString& path) {
+  const QByteArray p = QFile::encodeName(path);
+  if (::setxattr(p.constData(), kBackupAttr, "1", 1, 0) == 0) return true;
+  qCWarning(lcPlatform) << "cannot mark" << path << "as excluded from backup:" << strerror(errno);
+  return false;
+}
+
+bool Paths::isExcludedFromBackup(const QString& path) {
+  char buf[4] = {0};
+  const QByteArray p = QFile::encodeName(path);
+  return ::getxattr(p.constData(), kBackupAttr, buf, sizeof buf) > 0 && buf[0] == '1';
+}

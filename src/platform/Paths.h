@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+// The app's documents and caches folders. By default they live under the XDG
+// data and cache folders of the app; when WENLO_HOME is set (or setHome() is
+// called, as tests do) both move under that one folder.
+class Paths {
+ public:
+  static QString documents();   // created on first use
+  static QString caches();      // created on first use
+  static QString dataFolder();  // where the user defaults file lives
+  static QString documentPath(const QString& relative);
+  static QString cachePath(const QString& relative);
+
+  // Moves every folder under home (empty = back to the environment/XDG rule).
+  static void setHome(const QString& home);
+
+  // Marks a file or folder as not to be backed up (extended attribute).
+  static bool excludeFromBackup(const QString& path);
+  static bool isExcludedFromBackup(const QString& path);
+};
