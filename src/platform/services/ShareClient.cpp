@@ -1,0 +1,84 @@
+#include "platform/services/ShareClient.h"
+
+#include <QDesktopServices>
+#include <QUrlQuery>
+
+#include "platform/Log.h"
+
+namespace {
+QString g_appKey, g_qqAppId, g_qqAppKey, g_qqUrl, g_wxAppId, g_wxSecret, g_wxUrl, g_sinaRedirect;
+bool g_log = false;
+bool g_qqWeb = false;
+QSize g_panel(520, 480);
+}  // namespace
+
+void ShareClient::setAppKey(const QString& key) { g_appKey = key; }
+QString ShareClient::appKey() { return g_appKey; }
+void ShareClient::setLogEnabled(bool on) { g_log = on; }
+void ShareClient::setSharePanelSize(const QSize& size) { g_panel = size; }
+QSize ShareClient::sharePanelSize() { return g_panel; }
+void ShareClient::setQQ(const QString& appId, const QString& appKey, const QString& url) {
+  g_qqAppId = appId;
+  g_qqAppKey = appKey;
+  g_qqUrl = url;
+}
+void ShareClient::setQQWebLoginAllowed(bool allowed) { g_qqWeb = allowed; }
+void ShareClient::setWeChat(const QString& appId, const QString& appSecret, const QString& url) {
+  g_wxAppId = appId;
+  g_wxSecret = appSecret;
+  g_wxUrl = url;
+}
+void ShareClient::openSinaSSO(const QString& redirectUrl) { g_sinaRedirect = redirectUrl; }
+
+QString ShareClient::qqScheme() { return QStringLiteral("tencent") + g_qqAppId; }
+QString ShareClient::weiboScheme() { return QStringLiteral("wb") + g_appKey; }
+
+bool ShareClient::handleOpenURL(const QUrl& url) {
+  const QString scheme = url.scheme();
+  const bool ours = (!g_qqAppId.isEmpty() && scheme == qqScheme()) ||
+                    (!g_appKey.isEmpty() && scheme == weiboScheme()) ||
+                    (!g_wxAppId.isEmpty() && scheme == g_wxAppId);
+  if (g_log) qCInfo(lcPlatform) << "share client callback" << url << (ours ? "handled" : "ignored");
+  return ours;
+}
+
+QUrl ShareClient::shareUrl(const QString& platform, const QString& text, const QString& link,
+                           const QString& imageUrl) {
+  QUrl url;
+  QUrlQuery q;
+  if (platform == QLatin1String("sina")) {
+    url = QUrl("https://service.weibo.com/share/share.php");
+    q.addQueryItem("title", text);
+    q.addQueryItem("url", link);
+    if (!imageUrl.isEmpty()) q.addQueryItem("pic", imageUrl);
+  } else if (platform == QLatin1String("qzone")) {
+    url = QUrl("https://sns.qzone.qq.com/cgi-bin/qzshare/cgi_qzshare_onekey");
+    q.addQueryItem("title", text);
+    q.addQueryItem("url", link);
+    if (!imageUrl.isEmpty()) q.addQueryItem("pics", imageUrl);
+  } else if (platform == QLatin1String("tencent")) {
+    url = QUrl("https://share.v.t.qq.com/index.php");
+    q.addQueryItem("c", "share");
+    q.addQueryItem("a", "index");
+    q.addQueryItem("title", text);
+    q.addQueryItem("url", link);
+  } else if (platform == QLatin1String("email")) {
+    url = QUrl("mailto:");
+    q.addQueryItem("subject", text);
+    q.addQueryItem("body", text + "\n" + link);
+  } else if (platform == QLatin1String("sms")) {
+    url = QUrl("sms:");
+    q.addQueryItem("body", text + " " + link);
+  } else {
+    return {};  // "qq", "wxsession", "wxtimeline" need their apps
+  }
+  url.setQuery(q);
+  return url;
+}
+
+bool ShareClient::share(const QString& platform, const QString& text, const QString& link,
+                        const QString& imageUrl) {
+  const QUrl url = shareUrl(platform, text, link, imageUrl);
+  if (url.isEmpty()) return false;
+  return QDesktopServices::openUrl(url);
+}
