@@ -8,14 +8,17 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "store/WLDBManager.h"
 
 TestHome::TestHome() {
+  WLDBManager::resetShareInstance();  // the next use opens this home's database
   Paths::setHome(dir_.path());
   UserDefaults::resetStandard();
   Clock::reset();
 }
 
 TestHome::~TestHome() {
+  WLDBManager::resetShareInstance();
   UserDefaults::resetStandard();
   Paths::setHome(QString());
   Clock::reset();

@@ -1,0 +1,3 @@
+#include "store/QivDBUpgradeUtil.h"
+
+bool QivDBUpgradeUtil::upgradeDB(sqlite3*) { return true; }

@@ -1,0 +1,313 @@
+#include "store/WLDBManager.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+const char* const kVersionKey = "WLDBVersion";
+
+std::atomic<WLDBManager*> g_instance{nullptr};
+std::atomic<int> g_pendingMigrations{0};
+QMutex g_instanceMutex;
+QMutex g_scriptMutex;
+QString g_scriptFolder = QStringLiteral(":/sql");
+
+// The schema of the current version, in creation order. Only the last table is
+// created "IF NOT EXISTS".
+const char* const kCreateStatements[] = {
+    "CREATE TABLE SCENE (scene_id TEXT, scene_name TEXT, scene_icon TEXT, "
+    "is_custom_scene Integer DEFAULT (0), is_local Integer DEFAULT (0), scene_head_image TEXT, "
+    "PRIMARY KEY(scene_id))",
+
+    "CREATE TABLE FOLDER (folder_id INTEGER, folder_name TEXT, folder_time_tag INT UNSIGNED, "
+    "folder_count INTEGER, auto_syn INTEGER DEFAULT (0), create_time INT UNSIGNED DEFAULT (0), "
+    "list_order INTEGER DEFAULT (0), PRIMARY KEY(folder_id))",
+
+    "CREATE TABLE CHAPTER (id BIGINT, audio_id BIGINT DEFAULT 0, name TEXT, name_index TEXT, "
+    "author TEXT, author_index TEXT, author_id INTEGER, album TEXT, album_index TEXT, lyrics TEXT, "
+    "face_url TEXT, play_url TEXT, down_url TEXT, file_url TEXT, html_url TEXT, "
+    "filesize INTEGER DEFAULT (-1), filesize_label TEXT, time TEXT, price REAL, price_label TEXT, "
+    "err INTEGER DEFAULT 0, chapter_number TEXT, disallow_download Integer DEFAULT 0, "
+    "has_lyrics Integer DEFAULT 0, is_original Integer DEFAULT 0, isFree Integer DEFAULT 1, "
+    "chapter_index Integer, md5hash TEXT, PRIMARY KEY(id))",
+
+    "CREATE TABLE FOLDERSONG (folder_id INTEGER, id BIGINT, type INTEGER, add_time INT UNSIGNED, "
+    "op_type INTEGER DEFAULT (0), need_syn INTEGER DEFAULT (0), list_order INTEGER DEFAULT (0), "
+    "PRIMARY KEY(folder_id, id, type))",
+
+    "CREATE TABLE SONG (id BIGINT, type INTEGER, name TEXT, name_index TEXT, author TEXT, "
+    "author_index TEXT, author_id INTEGER, album TEXT, album_index TEXT, lyrics TEXT, taxonomy TEXT, "
+    "face_url TEXT, play_url TEXT, down_url TEXT, file_url TEXT, html_url TEXT, "
+    "filesize INTEGER DEFAULT (-1), filesize_label TEXT, time TEXT, age INTEGER, age_label TEXT, "
+    "price REAL, price_label TEXT, rank TEXT, rank_count INTEGER DEFAULT 0, err INTEGER DEFAULT 0, "
+    "description TEXT, chapter_number TEXT, disallow_download Integer DEFAULT 0, "
+    "has_lyrics Integer DEFAULT 0, is_original Integer DEFAULT 0, is_multichapter Integer DEFAULT 0, "
+    "audio_id BIGINT DEFAULT 0, diggup_times INTEGER DEFAULT 0, md5hash TEXT, editor_comment TEXT, "
+    "PRIMARY KEY(id))",
+
+    "CREATE TABLE DBCONFIG (version INTEGER)",
+
+    "CREATE TABLE GUESTBOOK (id INTEGER PRIMARY KEY, guestbook VARCHAR, in_or_out INTEGER, "
+    "content VARCHAR, user_id VARCHAR, reply_id VARCHAR, file_type VARCHAR, file_url VARCHAR, "
+    "send_status VARCHAR, is_new SMALLINT, create_time_stamp VARCHAR)",
+
+    "CREATE TABLE IF NOT EXISTS SONGPLAYPROGRESS (audio_id BIGINT PRIMARY KEY, chapter_index INTEGER, "
+    "progress real)",
+};
+
+const char* const kFolderSeed =
+    "INSERT INTO FOLDER (folder_id, folder_name, folder_time_tag, folder_count, auto_syn, create_time) "
+    "SELECT 0, '本地', 0, 0, 0, 0 "
+    "UNION ALL SELECT -1, '已缓存', 0, 0, 0, 0 "
+    "UNION ALL SELECT -2, '缓存中', 0, 0, 0, 0 "
+    "UNION ALL SELECT -3, '最近播放', 0, 0, 0, 0 "
+    "UNION ALL SELECT -4, '最近加入', 0, 0, 0, 0";
+
+void logError(SqlDatabase& db) {
+  if (db.hadError()) qCCritical(lcStore, "Err %d: %s", db.lastErrorCode(), qUtf8Printable(db.lastErrorMessage()));
+}
+
+}  // namespace
+
+WLDBManager* WLDBManager::shareInstance() {
+  WLDBManager* m = g_instance.load(std::memory_order_acquire);
+  if (m) return m;
+  QMutexLocker lock(&g_instanceMutex);
+  m = g_instance.load(std::memory_order_relaxed);
+  if (!m) {
+    m = new WLDBManager();
+    m->initDatabase();
+    g_instance.store(m, std::memory_order_release);
+  }
+  return m;
+}
+
+void WLDBManager::resetShareInstance() {
+  // The legacy migration of a new file may still be running on a worker
+  // (it uses the manager itself).
+  while (g_pendingMigrations.load() > 0) QThread::msleep(1);
+  QMutexLocker lock(&g_instanceMutex);
+  delete g_instance.exchange(nullptr);
+}
+
+QString WLDBManager::databasePath() { return Paths::documentPath(QStringLiteral("WenloSong.db")); }
+
+void WLDBManager::setScriptFolder(const QString& folder) {
+  QMutexLocker lock(&g_scriptMutex);
+  g_scriptFolder = folder.isEmpty() ? QStringLiteral(":/sql") : folder;
+}
+
+WLDBManager::WLDBManager() = default;
+
+WLDBManager::~WLDBManager() { closeDatabase(); }
+
+bool WLDBManager::isDamaged(SqlDatabase& probe) const {
+  // quick_check reads every page: it finds a file that is not a database at
+  // all and one whose pages were cut off or overwritten.
+  SqlResultSet rs = probe.executeQuery(QStringLiteral("PRAGMA quick_check(1)"));
+  QString answer;
+  if (rs.next()) answer = rs.stringForColumnIndex(0);
+  rs.close();
+  const int code = probe.lastErrorCode() & 0xff;
+  if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return true;
+  if (probe.hadError()) return false;  // busy, I/O trouble ...: not the file's fault
+  return answer != QLatin1String("ok");
+}
+
+void WLDBManager::moveDamagedFileAside() {
+  const QString path = databasePath();
+  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = path + QStringLiteral(".damaged-") + stamp;
+  for (int n = 2; QFile::exists(target); ++n) target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+  if (QFile::rename(path, target)) {
+    movedAside_ = target;
+    qCCritical(lcStore) << "the database file was damaged and is kept as" << target;
+  } else {
+    qCCritical(lcStore) << "the damaged database file could not be moved aside; removing it";
+    QFile::remove(path);
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QString side = path + QLatin1String(suffix);
+    if (QFile::exists(side) && (movedAside_.isEmpty() || !QFile::rename(side, movedAside_ + QLatin1String(suffix))))
+      QFile::remove(side);
+  }
+}
+
+bool WLDBManager::openSharedConnection(bool* existed) {
+  const QString path = databasePath();
+  const QFileInfo info(path);
+  // An empty file holds nothing to keep: it is treated as a new one.
+  *existed = info.exists() && info.size() > 0;
+  db = std::make_unique<SqlDatabase>(path);
+  if (*existed) {
+    if (db->open() && !isDamaged(*db)) return true;
+    if (db->isOpen() || (db->lastErrorCode() & 0xff) == SQLITE_NOTADB || (db->lastErrorCode() & 0xff) == SQLITE_CORRUPT) {
+      db->close();
+      moveDamagedFileAside();
+      *existed = false;
+      db = std::make_unique<SqlDatabase>(path);
+    } else {
+      return false;
+    }
+  }
+  return db->open();
+}
+
+bool WLDBManager::initDatabase() {
+  bool existed = false;
+  const bool opened = openSharedConnection(&existed);
+  bool answer = false;
+  if (opened) {
+    db->setShouldCacheStatements(true);
+    if (existed) answer = true;
+    else initTable();
+  } else {
+    qCCritical(lcStore, "Err %d: %s", db->lastErrorCode(), qUtf8Printable(db->lastErrorMessage()));
+    db->close();
+  }
+  dbQueue = std::make_unique<SqlDatabaseQueue>(databasePath());
+  return answer;
+}
+
+void WLDBManager::initTable() {
+  const QString configInsert = QStringLiteral("INSERT INTO DBCONFIG VALUES (%1);").arg(kCurrentVersion);
+  // The tables are made in one transaction: a failure leaves an empty file,
+  // which the next start upgrades from version 0, never half a schema.
+  bool created = db->beginTransaction();
+  for (const char* statement : kCreateStatements) {
+    if (!created) break;
+    created = db->executeUpdate(QString::fromUtf8(statement));
+  }
+  if (created) created = db->commit();
+  if (!created) {
+    logError(*db);
+    if (db->inTransaction()) db->rollback();
+    qCCritical(lcStore) << "Create Table Faild!!!";
+  } else {
+    qCInfo(lcStore) << "Create Table Success!!!";
+    if (db->executeUpdate(QString::fromUtf8(kFolderSeed))) {
+      qCInfo(lcStore) << "init table folder data success.";
+    } else {
+      logError(*db);
+      qCCritical(lcStore) << "init table folder data faild!!!";
+    }
+    if (db->executeUpdate(configInsert)) {
+      qCInfo(lcStore) << "init table config data success.";
+    } else {
+      logError(*db);
+      qCCritical(lcStore) << "init table config data faild!!!";
+    }
+    saveVersionByCurrentVersion();
+  }
+  ++g_pendingMigrations;
+  Dispatch::global(
+      [this] {
+        localFileToSqliteStorage();
+        --g_pendingMigrations;
+      },
+      Dispatch::Priority::High);
+}
+
+SqlDatabase* WLDBManager::getDatabase() {
+  if (!db || !db->isOpen()) {
+    if (!initDatabase()) return db && db->isOpen() ? db.get() : nullptr;
+  }
+  return db.get();
+}
+
+SqlDatabaseQueue* WLDBManager::getDatabaseQueue() {
+  if (!dbQueue) dbQueue = std::make_unique<SqlDatabaseQueue>(databasePath());
+  return dbQueue.get();
+}
+
+QString WLDBManager::version() {
+  const QVariant v = UserDefaults::standard().objectForKey(QString::fromLatin1(kVersionKey));
+  if (!v.isValid() || v.isNull()) return QString();
+  return v.toString();
+}
+
+bool WLDBManager::checkIfDBVersionIsNewest() {
+  const QString v = version();
+  if (v.isNull()) return false;
+  if (v == QString::number(kCurrentVersion)) return true;
+  bool ok = false;
+  const qint64 n = v.trimmed().toLongLong(&ok);
+  return ok && n == kCurrentVersion;
+}
+
+bool WLDBManager::upgradeDB() {
+  bool ok = false;
+  qint64 n = version().trimmed().toLongLong(&ok);
+  if (!ok) n = 0;
+  QString folder;
+  {
+    QMutexLocker lock(&g_scriptMutex);
+    folder = g_scriptFolder;
+  }
+  while (n != kCurrentVersion) {
+    const QString path = QStringLiteral("%1/%2.sql").arg(folder).arg(n);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      qCInfo(lcStore).noquote() << "upgrade sql:" << QString::fromUtf8(file.readAll());
+      file.close();
+    }
+    if (!execFile(path)) {
+      qCCritical(lcStore, "error occurred during update version %lld", n);
+      return false;
+    }
+    ++n;
+    qCInfo(lcStore, "update to version %lld success!", n);
+  }
+  saveVersionByCurrentVersion();
+  return true;
+}
+
+bool WLDBManager::execFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QString script = QString::fromUtf8(file.readAll());
+  SqlDatabase* conn = getDatabase();
+  if (!conn) return false;
+  auto lock = conn->lock();
+  // A savepoint around the script: a statement that fails half-way takes the
+  // ones before it back with it, so the next start can run the script again.
+  if (!conn->executeStatements(QStringLiteral("SAVEPOINT upgrade_script;"))) {
+    qCCritical(lcStore, "%s", qUtf8Printable(conn->lastErrorMessage()));
+    return false;
+  }
+  if (!conn->executeStatements(script)) {
+    qCCritical(lcStore, "%s", qUtf8Printable(conn->lastErrorMessage()));
+    conn->executeStatements(QStringLiteral("ROLLBACK TO upgrade_script; RELEASE upgrade_script;"));
+    return false;
+  }
+  if (!conn->executeStatements(QStringLiteral("RELEASE upgrade_script;"))) {
+    qCCritical(lcStore, "%s", qUtf8Printable(conn->lastErrorMessage()));
+    conn->executeStatements(QStringLiteral("ROLLBACK TO upgrade_script; RELEASE upgrade_script;"));
+    return false;
+  }
+  return true;
+}
+
+void WLDBManager::saveVersionByCurrentVersion() {
+  UserDefaults::standard().setString(QString::number(kCurrentVersion), QString::fromLatin1(kVersionKey));
+}
+
+void WLDBManager::closeDatabase() {
+  if (db) db->close();
+}
+
+void WLDBManager::localFileToSqliteStorage() {
+  // Filled in once the legacy list readers exist.
+}

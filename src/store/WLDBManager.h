@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "platform/sql/SqlDatabase.h"
+#include "platform/sql/SqlDatabaseQueue.h"
+
+// The single owner of the story database "WenloSong.db" in the documents
+// folder: creates the schema and its seeded rows in a new file, keeps the
+// schema version under the user default "WLDBVersion", runs the upgrade
+// scripts (":/sql/<n>.sql") and hands out the shared connection and the
+// serial queue that owns a second connection on the same file.
+class WLDBManager {
+ public:
+  static constexpr int kCurrentVersion = 5;
+
+  // The one manager, created (and the database opened) on first use; safe
+  // when several threads ask at once.
+  static WLDBManager* shareInstance();
+  // Closes and drops the manager so that the next shareInstance() opens the
+  // database of the current documents folder again (tests, home changes).
+  static void resetShareInstance();
+
+  static QString databasePath();
+
+  ~WLDBManager();
+
+  // YES when an already existing file was opened; NO for a new file or a
+  // failed open. A file that is not a readable database is moved aside with
+  // a time stamp and a new one is created in its place.
+  bool initDatabase();
+  // Creates the schema and the seeded rows, then starts the legacy migration.
+  void initTable();
+  // Moves the favourite and local story lists of earlier versions into the
+  // favourites (-4) and downloaded (-1) folders.
+  void localFileToSqliteStorage();
+
+  SqlDatabase* getDatabase();
+  SqlDatabaseQueue* getDatabaseQueue();
+
+  // The stored version text, or a null QString when nothing is stored.
+  static QString version();
+  static bool checkIfDBVersionIsNewest();
+  // Runs the scripts from the stored version up to the current one; NO at the
+  // first failing (or missing) script, leaving the stored version as it was.
+  bool upgradeDB();
+  // Runs a whole script as one unit: either all its statements stay or none.
+  bool execFile(const QString& path);
+  void saveVersionByCurrentVersion();
+  void closeDatabase();
+
+  // Where the upgrade scripts are looked up (":/sql" by default).
+  static void setScriptFolder(const QString& folder);
+  // The name a damaged file was last moved to (empty when none was).
+  QString movedAsidePath() const { return movedAside_; }
+
+ private:
+  WLDBManager();
+  bool openSharedConnection(bool* existed);
+  bool isDamaged(SqlDatabase& db) const;
+  void moveDamagedFileAside();
+
+  std::unique_ptr<SqlDatabase> db;
+  std::unique_ptr<SqlDatabaseQueue> dbQueue;
+  QString movedAside_;
+};
