@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,7 @@ class AppDelegate : public QObject {
   QWidget* window = nullptr;
 
   QVariantList catListArray;  // story categories (maps)
+  QImage babyIcon;            // the child's avatar (or the default picture)
   QString channelNum = QStringLiteral("App Store");
   QString selectedAPIURL;
   quint64 userLoginChanelType = 0;

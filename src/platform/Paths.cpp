@@ -21,7 +21,7 @@ QString homeOverride() {
 }
 
 QString ensured(const QString& path) {
-  QDir().mkpath(path);
+  if (!QDir().mkpath(path)) qCCritical(lcPlatform) << "cannot create folder" << path;
   return path;
 }
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// What the device tells about itself when it registers its push token: the
+// hardware and IPv4 address of its main interface ("en0") and the web view's
+// User-Agent. Empty texts stand for "none".
+class UIDeviceIdentifierAddition {
+ public:
+  UIDeviceIdentifierAddition() = delete;
+
+  static QString macaddress();
+  static QString deviceMacString() { return macaddress(); }
+  static QString currentIPAddress();
+};

@@ -1,0 +1,397 @@
+#include "store/QivConfigUtil.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include "BuildConfig.h"
+#include "app/AppDelegate.h"
+#include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/NotificationBar.h"
+#include "store/QivFileUtil.h"
+
+namespace {
+UserDefaults& defaults() { return UserDefaults::standard(); }
+
+QMutex g_deviceIdMutex;
+QMutex g_providerMutex;
+std::function<qint64()> g_imageCacheSize;
+
+constexpr quint64 kFreeSpaceReserve = 52428800;  // 50 MiB kept free for the system
+
+// Whole calendar units (years or months) from `from` to `to`, truncated toward
+// zero: a unit counts only once the same day and time of the next one is reached.
+qint64 wholeUnits(const QDateTime& from, const QDateTime& to, bool years) {
+  auto add = [years](const QDateTime& d, qint64 n) {
+    return years ? d.addYears(int(n)) : d.addMonths(int(n));
+  };
+  const bool future = from > to;
+  const QDateTime& a = future ? to : from;
+  const QDateTime& b = future ? from : to;
+  qint64 n = years ? (b.date().year() - a.date().year())
+                   : (b.date().year() - a.date().year()) * 12 + (b.date().month() - a.date().month());
+  while (n > 0 && add(a, n) > b) --n;
+  return future ? -n : n;
+}
+
+struct AgeParts {
+  qint64 years = 0;
+  qint64 months = 0;  // remainder of the whole months, with their sign
+};
+
+AgeParts ageParts(const QString& birthday) {
+  const QDateTime born =
+      QDateTime::fromString(QStringLiteral("%1 00:00:00").arg(birthday), "yyyy-MM-dd HH:mm:ss");
+  if (!born.isValid()) return {};
+  const QDateTime now = Clock::now();
+  return {wholeUnits(born, now, true), wholeUnits(born, now, false) % 12};
+}
+
+QString imageNamed(const QString& name) { return name; }
+}  // namespace
+
+// --- account -----------------------------------------------------------------
+
+bool QivConfigUtil::isNotLogin() { return !defaults().contains(kAppToken); }
+
+QString QivConfigUtil::getToken() { return defaults().stringForKey(kAppToken); }
+
+void QivConfigUtil::setToken(const QString& token) {
+  if (token.isEmpty())
+    defaults().removeObjectForKey(kAppToken);
+  else
+    defaults().setString(token, kAppToken);
+}
+
+QString QivConfigUtil::getUserId() { return defaults().stringForKey(kUserId); }
+
+void QivConfigUtil::setUserId(const QString& userId) {
+  if (userId.isEmpty())
+    defaults().removeObjectForKey(kUserId);
+  else
+    defaults().setString(userId, kUserId);
+}
+
+QString QivConfigUtil::getDeviceId() {
+  QMutexLocker lock(&g_deviceIdMutex);
+  QString id = defaults().stringForKey(kDeviceId);
+  if (id.isEmpty()) {
+    id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    defaults().setString(id, kDeviceId);
+    defaults().synchronize();
+  }
+  return id;
+}
+
+void QivConfigUtil::saveLoginType(quint64 channel) {
+  Dispatch::mainSync([channel] { AppDelegate::shared()->userLoginChanelType = channel; });
+  defaults().setInteger(qint64(channel), kUserLoginType);
+}
+
+quint64 QivConfigUtil::getLoginType() { return quint64(defaults().integerForKey(kUserLoginType)); }
+
+void QivConfigUtil::clearUserInfo() {
+  UserDefaults& d = defaults();
+  for (const char* key : {kAppToken, kUserId, kUserName, kPassword, kEmail, kHeaderSmallUrl,
+                          kHeaderMiddleUrl, kNewNotificationNum})
+    d.removeObjectForKey(key);
+  d.setString(QStringLiteral("nologin"), kDownloadLimitLevel);
+  for (const char* key : {kNickname, kHeaderSmall, kHeaderMiddle, kUploadAvatarUrl, kBindMobile})
+    d.removeObjectForKey(key);
+  d.synchronize();
+}
+
+void QivConfigUtil::clearBabyInfo() {
+  UserDefaults& d = defaults();
+  d.setString(QStringLiteral("0"), kKidId);
+  for (const char* key : {kKidGender, kKidNickname, kKidSmallImg, kKidMiddleImg})
+    d.removeObjectForKey(key);
+  d.synchronize();
+}
+
+void QivConfigUtil::logout() {
+  clearUserInfo();
+  clearBabyInfo();
+  updateDownloadLimitDayCount();
+  qCInfo(lcStore) << "user_logout";
+  Dispatch::mainSync([] { AppDelegate::shared()->babyIcon = getDefaultImageForBaby(); });
+  QivFileUtil::removeBabyIconImage();
+  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  if (defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
+}
+
+void QivConfigUtil::updateDownloadLimitDayCount() {
+  UserDefaults& d = defaults();
+  const QString level = d.stringForKey(kDownloadLimitLevel);
+  const QVariantMap limits = d.dictionaryForKey(kUserControlLevelDict);
+  const QVariantMap labels = d.dictionaryForKey(kUserControlLevelLabelDict);
+  const bool signedOut = isNotLogin();
+  if (!limits.isEmpty() && limits.contains(level))
+    d.setString(limits.value(level).toString(), kDownloadLimitDayCount);
+  else
+    d.setString(signedOut ? QStringLiteral("30") : QStringLiteral("50"), kDownloadLimitDayCount);
+  if (!labels.isEmpty() && labels.contains(level))
+    d.setString(labels.value(level).toString(), kDownloadLimitLevelLabel);
+  else
+    d.setString(signedOut ? QStringLiteral("未登录") : QStringLiteral("已登录"),
+                kDownloadLimitLevelLabel);
+}
+
+qint64 QivConfigUtil::getDownloadLimitDayCount() {
+  return defaults().integerForKey(kDownloadLimitDayCount);
+}
+
+// --- child and age -------------------------------------------------------------
+
+QString QivConfigUtil::getBabyAgeFromBirthDay(const QString& birthday) {
+  const AgeParts a = ageParts(birthday);
+  // A birthday still ahead gives one leading minus and positive parts
+  // ("-0.5", "-1.2"), never "-1.-2".
+  if (a.years < 0 || a.months < 0)
+    return QStringLiteral("-%1.%2").arg(qAbs(a.years)).arg(qAbs(a.months));
+  return QStringLiteral("%1.%2").arg(a.years).arg(a.months);
+}
+
+QString QivConfigUtil::getBabyAge() {
+  return getBabyAgeFromBirthDay(defaults().stringForKey(kKidBirthday));
+}
+
+QString QivConfigUtil::getAgeLabelStringFromBirthDay() {
+  if (!defaults().contains(kKidBirthday)) return QStringLiteral("4岁");
+  const AgeParts a = ageParts(defaults().stringForKey(kKidBirthday));
+  const qint64 y = a.years, m = a.months;
+  if (y >= 1 && y <= 10)
+    return m == 0 ? QStringLiteral("%1岁").arg(y) : QStringLiteral("%1岁%2个月").arg(y).arg(m);
+  if (y > 10) return QStringLiteral("年龄出错（超过10岁）");
+  if (y < 0) return QStringLiteral("年龄错误（超出预产期）");
+  if (m < -10) return QStringLiteral("年龄出错（超出预产期）");
+  if (m == -10) return QStringLiteral("年龄错误（超出预产期）");
+  if (m < 0) return QStringLiteral("胎宝宝");
+  if (m == 0) return QStringLiteral("未满月");
+  return QStringLiteral("%1个月").arg(m);
+}
+
+QString QivConfigUtil::getBabyBirthday() {
+  const QString b = defaults().stringForKey(kKidBirthday);
+  return b.isEmpty() && !defaults().contains(kKidBirthday) ? fourYearsAgoDate() : b;
+}
+
+QString QivConfigUtil::fourYearsAgoDate() {
+  const QDate today = Clock::now().date();
+  return QStringLiteral("%1-%2-%3")
+      .arg(today.year() - 4)
+      .arg(today.toString("MM"))
+      .arg(today.toString("dd"));
+}
+
+QString QivConfigUtil::getLocalCacheAge() {
+  const QString age = defaults().stringForKey(kAppNewAge);
+  if (age.isEmpty() || age == "10") return QStringLiteral("all");
+  return age;
+}
+
+void QivConfigUtil::updateLocalCacheAge(qint64 age) {
+  defaults().setString(age < 0 ? QStringLiteral("-1") : QString::number(age), kAppNewAge);
+}
+
+QString QivConfigUtil::getDefaultImageNameForBaby() {
+  if (!defaults().contains(kKidGender)) return QStringLiteral("boyIcon");
+  switch (defaults().integerForKey(kKidGender)) {
+    case 1: return QStringLiteral("boyIcon");
+    case 2: return QStringLiteral("girlIcon");
+    default: return {};
+  }
+}
+
+QImage QivConfigUtil::getDefaultImageForBaby() {
+  const QString name = getDefaultImageNameForBaby();
+  if (name.isEmpty()) return {};
+  for (const char* ext : {".png", ".svg"}) {
+    QImage image(QStringLiteral(":/images/") + imageNamed(name) + ext);
+    if (!image.isNull()) return image;
+  }
+  return {};
+}
+
+void QivConfigUtil::fixKidGenderBeforeVersion1_2() {
+  if (defaults().stringForKey(kWLDBVersion) != "2") return;
+  const bool wasBoy = defaults().stringForKey(kKidGender) == "1";
+  defaults().setString(wasBoy ? QStringLiteral("2") : QStringLiteral("1"), kKidGender);
+}
+
+// --- switches --------------------------------------------------------------------
+
+bool QivConfigUtil::getChangeSureParents() { return defaults().stringForKey(kChangeSureParents) != "0"; }
+bool QivConfigUtil::getChangeBrevinMusic() { return defaults().stringForKey(kChangeBrevinMusic) != "0"; }
+
+void QivConfigUtil::updateChangeSureParents(bool on) {
+  defaults().setString(on ? QStringLiteral("1") : QStringLiteral("0"), kChangeSureParents);
+  defaults().synchronize();
+}
+
+void QivConfigUtil::updateChangeBrevinMusic(bool on) {
+  defaults().setString(on ? QStringLiteral("1") : QStringLiteral("0"), kChangeBrevinMusic);
+  defaults().synchronize();
+}
+
+bool QivConfigUtil::getSettingMoreSwitch() { return defaults().boolForKey(kSettingMoreSwitch); }
+void QivConfigUtil::setSettingMoreSwitch(bool on) { defaults().setBool(on, kSettingMoreSwitch); }
+
+// --- device, network and cache services -------------------------------------------
+
+bool QivConfigUtil::NotReachable() {
+  return Reachability::currentStatus() == Reachability::Status::NotReachable;
+}
+bool QivConfigUtil::HasReachable() { return !NotReachable(); }
+bool QivConfigUtil::ReachableViaWiFi() {
+  return Reachability::currentStatus() == Reachability::Status::ReachableViaWiFi;
+}
+bool QivConfigUtil::ReachableViaWWAN() {
+  return Reachability::currentStatus() == Reachability::Status::ReachableViaWWAN;
+}
+
+void QivConfigUtil::ToastNotification(const QString& text, QWidget* view, bool loading, bool isBottom) {
+  if (Dispatch::isMainThread()) {
+    NotificationBar::show(view, text, loading, isBottom);
+    return;
+  }
+  QPointer<QWidget> target(view);
+  Dispatch::main([target, text, loading, isBottom] {
+    if (target) NotificationBar::show(target, text, loading, isBottom);
+  });
+}
+
+quint64 QivConfigUtil::getFreeDiskspace() {
+  QString error;
+  const std::optional<qint64> free = DeviceInfo::freeDiskBytes(documentDirectory(), &error);
+  if (!free) {
+    qCWarning(lcStore).noquote()
+        << QStringLiteral("Error Obtaining System Memory Info: Domain = %1, Code = %2")
+               .arg(error)
+               .arg(0);
+    return 0;
+  }
+  return quint64(*free) > kFreeSpaceReserve ? quint64(*free) - kFreeSpaceReserve : 0;
+}
+
+qint64 QivConfigUtil::fileSizeForDir(const QString& path) {
+  QDir dir(path);
+  if (!dir.exists() || !dir.isReadable()) {
+    qCWarning(lcStore) << "cannot list folder" << path;
+    return 0;
+  }
+  qint64 total = 0;
+  const QFileInfoList entries =
+      dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& e : entries) {
+    if (e.isDir() && !e.isSymLink())
+      total += fileSizeForDir(e.absoluteFilePath());
+    else
+      total += e.size();
+  }
+  return total;
+}
+
+QString QivConfigUtil::lyricCacheSizeText(qint64 bytes) {
+  const double k = double(bytes) / 1024.0;
+  if (k < 1024) return QString::asprintf("%.0fK", k);
+  return QString::asprintf("%.1fM", k / 1024.0);
+}
+
+QString QivConfigUtil::cacheSizeText(qint64 bytes) {
+  const quint64 b = quint64(qMax<qint64>(bytes, 0));
+  if (b < 1048576) return QStringLiteral("%1K").arg(b / 1024);
+  return QStringLiteral("%1M").arg(b / 1024 / 1024);
+}
+
+QString QivConfigUtil::getLyricCacheSize() {
+  return lyricCacheSizeText(fileSizeForDir(QivFileUtil::lyricsDirectory()));
+}
+
+QString QivConfigUtil::getCacheSize() {
+  std::function<qint64()> imageCache;
+  {
+    QMutexLocker lock(&g_providerMutex);
+    imageCache = g_imageCacheSize;
+  }
+  qint64 bytes = fileSizeForDir(QivFileUtil::lyricsDirectory());
+  if (imageCache) bytes += imageCache();
+  return cacheSizeText(bytes);
+}
+
+void QivConfigUtil::setImageDiskCacheSizeProvider(std::function<qint64()> provider) {
+  QMutexLocker lock(&g_providerMutex);
+  g_imageCacheSize = std::move(provider);
+}
+
+void QivConfigUtil::clearLyricCache() {
+  QDir dir(QivFileUtil::lyricsDirectory());
+  if (!dir.exists()) return;
+  if (dir.removeRecursively())
+    qCInfo(lcStore) << "清空缓存音频文件成功!!!";
+  else
+    qCWarning(lcStore) << "cannot remove the lyrics folder" << dir.path();
+}
+
+QString QivConfigUtil::documentDirectory() { return Paths::documents(); }
+
+QString QivConfigUtil::getAppVersion() { return QStringLiteral(WENLO_APP_VERSION); }
+
+QString QivConfigUtil::getSystemVersion() { return DeviceInfo::systemVersion(); }
+
+QString QivConfigUtil::getUserAgent() {
+  return QStringLiteral("%1/%2 %3/%4")
+      .arg(QStringLiteral(WENLO_APP_NAME), getAppVersion(), DeviceInfo::deviceModel(),
+           getSystemVersion());
+}
+
+std::optional<QVariantMap> QivConfigUtil::getIPAddresses() {
+  QVariantMap addresses;
+  for (const NetworkInterfaceInfo& iface : DeviceInfo::interfaces()) {
+    if (!iface.isUp) continue;
+    const QString mobileName = DeviceInfo::mobileNameOf(iface);
+    for (QHostAddress a : iface.addresses) {
+      const auto proto = a.protocol();
+      if (proto != QAbstractSocket::IPv4Protocol && proto != QAbstractSocket::IPv6Protocol) continue;
+      a.setScopeId(QString());
+      const QString kind = proto == QAbstractSocket::IPv4Protocol ? "ipv4" : "ipv6";
+      addresses.insert(iface.name + "/" + kind, a.toString());
+      if (mobileName != iface.name) addresses.insert(mobileName + "/" + kind, a.toString());
+    }
+  }
+  if (addresses.isEmpty()) return std::nullopt;
+  return addresses;
+}
+
+QString QivConfigUtil::getIPAddress(bool preferIPv4) {
+  static const QStringList v4first = {"en0/ipv4", "en0/ipv6", "pdp_ip0/ipv4", "pdp_ip0/ipv6"};
+  static const QStringList v6first = {"en0/ipv6", "en0/ipv4", "pdp_ip0/ipv6", "pdp_ip0/ipv4"};
+  const QVariantMap addresses = getIPAddresses().value_or(QVariantMap());
+  qCDebug(lcStore) << "addresses:" << addresses;
+  for (const QString& key : preferIPv4 ? v4first : v6first) {
+    const QString value = addresses.value(key).toString();
+    if (!value.isEmpty()) return value;
+  }
+  return QStringLiteral("0.0.0.0");
+}
+
+QString QivConfigUtil::timeIntervalHalfhour() {
+  const QDateTime now = Clock::now();
+  const QString hh = now.toString("HH");
+  const int hour = now.time().hour();
+  if (now.time().minute() < 30) return QStringLiteral("%1:00~%1:30").arg(hh);
+  const int next = hour + 1;
+  const QString nextText = next < 10 ? QStringLiteral("0%1").arg(next) : QString::number(next);
+  return QStringLiteral("%1:30~%2:00").arg(hh, nextText);
+}

@@ -1,0 +1,94 @@
+#include "store/WenloConfig.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QSet>
+#include <QUrl>
+
+#include "BuildConfig.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "store/LegacyPropertyList.h"
+#include "store/QivConfigUtil.h"
+
+namespace {
+QMutex g_dirMutex;
+QSet<QString> g_createdBabyStory;  // per caches folder: created once per process
+
+QVariantList legacyList(const QString& path) {
+  const std::optional<QVariant> root = LegacyPropertyList::readFile(path);
+  if (!root) return {};
+  if (root->typeId() != QMetaType::QVariantList) {
+    qCWarning(lcStore) << "ignoring" << path << "- its root is not a list";
+    return {};
+  }
+  return root->toList();
+}
+}  // namespace
+
+QVariant WenloConfig::getNSStringForKey(const QString& key) {
+  return UserDefaults::standard().objectForKey(key);
+}
+
+QVariantList WenloConfig::favSongList() {
+  return legacyList(documentDirectory() + "/favSongList.plist");
+}
+
+QVariantList WenloConfig::localSongList() {
+  const QString path = babyStoryDirectory() + "/localSongList.plist";
+  // The first start of this version moves every file of the old audio folder,
+  // this list included, into the new one: look there when it has gone.
+  if (!QFile::exists(path)) return legacyList(documentDirectory() + "/iMusic/localSongList.plist");
+  return legacyList(path);
+}
+
+QVariantMap WenloConfig::downloadCountForEveryDayList() {
+  const QString path = babyStoryDirectory() + "/everyDayDict.plist";
+  const std::optional<QVariant> root = LegacyPropertyList::readFile(path);
+  if (!root) return {};
+  if (root->typeId() != QMetaType::QVariantMap) {
+    qCWarning(lcStore) << "ignoring" << path << "- its root is not a dictionary";
+    return {};
+  }
+  return root->toMap();
+}
+
+qint64 WenloConfig::todayForDownloadCount() {
+  const QString today = Clock::now().toString("yyyy-MM-dd");
+  const QVariant v = downloadCountForEveryDayList().value(today);
+  const qint64 n = v.typeId() == QMetaType::QString ? qint64(v.toString().trimmed().toDouble())
+                                                    : v.toLongLong();
+  return n > 0 ? n : 0;
+}
+
+QString WenloConfig::babyStoryDirectory() {
+  const QString path = Paths::caches() + "/babyStory";
+  QMutexLocker lock(&g_dirMutex);
+  if (!g_createdBabyStory.contains(path)) {
+    if (!QDir().mkpath(path)) qCWarning(lcStore) << "cannot create" << path;
+    g_createdBabyStory.insert(path);
+  }
+  return path;
+}
+
+QString WenloConfig::documentDirectory() { return Paths::documents(); }
+
+QString WenloConfig::transformSeverUrlString(const QString& urlOrPath) {
+  if (urlOrPath.isEmpty()) return {};
+  if (urlOrPath.startsWith("http://", Qt::CaseInsensitive) ||
+      urlOrPath.startsWith("https://", Qt::CaseInsensitive))
+    return urlOrPath;
+  const QString path = urlOrPath.startsWith('/') ? urlOrPath.mid(1) : urlOrPath;
+  return serverFileBase() + path;
+}
+
+QString WenloConfig::serverFileBase() {
+  const QString stored = UserDefaults::standard().stringForKey(QivConfigUtil::kServerFile);
+  if (!stored.isEmpty()) return stored;
+  QString endpoint = UserDefaults::standard().stringForKey(QivConfigUtil::kDebugUrl);
+  if (endpoint.isEmpty()) endpoint = QStringLiteral(WENLO_API_ENDPOINT);
+  const QUrl url(endpoint);
+  return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() + "/";
+}
