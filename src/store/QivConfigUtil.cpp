@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/NotificationBar.h"
 #include "store/QivFileUtil.h"
 
@@ -124,7 +125,7 @@ void QivConfigUtil::logout() {
   clearUserInfo();
   clearBabyInfo();
   updateDownloadLimitDayCount();
-  qCInfo(lcStore) << "user_logout";
+  Analytics::event(QStringLiteral("user_logout"));
   Dispatch::mainSync([] { AppDelegate::shared()->babyIcon = getDefaultImageForBaby(); });
   QivFileUtil::removeBabyIconImage();
   NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));

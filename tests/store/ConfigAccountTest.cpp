@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/Analytics.h"
 #include "store/ConfigLogCapture.h"
 #include "store/QivConfigUtil.h"
 
@@ -97,6 +98,7 @@ TEST_F(ConfigAccountTest, LogoutForgetsTheAccountAndTheChildButKeepsAgeAndDevice
                                                     ++reloads;
                                                     EXPECT_EQ(n.object, nullptr);
                                                   });
+  Analytics::reset();
   C::logout();
 
   for (const QString& k : gone) EXPECT_FALSE(ud().contains(k)) << k.toStdString();
@@ -110,6 +112,10 @@ TEST_F(ConfigAccountTest, LogoutForgetsTheAccountAndTheChildButKeepsAgeAndDevice
   EXPECT_EQ(C::getDefaultImageNameForBaby(), "boyIcon");
   EXPECT_FALSE(QFile::exists(icon.fileName()));
   EXPECT_EQ(reloads, 1);
+  bool reported = false;
+  for (const QVariantMap& r : Analytics::pendingRecords())
+    reported |= r.values().contains(QVariant("user_logout"));
+  EXPECT_TRUE(reported);
   // clearUserInfo and clearBabyInfo flush the file: a fresh read sees the state.
   UserDefaults::resetStandard();
   EXPECT_TRUE(C::isNotLogin());
