@@ -1,0 +1,80 @@
+#pragma once
+#include <QMediaPlayer>
+
+#include "platform/media/MoviePlayer.h"
+
+class QAudioOutput;
+class QMediaDevices;
+
+// The platform's movie player over QMediaPlayer and QAudioOutput.
+//
+// How the media states become the player's states:
+// - loading: load state unknown (0); the item is not yet prepared;
+// - loaded, buffered: playable and play-through OK (3); the first time the
+//   item is prepared to play, and once its duration is known its media types
+//   are available (each reported once per item);
+// - buffering: playable (1);
+// - stalled: playable and stalled (5) once the item was playable; a stall
+//   before that keeps the load state unknown, so that a slow network never
+//   reads as "stalled and not playable" (4);
+// - end of media: stopped, current time = duration, then the end (reason 0);
+// - invalid media or an error: the end with reason 1 and an error code.
+// The end is reported once per item; nothing of an item is reported after
+// its content was replaced.
+class QtMoviePlayer : public MoviePlayer {
+  Q_OBJECT
+ public:
+  explicit QtMoviePlayer(QObject* parent = nullptr);
+  ~QtMoviePlayer() override;
+
+  QUrl contentURL() const override { return url_; }
+  void setContentURL(const QUrl& url) override;
+  bool shouldAutoplay() const override { return autoplay_; }
+  void setShouldAutoplay(bool autoplay) override { autoplay_ = autoplay; }
+  double initialPlaybackTime() const override { return initialTime_; }
+  void setInitialPlaybackTime(double seconds) override { initialTime_ = seconds; }
+  double currentPlaybackTime() const override;
+  void setCurrentPlaybackTime(double seconds) override;
+  double duration() const override;
+  double playableDuration() const override;
+  bool isPreparedToPlay() const override { return prepared_; }
+  PlaybackState playbackState() const override { return state_; }
+  int loadState() const override { return loadState_; }
+
+  // The load state that a media status gives (everPlayable: the item was
+  // playable before); the current one for statuses that do not change it.
+  static int loadStateForStatus(QMediaPlayer::MediaStatus status, bool everPlayable, int current);
+
+  void prepareToPlay() override;
+  void play() override;
+  void pause() override;
+  void stop() override;
+
+ private:
+  void resetItem();
+  void ensureSource();
+  void setLoadState(int state);
+  void setState(PlaybackState state);
+  void statusChanged(QMediaPlayer::MediaStatus status);
+  void stateChanged(QMediaPlayer::PlaybackState state);
+  void errorOccurred(QMediaPlayer::Error error, const QString& text);
+  void checkMediaTypes();
+  void finish(int reason, int code, const QString& text);
+
+  QMediaPlayer* player_ = nullptr;
+  QAudioOutput* output_ = nullptr;
+  QMediaDevices* devices_ = nullptr;
+  QUrl url_;
+  bool sourceSet_ = false;
+  bool autoplay_ = false;
+  double initialTime_ = 0;
+  double pendingSeek_ = -1;
+  bool prepared_ = false;
+  bool mediaTypesSent_ = false;
+  bool finished_ = false;
+  bool everPlayable_ = false;
+  bool atEnd_ = false;
+  bool muted_ = false;  // signals of QMediaPlayer while we change its source
+  int loadState_ = LoadStateUnknown;
+  PlaybackState state_ = PlaybackStateStopped;
+};

@@ -1,0 +1,26 @@
+#include "MediaTestSupport.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QtEndian>
+#include <cmath>
+
+QString writeToneWav(const QString& path, double seconds, int sampleRate) {
+  const int samples = int(sampleRate * seconds);
+  QByteArray pcm(samples * 2, '\0');
+  for (int i = 0; i < samples; ++i) {
+    const qint16 s = qint16(6000 * std::sin(2 * M_PI * 440.0 * i / sampleRate));
+    qToLittleEndian(s, pcm.data() + 2 * i);
+  }
+  QByteArray wav;
+  auto u32 = [&](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
+  auto u16 = [&](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
+  wav += "RIFF"; u32(36 + pcm.size()); wav += "WAVEfmt ";
+  u32(16); u16(1); u16(1); u32(sampleRate); u32(sampleRate * 2); u16(2); u16(16);
+  wav += "data"; u32(pcm.size());
+  wav += pcm;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(wav);
+  return path;
+}
