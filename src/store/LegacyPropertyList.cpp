@@ -196,7 +196,7 @@ class KeyedArchiveResolver {
       if (!r) return std::nullopt;
       out.insert(it.key(), *r);
     }
-    out.insert("$classname", name);
+    out.insert("$class", name);
     return QVariant(out);
   }
 

@@ -9,7 +9,8 @@
 // (dict -> QVariantMap, array -> QVariantList, string, integer, real, true,
 // false, date, data). Keyed archives are resolved into the same values: an
 // archived array or dictionary becomes a list or map, an archived object a map
-// of its keys with the key "$classname" naming its class. A file in any other
+// of its keys with the key "$class" naming its class (the form in which the
+// records read their archives: Audio::decodeList reads a list of stories). A file in any other
 // form, or a damaged one, reads as nothing and is logged.
 class LegacyPropertyList {
  public:

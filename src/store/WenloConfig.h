@@ -15,7 +15,8 @@ class WenloConfig {
   static QVariant getNSStringForKey(const QString& key);
 
   // Stories of the earlier favourite and downloaded lists, each as the map of
-  // its archived keys. Empty when the file is absent or unreadable (logged).
+  // its archived keys with "$class" naming its kind ("Song"), ready for
+  // Audio::decodeList. Empty when the file is absent or unreadable (logged).
   static QVariantList favSongList();
   static QVariantList localSongList();
   // The earlier daily download counter: "yyyy-MM-dd" -> count text.

@@ -25,7 +25,7 @@ NotificationBar::NotificationBar(QWidget* view, const QString& text, bool loadin
   setObjectName(QStringLiteral("NotificationBar"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(loading ? 16 + kSpinnerSize + 10 : 16, 0, 16, 0);
+  layout->setContentsMargins(16, 0, 16, 0);
   label_ = new QLabel(text, this);
   label_->setObjectName(QStringLiteral("notificationText"));
   label_->setAlignment(Qt::AlignCenter);
@@ -91,8 +91,10 @@ void NotificationBar::paintEvent(QPaintEvent*) {
   const int edge = atBottom_ ? 0 : height() - 1;
   p.drawLine(0, edge, width(), edge);
   if (!loading_) return;
-  // A ring of spokes, the leading one brightest.
-  const QPointF centre(16 + kSpinnerSize / 2.0, height() / 2.0);
+  // A ring of spokes just before the text, the leading one brightest.
+  const int textWidth = label_->fontMetrics().horizontalAdvance(label_->text());
+  const double textLeft = label_->geometry().center().x() - textWidth / 2.0;
+  const QPointF centre(qMax(12.0, textLeft - 10 - kSpinnerSize / 2.0), height() / 2.0);
   for (int i = 0; i < kSpokes; ++i) {
     const int age = (spinStep_ - i + kSpokes) % kSpokes;
     QColor c(Qt::white);

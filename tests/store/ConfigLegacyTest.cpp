@@ -1,0 +1,163 @@
+// Settings left by earlier versions, the daily download counter and the
+// server-path rule.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "TestHome.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "store/ConfigLogCapture.h"
+#include "store/LegacyPropertyList.h"
+#include "store/WenloConfig.h"
+
+namespace {
+using W = WenloConfig;
+
+class ConfigLegacyTest : public HomeTest {
+ protected:
+  void install(const QString& fixture, const QString& target) {
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(fixturePath("config/" + fixture), target)) << target.toStdString();
+  }
+  void writeText(const QString& target, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+  }
+  QString docs(const QString& rel) { return home.path() + "/Documents/" + rel; }
+  QString babyStory(const QString& rel) { return home.path() + "/Caches/babyStory/" + rel; }
+};
+
+TEST_F(ConfigLegacyTest, ServerPathsBecomeAddresses) {
+  UserDefaults::standard().setString("http://files.example.com/", "server_file");
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"http://a.example.com/x.mp3", "http://a.example.com/x.mp3"},
+      {"https://a.example.com/x.mp3", "https://a.example.com/x.mp3"},
+      {"HTTP://A.example.com/x.mp3", "HTTP://A.example.com/x.mp3"},
+      {"Https://a.example.com/x.mp3", "Https://a.example.com/x.mp3"},
+      {"/upload/story.mp3", "http://files.example.com/upload/story.mp3"},
+      {"//a/b.mp3", "http://files.example.com//a/b.mp3"},
+      // Relative paths that sort after "http://" are server paths too.
+      {"upload/a.mp3", "http://files.example.com/upload/a.mp3"},
+      {"zoo.jpg", "http://files.example.com/zoo.jpg"},
+      {"httpx.jpg", "http://files.example.com/httpx.jpg"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(W::transformSeverUrlString(in), out) << in.toStdString();
+}
+
+TEST_F(ConfigLegacyTest, WithoutAServerFileTheApiServerServesThePaths) {
+  UserDefaults::standard().setString("http://10.0.0.5:9000/api.php?x=1", "debugUrl");
+  EXPECT_EQ(W::transformSeverUrlString("/covers/1.jpg"), "http://10.0.0.5:9000/covers/1.jpg");
+  UserDefaults::standard().removeObjectForKey("debugUrl");
+  const QString base = W::serverFileBase();
+  EXPECT_TRUE(base.startsWith("http")) << base.toStdString();
+  EXPECT_TRUE(base.endsWith("/"));
+  EXPECT_EQ(W::transformSeverUrlString("covers/1.jpg"), base + "covers/1.jpg");
+}
+
+TEST_F(ConfigLegacyTest, KeyedArchiveOfTheFavouriteListReadsAsStoryMaps) {
+  install("favSongList.plist", docs("favSongList.plist"));
+  const QVariantList list = W::favSongList();
+  ASSERT_EQ(list.size(), 2);
+  const QVariantMap first = list[0].toMap();
+  EXPECT_EQ(first.value("$class"), "Song");
+  EXPECT_EQ(first.value("songId"), "1201");
+  EXPECT_EQ(first.value("sid").toLongLong(), 1201);
+  EXPECT_EQ(first.value("name"), QString::fromUtf8("小兔子乖乖"));
+  EXPECT_TRUE(first.contains("author"));
+  EXPECT_FALSE(first.value("author").isValid());  // "$null"
+  EXPECT_DOUBLE_EQ(first.value("downloadProgress").toDouble(), 0.5);
+  EXPECT_EQ(first.value("hasLyrics"), true);
+  EXPECT_EQ(first.value("isMultichapter"), false);
+  EXPECT_EQ(list[1].toMap().value("name"), QString::fromUtf8("三只小猪"));
+  EXPECT_EQ(list[1].toMap().value("songId"), "88");
+}
+
+TEST_F(ConfigLegacyTest, TheDownloadedListIsFoundBeforeAndAfterTheAudioMove) {
+  EXPECT_TRUE(W::localSongList().isEmpty());
+  install("favSongList.plist", babyStory("localSongList.plist"));
+  EXPECT_EQ(W::localSongList().size(), 2);
+  // The first start of this version moves it into the audio folder.
+  QDir().mkpath(docs("iMusic"));
+  ASSERT_TRUE(QFile::rename(babyStory("localSongList.plist"), docs("iMusic/localSongList.plist")));
+  EXPECT_EQ(W::localSongList().size(), 2);
+}
+
+TEST_F(ConfigLegacyTest, FilesInOtherFormsCountAsAbsentAndAreLogged) {
+  const std::vector<std::pair<const char*, QByteArray>> bad = {
+      {"binary", readFixture("config/binary.plist")},
+      {"truncated", readFixture("config/favSongList.plist").left(900)},
+      {"not xml", "this is not a property list"},
+      {"wrong root", "<?xml version=\"1.0\"?><html><body/></html>"},
+      {"dict root", "<plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>"},
+      {"bad integer", "<plist version=\"1.0\"><array><integer>x1</integer></array></plist>"},
+      {"cycle", "<plist><dict><key>$archiver</key><string>NSKeyedArchiver</string><key>$top</key>"
+                "<dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+                "<key>$objects</key><array><string>$null</string><dict><key>$class</key><dict>"
+                "<key>CF$UID</key><integer>1</integer></dict></dict></array></dict></plist>"},
+      {"out of range", "<plist><dict><key>$archiver</key><string>NSKeyedArchiver</string><key>$top</key>"
+                       "<dict><key>root</key><dict><key>CF$UID</key><integer>7</integer></dict></dict>"
+                       "<key>$objects</key><array/></dict></plist>"},
+  };
+  for (const auto& [what, data] : bad) {
+    writeText(docs("favSongList.plist"), data);
+    ConfigLogCapture log;
+    EXPECT_TRUE(W::favSongList().isEmpty()) << what;
+    EXPECT_EQ(log.count("favSongList.plist"), 1) << what;
+  }
+  writeText(babyStory("everyDayDict.plist"), readFixture("config/binary.plist"));
+  ConfigLogCapture log;
+  EXPECT_TRUE(W::downloadCountForEveryDayList().isEmpty());
+  EXPECT_EQ(W::todayForDownloadCount(), 0);
+  EXPECT_TRUE(log.contains("everyDayDict.plist"));
+}
+
+TEST_F(ConfigLegacyTest, PlainPropertyListValues) {
+  const QByteArray xml =
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+      "<key>s</key><string>a &amp; b</string><key>i</key><integer>-4</integer>"
+      "<key>r</key><real>2.5</real><key>t</key><true/><key>d</key><data>AAEC</data>"
+      "<key>when</key><date>2016-06-30T08:00:00Z</date>"
+      "<key>list</key><array><string>x</string><dict/></array></dict></plist>";
+  const std::optional<QVariant> v = LegacyPropertyList::parse(xml);
+  ASSERT_TRUE(v);
+  const QVariantMap m = v->toMap();
+  EXPECT_EQ(m.value("s"), "a & b");
+  EXPECT_EQ(m.value("i").toLongLong(), -4);
+  EXPECT_DOUBLE_EQ(m.value("r").toDouble(), 2.5);
+  EXPECT_EQ(m.value("t"), true);
+  EXPECT_EQ(m.value("d").toByteArray(), QByteArray("\x00\x01\x02", 3));
+  EXPECT_EQ(m.value("when").toDateTime().toUTC(), QDateTime(QDate(2016, 6, 30), QTime(8, 0), Qt::UTC));
+  EXPECT_EQ(m.value("list").toList().size(), 2);
+}
+
+TEST_F(ConfigLegacyTest, DailyCounterFollowsTheLocalDate) {
+  EXPECT_EQ(W::todayForDownloadCount(), 0);  // no file
+  install("everyDayDict.plist", babyStory("everyDayDict.plist"));
+  EXPECT_EQ(W::downloadCountForEveryDayList().value("2016-06-29"), "12");
+  Clock::setNow(QDateTime(QDate(2016, 6, 30), QTime(23, 59, 50)));
+  EXPECT_EQ(W::todayForDownloadCount(), 7);
+  Clock::advance(20 * 1000);  // past midnight: the entry of 1 July is "-3"
+  EXPECT_EQ(W::todayForDownloadCount(), 0);
+  Clock::advance(24 * 3600 * 1000);  // no entry for 2 July
+  EXPECT_EQ(W::todayForDownloadCount(), 0);
+}
+
+TEST_F(ConfigLegacyTest, BabyStoryFolderIsCreatedOnceAndGenericReads) {
+  const QString first = W::babyStoryDirectory();
+  EXPECT_EQ(first, home.path() + "/Caches/babyStory");
+  EXPECT_TRUE(QFileInfo(first).isDir());
+  QDir(first).removeRecursively();
+  EXPECT_EQ(W::babyStoryDirectory(), first);
+  EXPECT_FALSE(QFileInfo::exists(first));  // not created a second time
+  EXPECT_EQ(W::documentDirectory(), home.path() + "/Documents");
+
+  EXPECT_FALSE(W::getNSStringForKey("wifiOnly").isValid());
+  UserDefaults::standard().setInteger(3, "n");
+  EXPECT_EQ(W::getNSStringForKey("n").toInt(), 3);
+}
+}  // namespace
