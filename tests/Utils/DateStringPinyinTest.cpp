@@ -6,6 +6,7 @@
 #include "Utils/PinyinHelper.h"
 #include "Utils/StringHelper.h"
 #include "platform/Clock.h"
+#include "store/QivConfigUtil.h"
 
 namespace {
 class FixedClock : public ::testing::Test {
@@ -126,6 +127,7 @@ TEST(PinyinHelper, IndexLetters) {
   for (const auto& c : cases) {
     const QString name = QString::fromUtf16(c.name);
     EXPECT_EQ(PinyinHelper::getPinyinFirstLetter(name), QString::fromLatin1(c.letter)) << name.toStdString();
+    EXPECT_EQ(QivConfigUtil::getPinyinFirstLetter(name), QString::fromLatin1(c.letter)) << name.toStdString();
   }
 }
 
