@@ -34,7 +34,11 @@ std::shared_ptr<Song> Song::initWithDictionary(const QVariant& dict, const QStri
 }
 
 void Song::updateSongWithDictionary(const QVariant& dict, const QString& audioDomain) {
-  readServerFields(ServerValue::map(dict), audioDomain, true);
+  // An answer without a story object (damaged, or of another shape) must not
+  // blank the record that lists, the player and the store share.
+  const QVariantMap d = ServerValue::map(dict);
+  if (d.isEmpty()) return;
+  readServerFields(d, audioDomain, true);
 }
 
 void Song::readServerFields(const QVariantMap& d, const QString& audioDomain, bool update) {
@@ -42,6 +46,9 @@ void Song::readServerFields(const QVariantMap& d, const QString& audioDomain, bo
   if (ServerValue::isNull(id)) {  // reached only when updating
     sid = -1;
     songId = QString();
+  } else if (update && !d.contains(QStringLiteral("id"))) {
+    // A refresh without an id keeps the record's identity: its text id is
+    // how every list and the store find it.
   } else {
     sid = ServerValue::integerValue(id);
     songId = ServerValue::text(id);

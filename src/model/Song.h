@@ -39,7 +39,8 @@ class Song : public Audio {
 
   // Refreshes this record in place from a fuller server record (the answer
   // of the story-info call): keeps its download address and, for a story
-  // that is not multi-chapter, its chapter list.
+  // that is not multi-chapter, its chapter list. A record without "id" keeps
+  // the story's identity; a value that is not an object changes nothing.
   void updateSongWithDictionary(const QVariant& dict, const QString& audioDomain = QString());
 
   // The chapters of a story from its "chapters" value; anything but a

@@ -293,8 +293,24 @@ TEST(Song, BrokenRecordsGiveDefaultsNeverACrash) {
   EXPECT_FALSE(truncated.isValid());
   const SongPtr e = Song::buildSongObjectForDict(truncated.toMap().value("result"));
   EXPECT_EQ(e->sid, 0);
-  e->updateSongWithDictionary(truncated);
   EXPECT_TRUE(e->chapterSongs.isEmpty());
+}
+
+TEST(Song, UpdateNeverBlanksTheSharedRecord) {
+  const SongPtr s = storyAt(0);
+  // A damaged answer changes nothing.
+  for (const QVariant& bad : {recordFixture("audio_truncated.json"), QVariant("text"), QVariant(QVariantMap{})}) {
+    s->updateSongWithDictionary(bad);
+    EXPECT_EQ(s->songId, "37");
+    EXPECT_EQ(s->name, QString::fromUtf8("小熊过生日"));
+    EXPECT_EQ(s->md5hash, "d41d8cd98f00b204e9800998ecf8427e");
+  }
+  // A refresh without "id" keeps the identity and reads the other keys.
+  s->updateSongWithDictionary(QVariantMap{{"name_label", "Bear"}});
+  EXPECT_EQ(s->sid, 37);
+  EXPECT_EQ(s->songId, "37");
+  EXPECT_EQ(s->name, "Bear");
+  EXPECT_EQ(s->nameIndex, "B");
 }
 
 TEST(Song, CopyCarriesItsOwnFieldList) {
