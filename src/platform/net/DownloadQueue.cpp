@@ -1,0 +1,139 @@
+#include "platform/net/DownloadQueue.h"
+
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QThread>
+
+#include "platform/net/DownloadQueueRequest.h"
+#include "platform/net/DownloadQueueTransfer.h"
+
+DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {
+  thread_ = new QThread(this);
+  thread_->setObjectName(QStringLiteral("wenlo-downloads"));
+  thread_->start();
+  // The network access manager and every transfer live on the queue's thread.
+  QObject* anchor = new QObject;
+  anchor->moveToThread(thread_);
+  QMetaObject::invokeMethod(
+      anchor, [this] { nam_ = new QNetworkAccessManager; }, Qt::BlockingQueuedConnection);
+  anchor->deleteLater();
+}
+
+DownloadQueue::~DownloadQueue() {
+  // Requests may outlive the queue: their transfers stop here, unreported.
+  QList<DownloadQueueTransfer*> transfers;
+  for (const auto& r : running_ + waiting_) {
+    if (!r) continue;
+    if (r->transfer_) transfers.append(r->transfer_.data());
+    r->transfer_ = nullptr;
+    r->executing_ = false;
+    r->cancelled_ = true;
+    r->queue_ = nullptr;
+  }
+  running_.clear();
+  waiting_.clear();
+  QNetworkAccessManager* nam = nam_;
+  nam_ = nullptr;
+  if (nam)
+    QMetaObject::invokeMethod(
+        nam,
+        [nam, transfers] {
+          for (DownloadQueueTransfer* t : transfers) delete t;
+          delete nam;
+        },
+        Qt::BlockingQueuedConnection);
+  thread_->quit();
+  thread_->wait();
+}
+
+void DownloadQueue::setMaxConcurrentOperationCount(int n) {
+  maxConcurrent_ = n < 1 ? 1 : n;
+  startWaiting();
+}
+
+void DownloadQueue::addOperation(DownloadQueueRequest* request) {
+  if (!request || request->executing_ || request->finished_ || request->cancelled_) return;
+  if (waiting_.contains(request) || running_.contains(request)) return;
+  request->queue_ = this;
+  waiting_.append(request);
+  startWaiting();
+}
+
+void DownloadQueue::setSuspended(bool suspended) {
+  suspended_ = suspended;
+  if (!suspended_) startWaiting();
+}
+
+QList<DownloadQueueRequest*> DownloadQueue::operations() const {
+  QList<DownloadQueueRequest*> out;
+  for (const auto& r : running_)
+    if (r) out.append(r.data());
+  for (const auto& r : waiting_)
+    if (r) out.append(r.data());
+  return out;
+}
+
+int DownloadQueue::operationCount() const { return int(operations().size()); }
+
+int DownloadQueue::runningCount() const {
+  int n = 0;
+  for (const auto& r : running_)
+    if (r) ++n;
+  return n;
+}
+
+void DownloadQueue::cancelAllOperations() {
+  const auto all = operations();
+  // Waiting ones first, so that none of them starts while the others stop.
+  for (auto it = all.crbegin(); it != all.crend(); ++it) (*it)->cancel();
+}
+
+void DownloadQueue::forget(DownloadQueueRequest* request) {
+  waiting_.removeAll(request);
+  running_.removeAll(request);
+  waiting_.removeAll(nullptr);
+  running_.removeAll(nullptr);
+}
+
+void DownloadQueue::requestEnded(DownloadQueueRequest* request) {
+  if (request) {
+    const bool failed = request->failureKind() != DownloadQueueRequest::FailureKind::None &&
+                        request->failureKind() != DownloadQueueRequest::FailureKind::Cancelled;
+    forget(request);
+    if (failed && cancelAllOnFailure_) cancelAllOperations();
+  } else {
+    forget(nullptr);
+  }
+  // Start the next one from the event loop, so that a caller cancelling
+  // several requests in a row does not start each of them in between.
+  if (!starting_) {
+    starting_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          starting_ = false;
+          startWaiting();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void DownloadQueue::startWaiting() {
+  running_.removeAll(nullptr);
+  waiting_.removeAll(nullptr);
+  while (!suspended_ && !waiting_.isEmpty() && running_.size() < maxConcurrent_) {
+    QPointer<DownloadQueueRequest> request = waiting_.takeFirst();
+    if (!request) continue;
+    DownloadQueueTransfer::Settings settings;
+    settings.url = request->url_;
+    settings.destinationPath = request->destinationPath_;
+    settings.temporaryPath = request->temporaryPath_;
+    settings.allowResume = request->allowResume_;
+    settings.maxRetries = request->maxRetries_;
+    settings.timeOutMs = int(qBound(0.001, request->timeOutSeconds_, 86400.0) * 1000.0);
+    auto* transfer = new DownloadQueueTransfer(settings, request->progress_, nam_, nullptr);
+    transfer->moveToThread(thread_);
+    running_.append(request);
+    request->startOn(this, transfer);
+  }
+}

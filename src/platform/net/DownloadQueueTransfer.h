@@ -1,0 +1,78 @@
+#pragma once
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <vector>
+
+#include "platform/net/DownloadQueueRequest.h"
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// The network-thread side of one DownloadQueueRequest: runs the attempts,
+// streams the body into the temporary file and reports through its signals,
+// which the request receives on the main thread. Internal to the queue.
+class DownloadQueueTransfer : public QObject {
+  Q_OBJECT
+ public:
+  struct Settings {
+    QUrl url;
+    QString destinationPath;
+    QString temporaryPath;
+    bool allowResume = false;
+    int maxRetries = 0;
+    int timeOutMs = 10000;
+  };
+
+  DownloadQueueTransfer(const Settings& settings,
+                        std::shared_ptr<DownloadQueueRequest::Progress> progress,
+                        QNetworkAccessManager* nam, QObject* parent);
+  ~DownloadQueueTransfer() override;
+
+  // Both run on the network thread.
+  void begin();
+  // Stops the transfer for good without reporting; false when it had ended.
+  bool abortForCancel();
+
+ signals:
+  void started(int retryCount);
+  void headersReceived(int status, const QMap<QString, QString>& headers);
+  void willRedirect(const QUrl& url);
+  void redirected();
+  void finished(int status);
+  void failed(int kind, const QString& message, int status);
+
+ private:
+  void startAttempt();
+  void dropReply();
+  void closeFile();
+  void touch();
+  bool answerAccepted();  // evaluates the answer once; false when it ended the attempt
+  void onReadyRead();
+  void onReplyFinished();
+  void onTimeout();
+  void onRedirected(const QUrl& url);
+  bool writeAvailable();
+  void startOverFromZero();
+  void fail(DownloadQueueRequest::FailureKind kind, const QString& message);
+  void complete();
+
+  Settings settings_;
+  std::shared_ptr<DownloadQueueRequest::Progress> progress_;
+  QNetworkAccessManager* nam_;
+  QPointer<QNetworkReply> reply_;
+  std::unique_ptr<QFile> file_;
+  QTimer* timer_ = nullptr;
+  std::vector<char> buffer_;
+  bool ended_ = false;
+  bool evaluated_ = false;   // the current answer was looked at
+  bool fromZero_ = false;    // resume dropped after an answer that did not fit
+  qint64 offset_ = 0;        // temporary file length the attempt asked to resume from
+  int retryCount_ = 0;
+  int status_ = 0;
+};
