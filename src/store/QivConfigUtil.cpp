@@ -25,6 +25,11 @@
 namespace {
 UserDefaults& defaults() { return UserDefaults::standard(); }
 
+// An empty text removes the key, so that a later read finds nothing.
+void setTextOrRemove(const QString& value, const char* key) {
+  defaults().setObject(value.isEmpty() ? QVariant() : QVariant(value), key);
+}
+
 QMutex g_deviceIdMutex;
 QMutex g_providerMutex;
 std::function<qint64()> g_imageCacheSize;
@@ -68,21 +73,11 @@ bool QivConfigUtil::isNotLogin() { return !defaults().contains(kAppToken); }
 
 QString QivConfigUtil::getToken() { return defaults().stringForKey(kAppToken); }
 
-void QivConfigUtil::setToken(const QString& token) {
-  if (token.isEmpty())
-    defaults().removeObjectForKey(kAppToken);
-  else
-    defaults().setString(token, kAppToken);
-}
+void QivConfigUtil::setToken(const QString& token) { setTextOrRemove(token, kAppToken); }
 
 QString QivConfigUtil::getUserId() { return defaults().stringForKey(kUserId); }
 
-void QivConfigUtil::setUserId(const QString& userId) {
-  if (userId.isEmpty())
-    defaults().removeObjectForKey(kUserId);
-  else
-    defaults().setString(userId, kUserId);
-}
+void QivConfigUtil::setUserId(const QString& userId) { setTextOrRemove(userId, kUserId); }
 
 QString QivConfigUtil::getDeviceId() {
   QMutexLocker lock(&g_deviceIdMutex);

@@ -17,14 +17,20 @@ namespace {
 QMutex g_dirMutex;
 QSet<QString> g_createdBabyStory;  // per caches folder: created once per process
 
-QVariantList legacyList(const QString& path) {
+// The root of a legacy file when it has the expected kind; nothing otherwise.
+QVariant legacyRoot(const QString& path, QMetaType::Type kind) {
   const std::optional<QVariant> root = LegacyPropertyList::readFile(path);
   if (!root) return {};
-  if (root->typeId() != QMetaType::QVariantList) {
-    qCWarning(lcStore) << "ignoring" << path << "- its root is not a list";
+  if (root->typeId() != kind) {
+    qCWarning(lcStore) << "ignoring" << path << "- its root is not a"
+                       << (kind == QMetaType::QVariantList ? "list" : "dictionary");
     return {};
   }
-  return root->toList();
+  return *root;
+}
+
+QVariantList legacyList(const QString& path) {
+  return legacyRoot(path, QMetaType::QVariantList).toList();
 }
 }  // namespace
 
@@ -45,14 +51,7 @@ QVariantList WenloConfig::localSongList() {
 }
 
 QVariantMap WenloConfig::downloadCountForEveryDayList() {
-  const QString path = babyStoryDirectory() + "/everyDayDict.plist";
-  const std::optional<QVariant> root = LegacyPropertyList::readFile(path);
-  if (!root) return {};
-  if (root->typeId() != QMetaType::QVariantMap) {
-    qCWarning(lcStore) << "ignoring" << path << "- its root is not a dictionary";
-    return {};
-  }
-  return root->toMap();
+  return legacyRoot(babyStoryDirectory() + "/everyDayDict.plist", QMetaType::QVariantMap).toMap();
 }
 
 qint64 WenloConfig::todayForDownloadCount() {
