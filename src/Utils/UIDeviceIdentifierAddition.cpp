@@ -16,8 +16,9 @@ QString UIDeviceIdentifierAddition::macaddress() {
 
 QString UIDeviceIdentifierAddition::currentIPAddress() {
   QString result;
-  for (const NetworkInterfaceInfo& iface : DeviceInfo::interfaces()) {
-    if (DeviceInfo::mobileNameOf(iface) != QLatin1String("en0")) continue;
+  const QList<NetworkInterfaceInfo> all = DeviceInfo::interfaces();
+  for (const NetworkInterfaceInfo& iface : all) {
+    if (DeviceInfo::mobileNameOf(iface, all) != QLatin1String("en0")) continue;
     for (const QHostAddress& a : iface.addresses) {
       if (a.protocol() == QAbstractSocket::IPv4Protocol) result = a.toString();
     }

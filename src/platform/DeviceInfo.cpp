@@ -96,7 +96,7 @@ void DeviceInfo::setInterfacesHook(std::function<QList<NetworkInterfaceInfo>()> 
 std::optional<NetworkInterfaceInfo> DeviceInfo::interfaceNamed(const QString& name) {
   const QList<NetworkInterfaceInfo> all = interfaces();
   for (const NetworkInterfaceInfo& i : all) {
-    if (mobileNameOf(i) == name) return i;
+    if (mobileNameOf(i, all) == name) return i;
   }
   for (const NetworkInterfaceInfo& i : all) {
     if (i.name == name) return i;
@@ -105,9 +105,13 @@ std::optional<NetworkInterfaceInfo> DeviceInfo::interfaceNamed(const QString& na
 }
 
 QString DeviceInfo::mobileNameOf(const NetworkInterfaceInfo& iface) {
+  return mobileNameOf(iface, interfaces());
+}
+
+QString DeviceInfo::mobileNameOf(const NetworkInterfaceInfo& iface, const QList<NetworkInterfaceInfo>& all) {
   if (!iface.isUp || iface.isLoopback) return iface.name;
   // Only the first interface of each kind gets the mobile name.
-  for (const NetworkInterfaceInfo& i : interfaces()) {
+  for (const NetworkInterfaceInfo& i : all) {
     if (!i.isUp || i.isLoopback || i.isCellular != iface.isCellular) continue;
     if (i.name == iface.name) return iface.isCellular ? QStringLiteral("pdp_ip0") : QStringLiteral("en0");
     break;

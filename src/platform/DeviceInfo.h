@@ -36,6 +36,8 @@ class DeviceInfo {
   static std::optional<NetworkInterfaceInfo> interfaceNamed(const QString& name);
   // The mobile name of an interface ("en0", "pdp_ip0"), or its own name.
   static QString mobileNameOf(const NetworkInterfaceInfo& iface);
+  // The same within a list of interfaces read once.
+  static QString mobileNameOf(const NetworkInterfaceInfo& iface, const QList<NetworkInterfaceInfo>& all);
 
   // "0A:1B:2C:3D:4E:5F"; empty unless the address has six bytes.
   static QString formatHardwareAddress(const QByteArray& bytes);

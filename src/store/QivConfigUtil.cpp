@@ -354,9 +354,10 @@ QString QivConfigUtil::getUserAgent() {
 
 std::optional<QVariantMap> QivConfigUtil::getIPAddresses() {
   QVariantMap addresses;
-  for (const NetworkInterfaceInfo& iface : DeviceInfo::interfaces()) {
+  const QList<NetworkInterfaceInfo> all = DeviceInfo::interfaces();
+  for (const NetworkInterfaceInfo& iface : all) {
     if (!iface.isUp) continue;
-    const QString mobileName = DeviceInfo::mobileNameOf(iface);
+    const QString mobileName = DeviceInfo::mobileNameOf(iface, all);
     for (QHostAddress a : iface.addresses) {
       const auto proto = a.protocol();
       if (proto != QAbstractSocket::IPv4Protocol && proto != QAbstractSocket::IPv6Protocol) continue;
