@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "BuildConfig.h"
+#include "Utils/DateHelper.h"
 #include "app/AppDelegate.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
@@ -36,35 +37,19 @@ std::function<qint64()> g_imageCacheSize;
 
 constexpr quint64 kFreeSpaceReserve = 52428800;  // 50 MiB kept free for the system
 
-// Whole calendar units (years or months) from `from` to `to`, truncated toward
-// zero: a unit counts only once the same day and time of the next one is reached.
-qint64 wholeUnits(const QDateTime& from, const QDateTime& to, bool years) {
-  auto add = [years](const QDateTime& d, qint64 n) {
-    return years ? d.addYears(int(n)) : d.addMonths(int(n));
-  };
-  const bool future = from > to;
-  const QDateTime& a = future ? to : from;
-  const QDateTime& b = future ? from : to;
-  qint64 n = years ? (b.date().year() - a.date().year())
-                   : (b.date().year() - a.date().year()) * 12 + (b.date().month() - a.date().month());
-  while (n > 0 && add(a, n) > b) --n;
-  return future ? -n : n;
-}
-
 struct AgeParts {
   qint64 years = 0;
   qint64 months = 0;  // remainder of the whole months, with their sign
 };
 
+// Years and the remaining months from the birthday's midnight to now; an
+// unreadable birthday counts as today.
 AgeParts ageParts(const QString& birthday) {
-  const QDateTime born =
-      QDateTime::fromString(QStringLiteral("%1 00:00:00").arg(birthday), "yyyy-MM-dd HH:mm:ss");
-  if (!born.isValid()) return {};
-  const QDateTime now = Clock::now();
-  return {wholeUnits(born, now, true), wholeUnits(born, now, false) % 12};
+  const QDateTime born = DateHelper::dateFromString(QStringLiteral("%1 00:00:00").arg(birthday),
+                                                    DateHelper::timestampFormatString());
+  return {DateHelper::yearsAgo(born), DateHelper::monthsAgo(born) % 12};
 }
 
-QString imageNamed(const QString& name) { return name; }
 }  // namespace
 
 // --- account -----------------------------------------------------------------
@@ -184,11 +169,10 @@ QString QivConfigUtil::getBabyBirthday() {
 }
 
 QString QivConfigUtil::fourYearsAgoDate() {
-  const QDate today = Clock::now().date();
+  const QDateTime now = Clock::now();
   return QStringLiteral("%1-%2-%3")
-      .arg(today.year() - 4)
-      .arg(today.toString("MM"))
-      .arg(today.toString("dd"));
+      .arg(now.date().year() - 4)
+      .arg(DateHelper::stringWithFormat(now, "MM"), DateHelper::stringWithFormat(now, "dd"));
 }
 
 QString QivConfigUtil::getLocalCacheAge() {
@@ -214,7 +198,7 @@ QImage QivConfigUtil::getDefaultImageForBaby() {
   const QString name = getDefaultImageNameForBaby();
   if (name.isEmpty()) return {};
   for (const char* ext : {".png", ".svg"}) {
-    QImage image(QStringLiteral(":/images/") + imageNamed(name) + ext);
+    QImage image(QStringLiteral(":/images/") + name + ext);
     if (!image.isNull()) return image;
   }
   return {};
@@ -385,7 +369,7 @@ QString QivConfigUtil::getIPAddress(bool preferIPv4) {
 
 QString QivConfigUtil::timeIntervalHalfhour() {
   const QDateTime now = Clock::now();
-  const QString hh = now.toString("HH");
+  const QString hh = DateHelper::stringWithFormat(now, "HH");
   const int hour = now.time().hour();
   if (now.time().minute() < 30) return QStringLiteral("%1:00~%1:30").arg(hh);
   const int next = hour + 1;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "model/Audio.h"
 #include "platform/Archiver.h"
 #include "platform/Crypto.h"
 #include "platform/DeviceInfo.h"
@@ -177,6 +178,20 @@ bool QivFileUtil::removeImageAtSong(const QString& songId) {
 
 QString QivFileUtil::lyricPathWithName(const QString& name) {
   return QStringLiteral("%1/%2.txt").arg(lyricsDirectory(), safeFileName(name));
+}
+
+QString QivFileUtil::filePathAtSong(const Audio& song) { return filePathAtSong(song.songId); }
+bool QivFileUtil::fileExistsAtSong(const Audio& song) { return fileExistsAtSong(song.songId); }
+QString QivFileUtil::tempFilePathAtSong(const Audio& song) { return tempFilePathAtSong(song.songId); }
+bool QivFileUtil::removeFileAtSong(const Audio& song) { return removeFileAtSong(song.songId); }
+bool QivFileUtil::removeTempFileAtSong(const Audio& song) { return removeTempFileAtSong(song.songId); }
+QString QivFileUtil::computeMD5HashOfSong(const Audio& song) { return computeMD5HashOfSong(song.songId); }
+QString QivFileUtil::imagePathAtSong(const Audio& song) { return imagePathAtSong(song.songId); }
+bool QivFileUtil::imageExistsAtSong(const Audio& song) { return imageExistsAtSong(song.songId); }
+bool QivFileUtil::removeImageAtSong(const Audio& song) { return removeImageAtSong(song.songId); }
+
+QString QivFileUtil::imageUrlAtSong(const Audio& song) {
+  return WenloConfig::transformSeverUrlString(song.faceUrl);
 }
 
 // --- pictures -----------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class Audio;
+
 // Where every file of a story lives, and small file operations: audio files
 // and their partial downloads, covers, lyrics, the child's avatar, the launch
 // ad picture and small archives. Never instantiated.
@@ -48,6 +50,19 @@ class QivFileUtil {
   static bool imageExistsAtSong(const QString& songId);
   static bool removeImageAtSong(const QString& songId);
   static QString lyricPathWithName(const QString& name);  // Documents/iLyrics/<name>.txt
+
+  // --- the same by story record (a story or a chapter) -----------------------------
+  static QString filePathAtSong(const Audio& song);
+  static bool fileExistsAtSong(const Audio& song);
+  static QString tempFilePathAtSong(const Audio& song);
+  static bool removeFileAtSong(const Audio& song);
+  static bool removeTempFileAtSong(const Audio& song);
+  static QString computeMD5HashOfSong(const Audio& song);
+  static QString imagePathAtSong(const Audio& song);
+  static bool imageExistsAtSong(const Audio& song);
+  static bool removeImageAtSong(const Audio& song);
+  // The cover address made absolute.
+  static QString imageUrlAtSong(const Audio& song);
 
   // --- pictures in the documents folder --------------------------------------------
   static void removeBabyIconImage();

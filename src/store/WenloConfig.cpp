@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "BuildConfig.h"
+#include "Utils/DateHelper.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -55,7 +56,7 @@ QVariantMap WenloConfig::downloadCountForEveryDayList() {
 }
 
 qint64 WenloConfig::todayForDownloadCount() {
-  const QString today = Clock::now().toString("yyyy-MM-dd");
+  const QString today = DateHelper::stringWithFormat(Clock::now(), DateHelper::dateFormatString());
   const QVariant v = downloadCountForEveryDayList().value(today);
   const qint64 n = v.typeId() == QMetaType::QString ? qint64(v.toString().trimmed().toDouble())
                                                     : v.toLongLong();

@@ -9,9 +9,12 @@
 #include <QSet>
 
 #include "TestHome.h"
+#include "model/Chapter.h"
+#include "model/Song.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 #include "store/ConfigLogCapture.h"
 #include "store/QivFileUtil.h"
 #include "store/WenloConfig.h"
@@ -64,6 +67,28 @@ TEST_F(ConfigFileTest, StoryAndChapterPaths) {
   EXPECT_TRUE(F::imageExistsAtSong("9"));
   EXPECT_TRUE(F::removeImageAtSong("9"));
   EXPECT_FALSE(F::imageExistsAtSong("9"));
+}
+
+TEST_F(ConfigFileTest, RecordsFindTheirFilesByTextId) {
+  UserDefaults::standard().setString("http://files.example.com/", "server_file");
+  Song story;
+  story.songId = "123";
+  story.faceUrl = "/covers/123.jpg";
+  Chapter chapter;
+  chapter.songId = "123_4";
+  EXPECT_EQ(F::filePathAtSong(story), docs("iMusic/123.mp3"));
+  EXPECT_EQ(F::filePathAtSong(chapter), docs("iMusic/123_4.mp3"));
+  EXPECT_EQ(F::tempFilePathAtSong(chapter), docs("iMusic/123_4.mp3.download"));
+  EXPECT_EQ(F::imagePathAtSong(chapter), docs("iArtist/123_4.jpg"));
+  EXPECT_EQ(F::imageUrlAtSong(story), "http://files.example.com/covers/123.jpg");
+  writeFile(F::filePathAtSong(chapter), "");
+  EXPECT_TRUE(F::fileExistsAtSong(chapter));
+  EXPECT_FALSE(F::fileExistsAtSong(story));
+  EXPECT_EQ(F::computeMD5HashOfSong(chapter), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_TRUE(F::removeFileAtSong(chapter));
+  EXPECT_FALSE(F::removeTempFileAtSong(chapter));
+  EXPECT_FALSE(F::imageExistsAtSong(story));
+  EXPECT_FALSE(F::removeImageAtSong(story));
 }
 
 TEST_F(ConfigFileTest, OldSystemsKeepAudioInTheCaches) {

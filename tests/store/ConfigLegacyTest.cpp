@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "TestHome.h"
+#include "model/Song.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/ConfigLogCapture.h"
@@ -75,6 +76,15 @@ TEST_F(ConfigLegacyTest, KeyedArchiveOfTheFavouriteListReadsAsStoryMaps) {
   EXPECT_EQ(first.value("isMultichapter"), false);
   EXPECT_EQ(list[1].toMap().value("name"), QString::fromUtf8("三只小猪"));
   EXPECT_EQ(list[1].toMap().value("songId"), "88");
+  // The records read the list as stories.
+  const QList<std::shared_ptr<Audio>> songs = Audio::decodeList(list);
+  ASSERT_EQ(songs.size(), 2);
+  EXPECT_EQ(songs[0]->kind(), "Song");
+  EXPECT_EQ(songs[0]->songId, "1201");
+  EXPECT_EQ(songs[0]->sid, 1201);
+  EXPECT_TRUE(songs[0]->hasLyrics);
+  EXPECT_FLOAT_EQ(songs[0]->downloadProgress, 0.5f);
+  EXPECT_EQ(songs[1]->name, QString::fromUtf8("三只小猪"));
 }
 
 TEST_F(ConfigLegacyTest, TheDownloadedListIsFoundBeforeAndAfterTheAudioMove) {
