@@ -164,8 +164,7 @@ QString QivConfigUtil::getAgeLabelStringFromBirthDay() {
 }
 
 QString QivConfigUtil::getBabyBirthday() {
-  const QString b = defaults().stringForKey(kKidBirthday);
-  return b.isEmpty() && !defaults().contains(kKidBirthday) ? fourYearsAgoDate() : b;
+  return defaults().contains(kKidBirthday) ? defaults().stringForKey(kKidBirthday) : fourYearsAgoDate();
 }
 
 QString QivConfigUtil::fourYearsAgoDate() {

@@ -9,9 +9,8 @@ class QWidget;
 
 // Configuration and account state kept in the user defaults, and the small
 // device, network and cache services every screen uses. Never instantiated.
-//
-// Key table (values, defaults, writers and readers are documented where each
-// key is used; absent keys read as the "When absent" value):
+// Every key of the account, the child, the switches and the device is named
+// below; other parts read and write some of them directly.
 class QivConfigUtil {
  public:
   QivConfigUtil() = delete;
