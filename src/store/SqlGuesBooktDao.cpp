@@ -1,0 +1,42 @@
+#include "store/SqlGuesBooktDao.h"
+
+const QString SqlGuesBooktDao::kTable = QStringLiteral("GUESTBOOK");
+
+FeedbackMessagePtr SqlGuesBooktDao::buildMessageObjectForSqlColumn(const SqlResultSet& rs) {
+  auto m = std::make_shared<FeedbackMessage>();
+  m->guestBookId = rs.stringForColumn("guestbook");
+  m->inOrOut = rs.stringForColumn("in_or_out").toLongLong();
+  m->context = rs.stringForColumn("content");
+  m->userId = rs.stringForColumn("user_id");
+  m->replyid = rs.stringForColumn("reply_id");
+  m->createTime = rs.stringForColumn("create_time_stamp");
+  return m;
+}
+
+QList<FeedbackMessagePtr> SqlGuesBooktDao::messageArray() {
+  static const QString sql = SQL("SELECT * FROM %@", kTable);
+  auto lock = conn().lock();
+  SqlResultSet rs = conn().executeQuery(sql);
+  QList<FeedbackMessagePtr> out;
+  while (rs.next()) out.append(buildMessageObjectForSqlColumn(rs));
+  rs.close();
+  logIfError(conn());
+  return out;
+}
+
+bool SqlGuesBooktDao::hasMessage(const QString& replyId) {
+  static const QString sql = SQL("SELECT count(reply_id) FROM %@ WHERE reply_id = ?", kTable);
+  auto lock = conn().lock();
+  SqlResultSet rs = conn().executeQuery(sql, {replyId});
+  return rs.next() && rs.intForColumnIndex(0) > 0;
+}
+
+void SqlGuesBooktDao::insertWithMessage(const FeedbackMessagePtr& m) {
+  static const QString sql = SQL(
+      "INSERT INTO %@ (guestbook, in_or_out, content, user_id, reply_id, create_time_stamp) VALUES (?, ?, ?, ?, ?, ?)",
+      kTable);
+  if (!m) return;
+  auto lock = conn().lock();
+  conn().executeUpdate(sql, {m->guestBookId, m->inOrOut, m->context, m->userId, m->replyid, m->createTime});
+  logIfError(conn());
+}

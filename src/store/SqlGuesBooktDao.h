@@ -1,0 +1,16 @@
+#pragma once
+#include <QList>
+
+#include "model/FeedbackMessage.h"
+#include "store/SqlBaseDao.h"
+
+// The GUESTBOOK table: the messages of the feedback chat, in stored order.
+class SqlGuesBooktDao : public SqlBaseDao {
+ public:
+  static const QString kTable;
+
+  QList<FeedbackMessagePtr> messageArray();
+  bool hasMessage(const QString& replyId);
+  void insertWithMessage(const FeedbackMessagePtr& message);
+  static FeedbackMessagePtr buildMessageObjectForSqlColumn(const SqlResultSet& rs);
+};
