@@ -47,39 +47,75 @@ qint64 audioIdValue(const QString& audioId) {
 
 QString md5OrNull(const QString& text) { return StringHelper::isEmpty(text) ? QString() : text; }
 
+// Column positions of a result, looked up once per result rather than once
+// per row and field.
+struct SongColumns {
+  explicit SongColumns(const SqlResultSet& rs)
+      : id(rs.columnIndexForName("id")),
+        type(rs.columnIndexForName("type")),
+        name(rs.columnIndexForName("name")),
+        nameIndex(rs.columnIndexForName("name_index")),
+        author(rs.columnIndexForName("author")),
+        authorId(rs.columnIndexForName("author_id")),
+        lyrics(rs.columnIndexForName("lyrics")),
+        taxonomy(rs.columnIndexForName("taxonomy")),
+        faceUrl(rs.columnIndexForName("face_url")),
+        playUrl(rs.columnIndexForName("play_url")),
+        downUrl(rs.columnIndexForName("down_url")),
+        fileUrl(rs.columnIndexForName("file_url")),
+        htmlUrl(rs.columnIndexForName("html_url")),
+        filesize(rs.columnIndexForName("filesize")),
+        filesizeLabel(rs.columnIndexForName("filesize_label")),
+        time(rs.columnIndexForName("time")),
+        age(rs.columnIndexForName("age")),
+        ageLabel(rs.columnIndexForName("age_label")),
+        description(rs.columnIndexForName("description")),
+        chapterNumber(rs.columnIndexForName("chapter_number")),
+        disallowDownload(rs.columnIndexForName("disallow_download")),
+        hasLyrics(rs.columnIndexForName("has_lyrics")),
+        isOriginal(rs.columnIndexForName("is_original")),
+        isMultichapter(rs.columnIndexForName("is_multichapter")),
+        diggupTimes(rs.columnIndexForName("diggup_times")),
+        md5hash(rs.columnIndexForName("md5hash")),
+        editorComment(rs.columnIndexForName("editor_comment")),
+        addTime(rs.columnIndexForName("add_time")) {}
+  int id, type, name, nameIndex, author, authorId, lyrics, taxonomy, faceUrl, playUrl, downUrl, fileUrl, htmlUrl,
+      filesize, filesizeLabel, time, age, ageLabel, description, chapterNumber, disallowDownload, hasLyrics,
+      isOriginal, isMultichapter, diggupTimes, md5hash, editorComment, addTime;
+};
+
 // The fields both readers fill the same way.
-SongPtr readCommonFields(const SqlResultSet& rs) {
+SongPtr readCommonFields(const SqlResultSet& rs, const SongColumns& c) {
   auto s = std::make_shared<Song>();
-  s->sid = rs.intForColumn("id");
+  s->sid = rs.intForColumnIndex(c.id);
   s->songId = QString::number(qint32(s->sid));
-  s->name = rs.stringForColumn("name");
-  s->faceUrl = rs.stringForColumn("face_url");
-  s->url = rs.stringForColumn("play_url");
-  s->htmlUrl = rs.stringForColumn("html_url");
-  s->downUrl = rs.stringForColumn("down_url");
-  s->fileUrl = rs.stringForColumn("file_url");
-  s->taxonomy = rs.stringForColumn("taxonomy");
-  s->nameIndex = rs.columnIsNull("name_index") ? PinyinHelper::getPinyinFirstLetter(s->name)
-                                               : rs.stringForColumn("name_index");
-  s->author = rs.stringForColumn("author");
-  s->authorId = rs.intForColumn("author_id");
-  s->text = rs.stringForColumn("description");
-  s->lyrics = rs.stringForColumn("lyrics");
-  s->age = rs.intForColumn("age");
-  s->ageLabel = rs.stringForColumn("age_label");
-  s->chapterNumber = rs.stringForColumn("chapter_number");
-  s->filesize = rs.intForColumn("filesize");
-  s->time = rs.stringForColumn("time");
-  s->isDisallowDownload = rs.boolForColumn("disallow_download");
-  s->hasLyrics = rs.boolForColumn("has_lyrics");
-  s->isOriginal = rs.boolForColumn("is_original");
-  s->diggup_times = rs.intForColumn("diggup_times");
-  s->isMultichapter = rs.boolForColumn("is_multichapter");
-  s->isChapter = rs.boolForColumn("type");
-  s->md5hash = md5OrNull(rs.stringForColumn("md5hash"));
-  s->editorComment = rs.stringForColumn("editor_comment");
-  const int addTime = rs.columnIndexForName("add_time");
-  if (addTime >= 0 && !rs.columnIsNull(addTime)) s->addtime = rs.longLongIntForColumnIndex(addTime);
+  s->name = rs.stringForColumnIndex(c.name);
+  s->faceUrl = rs.stringForColumnIndex(c.faceUrl);
+  s->url = rs.stringForColumnIndex(c.playUrl);
+  s->htmlUrl = rs.stringForColumnIndex(c.htmlUrl);
+  s->downUrl = rs.stringForColumnIndex(c.downUrl);
+  s->fileUrl = rs.stringForColumnIndex(c.fileUrl);
+  s->taxonomy = rs.stringForColumnIndex(c.taxonomy);
+  s->nameIndex = rs.columnIsNull(c.nameIndex) ? PinyinHelper::getPinyinFirstLetter(s->name)
+                                              : rs.stringForColumnIndex(c.nameIndex);
+  s->author = rs.stringForColumnIndex(c.author);
+  s->authorId = rs.intForColumnIndex(c.authorId);
+  s->text = rs.stringForColumnIndex(c.description);
+  s->lyrics = rs.stringForColumnIndex(c.lyrics);
+  s->age = rs.intForColumnIndex(c.age);
+  s->ageLabel = rs.stringForColumnIndex(c.ageLabel);
+  s->chapterNumber = rs.stringForColumnIndex(c.chapterNumber);
+  s->filesize = rs.intForColumnIndex(c.filesize);
+  s->time = rs.stringForColumnIndex(c.time);
+  s->isDisallowDownload = rs.intForColumnIndex(c.disallowDownload) != 0;
+  s->hasLyrics = rs.intForColumnIndex(c.hasLyrics) != 0;
+  s->isOriginal = rs.intForColumnIndex(c.isOriginal) != 0;
+  s->diggup_times = rs.intForColumnIndex(c.diggupTimes);
+  s->isMultichapter = rs.intForColumnIndex(c.isMultichapter) != 0;
+  s->isChapter = rs.intForColumnIndex(c.type) != 0;
+  s->md5hash = md5OrNull(rs.stringForColumnIndex(c.md5hash));
+  s->editorComment = rs.stringForColumnIndex(c.editorComment);
+  if (c.addTime >= 0 && !rs.columnIsNull(c.addTime)) s->addtime = rs.longLongIntForColumnIndex(c.addTime);
   return s;
 }
 
@@ -89,24 +125,34 @@ void loadChapters(const SongPtr& s) {
 
 }  // namespace
 
-SongPtr SqlSongDao::buildSongObjectForSqlColumn(const SqlResultSet& rs, qint64) {
-  SongPtr s = readCommonFields(rs);
-  s->filesizeLabel = rs.stringForColumn("filesize_label");
+namespace {
+SongPtr readListRow(const SqlResultSet& rs, const SongColumns& c) {
+  SongPtr s = readCommonFields(rs, c);
+  s->filesizeLabel = rs.stringForColumnIndex(c.filesizeLabel);
   if (s->isMultichapter) loadChapters(s);
   return s;
 }
+}  // namespace
+
+SongPtr SqlSongDao::buildSongObjectForSqlColumn(const SqlResultSet& rs, qint64) {
+  return readListRow(rs, SongColumns(rs));
+}
 
 SongPtr SqlSongDao::buildSongObjectForSqlColumn(const SqlResultSet& rs) {
-  SongPtr s = readCommonFields(rs);
-  const QString label = rs.stringForColumn("filesize_label");
+  const SongColumns c(rs);
+  SongPtr s = readCommonFields(rs, c);
+  const QString label = rs.stringForColumnIndex(c.filesizeLabel);
   s->filesizeLabel = label.isEmpty() ? QString() : label;
   if (s->isMultichapter && !s->isChapter) loadChapters(s);
   return s;
 }
 
-QList<SongPtr> SqlSongDao::buildResultArrayWithResultSet(SqlResultSet& rs, qint64 folderId) {
+QList<SongPtr> SqlSongDao::buildResultArrayWithResultSet(SqlResultSet& rs, qint64) {
   QList<SongPtr> out;
-  while (rs.next()) out.append(buildSongObjectForSqlColumn(rs, folderId));
+  if (rs.isValid()) {
+    const SongColumns c(rs);
+    while (rs.next()) out.append(readListRow(rs, c));
+  }
   rs.close();
   return out;
 }

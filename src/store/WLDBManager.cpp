@@ -13,6 +13,8 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "store/QivDBUtil.h"
+#include "store/WenloConfig.h"
 
 namespace {
 
@@ -309,5 +311,13 @@ void WLDBManager::closeDatabase() {
 }
 
 void WLDBManager::localFileToSqliteStorage() {
-  // Filled in once the legacy list readers exist.
+  // Earlier versions kept favourites and downloads as archived lists; their
+  // stories move into the store once, in list order. The files stay.
+  for (const QVariant& entry : WenloConfig::favSongList()) {
+    if (SongPtr song = Song::initWithCoder(entry.toMap())) QivDBUtil::addSong(song, -4);
+  }
+  for (const QVariant& entry : WenloConfig::localSongList()) {
+    SongPtr song = Song::initWithCoder(entry.toMap());
+    if (song && song->downState != 2) QivDBUtil::addSong(song, -1);
+  }
 }

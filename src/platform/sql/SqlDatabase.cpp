@@ -12,7 +12,9 @@ bool SqlDatabase::open() {
   Lock g(mutex_);
   if (db_) return true;
   const QByteArray p = path_.toUtf8();
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+  // Calls on a connection are serialised by its own lock (see lock()), so
+  // SQLite's per-call mutex is not needed.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(p.constData(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
