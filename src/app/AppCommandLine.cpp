@@ -1,0 +1,60 @@
+#include "app/AppCommandLine.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/services/PushClient.h"
+
+namespace {
+// "--name value" or "--name=value"; answers whether the option was present.
+bool takeOption(const QStringList& args, const QString& name, QString* value, QString* error) {
+  const QString eq = name + QLatin1Char('=');
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
+        *error = QStringLiteral("%1 needs a value").arg(name);
+        return true;
+      }
+      *value = args[i + 1];
+      return true;
+    }
+    if (args[i].startsWith(eq)) {
+      *value = args[i].mid(eq.size());
+      if (value->isEmpty()) *error = QStringLiteral("%1 needs a value").arg(name);
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+AppCommandLine::Options AppCommandLine::parse(const QStringList& arguments) {
+  Options o;
+  takeOption(arguments, QStringLiteral("--api"), &o.api, &o.error);
+  takeOption(arguments, QStringLiteral("--open"), &o.openUrl, &o.error);
+  if (takeOption(arguments, QStringLiteral("--push"), &o.pushFile, &o.error) && o.error.isEmpty()) {
+    o.pushPayload = PushClient::payloadFromFile(o.pushFile);
+    if (o.pushPayload.isEmpty()) o.error = QStringLiteral("cannot read a push payload from %1").arg(o.pushFile);
+  }
+  return o;
+}
+
+std::optional<QByteArray> AppCommandLine::handOverMessage(const Options& options) {
+  QJsonObject message;
+  if (!options.openUrl.isEmpty()) message.insert(QStringLiteral("open"), options.openUrl);
+  if (!options.pushPayload.isEmpty())
+    message.insert(QStringLiteral("push"), QJsonObject::fromVariantMap(options.pushPayload));
+  if (message.isEmpty()) return std::nullopt;
+  return QJsonDocument(message).toJson(QJsonDocument::Compact);
+}
+
+AppCommandLine::Message AppCommandLine::readMessage(const QByteArray& bytes) {
+  Message m;
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+  if (!doc.isObject()) return m;
+  const QJsonObject o = doc.object();
+  if (o.value(QStringLiteral("push")).isObject())
+    m.payload = o.value(QStringLiteral("push")).toObject().toVariantMap();
+  if (o.value(QStringLiteral("open")).isString()) m.url = o.value(QStringLiteral("open")).toString();
+  return m;
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+// What the program was asked on its command line, and the message a second
+// start hands to the running instance:
+//   wenlo [--api URL] [--open URL] [--push FILE.json] [--play ...]
+// "--open" hands an URL callback over, "--push" a push payload read from a
+// JSON file. The message is a small JSON object: {"open": URL} or
+// {"push": {...payload...}}.
+class AppCommandLine {
+ public:
+  struct Options {
+    QString api;          // --api URL (empty when not given)
+    QString openUrl;      // --open URL
+    QString pushFile;     // --push FILE.json
+    QVariantMap pushPayload;  // its content (empty when unreadable)
+    QString error;        // why the command line cannot be used, if it cannot
+  };
+
+  static Options parse(const QStringList& arguments);
+
+  // The hand-over message of a second start; nullopt when there is nothing
+  // to hand over.
+  static std::optional<QByteArray> handOverMessage(const Options& options);
+
+  // A received hand-over message: an URL to open and/or a push payload
+  // (each empty when absent; both empty for a foreign message).
+  struct Message {
+    QString url;
+    QVariantMap payload;
+  };
+  static Message readMessage(const QByteArray& message);
+};
