@@ -1,0 +1,174 @@
+#include "platform/ui/ImageView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/ui/ImageLoader.h"
+
+ImageView::ImageView(QWidget* parent) : View(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    if (frames_.isEmpty()) return;
+    frame_ = (frame_ + 1) % frames_.size();
+    if (frame_ == 0 && repeat_ > 0 && ++cycles_ >= repeat_) {
+      stopAnimating();
+      return;
+    }
+    update();
+  });
+}
+
+ImageView::ImageView(const QRectF& frame, QWidget* parent) : ImageView(parent) { setFrame(frame); }
+
+ImageView::ImageView(const QPixmap& image, QWidget* parent) : ImageView(parent) {
+  setImage(image);
+  resize(image.deviceIndependentSize().toSize());
+}
+
+ImageView::~ImageView() {
+  if (ticket_) ImageLoader::shared()->cancel(ticket_);
+}
+
+void ImageView::setImage(const QPixmap& image) {
+  image_ = image;
+  update();
+}
+
+void ImageView::setHighlightedImage(const QPixmap& image) {
+  highlightedImage_ = image;
+  update();
+}
+
+void ImageView::setHighlighted(bool on) {
+  highlighted_ = on;
+  update();
+}
+
+void ImageView::setContentMode(ContentMode m) {
+  mode_ = m;
+  scaledKey_ = 0;
+  update();
+}
+
+void ImageView::setAnimationImages(const QList<QPixmap>& frames) {
+  frames_ = frames;
+  if (frames_.isEmpty()) stopAnimating();
+  update();
+}
+
+void ImageView::setAnimationDuration(double seconds) {
+  duration_ = seconds;
+  if (isAnimating()) startAnimating();
+}
+
+void ImageView::startAnimating() {
+  if (frames_.isEmpty()) return;
+  const double total = duration_ > 0 ? duration_ : frames_.size() / 30.0;
+  timer_.start(qMax(1, qRound(total * 1000 / frames_.size())));
+  cycles_ = 0;
+  if (frame_ < 0) frame_ = 0;
+  update();
+}
+
+void ImageView::stopAnimating() {
+  timer_.stop();
+  frame_ = -1;
+  update();
+}
+
+void ImageView::setImageWithURL(const QString& url, const QPixmap& placeholder) {
+  if (ticket_) {
+    ImageLoader::shared()->cancel(ticket_);
+    ticket_ = 0;
+  }
+  url_ = url;
+  setImage(placeholder);
+  if (url.trimmed().isEmpty()) return;
+  ticket_ = ImageLoader::shared()->load(url, this, [this, url](const QPixmap& pm, const QString& error) {
+    if (url != url_) return;  // the view shows another picture by now
+    ticket_ = 0;
+    if (error.isEmpty() && !pm.isNull()) setImage(pm);
+  });
+}
+
+const QPixmap& ImageView::shown() const {
+  if (isAnimating() && frame_ >= 0 && frame_ < frames_.size()) return frames_[frame_];
+  if (highlighted_ && !highlightedImage_.isNull()) return highlightedImage_;
+  return image_;
+}
+
+void ImageView::resizeEvent(QResizeEvent* e) {
+  scaledKey_ = 0;
+  View::resizeEvent(e);
+}
+
+QPixmap ImageView::scaledFor(const QPixmap& src, QRectF* target) {
+  const QSizeF natural = src.deviceIndependentSize();
+  const QRectF b = rect();
+  QRectF t;
+  switch (mode_) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Tile:
+      t = b;
+      break;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+      const QSizeF s = natural.scaled(b.size(), mode_ == ContentMode::ScaleAspectFit ? Qt::KeepAspectRatio
+                                                                                      : Qt::KeepAspectRatioByExpanding);
+      t = QRectF(b.center().x() - s.width() / 2, b.center().y() - s.height() / 2, s.width(), s.height());
+      break;
+    }
+    case ContentMode::Center:
+      t = QRectF(b.center().x() - natural.width() / 2, b.center().y() - natural.height() / 2, natural.width(),
+                 natural.height());
+      break;
+  }
+  *target = t;
+  if (mode_ == ContentMode::Center || mode_ == ContentMode::Tile) return src;
+  // Keep a copy scaled to the target size at the screen's density.
+  const qreal dpr = devicePixelRatioF();
+  const QSize px(qMax(1, qRound(t.width() * dpr)), qMax(1, qRound(t.height() * dpr)));
+  if (scaledKey_ == src.cacheKey() && scaledSize_ == px) return scaled_;
+  if (src.size() == px) {
+    scaled_ = src;
+  } else {
+    scaled_ = src.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  scaled_.setDevicePixelRatio(dpr);
+  scaledKey_ = src.cacheKey();
+  scaledSize_ = px;
+  return scaled_;
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintBackground(p);
+  const QPixmap& src = shown();
+  if (src.isNull()) return;
+  p.setOpacity(paintAlpha());
+  QRectF target;
+  const QPixmap pm = scaledFor(src, &target);
+  if (mode_ == ContentMode::Tile) {
+    p.drawTiledPixmap(rect(), pm);
+    return;
+  }
+  if (cornerRadius() > 0) {
+    // Rounded, anti-aliased clipping: paint the picture as the brush of a rounded rectangle.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPixmap tex = pm;
+    tex.setDevicePixelRatio(1);
+    QBrush brush(tex);
+    QTransform tr;
+    tr.translate(target.x(), target.y());
+    tr.scale(target.width() / tex.width(), target.height() / tex.height());
+    brush.setTransform(tr);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawRoundedRect(QRectF(rect()).intersected(target), cornerRadius(), cornerRadius());
+    return;
+  }
+  if (mode_ == ContentMode::ScaleAspectFill) p.setClipRect(rect());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawPixmap(target, pm, QRectF(QPointF(0, 0), pm.size()));
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <QList>
+#include <QPixmap>
+#include <QTimer>
+
+#include "platform/ui/View.h"
+
+// Shows a picture, scaled by its content mode, clipped to rounded corners when
+// a corner radius is set. It can cycle through frames (animationImages) and
+// load a remote picture through the image loader with a placeholder.
+// Like the tablet's image views it lets touches through unless
+// setUserInteractionEnabled(true) is called.
+class ImageView : public View {
+  Q_OBJECT
+ public:
+  enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Tile };
+
+  explicit ImageView(QWidget* parent = nullptr);
+  explicit ImageView(const QRectF& frame, QWidget* parent = nullptr);
+  explicit ImageView(const QPixmap& image, QWidget* parent = nullptr);  // sized to the picture
+  ~ImageView() override;
+
+  void setImage(const QPixmap& image);
+  QPixmap image() const { return image_; }
+  void setHighlightedImage(const QPixmap& image);
+  void setHighlighted(bool on);
+  void setContentMode(ContentMode m);
+  ContentMode contentMode() const { return mode_; }
+
+  // Frame animation: cycles the frames once per animationDuration seconds,
+  // repeatCount times (0 = without end).
+  void setAnimationImages(const QList<QPixmap>& frames);
+  QList<QPixmap> animationImages() const { return frames_; }
+  void setAnimationDuration(double seconds);
+  void setAnimationRepeatCount(int n) { repeat_ = n; }
+  void startAnimating();
+  void stopAnimating();
+  bool isAnimating() const { return timer_.isActive(); }
+  int currentFrame() const { return frame_; }
+
+  // Remote picture: shows placeholder until the picture arrives; a later call
+  // (a reused row) replaces the earlier request.
+  void setImageWithURL(const QString& url, const QPixmap& placeholder = QPixmap());
+  QString imageURL() const { return url_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  const QPixmap& shown() const;
+  QPixmap scaledFor(const QPixmap& src, QRectF* target);
+  QPixmap image_;
+  QPixmap highlightedImage_;
+  bool highlighted_ = false;
+  ContentMode mode_ = ContentMode::ScaleToFill;
+  QList<QPixmap> frames_;
+  double duration_ = 0;
+  int repeat_ = 0;
+  int frame_ = -1;
+  int cycles_ = 0;
+  QTimer timer_;
+  QString url_;
+  quint64 ticket_ = 0;
+  // The last scaled picture, so that painting a list does not rescale.
+  qint64 scaledKey_ = 0;
+  QSize scaledSize_;
+  QPixmap scaled_;
+  QRectF scaledTarget_;
+};

@@ -1,0 +1,238 @@
+#include "platform/ui/ScrollView.h"
+
+#include <QScrollEvent>
+#include <QScrollPrepareEvent>
+#include <QScroller>
+#include <QScrollerProperties>
+#include <QTimer>
+
+namespace {
+class Indicator : public View {
+ public:
+  explicit Indicator(QWidget* parent) : View(parent) {
+    setBackgroundColor(QColor(0, 0, 0, 90));
+    setCornerRadius(1.5);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+};
+}  // namespace
+
+ScrollView::ScrollView(QWidget* parent) : View(parent) {
+  content_ = new QWidget(this);
+  content_->setAttribute(Qt::WA_NoSystemBackground);
+  content_->show();
+  indicatorV_ = new Indicator(this);
+  indicatorH_ = new Indicator(this);
+  indicatorTimer_ = new QTimer(this);
+  indicatorTimer_->setSingleShot(true);
+  connect(indicatorTimer_, &QTimer::timeout, this, [this] {
+    indicatorV_->hide();
+    indicatorH_->hide();
+  });
+  QScroller::grabGesture(this, QScroller::LeftMouseButtonGesture);
+  QScroller* s = QScroller::scroller(this);
+  connect(s, &QScroller::stateChanged, this, [this](QScroller::State st) {
+    switch (st) {
+      case QScroller::Dragging:
+        if (!dragging_) {
+          dragging_ = true;
+          decelerating_ = false;
+          animating_ = false;
+          emit willBeginDragging();
+          if (delegate_) delegate_->scrollViewWillBeginDragging(this);
+        }
+        break;
+      case QScroller::Scrolling:
+        if (dragging_) {
+          dragging_ = false;
+          decelerating_ = true;
+          emit didEndDragging(true);
+          if (delegate_) delegate_->scrollViewDidEndDragging(this, true);
+        }
+        break;
+      case QScroller::Inactive:
+        if (dragging_) {
+          dragging_ = false;
+          emit didEndDragging(false);
+          if (delegate_) delegate_->scrollViewDidEndDragging(this, false);
+        } else if (decelerating_) {
+          decelerating_ = false;
+          emit didEndDecelerating();
+          if (delegate_) delegate_->scrollViewDidEndDecelerating(this);
+        } else if (animating_) {
+          animating_ = false;
+          if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(this);
+        }
+        break;
+      case QScroller::Pressed:
+        break;
+    }
+  });
+  updateScrollerProperties();
+}
+
+ScrollView::ScrollView(const QRectF& frame, QWidget* parent) : ScrollView(parent) { setFrame(frame); }
+
+ScrollView::~ScrollView() { QScroller::ungrabGesture(this); }
+
+QScroller* ScrollView::scroller() const { return QScroller::scroller(const_cast<ScrollView*>(this)); }
+
+void ScrollView::updateScrollerProperties() {
+  QScrollerProperties p = scroller()->scrollerProperties();
+  p.setScrollMetric(QScrollerProperties::MousePressEventDelay, delaysTouches_ ? 0.15 : 0.0);
+  p.setScrollMetric(QScrollerProperties::DragStartDistance, 0.002);
+  p.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.45);
+  p.setScrollMetric(QScrollerProperties::OvershootDragDistanceFactor, 0.35);
+  p.setScrollMetric(QScrollerProperties::OvershootScrollDistanceFactor, 0.1);
+  p.setScrollMetric(QScrollerProperties::OvershootScrollTime, 0.35);
+  p.setScrollMetric(QScrollerProperties::DecelerationFactor, 0.2);
+  p.setScrollMetric(QScrollerProperties::AxisLockThreshold, 0.6);
+  p.setScrollMetric(QScrollerProperties::SnapTime, 0.3);
+  p.setScrollMetric(QScrollerProperties::FrameRate, QScrollerProperties::Fps60);
+  auto policy = [&](bool always, bool enabled) {
+    if (!bounces_ || !enabled) return QScrollerProperties::OvershootAlwaysOff;
+    return always ? QScrollerProperties::OvershootAlwaysOn : QScrollerProperties::OvershootWhenScrollable;
+  };
+  p.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QVariant::fromValue(policy(bounceV_, true)));
+  p.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QVariant::fromValue(policy(bounceH_, true)));
+  scroller()->setScrollerProperties(p);
+}
+
+void ScrollView::setScrollEnabled(bool on) {
+  scrollEnabled_ = on;
+  if (!on) stopScrolling();
+}
+void ScrollView::setBounces(bool on) {
+  bounces_ = on;
+  updateScrollerProperties();
+}
+void ScrollView::setAlwaysBounceVertical(bool on) {
+  bounceV_ = on;
+  updateScrollerProperties();
+}
+void ScrollView::setAlwaysBounceHorizontal(bool on) {
+  bounceH_ = on;
+  updateScrollerProperties();
+}
+void ScrollView::setDelaysContentTouches(bool on) {
+  delaysTouches_ = on;
+  updateScrollerProperties();
+}
+
+void ScrollView::setPagingEnabled(bool on) {
+  paging_ = on;
+  if (on && width() > 0) {
+    scroller()->setSnapPositionsX(width(), 0);
+  } else {
+    scroller()->setSnapPositionsX(QList<qreal>());
+  }
+}
+
+void ScrollView::stopScrolling() {
+  if (scroller()->state() != QScroller::Inactive) scroller()->stop();
+}
+
+QRectF ScrollView::maxRange() const {
+  const qreal minX = -inset_.left();
+  const qreal minY = -inset_.top();
+  const qreal maxX = qMax(minX, contentSize_.width() + inset_.right() - width());
+  const qreal maxY = qMax(minY, contentSize_.height() + inset_.bottom() - height());
+  return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
+void ScrollView::setContentSize(const QSizeF& size) {
+  contentSize_ = size;
+  content_->resize(qMax(width(), qCeil(size.width())), qMax(height(), qCeil(size.height())));
+  if (scroller()->state() != QScroller::Inactive) scroller()->resendPrepareEvent();
+  contentOffsetChanged();
+}
+
+void ScrollView::setContentInset(const QMargins& inset) {
+  inset_ = inset;
+  if (scroller()->state() != QScroller::Inactive) scroller()->resendPrepareEvent();
+}
+
+void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
+  if (animated) {
+    animating_ = true;
+    scroller()->scrollTo(offset, 300);
+    return;
+  }
+  stopScrolling();
+  applyOffset(offset);
+}
+
+void ScrollView::scrollRectToVisible(const QRectF& r, bool animated) {
+  QPointF o = offset_;
+  if (r.bottom() > o.y() + height()) o.setY(r.bottom() - height());
+  if (r.top() < o.y()) o.setY(r.top());
+  if (r.right() > o.x() + width()) o.setX(r.right() - width());
+  if (r.left() < o.x()) o.setX(r.left());
+  const QRectF range = maxRange();
+  o.setX(qBound(range.left(), o.x(), range.right()));
+  o.setY(qBound(range.top(), o.y(), range.bottom()));
+  setContentOffset(o, animated);
+}
+
+void ScrollView::applyOffset(const QPointF& p) {
+  if (p == offset_ && content_->pos() == QPoint(-qRound(p.x()), -qRound(p.y()))) return;
+  offset_ = p;
+  content_->move(-qRound(p.x()), -qRound(p.y()));
+  contentOffsetChanged();
+  if (dragging_ || decelerating_) showIndicators();
+  emit didScroll();
+  if (delegate_) delegate_->scrollViewDidScroll(this);
+}
+
+void ScrollView::showIndicators() {
+  const qreal h = height(), w = width();
+  if (showsV_ && contentSize_.height() > h + 1) {
+    const qreal len = qMax<qreal>(30, h * h / contentSize_.height());
+    const qreal travel = h - len - 4;
+    const qreal frac = qBound<qreal>(0, offset_.y() / (contentSize_.height() - h), 1);
+    indicatorV_->setGeometry(int(w - 5), int(2 + travel * frac), 3, int(len));
+    indicatorV_->show();
+    indicatorV_->raise();
+  }
+  if (showsH_ && contentSize_.width() > w + 1) {
+    const qreal len = qMax<qreal>(30, w * w / contentSize_.width());
+    const qreal travel = w - len - 4;
+    const qreal frac = qBound<qreal>(0, offset_.x() / (contentSize_.width() - w), 1);
+    indicatorH_->setGeometry(int(2 + travel * frac), int(h - 5), int(len), 3);
+    indicatorH_->show();
+    indicatorH_->raise();
+  }
+  indicatorTimer_->start(500);
+}
+
+void ScrollView::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  content_->resize(qMax(width(), qCeil(contentSize_.width())), qMax(height(), qCeil(contentSize_.height())));
+  if (paging_) setPagingEnabled(true);
+  contentOffsetChanged();
+}
+
+bool ScrollView::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::ScrollPrepare: {
+      if (!scrollEnabled_) {
+        e->ignore();
+        return true;
+      }
+      auto* se = static_cast<QScrollPrepareEvent*>(e);
+      se->setViewportSize(size());
+      se->setContentPosRange(maxRange());
+      se->setContentPos(offset_);
+      se->accept();
+      return true;
+    }
+    case QEvent::Scroll: {
+      auto* se = static_cast<QScrollEvent*>(e);
+      applyOffset(se->contentPos() + se->overshootDistance());
+      return true;
+    }
+    default:
+      return View::event(e);
+  }
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <QColor>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The app's own pictures, looked up by name.
+//
+// Each name resolves through the catalogue ":/images/catalogue.json" to a
+// recipe: shapes, colours, a glyph of the Material Design icon font, texts and
+// SVG files under ":/images/", drawn at twice the point size so they stay sharp
+// when the window is scaled. Names may carry a ".png" or "@2x" suffix. A name
+// of the form "prefix_N" also matches a sequence entry "prefix_#" with
+// "frames" >= N (animation frames). An unknown name draws a visible
+// placeholder and is logged once.
+class UIImage {
+ public:
+  static QPixmap named(const QString& name);
+  // The same picture drawn at another size (points).
+  static QPixmap named(const QString& name, const QSize& size);
+  static bool exists(const QString& name);
+  static QSize naturalSize(const QString& name);
+  static QStringList catalogueNames();
+  // Names looked up but not in the catalogue (each listed once).
+  static QStringList unknownNames();
+
+  // A picture drawn from a recipe given here (tests, previews).
+  static QPixmap fromRecipe(const QJsonObject& recipe, int frame = 0);
+  // The placeholder of unknown names.
+  static QPixmap placeholder(const QSize& size);
+  // The picture darkened as a pressed button shows it.
+  static QPixmap darkened(const QPixmap& pixmap, qreal amount = 0.3);
+  // A one-colour version of the picture (alpha kept).
+  static QPixmap tinted(const QPixmap& pixmap, const QColor& color);
+  // A colour of the catalogue's palette ("teal", "orange" ...) or "#RRGGBB".
+  static QColor paletteColor(const QString& name);
+
+  static void clearCache();
+  // Pixel density of the drawn pictures (default 2).
+  static void setRenderScale(qreal scale);
+  static qreal renderScale();
+};

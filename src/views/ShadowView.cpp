@@ -1,0 +1,43 @@
+#include "views/ShadowView.h"
+
+#include "platform/ui/Animator.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
+ShadowView::ShadowView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
+  setObjectName("ShadowView");
+  setBackgroundColor(QColor(0, 0, 0, 128));
+  setAlpha(0);
+}
+
+void ShadowView::addShadowViewTo(QWidget* view) {
+  TapGestureRecognizer* rec = delegate_ ? delegate_->getRecognizer() : nullptr;
+  singleRecognizer = rec;
+  if (rec) {
+    rec->setNumberOfTapsRequired(1);
+    addGestureRecognizer(this, rec);
+  }
+  View::addSubviewTo(view, this);
+  Animator::animate(0.3, [this] { Animator::setAlpha(this, 1); });
+}
+
+void ShadowView::remove(QWidget* view, bool animated) {
+  if (!view) return;
+  // A layer on its way out no longer answers to its tag, so a new pane's
+  // layer with the same tag is the one found.
+  View::setTagOf(view, -1);
+  view->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto finish = [](QWidget* w) {
+    w->hide();
+    View::removeFromSuperview(w);
+    if (qobject_cast<ShadowView*>(w)) w->deleteLater();
+  };
+  if (!animated) {
+    Animator::cancelAnimations(view);
+    finish(view);
+    return;
+  }
+  QPointer<QWidget> guard(view);
+  Animator::animate(0.3, [&] { Animator::setAlpha(view, 0); }, [guard, finish](bool) {
+    if (guard) finish(guard);
+  });
+}

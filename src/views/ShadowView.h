@@ -1,0 +1,34 @@
+#pragma once
+#include <QPointer>
+
+#include "platform/ui/View.h"
+
+class TapGestureRecognizer;
+
+// The owner of a dimming layer: gives the layer its tap recogniser.
+class ShadowViewDelegate {
+ public:
+  virtual ~ShadowViewDelegate() = default;
+  virtual TapGestureRecognizer* getRecognizer() { return nullptr; }
+};
+
+// The dimming layer under a pushed pane: black at 0.5 alpha, fading in over
+// 0.3 s; a tap on it runs its owner's recogniser (which pops the top pane).
+// Without a recogniser from the owner the layer only dims.
+class ShadowView : public View {
+  Q_OBJECT
+ public:
+  explicit ShadowView(const QRectF& frame, QWidget* parent = nullptr);
+
+  void setDelegate(ShadowViewDelegate* d) { delegate_ = d; }
+  ShadowViewDelegate* delegate() const { return delegate_; }
+  void addShadowViewTo(QWidget* view);
+  // Fades view out (0.3 s, or at once) and removes it from its parent; a
+  // removed dimming layer deletes itself.
+  void remove(QWidget* view, bool animated);
+
+  QPointer<TapGestureRecognizer> singleRecognizer;
+
+ private:
+  ShadowViewDelegate* delegate_ = nullptr;
+};

@@ -1,0 +1,100 @@
+// screens: renders the app's screens and views to PNG files under the
+// offscreen platform.
+//   screens --list
+//   screens NAME [NAME...] --out DIR [--scale F]
+//   screens --all --out DIR [--scale F]
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <cstring>
+
+#include "ScreenRegistry.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Window.h"
+
+namespace {
+int usage() {
+  std::fprintf(stderr,
+               "usage: screens --list\n"
+               "       screens NAME [NAME...] --out DIR [--scale F]\n"
+               "       screens --all --out DIR [--scale F]\n");
+  return 2;
+}
+
+bool render(const ScreenSpec& spec, const QString& outDir) {
+  Window window;
+  window.setAttribute(Qt::WA_DontShowOnScreen, false);
+  window.show();
+  QWidget* target = nullptr;
+  {
+    ScreenContext ctx(&window);
+    target = spec.make(ctx);
+    // Let loads, layouts and animations finish.
+    ctx.settle(150);
+    for (int i = 0; i < 100 && Animator::runningCount() > 0; ++i) ctx.settle(20);
+    QWidget* shot = target ? target : window.rootView();
+    const QPixmap pm = shot->grab();
+    const QString path = QDir(outDir).filePath(spec.name + ".png");
+    if (!pm.save(path)) {
+      std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
+      return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+  }
+  return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--scale") == 0) qputenv("QT_SCALE_FACTOR", argv[i + 1]);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("wenlo-screens");
+
+  // The screens render against an empty home of their own.
+  QTemporaryDir home;
+  Paths::setHome(home.path());
+  UserDefaults::resetStandard();
+
+  const QStringList args = app.arguments().mid(1);
+  if (args.isEmpty()) return usage();
+  if (args.contains("--list")) {
+    for (const ScreenSpec& s : ScreenRegistry::all())
+      std::printf("%-36s %s\n", qPrintable(s.name), qPrintable(s.description));
+    return 0;
+  }
+  QString out;
+  QStringList names;
+  bool all = false;
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
+    else if (args[i] == "--scale" && i + 1 < args.size()) ++i;
+    else if (args[i] == "--all") all = true;
+    else if (args[i].startsWith("--")) return usage();
+    else names << args[i];
+  }
+  if (out.isEmpty() || (!all && names.isEmpty())) return usage();
+  QDir().mkpath(out);
+  QList<ScreenSpec> todo;
+  if (all) {
+    todo = ScreenRegistry::all();
+  } else {
+    for (const QString& n : names) {
+      const ScreenSpec* s = ScreenRegistry::find(n);
+      if (!s) {
+        std::fprintf(stderr, "screens: no screen named %s (see --list)\n", qPrintable(n));
+        return 1;
+      }
+      todo << *s;
+    }
+  }
+  int failures = 0;
+  for (const ScreenSpec& s : todo)
+    if (!render(s, out)) ++failures;
+  return failures ? 1 : 0;
+}
