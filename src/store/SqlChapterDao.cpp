@@ -133,6 +133,10 @@ qint64 SqlChapterDao::insertWithChapter(const ChapterPtr& chapter) {
     return chapter->sid;
   }
   if (!runInsert(conn(), chapter)) {
+    if (conn().lastErrorIsConstraint() && hasChapterId(chapter->sid)) {  // stored in between by the queue
+      updateAtChapterId(chapter->sid, chapter);
+      return chapter->sid;
+    }
     logIfError(conn());
     return 0;
   }

@@ -60,6 +60,11 @@ bool SqlFolderSongDao::insertAtFolderID(qint64 folderId, qint64 songId) {
     return false;
   }
   const bool ok = conn().executeUpdate(insertSql(), {folderId, songId, 1, currentTime(), 0, 0, 0});
+  if (!ok && conn().lastErrorIsConstraint() && hasOneRow(0, folderId, songId, 1)) {
+    // A scene transaction on the queue's connection linked it in between.
+    updateAddSongToFolderTime(0, folderId, songId, 1);
+    return false;
+  }
   logIfError(conn());
   return ok;
 }

@@ -305,6 +305,11 @@ qint64 SqlSongDao::insertWithSong(const SongPtr& song, bool* inserted) {
     return song->sid;
   }
   if (!runInsert(conn(), song)) {
+    // The queue's connection may have stored the same story in between.
+    if (conn().lastErrorIsConstraint() && hasSongId(song->sid)) {
+      updateAtSongId(song->sid, song);
+      return song->sid;
+    }
     logIfError(conn());
     return 0;
   }

@@ -223,6 +223,8 @@ void WLDBManager::initTable() {
 }
 
 SqlDatabase* WLDBManager::getDatabase() {
+  if (db && db->isOpen()) return db.get();
+  QMutexLocker lock(&reopenMutex_);
   if (!db || !db->isOpen()) {
     if (!initDatabase()) return db && db->isOpen() ? db.get() : nullptr;
   }
@@ -230,6 +232,7 @@ SqlDatabase* WLDBManager::getDatabase() {
 }
 
 SqlDatabaseQueue* WLDBManager::getDatabaseQueue() {
+  QMutexLocker lock(&reopenMutex_);
   if (!dbQueue) dbQueue = std::make_unique<SqlDatabaseQueue>(databasePath());
   return dbQueue.get();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QRecursiveMutex>
 #include <QString>
 #include <memory>
 
@@ -63,4 +64,5 @@ class WLDBManager {
   std::unique_ptr<SqlDatabase> db;
   std::unique_ptr<SqlDatabaseQueue> dbQueue;
   QString movedAside_;
+  QRecursiveMutex reopenMutex_;  // a failed open is retried by one thread at a time
 };

@@ -517,11 +517,14 @@ TEST_F(FacadeTest, ManyThreadsUseTheFacadeAtOnceWithoutSqliteErrors) {
       for (int i = 0; i < 40; ++i) {
         const qint64 id = (t % 3) * 1000 + i;  // pairs of threads share ids
         switch (t % 3) {
-          case 0:
+          case 0: {
+            // The same stories as the lists below, stored through the other connection.
+            const qint64 id = 10000 + 10 * i;
             QivDBUtil::addSong(multiStory(id, {id * 10 + 1}), -4);
             QivDBUtil::removeSong(story(id), -4);
             QivDBUtil::addSong(story(id), -3);
             break;
+          }
           case 1: {
             QList<SongPtr> list;
             for (int j = 0; j < 5; ++j) list << story(id * 10 + j);

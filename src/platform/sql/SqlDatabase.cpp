@@ -212,5 +212,7 @@ bool SqlDatabase::inTransaction() const {
   return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
+bool SqlDatabase::lastErrorIsConstraint() const { return (lastErrorCode_ & 0xff) == SQLITE_CONSTRAINT; }
+
 qint64 SqlDatabase::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 int SqlDatabase::changes() const { return db_ ? sqlite3_changes(db_) : 0; }

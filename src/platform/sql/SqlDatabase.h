@@ -55,6 +55,8 @@ class SqlDatabase {
   // The outcome of the last statement run on this connection.
   bool hadError() const { return lastErrorCode_ != 0; }
   int lastErrorCode() const { return lastErrorCode_; }
+  // The last statement broke a key or another constraint.
+  bool lastErrorIsConstraint() const;
   QString lastErrorMessage() const { return lastErrorMessage_; }
   qint64 lastInsertRowId() const;
   int changes() const;
