@@ -1,19 +1,47 @@
 #include <QApplication>
-#include <QWidget>
+#include <QUrl>
+#include <cstdio>
 
 #include "BuildConfig.h"
+#include "app/AppCommandLine.h"
+#include "app/AppDelegate.h"
 #include "platform/UnixSignals.h"
+#include "platform/services/SingleInstance.h"
+#include "platform/ui/Window.h"
 
+// wenlo [--api URL] [--open URL] [--push FILE.json] [--scale F]
+// A second start hands --open and --push to the running instance and exits.
 int main(int argc, char** argv) {
+  Window::applyScaleFactor(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo");
   QApplication::setApplicationDisplayName(QString::fromUtf8(WENLO_APP_NAME));
   QApplication::setApplicationVersion(WENLO_APP_VERSION);
   UnixSignals::quitOnTerminate();
 
-  QWidget window;
-  window.setWindowTitle(QString::fromUtf8(WENLO_APP_NAME));
-  window.resize(1024, 768);
-  window.show();
+  const AppCommandLine::Options options = AppCommandLine::parse(QApplication::arguments());
+  if (!options.error.isEmpty()) {
+    std::fprintf(stderr, "wenlo: %s\n", qPrintable(options.error));
+    return 2;
+  }
+
+  SingleInstance instance;
+  if (!instance.listen()) {
+    // Another instance runs: it gets the message (or is only brought forward).
+    const QByteArray message = AppCommandLine::handOverMessage(options).value_or(QByteArray("{}"));
+    if (SingleInstance::sendToRunning(message)) return 0;
+    std::fprintf(stderr, "wenlo: another instance runs but does not answer\n");
+    return 1;
+  }
+
+  AppDelegate* delegate = AppDelegate::shared();
+  if (!options.api.isEmpty()) delegate->selectedAPIURL = options.api;
+  QVariantMap launchOptions;
+  if (!options.pushPayload.isEmpty())
+    launchOptions.insert(QString::fromLatin1(AppDelegate::kRemoteNotificationKey), options.pushPayload);
+  delegate->didFinishLaunchingWithOptions(launchOptions);
+  delegate->watchLifecycle();
+  QObject::connect(&instance, &SingleInstance::messageReceived, delegate, &AppDelegate::handOverMessageReceived);
+  if (!options.openUrl.isEmpty()) delegate->openURL(QUrl(options.openUrl), QString());
   return app.exec();
 }

@@ -1,5 +1,61 @@
 #include "app/AppDelegate.h"
 
+#include <QDesktopServices>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QUrl>
+
+#include "BuildConfig.h"
+#include "Utils/UIDeviceIdentifierAddition.h"
+#include "account/AgeFilterController.h"
+#include "account/LoginEntryController.h"
+#include "account/VKWXApiManager.h"
+#include "app/AppCommandLine.h"
+#include "app/AppServiceKeys.h"
+#include "app/BodyViewController.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
+#include "app/NewFeatureViewController.h"
+#include "app/StatusPollThread.h"
+#include "catalog/SongInfoViewController.h"
+#include "catalog/SongListViewController.h"
+#include "messages/AlertPushMsg.h"
+#include "messages/FeedbackController.h"
+#include "model/FeedbackMessage.h"
+#include "platform/AppLifecycle.h"
+#include "platform/Archiver.h"
+#include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/CrashReporter.h"
+#include "platform/services/PushClient.h"
+#include "platform/services/RatingPrompt.h"
+#include "platform/services/SessionAnalytics.h"
+#include "platform/services/ShareClient.h"
+#include "platform/services/WeChatClient.h"
+#include "platform/sql/SqlDatabase.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivDBUtil.h"
+#include "store/QivFileUtil.h"
+#include "store/WLDBManager.h"
+#include "web/TopAtvViewController.h"
+
 namespace {
 AppDelegate* g_shared = nullptr;
 }
@@ -15,3 +71,641 @@ void AppDelegate::resetShared() {
 }
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+
+// ===========================================================================
+// The application shell: start-up, status poll, push and URL callbacks, saved
+// queues, background handling and the hub's alerts.
+// ===========================================================================
+
+namespace {
+const QString kRequestErrorNotification = QStringLiteral("XMLRPCRequestError");
+const QString kLoginNoticeTitle = QStringLiteral("登录提示");
+std::function<void(const QUrl&)> g_openUrlHandler;
+
+UserDefaults& defaults() { return UserDefaults::standard(); }
+QString key(const char* k) { return QString::fromLatin1(k); }
+
+void trace(const char* step) { qCInfo(lcApp).noquote() << "start-up:" << step; }
+
+// "(null)" for an absent device text, as the ping and the device report send it.
+QString orNullText(const QString& s) { return s.isEmpty() ? QStringLiteral("(null)") : s; }
+
+// Modal screens of the hub: over the full screen with a cross-dissolve.
+void prepareModal(ViewController* vc) {
+  vc->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
+  vc->setModalTransitionStyle(ViewController::TransitionStyle::CrossDissolve);
+}
+}  // namespace
+
+bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
+  trace("poll interval and channel");
+  intervalForMessageUpdate = 10;
+  channelNum = QStringLiteral("App Store");
+
+  trace("session analytics");
+  SessionAnalytics::setCrashReportEnabled(true);
+  SessionAnalytics::startWithAppId(AppServiceKeys::kSessionAnalyticsAppId, channelNum);
+
+  trace("switches");
+  if (!defaults().contains(key(QivConfigUtil::kChangeSureParents))) QivConfigUtil::updateChangeSureParents(true);
+  if (!defaults().contains(key(QivConfigUtil::kChangeBrevinMusic))) QivConfigUtil::updateChangeBrevinMusic(true);
+
+  trace("rating prompt");
+  RatingPrompt::setAppId(AppServiceKeys::kStoreAppId);
+  RatingPrompt::setDaysUntilPrompt(0);
+  RatingPrompt::setUsesUntilPrompt(6);
+  QPointer<AppDelegate> self(this);
+  RatingPrompt::setDidDisplayPrompt([self] {
+    if (self) self->shouldShowRate = true;
+  });
+
+  trace("child's sex code of older versions");
+  QivConfigUtil::fixKidGenderBeforeVersion1_2();
+
+  trace("WeChat client");
+  WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
+
+  trace("share client platforms");
+  ShareClient::setQQ(AppServiceKeys::kQQAppId, AppServiceKeys::kQQAppKey, AppServiceKeys::kHomePage);
+  ShareClient::setQQWebLoginAllowed(true);
+  ShareClient::setWeChat(AppServiceKeys::kWeChatAppId, AppServiceKeys::kWeChatAppSecret, AppServiceKeys::kHomePage);
+  ShareClient::openSinaSSO(AppServiceKeys::kWeiboRedirectUrl);
+
+  trace("usage analytics");
+  Analytics::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, 1, channelNum);
+  ShareClient::setAppKey(AppServiceKeys::kAnalyticsAppKey);
+  ShareClient::setLogEnabled(false);
+  ShareClient::setSharePanelSize(QSize(520, 480));
+
+  trace("install-tracking ping");
+  sendInstallTrackingPing();
+
+  trace("window");
+  window = new Window();
+  window->setWindowTitle(QString::fromUtf8(WENLO_APP_NAME));
+
+  trace("first-launch mark");
+  if (!defaults().boolForKey(key(QivConfigUtil::kEverLaunched))) {
+    defaults().setBool(true, key(QivConfigUtil::kEverLaunched));
+    defaults().setBool(true, key(QivConfigUtil::kFirstLaunch));
+  }
+
+  trace("download tasks");
+  restoreDownloadTasks();
+
+  trace("categories list");
+  catListArray.clear();
+
+  trace("database");
+  initDB();
+
+  trace("controllers");
+  initViewController();
+
+  trace("wenlo.preload");
+  loadPreload();
+
+  trace("saved categories");
+  if (const auto saved = readObjectsFromFileNamed(QStringLiteral("catlist.tmp"))) {
+    const QVariantList list = saved->toMap().value(QStringLiteral("playlist")).toList();
+    catListArray.append(list);
+  }
+
+  trace("wenlo.getCatList");
+  loadCategoryList();
+  trace("qiv.getMemberBasicInfo");
+  requestUserInfo();
+  trace("qiv.checkNewCount");
+  requestUserStatus();
+
+  trace("window shown");
+  window->makeKeyAndVisible();
+
+  trace("push client");
+  PushClient::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, launchOptions);
+  PushClient::setChannel(channelNum);
+  PushClient::setAutoAlert(false);
+  PushClient::setAlias(apiDeviceId(), QStringLiteral("deviceId"), [](const QString& error) {
+    if (!error.isEmpty()) qCInfo(lcApp).noquote() << QStringLiteral("addAliasError=%1").arg(error);
+  });
+
+  trace("remote notifications");
+  PushClient::setOnDeviceToken([self](const QByteArray& token) {
+    if (self) self->didRegisterForRemoteNotificationsWithDeviceToken(token);
+  });
+  // Badge, sound and alert; from system version 8 on with the action category
+  // "category1" (accept in the foreground, reject in the background).
+  const bool withCategories = QivFileUtil::compareVersions(QivConfigUtil::getSystemVersion(), "8.0") >= 0;
+  PushClient::registerForRemoteNotifications(withCategories ? QStringList{QStringLiteral("category1")}
+                                                            : QStringList{});
+  PushClient::setLogEnabled(true);
+
+  trace("launching push");
+  isOpenFromPush = false;
+  if (!launchOptions.isEmpty()) {
+    qCInfo(lcApp).noquote() << "\napns -> didFinishLaunchingWithOptions,launchOptions Data:\n" << launchOptions;
+    const QVariantMap payload = launchOptions.value(kRemoteNotificationKey).toMap();
+    if (!payload.isEmpty()) {
+      receiveRemoteNotification(payload);
+      if (!defaults().boolForKey(key(QivConfigUtil::kFirstLaunch))) {
+        isOpenFromPush = true;
+        pushWithNotification(payload);
+      }
+    }
+  }
+
+  trace("request error observer");
+  NotificationCenter::defaultCenter().addObserver(this, kRequestErrorNotification, [self](const Notification& n) {
+    if (!self) return;
+    const qint64 code = n.userInfo.value(QStringLiteral("retcode")).toLongLong();
+    // The answers of the status poll arrive on its thread; alerts live on the main one.
+    Dispatch::mainSync([self, code] {
+      if (self) self->showRequestErrorMessage(code);
+    });
+  });
+
+  trace("rating prompt launch");
+  RatingPrompt::appLaunched(true);
+
+  trace("keyboard");
+  preloadKeyboard();
+
+  trace("crash reporter");
+  CrashReporter::startWithAppId(AppServiceKeys::kCrashReporterAppId);
+
+  trace("status poll");
+  setUpdateVIPStateTimer();
+  return true;
+}
+
+void AppDelegate::initDB() {
+  WLDBManager* db = WLDBManager::shareInstance();
+  Q_UNUSED(db);
+  preversion = WLDBManager::version();
+  if (!WLDBManager::checkIfDBVersionIsNewest()) {
+    if (!WLDBManager::shareInstance()->upgradeDB()) qCWarning(lcApp) << "upgrade DB failed";
+  }
+  if (preversion == QLatin1String("1")) {
+    if (copyOldFeedbackToNew())
+      qCInfo(lcApp) << "copy feedback success";
+    else
+      qCWarning(lcApp) << "ERROR: copy feedback faild!";
+  }
+}
+
+bool AppDelegate::copyOldFeedbackToNew() {
+  const QString path = QivFileUtil::documentDirectory() + QStringLiteral("/Feedback.db");
+  if (!QFile::exists(path)) return false;
+  SqlDatabase old(path);
+  if (!old.open()) return false;
+  {
+    SqlResultSet rs = old.executeQuery(QStringLiteral("SELECT * FROM Messages"));
+    while (rs.next()) {
+      auto message = FeedbackMessage::initWithGuestBookId(
+          QString(), rs.longLongIntForColumn("inorout"), QString(), rs.stringForColumn("replyid"),
+          rs.stringForColumn("context"), rs.stringForColumn("create_ts"));
+      QivDBUtil::addMessage(message);
+    }
+  }
+  const bool failed = old.hadError();
+  if (failed) qCWarning(lcApp).noquote() << QStringLiteral("Err %1: %2").arg(old.lastErrorCode()).arg(old.lastErrorMessage());
+  old.close();
+  return !failed;
+}
+
+void AppDelegate::initViewController() {
+  shadowAnimate = true;
+  shouldShowRate = false;
+  const QImage saved = QivFileUtil::getImageWithNameString(QStringLiteral("userBabyIcon.png"));
+  if (!saved.isNull()) {
+    babyIcon = saved;
+  } else {
+    const QString gender = defaults().stringForKey(key(QivConfigUtil::kKidGender));
+    const bool boy = !defaults().contains(key(QivConfigUtil::kKidGender)) || gender.toInt() == 1;
+    babyIcon = UIImage::named(boy ? QStringLiteral("boyIcon") : QStringLiteral("girlIcon")).toImage();
+  }
+  buildRootControllers();
+
+  if (defaults().boolForKey(key(QivConfigUtil::kFirstLaunch)))
+    mainController = new NavigationController(new AgeFilterController(), this);
+  else
+    mainController = new NavigationController(homeVC, this);
+  mainController->setNavigationBarHidden(true);
+  launchScreen = new NewFeatureViewController(this);
+  window->setRootViewController(launchScreen);
+  isShowPlayView = false;
+  createDownloadQueue();
+  moreBtnArray.clear();
+  loadHotKeywords();
+}
+
+void AppDelegate::buildRootControllers() {
+  homeVC = new HomeViewController(this);
+  headVC = new HeadViewController(this);
+  createPlaybackControllers();
+  bodyVC = new BodyViewController(this);
+  psstackedVC = new StackedViewController(bodyVC, this);
+  psstackedVC->setLeftInset(124);
+  psstackedVC->setLargeLeftInset(204);
+  psstackedVC->setFrame(QRect(0, 0, 1024, 624));
+}
+
+void AppDelegate::preloadKeyboard() {
+  if (!window) return;
+  auto* field = new TextField(window->rootView());
+  field->becomeFirstResponder();
+  field->resignFirstResponder();
+  delete field;
+}
+
+// --- saved queues and background handling ------------------------------------------------
+
+QString AppDelegate::getDocumentDirectory() { return QivFileUtil::documentDirectory(); }
+
+std::optional<QVariant> AppDelegate::readObjectsFromFileNamed(const QString& name) {
+  return Archiver::unarchiveObjectWithFile(getDocumentDirectory() + QLatin1Char('/') + name);
+}
+
+void AppDelegate::saveCatListToFile() {
+  QVariantMap root;
+  if (!catListArray.isEmpty()) root.insert(QStringLiteral("playlist"), catListArray);
+  // The snapshot is taken here; the write runs on a worker, in order.
+  QivFileUtil::archiveObject(root, getDocumentDirectory() + QStringLiteral("/catlist.tmp"));
+}
+
+void AppDelegate::saveDataInList() {
+  saveDownloadingSongsToFile();
+  savePlayListToFile();
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+  AppLifecycle* life = AppLifecycle::shared();
+  const int task = life->beginBackgroundTask();
+  if (task > 0) {
+    // Snapshots are taken on the main thread; the files are written by workers.
+    saveDataInList();
+    life->endBackgroundTask(task);
+  }
+  stopUpdateVIPStateTimer();
+}
+
+void AppDelegate::applicationWillEnterForeground() { setUpdateVIPStateTimer(); }
+
+void AppDelegate::applicationWillTerminate() {
+  saveDataInList();
+  stopUpdateVIPStateTimer();
+  // Termination waits until both files are on disk.
+  Dispatch::waitForGlobal();
+}
+
+void AppDelegate::watchLifecycle() {
+  AppLifecycle* life = AppLifecycle::shared();
+  if (window) life->watch(window);
+  connect(life, &AppLifecycle::didEnterBackground, this, &AppDelegate::applicationDidEnterBackground,
+          Qt::UniqueConnection);
+  connect(life, &AppLifecycle::willEnterForeground, this, &AppDelegate::applicationWillEnterForeground,
+          Qt::UniqueConnection);
+  connect(life, &AppLifecycle::willTerminate, this, &AppDelegate::applicationWillTerminate, Qt::UniqueConnection);
+}
+
+// --- status poll -------------------------------------------------------------------------------
+
+void AppDelegate::setUpdateVIPStateTimer() {
+  stopUpdateVIPStateTimer();
+  const qint64 intervalMs = qint64(intervalForMessageUpdate * 60.0 * 1000.0);
+  QPointer<AppDelegate> self(this);
+  auto* poll = new StatusPollThread(intervalMs, [self] {
+    if (self) self->requestUserStatus();
+  });
+  updateVIPStatusTimer = poll;
+  poll->start();
+}
+
+void AppDelegate::stopUpdateVIPStateTimer() {
+  if (updateVIPStatusTimer) updateVIPStatusTimer->stop();
+  updateVIPStatusTimer = nullptr;
+}
+
+QString AppDelegate::statusNeedText() {
+  auto part = [](const QString& word, const char* readTimeKey) {
+    const QString k = key(readTimeKey);
+    return defaults().contains(k) ? QStringLiteral("%1,%2").arg(word, defaults().stringForKey(k)) : word;
+  };
+  return QStringLiteral("%1_%2_%3_%4")
+      .arg(QStringLiteral("checkvip"), part(QStringLiteral("announcement"), QivConfigUtil::kReadTimeForPublic),
+           part(QStringLiteral("notification"), QivConfigUtil::kReadTimeForSystem),
+           part(QStringLiteral("feedback"), QivConfigUtil::kReadTimeForFeedback));
+}
+
+void AppDelegate::handleStatusResult(const QVariantMap& answer) {
+  const QVariant token = answer.value(QStringLiteral("token"));
+  if (token.isValid() && !token.isNull()) {
+    if (token.toLongLong() != 0) return;
+    QPointer<AppDelegate> self(this);
+    Dispatch::mainSync([self] {
+      if (!self) return;
+      QivConfigUtil::logout();
+      NotificationCenter::defaultCenter().post(QStringLiteral("UpdateBabyInfoPerLoginState"));
+      // However many answers report it, one notice is on screen at a time.
+      if (self->loginExpiredAlert) return;
+      auto* alert = new AlertView(kLoginNoticeTitle, QStringLiteral("您的登录信息已过期，请重新登录。"), QString(),
+                                  {QStringLiteral("确定")});
+      alert->setOnClicked([self](AlertView*, int) {
+        if (self) self->showLoginEnterMethod();
+      });
+      self->loginExpiredAlert = alert;
+      alert->show();
+    });
+    return;
+  }
+  const QVariantMap counts = answer.value(QStringLiteral("result")).toMap();
+  auto store = [&counts](const QString& field, const char* k) {
+    const QVariant v = counts.value(field);
+    if (v.isValid() && !v.isNull())
+      defaults().setObject(v, key(k));
+    else
+      defaults().removeObjectForKey(key(k));
+  };
+  store(QStringLiteral("announcement_count"), QivConfigUtil::kNotifitionCountForPublic);
+  store(QStringLiteral("notification_count"), QivConfigUtil::kNotifitionCountForSystem);
+  store(QStringLiteral("feedback_count"), QivConfigUtil::kNotifitionCountForFeedback);
+  defaults().synchronize();
+}
+
+// --- hub duties ----------------------------------------------------------------------------------
+
+void AppDelegate::showRequestErrorMessage(qint64 code) {
+  if (code != -1016) return;
+  if (!requestErrorView) {
+    requestErrorView = new AlertView(QStringLiteral("警告"), QStringLiteral("系统时间不正确，请调整后重试"), QString(),
+                                     {QStringLiteral("确定")});
+    // Answered, the alert stays for the next -1016.
+    requestErrorView->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  if (!requestErrorView->isVisible()) requestErrorView->show();
+}
+
+void AppDelegate::showLoginEnterMethod() {
+  auto* login = new LoginEntryController(4);
+  login->setLoginPlaceType(1);
+  auto* nav = new NavigationController(login);
+  nav->setNavigationBarHidden(true);
+  prepareModal(nav);
+  ViewController* presenter = homeVC ? static_cast<ViewController*>(homeVC) : static_cast<ViewController*>(bodyVC);
+  if (!presenter) return;
+  QPointer<LoginEntryController> screen(login);
+  presenter->presentViewController(nav, true, [screen] {
+    if (screen && screen->isViewLoaded())
+      static_cast<View*>(screen->view())->setBackgroundColor(UIColor::grey(0, 0.5));
+  });
+}
+
+void AppDelegate::sleep1s() { QThread::sleep(1); }
+
+void AppDelegate::setOpenUrlHandler(std::function<void(const QUrl&)> handler) {
+  g_openUrlHandler = std::move(handler);
+}
+
+void AppDelegate::openExternalUrl(const QUrl& url) {
+  if (g_openUrlHandler) {
+    g_openUrlHandler(url);
+    return;
+  }
+  QDesktopServices::openUrl(url);
+}
+
+// --- push notifications and URL callbacks ---------------------------------------------------
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token) {
+  QString text = QString::fromLatin1(token.toHex());
+  text.remove(QLatin1Char('<')).remove(QLatin1Char('>')).remove(QLatin1Char(' '));
+  if (!defaults().contains(key(QivConfigUtil::kDeviceToken))) defaults().setString(text, key(QivConfigUtil::kDeviceToken));
+  if (!defaults().contains(key(QivConfigUtil::kDeviceTokenStoreOk))) sendDeviceToken(text);
+}
+
+void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload, bool applicationActive) {
+  PushClient::setAutoAlert(false);
+  PushClient::handleRemoteNotification(payload);
+  if (!applicationActive) pushWithNotification(payload);
+}
+
+namespace {
+// The payload's value as text (ids come as texts or numbers).
+QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+}  // namespace
+
+void AppDelegate::pushWithNotification(const QVariantMap& payload) {
+  const QString objtype = textOf(payload.value(QStringLiteral("objtype")));
+  const QString objid = textOf(payload.value(QStringLiteral("objid")));
+  const QString objname = textOf(payload.value(QStringLiteral("objname")));
+  const QString url = textOf(payload.value(QStringLiteral("url")));
+  qCInfo(lcApp) << "push" << objtype << objid;
+  auto mineTabPreamble = [this] {
+    dismissPresentVC();
+    if (isShowPlayView) hidePlayView();
+    if (headVC) headVC->mineBtnClick(headVC->mineBtn);
+  };
+  auto pushPane = [this](ViewController* pane) {
+    if (psstackedVC) psstackedVC->pushViewController(pane, nullptr, true);
+  };
+  if (objtype == QLatin1String("songplay")) {
+    playSongWithId(objid.toLongLong());
+  } else if (objtype == QLatin1String("catlist")) {
+    mineTabPreamble();
+    pushPane(new SongListViewController(objid, objname));
+  } else if (objtype == QLatin1String("web")) {
+    openExternalUrl(QUrl(url));
+  } else if (objtype == QLatin1String("atvweb")) {
+    mineTabPreamble();
+    pushPane(new TopAtvViewController(url, 1, objname));
+  } else if (objtype == QLatin1String("showsonginfo")) {
+    auto* popup = new SongInfoViewController(objid.toLongLong(), -11);
+    popup->setDelegate(this);
+    prepareModal(popup);
+    dismissPresentVC();
+    ViewController* presenter =
+        isOpenFromPush ? static_cast<ViewController*>(homeVC) : static_cast<ViewController*>(bodyVC);
+    if (presenter) presenter->presentViewController(popup, true);
+  } else if (objtype == QLatin1String("showFeedback")) {
+    mineTabPreamble();
+    pushPane(new FeedbackController(QRect(0, 0, 820, 624)));
+  }
+}
+
+void AppDelegate::receiveRemoteNotification(const QVariantMap& payload) {
+  const QVariantMap custom = payload.value(QStringLiteral("custom")).toMap();
+  if (custom.isEmpty()) return;
+  const QString objtype = textOf(custom.value(QStringLiteral("objtype")));
+  const QString objid = textOf(custom.value(QStringLiteral("objid")));
+  const QString url = textOf(custom.value(QStringLiteral("url")));
+  const QString title = textOf(custom.value(QStringLiteral("title")));
+  if (objtype == QLatin1String("web")) {
+    AlertPushMsg::initWithWebView(1, QString(), url, title)->webViewMode();
+  } else if (objtype == QLatin1String("songplay")) {
+    AlertPushMsg::initWithPlaySong(1, QString(), objid, QString())->playSongMode();
+  } else if (objtype == QLatin1String("appstore")) {
+    AlertPushMsg::initWithAppStore(1, QString(), objid, url, QString())->appStoreMode();
+  }
+}
+
+void AppDelegate::alertPushMsgWithArray(const QVariantList& messages) {
+  if (messages.isEmpty()) return;
+  const qint64 lastId = defaults().stringForKey(key(QivConfigUtil::kPushMsgLasterId)).toLongLong();
+  for (const QVariant& element : messages) {
+    const QVariantMap m = element.toMap();
+    const QVariant id = m.value(QStringLiteral("msg_id"));
+    if (id.toLongLong() <= lastId) continue;
+    const QString msgTitle = textOf(m.value(QStringLiteral("msg_title")));
+    const QString title = msgTitle;  // an empty title shows none
+    const QString type = textOf(m.value(QStringLiteral("msg_type")));
+    const QString msg = textOf(m.value(QStringLiteral("msg")));
+    const QString target = textOf(m.value(QStringLiteral("target_url")));
+    if (type == QLatin1String("atvwebopen")) {
+      AlertPushMsg::initWithAtvWebView(0, msg, target, title)->alertAtvWebView();
+    } else if (type == QLatin1String("webopen")) {
+      AlertPushMsg::initWithWebView(0, msg, target, title)->alertWebView();
+    } else if (type == QLatin1String("appstore")) {
+      AlertPushMsg::initWithAppStore(0, msg, msgTitle, target, textOf(m.value(QStringLiteral("msg_title_appstore"))))
+          ->alertAppStore();
+    } else if (type == QLatin1String("download")) {
+      AlertPushMsg::initWithWebOpen(0, msg, target, title)->alertWebOpen();
+    } else if (type == QLatin1String("msg")) {
+      AlertPushMsg::initWithReadMsg(0, msg, title)->alertReadMsg();
+    } else if (type == QLatin1String("song")) {
+      AlertPushMsg::initWithPlaySong(0, msg, target, title)->alertPlaySong();
+    } else if (type == QLatin1String("catlist")) {
+      AlertPushMsg::initWithCatList(0, msg, target, msgTitle)->alertCatList();
+    } else if (type == QLatin1String("songinfo")) {
+      AlertPushMsg::initWithSonginfo(0, msg, target, msgTitle)->alertSonginfo();
+    }
+    defaults().setObject(id, key(QivConfigUtil::kPushMsgLasterId));
+    return;  // one message per answer
+  }
+}
+
+void AppDelegate::dismissPresentVC() {
+  for (ViewController* vc : {static_cast<ViewController*>(homeVC.data()), static_cast<ViewController*>(bodyVC.data()),
+                             static_cast<ViewController*>(headVC.data())}) {
+    if (vc && vc->presentedViewController()) vc->presentedViewController()->dismissViewControllerAnimated(false);
+  }
+}
+
+bool AppDelegate::handleOpenURL(const QUrl& url) {
+  if (url.scheme() == AppServiceKeys::kWeChatAppId)
+    return WeChatClient::handleOpenURL(url, VKWXApiManager::sharedManager());
+  return ShareClient::handleOpenURL(url);
+}
+
+bool AppDelegate::openURL(const QUrl& url, const QString& sourceApplication) {
+  Q_UNUSED(sourceApplication);
+  if (url.scheme() == AppServiceKeys::kWeChatAppId)
+    return WeChatClient::handleOpenURL(url, VKWXApiManager::sharedManager());
+  // The Weibo and QQ schemes, and any other, go to the share client.
+  return ShareClient::handleOpenURL(url);
+}
+
+void AppDelegate::handOverMessageReceived(const QByteArray& message) {
+  const AppCommandLine::Message m = AppCommandLine::readMessage(message);
+  if (!m.url.isEmpty()) openURL(QUrl(m.url), QString());
+  // A push tapped while the app runs: routed as one that resumes the app.
+  if (!m.payload.isEmpty()) didReceiveRemoteNotification(m.payload, false);
+  if (window) {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+  }
+}
+
+// --- launch requests: what needs no server ---------------------------------------------------
+
+bool AppDelegate::isNewerVersion(const QString& offered, const QString& current) {
+  return QivFileUtil::compareVersions(offered.trimmed(), current.trimmed()) > 0;
+}
+
+void AppDelegate::saveHotKeywordsFrom(const QVariantMap& keywordsAge) {
+  QVariantMap byAge;
+  for (auto it = keywordsAge.cbegin(); it != keywordsAge.cend(); ++it) {
+    // "3-4岁" style keys end with three characters the app does not keep;
+    // a shorter key becomes the empty key.
+    const QString shortKey = it.key().left(qMax<qsizetype>(0, it.key().size() - 3));
+    QStringList words;
+    for (const QVariant& entry : it.value().toList()) words.append(entry.toMap().value(QStringLiteral("qiv_keyword")).toString());
+    byAge.insert(shortKey, words);
+  }
+  QivFileUtil::archiveTempObject(byAge, QStringLiteral("hotKeywords"));
+}
+
+bool AppDelegate::isUpdatehotkeywords() {
+  const QVariantList stored = defaults().arrayForKey(key(QivConfigUtil::kHotKeywordsArray));
+  if (stored.size() < 2) return true;
+  const QDateTime expiry = stored.at(1).toDateTime();
+  if (!expiry.isValid() || expiry <= Clock::now()) return true;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(stored.at(0).toString().toUtf8(), &error);
+  return error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty();
+}
+
+void AppDelegate::upgradeAlertClicked(int tag, int buttonIndex) {
+  const bool open = (tag == 218 && buttonIndex == 1) || (tag == 219 && buttonIndex == 0);
+  if (tag == 218 && buttonIndex == 0) {
+    Analytics::event(QStringLiteral("upgrade_click"), QStringLiteral("cancel"));
+    alertWebView = nullptr;
+    return;
+  }
+  if (!open) return;
+  if (!versionDownloadUrl.isEmpty()) {
+    Analytics::event(QStringLiteral("upgrade_click"), QStringLiteral("open"));
+    openExternalUrl(QUrl(versionDownloadUrl));
+    alertWebView = nullptr;
+  } else if (tag == 218) {
+    alertWebView = nullptr;
+  }
+}
+
+void AppDelegate::sendInstallTrackingPing() {
+  QUrl url(AppServiceKeys::kAnalyticsPingHost +
+           QStringLiteral("/ping/%1/").arg(AppServiceKeys::kAnalyticsAppKey));
+  auto escaped = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
+  url.setQuery(QStringLiteral("devicename=%1&mac=%2&idfa=%3&idfv=%4")
+                   .arg(escaped(DeviceInfo::deviceModel()), escaped(orNullText(macString())),
+                        escaped(orNullText(idfaString())), escaped(orNullText(idfvString()))));
+  // Sent and forgotten: the answer is ignored.
+  auto* manager = new QNetworkAccessManager(this);
+  QNetworkReply* reply = manager->get(QNetworkRequest(url));
+  connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
+    reply->deleteLater();
+    manager->deleteLater();
+  });
+}
+
+// --- device identity texts ---------------------------------------------------------------------
+
+QString AppDelegate::macString() const { return UIDeviceIdentifierAddition::deviceMacString(); }
+// No advertising framework on this platform.
+QString AppDelegate::idfaString() const { return QString(); }
+QString AppDelegate::idfvString() const { return QivConfigUtil::getDeviceId(); }
+
+// --- what other parts of the app provide ----------------------------------------------------------
+// These hand the shell's steps to the engines, the download registry and the
+// API client as they become part of the app.
+
+void AppDelegate::restoreDownloadTasks() {}
+void AppDelegate::createPlaybackControllers() {}
+void AppDelegate::createDownloadQueue() {}
+void AppDelegate::saveDownloadingSongsToFile() {}
+void AppDelegate::savePlayListToFile() {}
+void AppDelegate::hidePlayView() {}
+void AppDelegate::playSongWithId(qint64) {}
+void AppDelegate::playSong(const AudioPtr&, qint64) {}
+QWidget* AppDelegate::playPanelView() const { return nullptr; }
+QWidget* AppDelegate::playListPopoverView() const { return nullptr; }
+void AppDelegate::loadPreload() {}
+void AppDelegate::loadCategoryList() {}
+void AppDelegate::requestUserInfo() {}
+void AppDelegate::requestUserStatus() {}
+void AppDelegate::loadHotKeywords() {}
+void AppDelegate::sendDeviceToken(const QString&) {}
+void AppDelegate::sendLaunchAdRequest(NewFeatureViewController*) {}
+void AppDelegate::statClick(const QString&, const QString&, const QString&, const QString&, const QString&) {}
+bool AppDelegate::hasRegisteredDownloads() const { return false; }
+QString AppDelegate::apiDeviceId() const { return QivConfigUtil::getDeviceId(); }

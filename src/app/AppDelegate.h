@@ -3,16 +3,34 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
 
+#include "model/AdItem.h"
+#include "model/Audio.h"
+#include "catalog/SongInfoViewControllerDelegate.h"
+
+class AlertView;
+class BodyViewController;
+class HeadViewController;
+class HomeViewController;
+class NavigationController;
+class NewFeatureViewController;
+class StackedViewController;
+class StatusPollThread;
+class QUrl;
 class QWidget;
+class Window;
 
 // The application hub: the one object every part of the app reaches. It holds
 // the shared controllers, lists and application-wide flags. Controllers are
 // created once at start-up and live until the process ends; until then the
 // pointers are null. Everything here is touched on the main thread only.
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public SongInfoViewControllerDelegate {
   Q_OBJECT
  public:
   static AppDelegate* shared();
@@ -20,7 +38,14 @@ class AppDelegate : public QObject {
   static void resetShared();
 
   // --- shared objects (see the start-up sequence) ----------------------------
-  QWidget* window = nullptr;
+  QPointer<Window> window;
+  // Root after the launch screen: the age screen on the first start, else the root screen.
+  QPointer<NavigationController> mainController;
+  QPointer<HomeViewController> homeVC;
+  QPointer<HeadViewController> headVC;
+  QPointer<BodyViewController> bodyVC;
+  // The mine tab's stacked panes, with the root pane as their root.
+  QPointer<StackedViewController> psstackedVC;
 
   QVariantList catListArray;  // story categories (maps)
   QImage babyIcon;            // the child's avatar (or the default picture)
@@ -37,7 +62,116 @@ class AppDelegate : public QObject {
   bool isFromCustomScene = false;
   qint32 whereToIn = 0;
   QString preversion;
+  bool isSearchController = false;  // the search tab is the current tab
+  QVariantList moreBtnArray;        // story rows whose action panel is open
+  QList<AdItemPtr> adArray;         // the store front's banners
+
+  // --- start-up -----------------------------------------------------------------
+  // The whole start-up sequence on the main thread; every step is traced as
+  // "start-up: <step>" in the wenlo.app logging category.
+  bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions = {});
+  void initDB();
+  bool copyOldFeedbackToNew();
+  void initViewController();
+  // The root screen, head bar, playback engine, root pane and the mine stack.
+  void buildRootControllers();
+  void preloadKeyboard();
+  static int supportedInterfaceOrientationsForWindow() { return 2 | 4 | 8 | 16; }
+  // The play panel and the playing-list popover of the engine (null without one).
+  QWidget* playPanelView() const;
+  QWidget* playListPopoverView() const;
+
+  // --- launch requests and their answers ------------------------------------------
+  double intervalForMessageUpdate = 10;  // status-poll interval, minutes
+  QString versionDownloadUrl;
+  QString updateFeature;
+  QPointer<AlertView> alertWebView;  // the upgrade offer being shown
+  // Hot keywords by age ("keywords_age" of the answer) into the "hotKeywords" archive.
+  static void saveHotKeywordsFrom(const QVariantMap& keywordsAge);
+  static bool isUpdatehotkeywords();
+  // Buttons of the upgrade offer (tag 218: later / download; 219: download).
+  void upgradeAlertClicked(int tag, int buttonIndex);
+  // Whether the offered version is newer than this build's: compared part by
+  // part as numbers ("1.10" is newer than "1.9").
+  static bool isNewerVersion(const QString& offered, const QString& current);
+
+  // --- status poll -------------------------------------------------------------------
+  // (Re)starts the poll on its own thread; at most one poll runs.
+  void setUpdateVIPStateTimer();
+  void stopUpdateVIPStateTimer();
+  QPointer<StatusPollThread> updateVIPStatusTimer;
+  // "checkvip_announcement[,t]_notification[,t]_feedback[,t]".
+  static QString statusNeedText();
+  // What a decoded status answer changes (any thread).
+  void handleStatusResult(const QVariantMap& result);
+  // The one expired-log-in notice.
+  QPointer<AlertView> loginExpiredAlert;
+
+  // --- push notifications and URL callbacks -------------------------------------------
+  void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token);
+  void didReceiveRemoteNotification(const QVariantMap& payload, bool applicationActive);
+  void pushWithNotification(const QVariantMap& payload);
+  void receiveRemoteNotification(const QVariantMap& payload);
+  void alertPushMsgWithArray(const QVariantList& messages);
+  void dismissPresentVC();
+  bool handleOpenURL(const QUrl& url);
+  bool openURL(const QUrl& url, const QString& sourceApplication);
+  // A message handed over by a second start of the program.
+  void handOverMessageReceived(const QByteArray& message);
+  // Where "web" pushes and upgrade offers open (the external browser; tests replace it).
+  static void setOpenUrlHandler(std::function<void(const QUrl&)> handler);
+  static void openExternalUrl(const QUrl& url);
+
+  // --- saved queues and background handling -------------------------------------------
+  static QString getDocumentDirectory();
+  static std::optional<QVariant> readObjectsFromFileNamed(const QString& name);
+  void saveCatListToFile();
+  void saveDataInList();
+  void applicationDidEnterBackground();
+  void applicationWillEnterForeground();
+  void applicationWillTerminate();
+  // Follows the program's life cycle (background, foreground, terminate).
+  void watchLifecycle();
+
+  // --- hub duties ------------------------------------------------------------------------
+  QPointer<AlertView> requestErrorView;  // the one clock alert
+  // "XMLRPCRequestError": the clock alert for -1016, nothing for other codes.
+  void showRequestErrorMessage(qint64 code);
+  void showLoginEnterMethod();
+  // The story detail popup's play (list kind -11 only).
+  void playSong(const AudioPtr& song, qint64 cellType) override;
+  static void sleep1s();
+  // Device identity texts (computed on each call; empty when unknown).
+  QString macString() const;
+  QString idfaString() const;
+  QString idfvString() const;
+
+  // --- launch requests ----------------------------------------------------------------
+  void loadPreload();
+  void loadCategoryList();
+  void requestUserInfo();
+  void requestUserStatus();
+  void loadHotKeywords();
+  void sendDeviceToken(const QString& token);
+  void sendLaunchAdRequest(NewFeatureViewController* screen);
+  void statClick(const QString& event, const QString& tag, const QString& refer, const QString& objtype,
+                 const QString& objid);
+  QString apiDeviceId() const;
+  // Whether the download registry holds a task (of any state).
+  bool hasRegisteredDownloads() const;
+  // The launch options' key of a remote-notification payload.
+  static constexpr const char* kRemoteNotificationKey = "remoteNotification";
+  QPointer<NewFeatureViewController> launchScreen;
 
  private:
+  void sendInstallTrackingPing();
+  void restoreDownloadTasks();
+  void createPlaybackControllers();
+  void createDownloadQueue();
+  void saveDownloadingSongsToFile();
+  void savePlayListToFile();
+  void hidePlayView();
+  void playSongWithId(qint64 songId);
+
   explicit AppDelegate(QObject* parent = nullptr);
 };

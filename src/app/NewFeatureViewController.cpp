@@ -1,0 +1,228 @@
+#include "app/NewFeatureViewController.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "app/AppDelegate.h"
+#include "app/LaunchADImageView.h"
+#include "messages/AlertPushMsg.h"
+#include "model/AdItem.h"
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivFileUtil.h"
+#include "web/TopAtvViewController.h"
+#include "web/VKEasyWebViewController.h"
+
+namespace {
+double g_timeScale = 1.0;
+const QString kLaunchAdDictionary = QString::fromLatin1(QivConfigUtil::kLaunchAdDictionary);
+
+// The jingle as a file the media player can open.
+QUrl jingleUrl() {
+  const QString path = Paths::cachePath(QStringLiteral("brevinMusic.mp3"));
+  if (!QFile::exists(path)) QFile::copy(QStringLiteral(":/sound/brevinMusic.mp3"), path);
+  return QFile::exists(path) ? QUrl::fromLocalFile(path) : QUrl();
+}
+}  // namespace
+
+void NewFeatureViewController::setTimeScale(double scale) { g_timeScale = scale > 0 ? scale : 1.0; }
+int NewFeatureViewController::scaled(int ms) { return qMax(1, int(ms * g_timeScale)); }
+
+NewFeatureViewController::NewFeatureViewController(QObject* parent) : ViewController(parent) {
+  countdown_.setInterval(scaled(1100));
+  connect(&countdown_, &QTimer::timeout, this, [this] { timerFireMethod(); });
+  jingleFallback_.setSingleShot(true);
+  connect(&jingleFallback_, &QTimer::timeout, this, [this] {
+    qCWarning(lcApp) << "the jingle did not report its end; handing over";
+    moveToQivTabBarController();
+  });
+}
+
+NewFeatureViewController::~NewFeatureViewController() {
+  if (audioPlayer) audioPlayer->stop();
+}
+
+void NewFeatureViewController::loadView() {
+  auto* v = new View(QRectF(0, 0, 1024, 768));
+  v->setObjectName(QStringLiteral("newFeatureView"));
+  v->setBackgroundColor(Qt::white);
+  setView(v);
+}
+
+void NewFeatureViewController::viewDidLoad() {
+  AppDelegate::shared()->isOpenLaunchAD = false;
+  auto* splash = new ImageView(QRectF(0, 0, 1024, 768), view());
+  splash->setObjectName(QStringLiteral("splash"));
+  splash->setImage(UIImage::named(QStringLiteral("newStartImg")));
+  if (shouldPlayJingle()) {
+    setUpMyTimer();
+    QPointer<NewFeatureViewController> self(this);
+    QTimer::singleShot(scaled(600), this, [this] { timerAction(); });
+  } else {
+    QTimer::singleShot(scaled(600), this, [this] { timerActionWithOutBrevinMusic(); });
+  }
+  configureNomalView();
+  loadLaunchAD();
+}
+
+// --- the jingle -------------------------------------------------------------------------------
+
+QDateTime NewFeatureViewController::getCustomDateWithHour(int hour) {
+  const QDateTime now = Clock::now();
+  return QDateTime(now.date(), QTime(hour, 0, 0), now.timeSpec());
+}
+
+bool NewFeatureViewController::isBetweenFromHour(int fromHour, int toHour) {
+  const QDateTime now = Clock::now();
+  const bool inside = now > getCustomDateWithHour(fromHour) && now < getCustomDateWithHour(toHour);
+  if (inside) qCDebug(lcApp).noquote() << QStringLiteral("该时间在 %1:00-%2:00 之间！").arg(fromHour).arg(toHour);
+  return inside;
+}
+
+bool NewFeatureViewController::shouldPlayJingle() {
+  return QivConfigUtil::getChangeBrevinMusic() && (isBetweenFromHour(8, 12) || isBetweenFromHour(15, 21));
+}
+
+void NewFeatureViewController::setUpMyTimer() {
+  audioPlayer = MoviePlayer::create(this);
+  audioPlayer->setContentURL(jingleUrl());
+  connect(audioPlayer, &MoviePlayer::playbackDidFinish, this, [this](int reason, int, const QString&) {
+    audioPlayerDidFinishPlaying(reason == MoviePlayer::FinishReasonPlaybackEnded);
+  });
+  audioPlayer->prepareToPlay();
+}
+
+void NewFeatureViewController::timerAction() {
+  // Whatever happens to the jingle, the window is handed over in the end.
+  jingleFallback_.start(scaled(kJingleFallbackMs));
+  if (audioPlayer && !audioPlayer->contentURL().isEmpty())
+    audioPlayer->play();
+  else
+    audioPlayerDidFinishPlaying(false);
+}
+
+void NewFeatureViewController::timerActionWithOutBrevinMusic() {
+  QTimer::singleShot(scaled(3000), this, [this] { moveToQivTabBarController(); });
+}
+
+void NewFeatureViewController::audioPlayerDidFinishPlaying(bool) {
+  jingleFallback_.stop();
+  moveToQivTabBarController();
+}
+
+// --- the advertisement -------------------------------------------------------------------------
+
+LaunchADImageView* NewFeatureViewController::launchADImageView() {
+  if (!launchADImageView_) {
+    const QImage picture = QivFileUtil::getLaunchADImage();
+    launchADImageView_ = new LaunchADImageView(QRectF(view()->rect()),
+                                               picture.isNull() ? QPixmap() : QPixmap::fromImage(picture), view());
+  }
+  return launchADImageView_;
+}
+
+void NewFeatureViewController::configureNomalView() {
+  LaunchADImageView* ad = launchADImageView();
+  ad->raise();
+  if (!ad->hasPicture()) return;
+  qCDebug(lcApp).noquote() << QStringLiteral("有开屏广告啦！！！！！！！！！");
+  countdown_.start();
+  ad->timesButton()->addTarget(this, [this](Button*) { jumpAction(); });
+  QPointer<NewFeatureViewController> self(this);
+  addGestureRecognizer(ad, new TapGestureRecognizer([self](TapGestureRecognizer*) {
+    if (self) self->showAD();
+  }));
+}
+
+bool NewFeatureViewController::countdownRunning() const { return countdown_.isActive(); }
+
+void NewFeatureViewController::timerFireMethod() {
+  LaunchADImageView* ad = launchADImageView_;
+  if (!ad || ad->times == 0) {
+    countdown_.stop();
+    return;
+  }
+  ad->times -= 1;
+  qCDebug(lcApp).noquote() << QStringLiteral("开屏广告倒计时 %1").arg(ad->times);
+  ad->timesButton()->show();
+  ad->showTimes();
+}
+
+void NewFeatureViewController::jumpAction() {
+  moveToQivTabBarController();
+  Analytics::event(QStringLiteral("skip_welcome_ad"));
+}
+
+void NewFeatureViewController::showAD() {
+  qCDebug(lcApp).noquote() << QStringLiteral("点击开屏广告");
+  UserDefaults& defaults = UserDefaults::standard();
+  const QVariant stored = defaults.objectForKey(kLaunchAdDictionary);
+  if (!stored.isValid() || stored.toMap().isEmpty()) {
+    moveToQivTabBarController();
+    return;
+  }
+  defaults.removeObjectForKey(kLaunchAdDictionary);
+  QivFileUtil::removeLaunchADImage();
+  AppDelegate* app = AppDelegate::shared();
+  app->isOpenLaunchAD = true;
+  moveToQivTabBarController();
+
+  const AdItemPtr item = AdItem::initAdItemWithDict(stored);
+  if (!item || item->url.isEmpty()) return;
+  if (item->objType == QLatin1String("webopen")) {
+    if (app->psstackedVC)
+      app->psstackedVC->pushViewController(new VKEasyWebViewController(item->url, item->title), nullptr, true);
+  } else if (item->objType == QLatin1String("atvwebopen")) {
+    QString url = item->url;
+    if (!url.endsWith(QLatin1Char('&')) && !url.endsWith(QLatin1Char('?'))) url += QLatin1Char('&');
+    if (app->psstackedVC)
+      app->psstackedVC->pushViewController(new TopAtvViewController(url, 1, item->title), nullptr, true);
+  }
+  Analytics::event(QStringLiteral("click_welcome_ad"));
+  app->statClick(QStringLiteral("click"), QString(), QStringLiteral("launch"), QStringLiteral("ad"),
+                 QString::number(item->adId));
+}
+
+void NewFeatureViewController::moveToQivTabBarController() {
+  ++handOvers_;
+  AppDelegate* app = AppDelegate::shared();
+  if (app->window && app->mainController && app->window->rootViewController() != app->mainController)
+    app->window->setRootViewController(app->mainController);
+}
+
+void NewFeatureViewController::takeAdsAnswer(const std::optional<QVariantMap>& result) {
+  if (!result) return;
+  const QVariantList ads = result->value(QStringLiteral("ads")).toList();
+  if (result->value(QStringLiteral("ads")).typeId() != QMetaType::QVariantList || ads.isEmpty()) return;
+  saveAdDictionary = ads.first().toMap();
+}
+
+void NewFeatureViewController::viewDidDisappear(bool) {
+  if (!saveAdDictionary) return;
+  UserDefaults& defaults = UserDefaults::standard();
+  defaults.setObject(*saveAdDictionary, kLaunchAdDictionary);
+  defaults.synchronize();
+  // The picture is fetched off the main thread, so the interface never waits
+  // for the transfer; it only has to be on disk before the next start.
+  const QString image = saveAdDictionary->value(QStringLiteral("image")).toString();
+  Dispatch::global([image] { QivFileUtil::saveLaunchADImageFromImageUrl(image); });
+}
+
+void NewFeatureViewController::loadLaunchAD() {
+  // Sent once the API client is there (see AppDelegate::sendLaunchAdRequest).
+  AppDelegate::shared()->sendLaunchAdRequest(this);
+}
