@@ -55,6 +55,7 @@
 #include "store/QivFileUtil.h"
 #include "store/WLDBManager.h"
 #include "web/TopAtvViewController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 namespace {
 AppDelegate* g_shared = nullptr;
@@ -308,6 +309,7 @@ void AppDelegate::buildRootControllers() {
   psstackedVC->setLeftInset(124);
   psstackedVC->setLargeLeftInset(204);
   psstackedVC->setFrame(QRect(0, 0, 1024, 624));
+  psstackedVC->setDelegate(this);
 }
 
 void AppDelegate::preloadKeyboard() {
@@ -709,3 +711,26 @@ void AppDelegate::sendLaunchAdRequest(NewFeatureViewController*) {}
 void AppDelegate::statClick(const QString&, const QString&, const QString&, const QString&, const QString&) {}
 bool AppDelegate::hasRegisteredDownloads() const { return false; }
 QString AppDelegate::apiDeviceId() const { return QivConfigUtil::getDeviceId(); }
+
+namespace {
+constexpr int kMineShadowTagBase = 900;
+}
+
+void AppDelegate::stackedViewWillInsertViewController(StackedViewController* stack, ViewController*) {
+  ShadowView::dimBeforeInsert(stack, kMineShadowTagBase, this, QSize(1024, 624));
+}
+
+void AppDelegate::stackedViewWillRemoveViewController(StackedViewController* stack, ViewController*) {
+  ShadowView::undimBeforeRemove(stack, kMineShadowTagBase, shadowAnimate);
+}
+
+TapGestureRecognizer* AppDelegate::getRecognizer() {
+  QPointer<AppDelegate> self(this);
+  return new TapGestureRecognizer([self](TapGestureRecognizer* r) {
+    if (self) self->handleSingleTapFrom(r);
+  });
+}
+
+void AppDelegate::handleSingleTapFrom(TapGestureRecognizer*) {
+  if (psstackedVC) psstackedVC->popViewControllerAnimated(true);
+}

@@ -13,6 +13,8 @@
 #include "model/AdItem.h"
 #include "model/Audio.h"
 #include "catalog/SongInfoViewControllerDelegate.h"
+#include "platform/ui/StackedViewController.h"
+#include "views/ShadowView.h"
 
 class AlertView;
 class BodyViewController;
@@ -30,7 +32,10 @@ class Window;
 // the shared controllers, lists and application-wide flags. Controllers are
 // created once at start-up and live until the process ends; until then the
 // pointers are null. Everything here is touched on the main thread only.
-class AppDelegate : public QObject, public SongInfoViewControllerDelegate {
+class AppDelegate : public QObject,
+                    public SongInfoViewControllerDelegate,
+                    public StackedViewDelegate,
+                    public ShadowViewDelegate {
   Q_OBJECT
  public:
   static AppDelegate* shared();
@@ -44,7 +49,9 @@ class AppDelegate : public QObject, public SongInfoViewControllerDelegate {
   QPointer<HomeViewController> homeVC;
   QPointer<HeadViewController> headVC;
   QPointer<BodyViewController> bodyVC;
-  // The mine tab's stacked panes, with the root pane as their root.
+  // The mine tab's stacked panes, with the root pane as their root; the hub
+  // is their delegate and puts a dimming layer (tag 900 + panes) under every
+  // pushed pane.
   QPointer<StackedViewController> psstackedVC;
 
   QVariantList catListArray;  // story categories (maps)
@@ -162,6 +169,14 @@ class AppDelegate : public QObject, public SongInfoViewControllerDelegate {
   // The launch options' key of a remote-notification payload.
   static constexpr const char* kRemoteNotificationKey = "remoteNotification";
   QPointer<NewFeatureViewController> launchScreen;
+
+  // --- stacked-pane and dimming delegate ----------------------------------------
+  void stackedViewWillInsertViewController(StackedViewController* stack, ViewController* vc) override;
+  void stackedViewWillRemoveViewController(StackedViewController* stack, ViewController* vc) override;
+  void stackedViewDidRemoveViewController(StackedViewController*, ViewController*) override {}
+  TapGestureRecognizer* getRecognizer() override;
+  // A tap on a dimming layer pops the top pane.
+  void handleSingleTapFrom(TapGestureRecognizer* recognizer);
 
  private:
   void sendInstallTrackingPing();

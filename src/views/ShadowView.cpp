@@ -1,6 +1,7 @@
 #include "views/ShadowView.h"
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/StackedViewController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 ShadowView::ShadowView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
@@ -40,4 +41,20 @@ void ShadowView::remove(QWidget* view, bool animated) {
   Animator::animate(0.3, [&] { Animator::setAlpha(view, 0); }, [guard, finish](bool) {
     if (guard) finish(guard);
   });
+}
+
+ShadowView* ShadowView::dimBeforeInsert(StackedViewController* stack, int tagBase, ShadowViewDelegate* owner,
+                                       const QSize& area) {
+  if (!stack) return nullptr;
+  auto* layer = new ShadowView(QRectF(0, 0, area.width(), area.height()));
+  layer->setTag(tagBase + stack->paneCount());
+  layer->setDelegate(owner);
+  layer->addShadowViewTo(stack->view());
+  return layer;
+}
+
+void ShadowView::undimBeforeRemove(StackedViewController* stack, int tagBase, bool animated) {
+  if (!stack) return;
+  QWidget* layer = View::viewWithTag(stack->view(), tagBase - 1 + stack->paneCount());
+  if (auto* shadow = qobject_cast<ShadowView*>(layer)) shadow->remove(shadow, animated);
 }

@@ -29,6 +29,15 @@ class ShadowView : public View {
 
   QPointer<TapGestureRecognizer> singleRecognizer;
 
+  // The owner's protocol of a pane stack, as every stack owner carries it out:
+  // before a pane is inserted, a layer of the area's size tagged tagBase plus
+  // the panes then on the stack (root included) goes onto the stack's view;
+  // before a pane is removed, the layer tagged tagBase - 1 plus the panes then
+  // on the stack is faded out and removed.
+  static ShadowView* dimBeforeInsert(class StackedViewController* stack, int tagBase, ShadowViewDelegate* owner,
+                                     const QSize& area);
+  static void undimBeforeRemove(class StackedViewController* stack, int tagBase, bool animated);
+
  private:
   ShadowViewDelegate* delegate_ = nullptr;
 };

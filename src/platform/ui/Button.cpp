@@ -135,6 +135,7 @@ void Button::mousePressEvent(QMouseEvent* e) {
     return;
   }
   tracking_ = true;
+  View::noteTouchBegan(this);
   setHighlightedInternal(true);
   sendActionsForEvent(Event::TouchDown);
 }
@@ -147,6 +148,7 @@ void Button::mouseMoveEvent(QMouseEvent* e) {
 void Button::mouseReleaseEvent(QMouseEvent* e) {
   if (!tracking_ || e->button() != Qt::LeftButton) return;
   tracking_ = false;
+  View::noteTouchEnded(this);
   setHighlightedInternal(false);
   const bool inside =
       rect().adjusted(-kTouchSlop, -kTouchSlop, kTouchSlop, kTouchSlop).contains(e->position().toPoint());
@@ -154,6 +156,14 @@ void Button::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void Button::leaveEvent(QEvent* e) { View::leaveEvent(e); }
+
+void Button::touchesCancelled() {
+  if (!tracking_) return;
+  tracking_ = false;
+  View::noteTouchEnded(this);
+  setHighlightedInternal(false);
+  sendActionsForEvent(Event::TouchCancel);
+}
 
 void Button::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -56,6 +56,7 @@ class Button : public View {
   void removeAllTargets();
   // Runs the actions of the event as a touch would (tests, keyboard).
   void sendActionsForEvent(Event event = Event::TouchUpInside);
+  void touchesCancelled() override;
 
  signals:
   void touchUpInside(Button* sender);

@@ -8,12 +8,16 @@ GridViewCell::GridViewCell(const QString& reuseIdentifier, QWidget* parent)
     : View(parent), reuseIdentifier_(reuseIdentifier) {}
 
 void GridViewCell::mousePressEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) pressed_ = true;
+  if (e->button() == Qt::LeftButton) {
+    pressed_ = true;
+    View::noteTouchBegan(this);
+  }
 }
 
 void GridViewCell::mouseReleaseEvent(QMouseEvent* e) {
   if (!pressed_) return;
   pressed_ = false;
+  View::noteTouchEnded(this);
   if (rect().contains(e->position().toPoint()) && grid_) grid_->cellWasTapped(this);
 }
 

@@ -14,6 +14,7 @@ class GridViewCell : public View {
   explicit GridViewCell(const QString& reuseIdentifier = QString(), QWidget* parent = nullptr);
   QString reuseIdentifier() const { return reuseIdentifier_; }
   virtual void prepareForReuse() {}
+  void touchesCancelled() override { pressed_ = false; }
   virtual void setSelected(bool on) { selected_ = on; update(); }
   bool isSelected() const { return selected_; }
 

@@ -36,6 +36,7 @@ ScrollView::ScrollView(QWidget* parent) : View(parent) {
     switch (st) {
       case QScroller::Dragging:
         if (!dragging_) {
+          cancelContentTouch();
           dragging_ = true;
           decelerating_ = false;
           animating_ = false;
@@ -127,6 +128,14 @@ void ScrollView::setPagingEnabled(bool on) {
   } else {
     scroller()->setSnapPositionsX(QList<qreal>());
   }
+}
+
+void ScrollView::cancelContentTouch() {
+  // A press that reached a button or row before the drag began is cancelled,
+  // so it neither stays highlighted nor runs its action.
+  QWidget* target = View::touchedView();
+  if (!target || !isAncestorOf(target)) return;
+  if (auto* v = qobject_cast<View*>(target)) v->touchesCancelled();
 }
 
 void ScrollView::stopScrolling() {

@@ -82,6 +82,7 @@ class ScrollView : public View {
   void applyOffset(const QPointF& p);
   void updateScrollerProperties();
   void showIndicators();
+  void cancelContentTouch();
   QWidget* content_ = nullptr;
   QWidget* indicatorV_ = nullptr;
   QWidget* indicatorH_ = nullptr;

@@ -47,6 +47,7 @@ void TableViewCell::paintEvent(QPaintEvent* e) {
 void TableViewCell::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = true;
+  View::noteTouchBegan(this);
   pressPos_ = e->position();
   setHighlighted(true);
 }
@@ -61,6 +62,13 @@ void TableViewCell::mouseMoveEvent(QMouseEvent* e) {
 void TableViewCell::mouseReleaseEvent(QMouseEvent* e) {
   if (!pressed_ || e->button() != Qt::LeftButton) return;
   pressed_ = false;
+  View::noteTouchEnded(this);
   setHighlighted(false);
   if (rect().contains(e->position().toPoint()) && table_) table_->cellWasTapped(this);
+}
+
+void TableViewCell::touchesCancelled() {
+  pressed_ = false;
+  View::noteTouchEnded(this);
+  setHighlighted(false);
 }

@@ -28,6 +28,7 @@ class TableViewCell : public View {
   bool isHighlighted() const { return highlighted_; }
   // Called before a reused row is handed out again.
   virtual void prepareForReuse() {}
+  void touchesCancelled() override;
 
   TableView* tableView() const { return table_; }
 

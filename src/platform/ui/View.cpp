@@ -4,9 +4,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVariant>
 
 namespace {
+QPointer<QWidget> g_touched;
 constexpr const char* kTag = "uiTag";
 constexpr const char* kAlpha = "uiAlpha";
 }  // namespace
@@ -202,3 +204,11 @@ void View::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintBackground(p);
 }
+
+void View::noteTouchBegan(QWidget* w) { g_touched = w; }
+
+void View::noteTouchEnded(QWidget* w) {
+  if (g_touched == w) g_touched = nullptr;
+}
+
+QWidget* View::touchedView() { return g_touched; }

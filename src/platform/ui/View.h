@@ -51,6 +51,13 @@ class View : public QWidget {
   // Alpha for any widget: View paints it itself, other widgets get an effect.
   static void setAlphaOf(QWidget* w, qreal alpha);
   static qreal alphaOf(const QWidget* w);
+  // The widget that took the current press (buttons and rows note it), so that
+  // a scroll view can cancel that press when the touch turns into a drag.
+  static void noteTouchBegan(QWidget* w);
+  static void noteTouchEnded(QWidget* w);
+  static QWidget* touchedView();
+  // The current press is cancelled (a scroll view took it over).
+  virtual void touchesCancelled() {}
 
  protected:
   virtual void layoutSubviews() {}

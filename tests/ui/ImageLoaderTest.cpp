@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "TestHome.h"
+#include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImageView.h"
+
+namespace {
+
+// A loopback HTTP server that answers every GET with a fixed body and counts requests.
+class PictureServer : public QObject {
+ public:
+  PictureServer() {
+    server.listen(QHostAddress::LocalHost, 0);
+    connect(&server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server.nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          buffer[s] += s->readAll();
+          if (!buffer[s].contains("\r\n\r\n")) return;
+          ++requests;
+          const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+          s->write(head + body);
+          s->disconnectFromHost();
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url(const QString& path) const {
+    return QString("http://127.0.0.1:%1/%2").arg(server.serverPort()).arg(path);
+  }
+  QTcpServer server;
+  QHash<QTcpSocket*, QByteArray> buffer;
+  QByteArray body;
+  int requests = 0;
+};
+
+QByteArray png(QColor c) {
+  QImage img(12, 8, QImage::Format_ARGB32);
+  img.fill(c);
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  img.save(&b, "PNG");
+  return out;
+}
+
+struct Result {
+  bool done = false;
+  QPixmap image;
+  QString error;
+};
+
+void loadInto(ImageLoader& loader, const QString& url, Result& r) {
+  loader.load(url, nullptr, [&r](const QPixmap& pm, const QString& err) {
+    r.done = true;
+    r.image = pm;
+    r.error = err;
+  });
+}
+
+class ImageLoaderTest : public HomeTest {
+ protected:
+  void TearDown() override { ImageLoader::resetShared(); }
+  PictureServer server;
+};
+
+}  // namespace
+
+TEST_F(ImageLoaderTest, SecondRequestComesFromTheCachesWithoutANetworkCall) {
+  server.body = png(Qt::red);
+  const QString url = server.url("covers/1.png");
+  {
+    ImageLoader loader;
+    Result first, twin;
+    loadInto(loader, url, first);
+    loadInto(loader, url, twin);  // asked while the first is on its way: one transfer
+    ASSERT_TRUE(waitUntil([&] { return first.done && twin.done; }));
+    EXPECT_TRUE(first.error.isEmpty());
+    EXPECT_EQ(first.image.size(), QSize(12, 8));
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_FALSE(loader.cachedFilePath(url).isEmpty());
+
+    Result again;
+    loadInto(loader, url, again);
+    EXPECT_TRUE(again.done);  // from memory, before load() returns
+    EXPECT_EQ(server.requests, 1);
+  }
+  // A new loader (empty memory) reads the disk cache.
+  ImageLoader fresh;
+  Result fromDisk;
+  loadInto(fresh, url, fromDisk);
+  ASSERT_TRUE(waitUntil([&] { return fromDisk.done; }));
+  EXPECT_EQ(fromDisk.image.toImage().pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(server.requests, 1);
+}
+
+TEST_F(ImageLoaderTest, BrokenCachedFileIsFetchedAgainAndBrokenDataIsNotKept) {
+  server.body = png(Qt::blue);
+  const QString url = server.url("covers/2.png");
+  {
+    ImageLoader loader;
+    Result r;
+    loadInto(loader, url, r);
+    ASSERT_TRUE(waitUntil([&] { return r.done; }));
+  }
+  // Damage the cached file.
+  const QString cached = ImageLoader().cachedFilePath(url);
+  ASSERT_FALSE(cached.isEmpty());
+  {
+    QFile f(cached);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a picture at all");
+  }
+  ImageLoader loader;
+  Result healed;
+  loadInto(loader, url, healed);
+  ASSERT_TRUE(waitUntil([&] { return healed.done; }));
+  EXPECT_TRUE(healed.error.isEmpty());
+  EXPECT_EQ(healed.image.toImage().pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(server.requests, 2);
+
+  // The server sends garbage: an error, the placeholder stays, nothing is kept.
+  server.body = "garbage";
+  const QString bad = server.url("covers/3.png");
+  ImageView view(QRectF(0, 0, 88, 88));
+  QPixmap placeholder(4, 4);
+  placeholder.fill(Qt::green);
+  view.setImageWithURL(bad, placeholder);
+  Result r;
+  loadInto(loader, bad, r);
+  ASSERT_TRUE(waitUntil([&] { return r.done; }));
+  EXPECT_FALSE(r.error.isEmpty());
+  EXPECT_TRUE(loader.cachedFilePath(bad).isEmpty());
+  EXPECT_TRUE(ImageLoader::shared()->cachedFilePath(bad).isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return server.requests >= 4; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.image().cacheKey(), placeholder.cacheKey());
+}
+
+TEST_F(ImageLoaderTest, AReusedViewShowsOnlyItsLatestPicture) {
+  server.body = png(Qt::yellow);
+  ImageView view(QRectF(0, 0, 88, 88));
+  view.setImageWithURL(server.url("a.png"));
+  view.setImageWithURL(server.url("b.png"));
+  ASSERT_TRUE(waitUntil([&] { return !view.image().isNull(); }));
+  EXPECT_EQ(view.imageURL(), server.url("b.png"));
+  // The first transfer still fills the cache, but never the view.
+  ASSERT_TRUE(waitUntil([&] { return ImageLoader::shared()->isCachedOnDisk(server.url("a.png")); }));
+  view.setImage(QPixmap());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view.image().isNull());
+}
