@@ -77,6 +77,16 @@ TEST_F(SqlWrapperTest, CachedStatementServesNestedResultsOfTheSameText) {
   }
   EXPECT_EQ(pairs, 3 + 2 + 1);
   outer.close();
+  // Switching the cache off while a cached statement is in use keeps that
+  // result readable to its end.
+  SqlResultSet open = db->executeQuery(sql, {1});
+  ASSERT_TRUE(open.next());
+  db->setShouldCacheStatements(false);
+  int rest = 0;
+  while (open.next()) ++rest;
+  EXPECT_EQ(rest, 2);
+  open.close();
+  db->setShouldCacheStatements(true);
   // Re-running the cached text gives fresh bindings each time.
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(DbTest::scalarText(*db, "SELECT name FROM T WHERE id = " + QString::number(i)), QString::number(i));
 }

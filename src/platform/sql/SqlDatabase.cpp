@@ -55,7 +55,14 @@ void SqlDatabase::setBusyTimeoutMs(int ms) {
 }
 
 void SqlDatabase::finalizeCache() {
-  for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
+  for (SqlCachedStatement* entry : std::as_const(cache_)) {
+    if (entry->inUse) {
+      entry->orphan = true;  // finalized when its user gives it back
+    } else {
+      sqlite3_finalize(entry->stmt);
+      delete entry;
+    }
+  }
   cache_.clear();
 }
 
@@ -73,18 +80,20 @@ void SqlDatabase::clearError() {
   lastErrorMessage_ = QStringLiteral("not an error");
 }
 
-sqlite3_stmt* SqlDatabase::prepare(const QString& sql) {
+sqlite3_stmt* SqlDatabase::prepare(const QString& sql, SqlCachedStatement** slot) {
+  *slot = nullptr;
   if (!db_) {
     setError(SQLITE_MISUSE, QStringLiteral("database is not open"));
     return nullptr;
   }
   if (trace_) qCDebug(lcPlatform) << "sql:" << sql;
+  SqlCachedStatement* cached = nullptr;
   if (cacheStatements_) {
-    auto it = cache_.find(sql);
-    if (it != cache_.end()) {
-      sqlite3_stmt* s = it.value();
-      cache_.erase(it);  // in use until released
-      return s;
+    cached = cache_.value(sql, nullptr);
+    if (cached && !cached->inUse) {
+      cached->inUse = true;
+      *slot = cached;
+      return cached->stmt;
     }
   }
   sqlite3_stmt* stmt = nullptr;
@@ -95,18 +104,26 @@ sqlite3_stmt* SqlDatabase::prepare(const QString& sql) {
     if (stmt) sqlite3_finalize(stmt);
     return nullptr;
   }
+  // A second user of a statement that is busy (nested results of the same
+  // text) gets a statement of its own, finalized after use.
+  if (cacheStatements_ && !cached) {
+    auto* entry = new SqlCachedStatement{stmt, true, false};
+    cache_.insert(sql, entry);
+    *slot = entry;
+  }
   return stmt;
 }
 
-void SqlDatabase::release(const QString& sql, sqlite3_stmt* stmt) {
+void SqlDatabase::release(SqlCachedStatement* slot, sqlite3_stmt* stmt) {
   if (!stmt) return;
-  if (cacheStatements_ && db_ && !cache_.contains(sql)) {
+  if (slot && !slot->orphan) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    cache_.insert(sql, stmt);
-  } else {
-    sqlite3_finalize(stmt);
+    slot->inUse = false;
+    return;
   }
+  sqlite3_finalize(stmt);
+  delete slot;
 }
 
 bool SqlDatabase::bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count) {
@@ -142,10 +159,11 @@ bool SqlDatabase::bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count
 
 bool SqlDatabase::runUpdate(const QString& sql, const SqlValue* args, size_t count) {
   Lock g(mutex_);
-  sqlite3_stmt* stmt = prepare(sql);
+  SqlCachedStatement* slot = nullptr;
+  sqlite3_stmt* stmt = prepare(sql, &slot);
   if (!stmt) return false;
   if (!bindAll(stmt, args, count)) {
-    release(sql, stmt);
+    release(slot, stmt);
     return false;
   }
   int rc = sqlite3_step(stmt);
@@ -153,20 +171,21 @@ bool SqlDatabase::runUpdate(const QString& sql, const SqlValue* args, size_t cou
   const bool ok = rc == SQLITE_DONE;
   if (ok) clearError();
   else setError(rc);
-  release(sql, stmt);
+  release(slot, stmt);
   return ok;
 }
 
 SqlResultSet SqlDatabase::runQuery(const QString& sql, const SqlValue* args, size_t count) {
   Lock g(mutex_);
-  sqlite3_stmt* stmt = prepare(sql);
+  SqlCachedStatement* slot = nullptr;
+  sqlite3_stmt* stmt = prepare(sql, &slot);
   if (!stmt) return {};
   if (!bindAll(stmt, args, count)) {
-    release(sql, stmt);
+    release(slot, stmt);
     return {};
   }
   clearError();
-  return SqlResultSet(this, stmt, sql, std::move(g));
+  return SqlResultSet(this, stmt, slot, std::move(g));
 }
 
 bool SqlDatabase::executeUpdate(const QString& sql, std::initializer_list<SqlValue> args) {

@@ -9,6 +9,7 @@
 #include "platform/sql/SqlValue.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A thin connection over the SQLite C API: open/close, a statement cache keyed
 // by statement text, updates and queries with positional "?" parameters,
@@ -17,6 +18,13 @@ struct sqlite3;
 // One connection is used by one thread at a time: every call takes the
 // connection's (recursive) lock, and lock() lets a caller hold it across a
 // statement and the error check that follows it.
+// A prepared statement kept for its text; in use while a caller runs it.
+struct SqlCachedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool inUse = false;
+  bool orphan = false;  // dropped from the cache while in use
+};
+
 class SqlDatabase {
  public:
   using Lock = std::unique_lock<std::recursive_mutex>;
@@ -64,8 +72,8 @@ class SqlDatabase {
 
  private:
   friend class SqlResultSet;
-  sqlite3_stmt* prepare(const QString& sql);
-  void release(const QString& sql, sqlite3_stmt* stmt);
+  sqlite3_stmt* prepare(const QString& sql, SqlCachedStatement** slot);
+  void release(SqlCachedStatement* slot, sqlite3_stmt* stmt);
   bool bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count);
   bool runUpdate(const QString& sql, const SqlValue* args, size_t count);
   SqlResultSet runQuery(const QString& sql, const SqlValue* args, size_t count);
@@ -80,7 +88,7 @@ class SqlDatabase {
   bool cacheStatements_ = false;
   bool trace_ = false;
   int busyTimeoutMs_ = 10000;
-  QHash<QString, sqlite3_stmt*> cache_;
+  QHash<QString, SqlCachedStatement*> cache_;
   int lastErrorCode_ = 0;
   QString lastErrorMessage_;
 };

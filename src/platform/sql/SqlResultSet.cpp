@@ -4,9 +4,9 @@
 
 #include "platform/sql/SqlDatabase.h"
 
-SqlResultSet::SqlResultSet(SqlDatabase* db, sqlite3_stmt* stmt, QString sql,
+SqlResultSet::SqlResultSet(SqlDatabase* db, sqlite3_stmt* stmt, SqlCachedStatement* cacheSlot,
                            std::unique_lock<std::recursive_mutex> lock)
-    : db_(db), stmt_(stmt), sql_(std::move(sql)), lock_(std::move(lock)) {}
+    : db_(db), stmt_(stmt), slot_(cacheSlot), lock_(std::move(lock)) {}
 
 SqlResultSet::SqlResultSet(SqlResultSet&& other) noexcept { *this = std::move(other); }
 
@@ -15,12 +15,13 @@ SqlResultSet& SqlResultSet::operator=(SqlResultSet&& other) noexcept {
     close();
     db_ = other.db_;
     stmt_ = other.stmt_;
-    sql_ = std::move(other.sql_);
+    slot_ = other.slot_;
     lock_ = std::move(other.lock_);
     columns_ = std::move(other.columns_);
     columnsBuilt_ = other.columnsBuilt_;
     other.db_ = nullptr;
     other.stmt_ = nullptr;
+    other.slot_ = nullptr;
     other.columnsBuilt_ = false;
   }
   return *this;
@@ -29,8 +30,9 @@ SqlResultSet& SqlResultSet::operator=(SqlResultSet&& other) noexcept {
 SqlResultSet::~SqlResultSet() { close(); }
 
 void SqlResultSet::close() {
-  if (stmt_ && db_) db_->release(sql_, stmt_);
+  if (stmt_ && db_) db_->release(slot_, stmt_);
   stmt_ = nullptr;
+  slot_ = nullptr;
   db_ = nullptr;
   if (lock_.owns_lock()) lock_.unlock();
 }

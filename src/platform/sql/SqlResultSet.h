@@ -5,6 +5,7 @@
 #include <mutex>
 
 struct sqlite3_stmt;
+struct SqlCachedStatement;
 class SqlDatabase;
 
 // The rows of one query. It keeps its connection locked while it is open, so
@@ -13,7 +14,7 @@ class SqlDatabase;
 class SqlResultSet {
  public:
   SqlResultSet() = default;
-  SqlResultSet(SqlDatabase* db, sqlite3_stmt* stmt, QString sql,
+  SqlResultSet(SqlDatabase* db, sqlite3_stmt* stmt, SqlCachedStatement* cacheSlot,
                std::unique_lock<std::recursive_mutex> lock);
   SqlResultSet(SqlResultSet&& other) noexcept;
   SqlResultSet& operator=(SqlResultSet&& other) noexcept;
@@ -50,7 +51,7 @@ class SqlResultSet {
 
   SqlDatabase* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
-  QString sql_;
+  SqlCachedStatement* slot_ = nullptr;  // the connection's cache entry of the statement
   std::unique_lock<std::recursive_mutex> lock_;
   mutable QHash<QByteArray, int> columns_;
   mutable bool columnsBuilt_ = false;
