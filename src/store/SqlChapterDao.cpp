@@ -1,6 +1,7 @@
 #include "store/SqlChapterDao.h"
 
 #include "Utils/StringHelper.h"
+#include "model/ServerValue.h"
 #include "platform/Log.h"
 #include "store/WLDBManager.h"
 
@@ -15,7 +16,7 @@ const QString& existsSql() {
 
 qint64 audioIdValue(const QString& audioId) {
   if (audioId.isEmpty()) return -1;
-  return qint32(audioId.trimmed().toLongLong());
+  return qint32(ServerValue::integerValue(audioId));
 }
 
 }  // namespace

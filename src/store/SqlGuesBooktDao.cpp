@@ -1,11 +1,13 @@
 #include "store/SqlGuesBooktDao.h"
 
+#include "model/ServerValue.h"
+
 const QString SqlGuesBooktDao::kTable = QStringLiteral("GUESTBOOK");
 
 FeedbackMessagePtr SqlGuesBooktDao::buildMessageObjectForSqlColumn(const SqlResultSet& rs) {
   auto m = std::make_shared<FeedbackMessage>();
   m->guestBookId = rs.stringForColumn("guestbook");
-  m->inOrOut = rs.stringForColumn("in_or_out").toLongLong();
+  m->inOrOut = ServerValue::integerValue(rs.stringForColumn("in_or_out"));
   m->context = rs.stringForColumn("content");
   m->userId = rs.stringForColumn("user_id");
   m->replyid = rs.stringForColumn("reply_id");

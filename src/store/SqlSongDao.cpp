@@ -6,6 +6,7 @@
 #include "Utils/StringHelper.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
+#include "model/ServerValue.h"
 #include "platform/Log.h"
 #include "store/SqlChapterDao.h"
 #include "store/WLDBManager.h"
@@ -42,7 +43,7 @@ const QString& updateSql() {
 // -1 when the story has no audio id, else its 32-bit integer value.
 qint64 audioIdValue(const QString& audioId) {
   if (audioId.isEmpty()) return -1;
-  return qint32(audioId.trimmed().toLongLong());
+  return qint32(ServerValue::integerValue(audioId));
 }
 
 QString md5OrNull(const QString& text) { return StringHelper::isEmpty(text) ? QString() : text; }
@@ -296,7 +297,7 @@ qint64 SqlSongDao::insertWithSong(const SongPtr& song, bool* inserted) {
   if (inserted) *inserted = false;
   if (!song) return 0;
   if (!song->isChapter) {
-    const qint64 fromText = song->songId.trimmed().toLongLong();
+    const qint64 fromText = ServerValue::integerValue(song->songId);
     if (song->sid != fromText) song->sid = fromText;
   }
   auto lock = conn().lock();

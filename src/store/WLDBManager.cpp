@@ -8,6 +8,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "model/ServerValue.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -246,16 +247,13 @@ QString WLDBManager::version() {
 bool WLDBManager::checkIfDBVersionIsNewest() {
   const QString v = version();
   if (v.isNull()) return false;
-  if (v == QString::number(kCurrentVersion)) return true;
-  bool ok = false;
-  const qint64 n = v.trimmed().toLongLong(&ok);
-  return ok && n == kCurrentVersion;
+  return v == QString::number(kCurrentVersion) || ServerValue::integerValue(v) == kCurrentVersion;
 }
 
 bool WLDBManager::upgradeDB() {
-  bool ok = false;
-  qint64 n = version().trimmed().toLongLong(&ok);
-  if (!ok) n = 0;
+  // The integer value of the stored text: 0 when nothing is stored or the
+  // text does not start with a number.
+  qint64 n = ServerValue::integerValue(version());
   QString folder;
   {
     QMutexLocker lock(&g_scriptMutex);

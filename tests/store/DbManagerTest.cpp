@@ -174,6 +174,7 @@ TEST_F(DbTest, OpeningAnExistingFileAnswersYesAndCreatesNothing) {
 TEST_F(DbTest, StoredVersionDecidesWhetherAnUpgradeIsDue) {
   struct Case { QVariant stored; bool newest; };
   const Case cases[] = {{QVariant(), false}, {QVariant("5"), true}, {QVariant(5), true}, {QVariant("05"), true},
+                        {QVariant(" 5"), true},
                         {QVariant("3"), false}, {QVariant("6"), false}, {QVariant("abc"), false}};
   for (const Case& c : cases) {
     if (c.stored.isValid()) UserDefaults::standard().setObject(c.stored, "WLDBVersion");
