@@ -554,3 +554,23 @@ TEST_F(FacadeTest, ManyThreadsUseTheFacadeAtOnceWithoutSqliteErrors) {
             scalar(*db, "SELECT count(*) FROM FOLDERSONG WHERE folder_id = -4"));
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM SONGPLAYPROGRESS"), 40);
 }
+
+TEST_F(DbTest, AnUnusableDocumentsFolderGivesEmptyAnswersAndLoggedErrors) {
+  // A file where the documents folder should be: the database cannot open.
+  QDir(home.path()).removeRecursively();
+  QDir().mkpath(home.path());
+  QFile blocker(home.path() + "/Documents");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  ErrorLog log;
+  QivDBUtil::addSong(story(1), -4);
+  QivDBUtil::addSongListAsync({story(2)}, std::make_shared<Scene>());
+  EXPECT_EQ(QivDBUtil::addSongsList({story(3)}), 0);
+  EXPECT_FALSE(QivDBUtil::isSong(1, -4));
+  EXPECT_TRUE(QivDBUtil::getSongList(-4).isEmpty());
+  EXPECT_TRUE(QivDBUtil::getScenesArray().isEmpty());
+  EXPECT_FALSE(QivDBUtil::getPlayProgressForSong(1));
+  EXPECT_EQ(QivDBUtil::countSongAtFolderId(-4), 0);
+  EXPECT_FALSE(log.lines().isEmpty());
+}
+

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/sql/SqlDatabase.h"
+#include "store/SqlConfigDao.h"
 #include "store/WLDBManager.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST_F(DbTest, NewFileHasTheSchemaTheSeededRowsAndVersion5) {
   rs.close();
   EXPECT_EQ(folders, QStringList({"0 本地 0 0", "-1 已缓存 0 0", "-2 缓存中 0 0", "-3 最近播放 0 0", "-4 最近加入 0 0"}));
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM DBCONFIG"), 1);
-  EXPECT_EQ(scalar(*db, "SELECT version FROM DBCONFIG"), 5);
+  EXPECT_EQ(SqlConfigDao().getCurrentDBVersion(), 5);
   EXPECT_EQ(WLDBManager::version(), "5");
   EXPECT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
   EXPECT_EQ(scalarText(*db, "PRAGMA journal_mode"), "wal");
