@@ -240,9 +240,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 }
 
 void AppDelegate::initDB() {
-  WLDBManager* db = WLDBManager::shareInstance();
-  Q_UNUSED(db);
+  // The version stored before this start: read before the manager opens the
+  // file, since a new file stores the current version at once.
   preversion = WLDBManager::version();
+  WLDBManager::shareInstance();
   if (!WLDBManager::checkIfDBVersionIsNewest()) {
     if (!WLDBManager::shareInstance()->upgradeDB()) qCWarning(lcApp) << "upgrade DB failed";
   }
@@ -441,8 +442,6 @@ void AppDelegate::showRequestErrorMessage(qint64 code) {
   if (!requestErrorView) {
     requestErrorView = new AlertView(QStringLiteral("警告"), QStringLiteral("系统时间不正确，请调整后重试"), QString(),
                                      {QStringLiteral("确定")});
-    // Answered, the alert stays for the next -1016.
-    requestErrorView->setAttribute(Qt::WA_DeleteOnClose, false);
   }
   if (!requestErrorView->isVisible()) requestErrorView->show();
 }

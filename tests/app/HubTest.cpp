@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include "ShellFixture.h"
+#include "account/SureParentsViewController.h"
+#include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
+#include "app/StatusPollThread.h"
+#include "catalog/MoreStoriesViewController.h"
+#include "catalog/StoreController.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/StackedViewController.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivFileUtil.h"
+#include "web/VideoViewController.h"
+
+namespace {
+
+UserDefaults& defaults() { return UserDefaults::standard(); }
+QString k(const char* name) { return QString::fromLatin1(name); }
+
+class HubTest : public ShellTest {};
+
+TEST_F(HubTest, TwoClockErrorsGiveOneAlertAndOtherCodesNone) {
+  app()->didFinishLaunchingWithOptions();  // observes "XMLRPCRequestError"
+  auto post = [](qint64 code) {
+    NotificationCenter::defaultCenter().post("XMLRPCRequestError", nullptr, {{"retcode", code}});
+  };
+  post(-1016);
+  post(-1016);
+  post(1);
+  int clockAlerts = 0;
+  for (AlertView* a : AlertView::visibleAlerts())
+    if (a->message() == QStringLiteral("系统时间不正确，请调整后重试")) ++clockAlerts;
+  EXPECT_EQ(clockAlerts, 1);
+  ASSERT_TRUE(app()->requestErrorView);
+  EXPECT_EQ(app()->requestErrorView->title(), QStringLiteral("警告"));
+}
+
+TEST_F(HubTest, AnExpiredTokenLogsOutWithOneNoticeWhereverTheAnswerArrives) {
+  appWithRootScreen();
+  defaults().setString("tok", k(QivConfigUtil::kAppToken));
+  defaults().setString("5", k(QivConfigUtil::kNotifitionCountForPublic));
+  int loginStateChanges = 0;
+  QObject owner;
+  NotificationCenter::defaultCenter().addObserver(&owner, "UpdateBabyInfoPerLoginState",
+                                                  [&](const Notification&) { ++loginStateChanges; });
+  // Two answers of the poll thread report it.
+  QThread* poll = QThread::create([this] {
+    app()->handleStatusResult({{"token", 0}});
+    app()->handleStatusResult({{"token", "0"}});
+  });
+  poll->start();
+  ASSERT_TRUE(waitUntil([&] { return poll->isFinished(); }, 5000));
+  delete poll;
+  EXPECT_TRUE(waitUntil([&] { return loginStateChanges == 2; }, 3000));
+  EXPECT_TRUE(QivConfigUtil::isNotLogin());
+  int notices = 0;
+  for (AlertView* a : AlertView::visibleAlerts())
+    if (a->title() == QStringLiteral("登录提示")) ++notices;
+  EXPECT_EQ(notices, 1);
+  // Its button opens the log-in screen.
+  app()->loginExpiredAlert->dismissWithClickedButtonIndex(0, false);
+  EXPECT_TRUE(waitUntil([&] { return app()->homeVC->presentedViewController() != nullptr; }, 3000));
+  EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kNotifitionCountForPublic)), "5");
+}
+
+TEST_F(HubTest, StatusAnswersStoreTheCountsOnlyWithoutAToken) {
+  defaults().setString("2", k(QivConfigUtil::kNotifitionCountForFeedback));
+  app()->handleStatusResult({{"token", 1}, {"result", QVariantMap{{"announcement_count", 3}}}});
+  EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForPublic)));
+  app()->handleStatusResult({{"result", QVariantMap{{"announcement_count", 3}, {"notification_count", "4"}}}});
+  EXPECT_EQ(defaults().integerForKey(k(QivConfigUtil::kNotifitionCountForPublic)), 3);
+  EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kNotifitionCountForSystem)), "4");
+  EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForFeedback)));  // absent removes it
+  EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+TEST_F(HubTest, TheStatusRequestAsksForWhatWasReadSince) {
+  EXPECT_EQ(AppDelegate::statusNeedText(), "checkvip_announcement_notification_feedback");
+  defaults().setString("2024-01-02 03:04:05", k(QivConfigUtil::kReadTimeForSystem));
+  EXPECT_EQ(AppDelegate::statusNeedText(), "checkvip_announcement_notification,2024-01-02 03:04:05_feedback");
+}
+
+TEST_F(HubTest, BackgroundStopsThePollAndForegroundStartsOneAgain) {
+  app()->setUpdateVIPStateTimer();
+  ASSERT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 3000));
+  QPointer<StatusPollThread> first = app()->updateVIPStatusTimer;
+  app()->setUpdateVIPStateTimer();  // a restart: the first one goes
+  ASSERT_TRUE(waitUntil([&] { return first.isNull(); }, 3000));
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 3000));
+  app()->applicationDidEnterBackground();
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 3000));
+  EXPECT_FALSE(app()->updateVIPStatusTimer);
+  app()->applicationWillEnterForeground();
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 3000));
+  EXPECT_EQ(app()->updateVIPStatusTimer->intervalMs(), 10 * 60 * 1000);
+}
+
+TEST_F(HubTest, VersionsAreComparedPartByPartAsNumbers) {
+  struct Case {
+    const char* offered;
+    const char* current;
+    bool newer;
+  };
+  for (const Case& c : {Case{"1.10", "1.9", true}, Case{"2.0", "1.9", true}, Case{"1.9", "1.10", false},
+                        Case{"1.0.0", "1.0", false}, Case{"1.0.1", "1.0", true}, Case{"", "1.0", false}})
+    EXPECT_EQ(AppDelegate::isNewerVersion(c.offered, c.current), c.newer) << c.offered << " vs " << c.current;
+}
+
+TEST_F(HubTest, HotKeywordsAreArchivedByShortenedAge) {
+  AppDelegate::saveHotKeywordsFrom(
+      {{"3-4岁_ab", QVariantList{QVariantMap{{"qiv_keyword", "小熊"}}, QVariantMap{{"qiv_keyword", "月亮"}}}},
+       {"abc", QVariantList{QVariantMap{{"qiv_keyword", "x"}}}}});
+  std::optional<QVariant> stored;
+  ASSERT_TRUE(waitUntil([&] {
+    stored = QivFileUtil::unarchiveObjectFromFilePath(QivFileUtil::tempFilePathWithType("hotKeywords"));
+    return stored.has_value();
+  }));
+  const QVariantMap map = stored->toMap();
+  EXPECT_EQ(map.value(QStringLiteral("3-4岁")).toStringList(), (QStringList{"小熊", "月亮"}));
+  EXPECT_EQ(map.value("").toStringList(), QStringList{"x"});
+
+  // When the keywords must be fetched again.
+  EXPECT_TRUE(AppDelegate::isUpdatehotkeywords());
+  Clock::setNow(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+  const QDateTime later = Clock::now().addDays(1);
+  defaults().setObject(QVariantList{R"(["a"])", later}, k(QivConfigUtil::kHotKeywordsArray));
+  EXPECT_FALSE(AppDelegate::isUpdatehotkeywords());
+  defaults().setObject(QVariantList{R"([])", later}, k(QivConfigUtil::kHotKeywordsArray));
+  EXPECT_TRUE(AppDelegate::isUpdatehotkeywords());
+  defaults().setObject(QVariantList{R"(["a"])", Clock::now()}, k(QivConfigUtil::kHotKeywordsArray));
+  EXPECT_TRUE(AppDelegate::isUpdatehotkeywords());
+  defaults().setObject(QVariantList{R"(["a"])"}, k(QivConfigUtil::kHotKeywordsArray));
+  EXPECT_TRUE(AppDelegate::isUpdatehotkeywords());
+}
+
+TEST_F(HubTest, TheCategoriesArchiveRoundTrips) {
+  app()->catListArray = {QVariantMap{{"cat_code", "1"}}};
+  app()->saveCatListToFile();
+  std::optional<QVariant> read;
+  ASSERT_TRUE(waitUntil([&] { return (read = AppDelegate::readObjectsFromFileNamed("catlist.tmp")).has_value(); }));
+  EXPECT_EQ(read->toMap().value("playlist").toList(), app()->catListArray);
+  EXPECT_FALSE(AppDelegate::readObjectsFromFileNamed("nothing.tmp").has_value());
+}
+
+TEST_F(HubTest, HeadBarTabsBringTheirPanesForwardAndKeepThem) {
+  AppDelegate* hub = appWithRootScreen();
+  HeadViewController* head = hub->headVC;
+  EXPECT_EQ(head->selectedTab(), "moreStories");
+  QPointer<MoreStoriesViewController> store = head->moreStoriesViewController;
+  ASSERT_TRUE(store);
+  int hides = 0;
+  QObject owner;
+  NotificationCenter::defaultCenter().addObserver(&owner, "hideKeyBoard", [&](const Notification&) { ++hides; });
+
+  head->searchBtnClick(head->searchBtn);
+  EXPECT_EQ(head->selectedTab(), "search");
+  EXPECT_TRUE(hub->isSearchController);
+  head->searchBtnClick(head->searchBtn);  // again: the hot keywords are refreshed once more
+  EXPECT_EQ(head->searchController->hotTableRefreshes, 2);
+
+  // The gate is on by default: video waits for it, the selection stays.
+  QivConfigUtil::updateChangeSureParents(true);
+  const int hidesBefore = hides;
+  head->videoBtnClick(head->videoBtn);
+  EXPECT_EQ(hides, hidesBefore);  // video posts no "hideKeyBoard"
+  auto* gate = qobject_cast<SureParentsViewController*>(head->presentedViewController());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(head->selectedTab(), "search");
+  gate->callback();  // passed
+  EXPECT_EQ(head->selectedTab(), "video");
+  ASSERT_TRUE(head->videoController);
+  EXPECT_EQ(head->videoController->reloads, 0);
+  EXPECT_FALSE(hub->isSearchController);
+
+  // Back to mine, then video again: the page reloads.
+  head->mineBtnClick(head->mineBtn);
+  EXPECT_EQ(head->selectedTab(), "mine");
+  QivConfigUtil::updateChangeSureParents(false);
+  head->videoBtnClick(head->videoBtn);
+  EXPECT_EQ(head->videoController->reloads, 1);
+  head->morestoriesBtnClick(head->moreStoriesBtn);
+  EXPECT_EQ(head->moreStoriesViewController, store);  // made once, kept
+  EXPECT_EQ(hub->homeVC->bodyView->children().last(), store->view());
+}
+
+TEST_F(HubTest, TheMineTabPopsItsPanesAndShowsTheRatingScreenWhenDue) {
+  AppDelegate* hub = appWithRootScreen();
+  HeadViewController* head = hub->headVC;
+  hub->psstackedVC->pushViewController(new ViewController(), nullptr, false);
+  hub->psstackedVC->pushViewController(new ViewController(), nullptr, false);
+  hub->shouldShowRate = true;
+  head->mineBtnClick(head->mineBtn);
+  EXPECT_TRUE(waitUntil([&] { return hub->psstackedVC->viewControllers().isEmpty(); }, 3000));
+  EXPECT_NE(head->presentedViewController(), nullptr);
+  EXPECT_FALSE(hub->shouldShowRate);
+  EXPECT_TRUE(hub->shadowAnimate);
+}
+
+}  // namespace

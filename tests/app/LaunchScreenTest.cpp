@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QThread>
+
+#include "ShellFixture.h"
+#include "app/AppDelegate.h"
+#include "app/HomeViewController.h"
+#include "app/LaunchADImageView.h"
+#include "app/NewFeatureViewController.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/Window.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivFileUtil.h"
+#include "web/TopAtvViewController.h"
+#include "web/VKEasyWebViewController.h"
+
+namespace {
+
+UserDefaults& defaults() { return UserDefaults::standard(); }
+const QString kAdKey = QString::fromLatin1(QivConfigUtil::kLaunchAdDictionary);
+
+// A jingle player that starts and never reports an end.
+class SilentPlayer : public MoviePlayer {
+ public:
+  using MoviePlayer::MoviePlayer;
+  QUrl contentURL() const override { return url_; }
+  void setContentURL(const QUrl& url) override { url_ = url; }
+  bool shouldAutoplay() const override { return false; }
+  void setShouldAutoplay(bool) override {}
+  double initialPlaybackTime() const override { return 0; }
+  void setInitialPlaybackTime(double) override {}
+  double currentPlaybackTime() const override { return 0; }
+  void setCurrentPlaybackTime(double) override {}
+  double duration() const override { return 3; }
+  double playableDuration() const override { return 3; }
+  bool isPreparedToPlay() const override { return true; }
+  PlaybackState playbackState() const override { return playing_ ? PlaybackStatePlaying : PlaybackStateStopped; }
+  int loadState() const override { return LoadStatePlayable; }
+  void prepareToPlay() override {}
+  void play() override { playing_ = true; ++plays; }
+  void pause() override { playing_ = false; }
+  void stop() override { playing_ = false; }
+  static inline int plays = 0;
+
+ private:
+  QUrl url_;
+  bool playing_ = false;
+};
+
+class LaunchScreenTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    SilentPlayer::plays = 0;
+    MoviePlayer::setFactory([](QObject* parent) { return new SilentPlayer(parent); });
+    NewFeatureViewController::setTimeScale(0.02);  // 1.1 s ticks become 22 ms
+  }
+  void TearDown() override {
+    MoviePlayer::setFactory({});
+    ShellTest::TearDown();
+  }
+  // The hub ready for the hand-over, and the launch screen as the window's root.
+  NewFeatureViewController* start(const QTime& at) {
+    Clock::setNow(QDateTime(QDate(2024, 6, 3), at));
+    AppDelegate* hub = appWithRootScreen();
+    hub->mainController = new NavigationController(hub->homeVC, hub);
+    auto* launch = new NewFeatureViewController(hub);
+    hub->window->setRootViewController(launch);
+    return launch;
+  }
+  bool handedOver() { return app()->window->rootViewController() == app()->mainController; }
+  void storeAd(const QVariantMap& ad) {
+    QImage picture(1024, 768, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(QivFileUtil::saveImage(picture, "launchAD.png"));
+    defaults().setObject(ad, kAdKey);
+  }
+};
+
+TEST_F(LaunchScreenTest, JingleHoursAndSwitch) {
+  struct Case {
+    QTime at;
+    bool jingle;
+  };
+  for (const Case& c : {Case{QTime(8, 0, 0), false}, Case{QTime(8, 0, 1), true}, Case{QTime(11, 59, 59), true},
+                        Case{QTime(12, 0, 0), false}, Case{QTime(15, 30), true}, Case{QTime(21, 0, 0), false},
+                        Case{QTime(23, 0), false}}) {
+    Clock::setNow(QDateTime(QDate(2024, 6, 3), c.at));
+    EXPECT_EQ(NewFeatureViewController::shouldPlayJingle(), c.jingle) << c.at.toString().toStdString();
+  }
+  defaults().setString("0", QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
+  Clock::setNow(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+  EXPECT_FALSE(NewFeatureViewController::shouldPlayJingle());
+}
+
+TEST_F(LaunchScreenTest, WithoutJingleTheSplashHandsOverAfterAboutThreeAndAHalfSeconds) {
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  EXPECT_FALSE(launch->launchADImageView()->hasPicture());
+  EXPECT_FALSE(launch->countdownRunning());
+  EXPECT_FALSE(handedOver());
+  ASSERT_TRUE(waitUntil([&] { return handedOver(); }, 3000));
+  EXPECT_EQ(SilentPlayer::plays, 0);
+  EXPECT_FALSE(app()->isOpenLaunchAD);
+}
+
+TEST_F(LaunchScreenTest, AJingleThatNeverEndsStillHandsOver) {
+  NewFeatureViewController* launch = start(QTime(9, 0));
+  ASSERT_TRUE(waitUntil([&] { return SilentPlayer::plays == 1; }, 3000));
+  // Without its end the screen waits for the fall-back (8 s scaled), not for ever.
+  QThread::msleep(40);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(handedOver());
+  ASSERT_TRUE(waitUntil([&] { return handedOver(); }, 3000));
+  EXPECT_EQ(launch->handOvers(), 1);
+}
+
+TEST_F(LaunchScreenTest, TheJinglesEndHandsOver) {
+  NewFeatureViewController* launch = start(QTime(9, 0));
+  ASSERT_TRUE(waitUntil([&] { return SilentPlayer::plays == 1; }, 3000));
+  emit launch->audioPlayer->playbackDidFinish(MoviePlayer::FinishReasonPlaybackEnded, 0, QString());
+  EXPECT_TRUE(handedOver());
+}
+
+TEST_F(LaunchScreenTest, TheAdvertisementCountsDownAndCanBeSkipped) {
+  storeAd({{"aid", 3}, {"objtype", "webopen"}, {"url", "http://ad/"}});
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  LaunchADImageView* ad = launch->launchADImageView();
+  ASSERT_TRUE(ad->hasPicture());
+  EXPECT_EQ(ad->times, 4);
+  EXPECT_TRUE(ad->timesButton()->isHidden());
+  ASSERT_TRUE(waitUntil([&] { return ad->times == 3; }, 2000));
+  EXPECT_FALSE(ad->timesButton()->isHidden());
+  EXPECT_EQ(ad->timesButton()->currentTitle(), QStringLiteral("跳过 3"));
+  ad->timesButton()->sendActionsForEvent();
+  EXPECT_TRUE(handedOver());
+  // The countdown runs on to 0 and stops; it never hands over by itself.
+  ASSERT_TRUE(waitUntil([&] { return !launch->countdownRunning(); }, 3000));
+  EXPECT_EQ(ad->timesButton()->currentTitle(), QStringLiteral("跳过 0"));
+  EXPECT_TRUE(defaults().contains(kAdKey));  // skipping keeps the stored advertisement
+}
+
+TEST_F(LaunchScreenTest, ATapOpensTheActivityPageWithItsQueryJoint) {
+  struct Case {
+    QString url;
+    QString opened;
+  };
+  for (const Case& c : {Case{"http://a/x?id=1", "http://a/x?id=1&"}, Case{"http://a/x?", "http://a/x?"},
+                        Case{"http://a/x?id=1&", "http://a/x?id=1&"}}) {
+    SCOPED_TRACE(c.url.toStdString());
+    storeAd({{"aid", 3}, {"objtype", "atvwebopen"}, {"url", c.url}, {"title", "t"}});
+    NewFeatureViewController* launch = start(QTime(13, 0));
+    launch->showAD();
+    EXPECT_TRUE(handedOver());
+    EXPECT_TRUE(app()->isOpenLaunchAD);
+    EXPECT_FALSE(defaults().contains(kAdKey));
+    EXPECT_TRUE(QivFileUtil::getLaunchADImage().isNull());
+    auto* page = qobject_cast<TopAtvViewController*>(app()->psstackedVC->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->url, c.opened);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(LaunchScreenTest, ATapOnAnAdvertisementWithoutAddressOpensNothingButForgetsIt) {
+  storeAd({{"aid", 3}, {"objtype", "webopen"}, {"url", ""}});
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  launch->showAD();
+  EXPECT_TRUE(handedOver());
+  EXPECT_TRUE(app()->isOpenLaunchAD);
+  EXPECT_FALSE(defaults().contains(kAdKey));
+  EXPECT_TRUE(app()->psstackedVC->viewControllers().isEmpty());
+}
+
+TEST_F(LaunchScreenTest, TheNextAdvertisementIsStoredWhenTheScreenLeaves) {
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  launch->takeAdsAnswer(QVariantMap{{"ads", QVariantList{}}});
+  EXPECT_FALSE(launch->saveAdDictionary.has_value());
+  launch->takeAdsAnswer(QVariantMap{{"ads", "nope"}});
+  EXPECT_FALSE(launch->saveAdDictionary.has_value());
+  launch->takeAdsAnswer(QVariantMap{{"ads", QVariantList{QVariantMap{{"aid", 8}, {"image", ""}},
+                                                         QVariantMap{{"aid", 9}}}}});
+  ASSERT_TRUE(launch->saveAdDictionary.has_value());
+  launch->moveToQivTabBarController();
+  EXPECT_EQ(defaults().dictionaryForKey(kAdKey).value("aid").toInt(), 8);
+}
+
+}  // namespace
