@@ -20,7 +20,9 @@
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/NotificationBar.h"
+#include "platform/ui/UIImage.h"
 #include "store/QivFileUtil.h"
 
 namespace {
@@ -32,8 +34,6 @@ void setTextOrRemove(const QString& value, const char* key) {
 }
 
 QMutex g_deviceIdMutex;
-QMutex g_providerMutex;
-std::function<qint64()> g_imageCacheSize;
 
 constexpr quint64 kFreeSpaceReserve = 52428800;  // 50 MiB kept free for the system
 
@@ -196,11 +196,7 @@ QString QivConfigUtil::getDefaultImageNameForBaby() {
 QImage QivConfigUtil::getDefaultImageForBaby() {
   const QString name = getDefaultImageNameForBaby();
   if (name.isEmpty()) return {};
-  for (const char* ext : {".png", ".svg"}) {
-    QImage image(QStringLiteral(":/images/") + name + ext);
-    if (!image.isNull()) return image;
-  }
-  return {};
+  return UIImage::named(name).toImage();
 }
 
 void QivConfigUtil::fixKidGenderBeforeVersion1_2() {
@@ -299,19 +295,10 @@ QString QivConfigUtil::getLyricCacheSize() {
 }
 
 QString QivConfigUtil::getCacheSize() {
-  std::function<qint64()> imageCache;
-  {
-    QMutexLocker lock(&g_providerMutex);
-    imageCache = g_imageCacheSize;
-  }
-  qint64 bytes = fileSizeForDir(QivFileUtil::lyricsDirectory());
-  if (imageCache) bytes += imageCache();
-  return cacheSizeText(bytes);
-}
-
-void QivConfigUtil::setImageDiskCacheSizeProvider(std::function<qint64()> provider) {
-  QMutexLocker lock(&g_providerMutex);
-  g_imageCacheSize = std::move(provider);
+  // A loader of its own: the disk cache is the same folder, and this may run
+  // on any thread.
+  const ImageLoader images;
+  return cacheSizeText(fileSizeForDir(QivFileUtil::lyricsDirectory()) + images.diskCacheSize());
 }
 
 void QivConfigUtil::clearLyricCache() {

@@ -97,6 +97,7 @@ class QivConfigUtil {
   static void updateLocalCacheAge(qint64 age);
   // "girlIcon", "boyIcon" or "" for the stored gender code.
   static QString getDefaultImageNameForBaby();
+  // The picture of that name (main thread: it is drawn by the UI kit).
   static QImage getDefaultImageForBaby();
   static void fixKidGenderBeforeVersion1_2();
   static QString getPinyinFirstLetter(const QString& name);
@@ -135,7 +136,4 @@ class QivConfigUtil {
   // Texts of the cache sizes (also used by the tests of the thresholds).
   static QString lyricCacheSizeText(qint64 bytes);
   static QString cacheSizeText(qint64 bytes);
-
-  // The image loader tells how many bytes its disk cache holds.
-  static void setImageDiskCacheSizeProvider(std::function<qint64()> provider);
 };

@@ -20,6 +20,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ui/ImageLoader.h"
 #include "store/WenloConfig.h"
 
 namespace {
@@ -192,6 +193,35 @@ bool QivFileUtil::removeImageAtSong(const Audio& song) { return removeImageAtSon
 
 QString QivFileUtil::imageUrlAtSong(const Audio& song) {
   return WenloConfig::transformSeverUrlString(song.faceUrl);
+}
+
+void QivFileUtil::addImageAtSong(const Audio& song) {
+  const ImageLoader images;  // reads the shared disk cache from any thread
+  const QString cached = images.cachedFilePath(imageUrlAtSong(song));
+  if (cached.isEmpty()) return;
+  const QString target = imagePathAtSong(song);
+  if (!QFile::copy(cached, target))
+    qCWarning(lcStore).noquote()
+        << QStringLiteral("file %1 move error!，%2").arg(target, QFile::exists(target) ? "target exists" : "copy failed");
+}
+
+QImage QivFileUtil::imageAtSong(const Audio& song) {
+  if (imageExistsAtSong(song)) {
+    QImage cover(imagePathAtSong(song));
+    if (!cover.isNull()) return cover;
+  }
+  return imageAtUrlString(imageUrlAtSong(song));
+}
+
+QImage QivFileUtil::imageAtUrlString(const QString& url) {
+  if (url.isEmpty()) return {};
+  const ImageLoader images;
+  const QString cached = images.cachedFilePath(url);
+  if (!cached.isEmpty()) {
+    QImage image(cached);
+    if (!image.isNull()) return image;
+  }
+  return getImageFromURL(url);
 }
 
 // --- pictures -----------------------------------------------------------------------

@@ -63,6 +63,13 @@ class QivFileUtil {
   static bool removeImageAtSong(const Audio& song);
   // The cover address made absolute.
   static QString imageUrlAtSong(const Audio& song);
+  // Copies the cover from the image loader's disk cache, when it holds it.
+  static void addImageAtSong(const Audio& song);
+  // The cover file, else the picture of the cover address.
+  static QImage imageAtSong(const Audio& song);
+  // The image loader's cached picture of the address, else the address
+  // fetched on the calling thread (blocks).
+  static QImage imageAtUrlString(const QString& url);
 
   // --- pictures in the documents folder --------------------------------------------
   static void removeBabyIconImage();

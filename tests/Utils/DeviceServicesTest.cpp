@@ -15,6 +15,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/NotificationBar.h"
 #include "store/ConfigLogCapture.h"
 #include "store/QivConfigUtil.h"
@@ -41,7 +42,6 @@ class DeviceServicesTest : public HomeTest {
     DeviceInfo::setInterfacesHook(nullptr);
     DeviceInfo::setFreeDiskBytesHook(nullptr);
     Reachability::setStatusOverride(std::nullopt);
-    C::setImageDiskCacheSizeProvider(nullptr);
   }
   void useInterfaces(QList<NetworkInterfaceInfo> list) {
     DeviceInfo::setInterfacesHook([list] { return list; });
@@ -108,7 +108,7 @@ TEST_F(DeviceServicesTest, LyricsFolderSizeCountsSubFoldersAndClears) {
   writeBytes(lyrics + "/old/deeper/3.txt", 500 * 1024);
   EXPECT_EQ(C::fileSizeForDir(lyrics), 1200 * 1024);
   EXPECT_EQ(C::getLyricCacheSize(), "1.2M");
-  C::setImageDiskCacheSizeProvider([] { return qint64(900 * 1024); });
+  writeBytes(ImageLoader().diskCacheFolder() + "/cover", 900 * 1024);
   EXPECT_EQ(C::getCacheSize(), "2M");  // 2100 KiB, whole mebibytes
   C::clearLyricCache();
   EXPECT_FALSE(QFileInfo::exists(lyrics));

@@ -1,4 +1,5 @@
 // File layout of stories, covers, archives and pictures.
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ImageLoader.h"
 #include "store/ConfigLogCapture.h"
 #include "store/QivFileUtil.h"
 #include "store/WenloConfig.h"
@@ -89,6 +91,36 @@ TEST_F(ConfigFileTest, RecordsFindTheirFilesByTextId) {
   EXPECT_FALSE(F::removeTempFileAtSong(chapter));
   EXPECT_FALSE(F::imageExistsAtSong(story));
   EXPECT_FALSE(F::removeImageAtSong(story));
+}
+
+TEST_F(ConfigFileTest, CoversComeFromTheFileTheImageCacheOrTheAddress) {
+  QImage blue(5, 5, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  blue.save(&buffer, "PNG");
+  Song cached, uncached;
+  cached.songId = "1";
+  cached.faceUrl = "http://covers.example.com/1.png";
+  uncached.songId = "2";
+  uncached.faceUrl = "http://covers.example.com/2.png";
+  const QString source = home.path() + "/3.png";
+  blue.save(source, "PNG");
+  ASSERT_TRUE(ImageLoader::shared()->storeImageData(cached.faceUrl, png));
+
+  F::addImageAtSong(cached);
+  EXPECT_TRUE(F::imageExistsAtSong(cached));
+  EXPECT_EQ(F::imageAtSong(cached).size(), QSize(5, 5));
+  F::addImageAtSong(uncached);  // nothing cached: nothing happens
+  EXPECT_FALSE(F::imageExistsAtSong(uncached));
+  // Without a cover file the cached picture of the address serves, and then the address itself.
+  EXPECT_TRUE(F::removeImageAtSong(cached));
+  EXPECT_EQ(F::imageAtUrlString(cached.faceUrl).pixelColor(2, 2), QColor(Qt::blue));
+  EXPECT_EQ(F::imageAtUrlString(QUrl::fromLocalFile(source).toString()).size(), QSize(5, 5));
+  EXPECT_TRUE(F::imageAtUrlString("").isNull());
+  ImageLoader::shared()->clearDisk();
+  ImageLoader::resetShared();
 }
 
 TEST_F(ConfigFileTest, OldSystemsKeepAudioInTheCaches) {
