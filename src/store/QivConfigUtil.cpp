@@ -28,6 +28,15 @@
 namespace {
 UserDefaults& defaults() { return UserDefaults::standard(); }
 
+// The hub is touched on the main thread only: at once when called there,
+// queued (never waiting) from any other thread.
+void onMainThread(std::function<void()> fn) {
+  if (Dispatch::isMainThread())
+    fn();
+  else
+    Dispatch::main(std::move(fn));
+}
+
 // An empty text removes the key, so that a later read finds nothing.
 void setTextOrRemove(const QString& value, const char* key) {
   defaults().setObject(value.isEmpty() ? QVariant() : QVariant(value), key);
@@ -76,7 +85,7 @@ QString QivConfigUtil::getDeviceId() {
 }
 
 void QivConfigUtil::saveLoginType(quint64 channel) {
-  Dispatch::mainSync([channel] { AppDelegate::shared()->userLoginChanelType = channel; });
+  onMainThread([channel] { AppDelegate::shared()->userLoginChanelType = channel; });
   defaults().setInteger(qint64(channel), kUserLoginType);
 }
 
@@ -106,7 +115,7 @@ void QivConfigUtil::logout() {
   clearBabyInfo();
   updateDownloadLimitDayCount();
   Analytics::event(QStringLiteral("user_logout"));
-  Dispatch::mainSync([] { AppDelegate::shared()->babyIcon = getDefaultImageForBaby(); });
+  onMainThread([] { AppDelegate::shared()->babyIcon = getDefaultImageForBaby(); });
   QivFileUtil::removeBabyIconImage();
   NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
   if (defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
