@@ -5,6 +5,7 @@
 //   screens --all --out DIR [--scale F]
 #include <QApplication>
 #include <QDir>
+#include <QScroller>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
@@ -35,7 +36,8 @@ bool render(const ScreenSpec& spec, const QString& outDir) {
     target = spec.make(ctx);
     // Let loads, layouts and animations finish.
     ctx.settle(150);
-    for (int i = 0; i < 100 && Animator::runningCount() > 0; ++i) ctx.settle(20);
+    for (int i = 0; i < 100 && (Animator::runningCount() > 0 || !QScroller::activeScrollers().isEmpty()); ++i)
+      ctx.settle(20);
     QWidget* shot = target ? target : window.rootView();
     const QPixmap pm = shot->grab();
     const QString path = QDir(outDir).filePath(spec.name + ".png");

@@ -272,29 +272,27 @@ SCREEN(kit_toast, "kit-toast", "toast and a badge over the scenery") {
   return nullptr;
 }
 
-SCREEN(kit_list_rows, "kit-list-rows", "load-more row (loading and failed), end-of-list row, pull-to-refresh") {
+SCREEN(kit_list_rows, "kit-list-rows", "load-more row (loading, failed), end-of-list row, empty-list picture") {
   View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
   View* pane = DemoScenery::makePane(body, QStringLiteral("故事列表"));
   auto* area = new View(QRectF(0, 50, 820, 574), pane);
   area->setBackgroundColor(UIColor::rgb255(246, 254, 255));
-  auto* refresh = new Label(QRectF(0, 10, 820, 24), area);
-  refresh->setText(QStringLiteral("下拉刷新..."));
-  refresh->setFont(UIFont::boldSystemFont(13));
-  refresh->setTextColor(UIColor::rgb255(87, 108, 137));
-  refresh->setTextAlignment(Qt::AlignHCenter);
   auto* loading = new LoadCell;
   loading->setParent(area);
-  loading->setGeometry(0, 60, 820, 48);
+  loading->setGeometry(0, 20, 820, 48);
+  loading->show();
   loading->setType(8);
   loading->spinner->startAnimating();
   auto* failed = new LoadCell;
   failed->setParent(area);
-  failed->setGeometry(0, 120, 820, 48);
+  failed->setGeometry(0, 80, 820, 48);
+  failed->show();
   failed->setType(10);
   auto* end = new WarningCell("WarningCell", QPointF(410, 26));
   end->setParent(area);
-  end->setGeometry(0, 180, 820, 52);
-  auto* empty = new EmptyView(QRectF(0, 240, 820, 330), area);
+  end->setGeometry(0, 140, 820, 52);
+  end->show();
+  auto* empty = new EmptyView(QRectF(0, 210, 820, 330), area);
   empty->addEmptyWarn(QString());
   return nullptr;
 }
@@ -333,5 +331,16 @@ SCREEN(kit_pushed_view, "kit-pushed-view", "pushed-pane header box with its titl
   send->setCornerRadius(22);
   send->setTitle(QStringLiteral("发送"));
   send->setTitleFont(UIFont::boldSystemFont(17));
+  return nullptr;
+}
+
+SCREEN(kit_pull_to_refresh, "kit-pull-to-refresh", "story list refreshing after a pull-down, load-more row at its end") {
+  View* pane = listPane(ctx, QStringLiteral("故事列表"));
+  auto* table = pane->findChild<TableView*>("table");
+  auto* header = new PullRefreshView(table, PullRefreshView::Position::Top);
+  header->setTexts(QStringLiteral("下拉刷新..."), QStringLiteral("放手开始刷新"), QStringLiteral("加载中..."));
+  header->setDateFormat(QString());
+  header->setBackgroundColor(UIColor::rgb255(246, 254, 255));
+  header->beginLoading();
   return nullptr;
 }

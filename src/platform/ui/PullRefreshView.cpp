@@ -62,6 +62,11 @@ void PullRefreshView::setDateFormat(const QString& format) {
 
 void PullRefreshView::refreshDate() {
   date_->setVisible(!dateFormat_.isEmpty());
+  // Without a date line the status stands in the middle, beside the spinner.
+  status_->move(status_->x(), dateFormat_.isEmpty() ? 20 : 12);
+  const qreal textLeft = status_->textRectForBounds(QRectF(status_->geometry()), 1).left();
+  spinner_->move(int(textLeft) - 30, dateFormat_.isEmpty() ? 20 : 20);
+  arrow_->move(int(textLeft) - 32, 12);
   if (dateFormat_.isEmpty()) return;
   const QVariant v = dateKey_.isEmpty() ? QVariant() : UserDefaults::standard().objectForKey(dateKey_);
   const QDateTime t = v.toDateTime();
