@@ -1,0 +1,165 @@
+#include "platform/ui/Slider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+// Draws a track picture stretched over r, or a rounded bar of the colour.
+void drawTrack(QPainter& p, const QRectF& r, const QPixmap& pm, const QColor& c) {
+  if (r.width() <= 0) return;
+  if (!pm.isNull()) {
+    p.drawPixmap(r, pm, QRectF(QPointF(0, 0), pm.size()));
+    return;
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
+  p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+}  // namespace
+
+Slider::Slider(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
+
+QSizeF Slider::thumbSize() const { return thumb_.isNull() ? QSizeF(22, 22) : thumb_.deviceIndependentSize(); }
+
+QRectF Slider::trackRect() const {
+  const qreal h = !maxTrack_.isNull() ? maxTrack_.deviceIndependentSize().height() : 4;
+  const qreal inset = thumbSize().width() / 2;
+  return QRectF(inset, (height() - h) / 2, qMax<qreal>(0, width() - 2 * inset), h);
+}
+
+void Slider::setValue(float v, bool) {
+  value_ = qBound(min_, v, max_);
+  update();
+}
+
+float Slider::valueAt(qreal x) const {
+  const QRectF t = trackRect();
+  if (t.width() <= 0) return min_;
+  return min_ + float((x - t.left()) / t.width()) * (max_ - min_);
+}
+
+void Slider::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintBackground(p);
+  p.setOpacity(paintAlpha());
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF t = trackRect();
+  const qreal frac = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
+  const qreal x = t.left() + t.width() * frac;
+  drawTrack(p, t, maxTrack_, maxColor_);
+  drawTrack(p, QRectF(t.left(), t.top(), x - t.left(), t.height()), minTrack_, minColor_);
+  const QSizeF ts = thumbSize();
+  const QRectF thumb(x - ts.width() / 2, (height() - ts.height()) / 2, ts.width(), ts.height());
+  if (!thumb_.isNull()) {
+    p.drawPixmap(thumb, thumb_, QRectF(QPointF(0, 0), thumb_.size()));
+  } else {
+    p.setPen(QPen(QColor(0, 0, 0, 30), 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(thumb.adjusted(1, 1, -1, -1));
+  }
+}
+
+void Slider::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  tracking_ = true;
+  View::noteTouchBegan(this);
+  if (onTouchDown) onTouchDown(this);
+  setValue(valueAt(e->position().x()));
+  if (continuous_ && onValueChanged) onValueChanged(this);
+}
+
+void Slider::mouseMoveEvent(QMouseEvent* e) {
+  if (!tracking_) return;
+  setValue(valueAt(e->position().x()));
+  if (continuous_ && onValueChanged) onValueChanged(this);
+}
+
+void Slider::mouseReleaseEvent(QMouseEvent* e) {
+  if (!tracking_) return;
+  tracking_ = false;
+  View::noteTouchEnded(this);
+  setValue(valueAt(e->position().x()));
+  if (!continuous_ && onValueChanged) onValueChanged(this);
+  if (onTouchUp) onTouchUp(this);
+}
+
+void Slider::touchesCancelled() {
+  if (!tracking_) return;
+  tracking_ = false;
+  View::noteTouchEnded(this);
+  if (onTouchUp) onTouchUp(this);
+}
+
+ProgressView::ProgressView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ProgressView::setProgress(float p) {
+  progress_ = qBound(0.0f, p, 1.0f);
+  update();
+}
+
+void ProgressView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setOpacity(paintAlpha());
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = rect();
+  drawTrack(p, r, trackImage_, track_);
+  drawTrack(p, QRectF(r.left(), r.top(), r.width() * progress_, r.height()), progressImage_, tint_);
+}
+
+Switch::Switch(const QRectF& frame, QWidget* parent) : View(frame, parent) {
+  if (frame.isEmpty()) resize(51, 31);
+}
+
+void Switch::setOn(bool on, bool) {
+  on_ = on;
+  update();
+}
+
+void Switch::mousePressEvent(QMouseEvent* e) { e->accept(); }
+
+void Switch::mouseReleaseEvent(QMouseEvent* e) {
+  if (!rect().contains(e->position().toPoint())) return;
+  setOn(!on_);
+  if (onValueChanged) onValueChanged(this);
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(paintAlpha());
+  const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+  p.setPen(Qt::NoPen);
+  p.setBrush(on_ ? onColor_ : QColor(220, 228, 232));
+  p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+  const qreal d = r.height() - 4;
+  const qreal x = on_ ? r.right() - 2 - d : r.left() + 2;
+  p.setBrush(QColor(0, 0, 0, 25));
+  p.drawEllipse(QRectF(x, r.top() + 3, d, d));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(x, r.top() + 2, d, d));
+}
+
+PageControl::PageControl(const QRectF& frame, QWidget* parent) : View(frame, parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PageControl::paintEvent(QPaintEvent*) {
+  if (pages_ == 0 || (hidesSingle_ && pages_ == 1)) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(paintAlpha());
+  const qreal d = 8, gap = 9;
+  const qreal total = pages_ * d + (pages_ - 1) * gap + 6;
+  qreal x = (width() - total) / 2;
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < pages_; ++i) {
+    const bool cur = i == current_;
+    const qreal w = cur ? d + 6 : d;
+    p.setBrush(cur ? currentDot_ : dot_);
+    p.drawRoundedRect(QRectF(x, (height() - d) / 2, w, d), d / 2, d / 2);
+    x += w + gap;
+  }
+}
