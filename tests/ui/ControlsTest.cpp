@@ -26,3 +26,32 @@ TEST(Controls, SliderReportsTouchDownValuesAndTouchUpAndStaysInRange) {
   EXPECT_TRUE(sw.isOn());
   EXPECT_EQ(changes, 1);
 }
+
+#include "TestHome.h"
+#include "platform/ui/GestureRecognizers.h"
+#include "platform/ui/View.h"
+
+TEST(Gestures, LongPressFiresAfterTheHoldAndSwipeOnlyInItsDirection) {
+  View view(QRectF(0, 0, 300, 300));
+  view.show();
+  int held = 0;
+  auto* lp = new LongPressGestureRecognizer([&](LongPressGestureRecognizer*) { ++held; });
+  lp->setMinimumPressDuration(0.05);
+  lp->attachTo(&view);
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+  ASSERT_TRUE(waitUntil([&] { return held == 1; }, 2000));
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(100, 100));  // a tap is no long press
+  EXPECT_EQ(held, 1);
+
+  View panel(QRectF(0, 0, 556, 400));
+  panel.show();
+  int closed = 0;
+  (new SwipeGestureRecognizer(SwipeGestureRecognizer::Direction::Right,
+                              [&](SwipeGestureRecognizer*) { ++closed; }))->attachTo(&panel);
+  QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(100, 200));
+  QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(30, 200));  // to the left: no
+  QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(100, 200));
+  QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(260, 220));
+  EXPECT_EQ(closed, 1);
+}

@@ -107,6 +107,16 @@ TEST_F(PaneDimming, WithoutShadowAnimationPopToRootRemovesAllLayersAtOnce) {
   EXPECT_EQ(stack->paneCount(), 1);
 }
 
+TEST_F(PaneDimming, APanePushedWhileTheLastLayerFadesGetsItsOwnLayerRemoved) {
+  stack->pushViewController(new Pane, nullptr, false);
+  stack->popViewControllerAnimated(true);  // layer 901 starts fading
+  stack->pushViewController(new Pane, nullptr, false);  // a new layer 901
+  stack->popViewControllerAnimated(false);
+  // The second pop takes the new layer, not the fading one.
+  ASSERT_TRUE(waitUntil([&] { return layerCount() == 0 && Animator::runningCount() == 0; }));
+  EXPECT_EQ(stack->paneCount(), 1);
+}
+
 TEST_F(PaneDimming, LayerWithoutRecogniserOnlyDims) {
   ShadowViewDelegate silent;
   auto* layer = new ShadowView(QRectF(0, 0, 1024, 624));
