@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSet>
+#include <QPointer>
 #include <QTest>
 
 #include "platform/ui/Label.h"
@@ -118,4 +119,32 @@ TEST(TableView, SectionsHeadersHeightsScrollToRowAndSelection) {
   table.reloadData();
   EXPECT_EQ(table.contentOffset().y(), 0);
   EXPECT_EQ(table.visibleCells().size(), 2);
+}
+
+TEST(TableView, HeaderViewsTheOwnerKeepsSurviveReloadsAndMadeOnesAreReplaced) {
+  struct Keeper : Source {
+    QPointer<Label> kept;
+    QWidget* viewForHeaderInSection(TableView*, qint64 s) override {
+      if (s == 0) {
+        if (!kept) kept = new Label();
+        return kept;
+      }
+      return new Label();
+    }
+  } src;
+  src.rowsPerSection = {2, 2};
+  src.headerHeight = 20;
+  TableView table(QRectF(0, 0, 300, 300));
+  table.setDataSource(&src);
+  table.setTableDelegate(&src);
+  table.reloadData();
+  QPointer<Label> kept = src.kept;
+  for (int i = 0; i < 3; ++i) {
+    table.reloadData();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  ASSERT_FALSE(kept.isNull());
+  EXPECT_EQ(kept->parentWidget(), table.contentView());
+  // One kept header and one made by the last reload: the made ones before it are gone.
+  EXPECT_EQ(table.contentView()->findChildren<Label*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
 }

@@ -46,10 +46,12 @@ qint64 TableView::numberOfRowsInSection(qint64 section) const {
 }
 
 void TableView::rebuildGeometry() {
-  // Keep the supplementary views the delegate gave; they are asked for again.
+  // Header and footer views are asked for again; those the delegate does not
+  // give again (it made new ones) are deleted, those it keeps stay.
+  QSet<QWidget*> previous;
   for (Section& s : sections_) {
-    if (s.headerView) s.headerView->deleteLater();
-    if (s.footerView) s.footerView->deleteLater();
+    if (s.headerView) previous.insert(s.headerView);
+    if (s.footerView) previous.insert(s.footerView);
   }
   sections_.clear();
   qreal y = header_ ? header_->height() : 0;
@@ -90,6 +92,11 @@ void TableView::rebuildGeometry() {
     y += hh + ry + fh;
   }
   if (footer_) y += footer_->height();
+  for (const Section& sec : sections_) {
+    previous.remove(sec.headerView);
+    previous.remove(sec.footerView);
+  }
+  for (QWidget* w : std::as_const(previous)) w->deleteLater();
   setContentSize(QSizeF(width(), y));
   placeSupplementary();
 }
