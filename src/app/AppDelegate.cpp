@@ -23,9 +23,14 @@
 #include "app/StatusPollThread.h"
 #include "catalog/SongInfoViewController.h"
 #include "catalog/SongListViewController.h"
+#include "download/Downloader.h"
+#include "download/QivAlertUtil.h"
+#include "download/QivSongUtil.h"
 #include "messages/AlertPushMsg.h"
 #include "messages/FeedbackController.h"
+#include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
+#include "model/Song.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Archiver.h"
 #include "platform/Clock.h"
@@ -33,7 +38,10 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ScreenSaverInhibitor.h"
 #include "platform/UserDefaults.h"
+#include "platform/net/DownloadQueue.h"
+#include "platform/net/DownloadQueueRequest.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/services/PushClient.h"
@@ -44,6 +52,7 @@
 #include "platform/sql/SqlDatabase.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UIColor.h"
@@ -54,6 +63,7 @@
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 #include "store/WLDBManager.h"
+#include "store/WenloConfig.h"
 #include "web/TopAtvViewController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -690,10 +700,9 @@ QString AppDelegate::idfvString() const { return QivConfigUtil::getDeviceId(); }
 // These hand the shell's steps to the engines, the download registry and the
 // API client as they become part of the app.
 
-void AppDelegate::restoreDownloadTasks() {}
+void AppDelegate::restoreDownloadTasks() { exportDownloadingDataToDownloaders(); }
 void AppDelegate::createPlaybackControllers() {}
-void AppDelegate::createDownloadQueue() {}
-void AppDelegate::saveDownloadingSongsToFile() {}
+void AppDelegate::createDownloadQueue() { downloadQueue(); }
 void AppDelegate::savePlayListToFile() {}
 void AppDelegate::hidePlayView() {}
 void AppDelegate::playSongWithId(qint64) {}
@@ -708,7 +717,7 @@ void AppDelegate::loadHotKeywords() {}
 void AppDelegate::sendDeviceToken(const QString&) {}
 void AppDelegate::sendLaunchAdRequest(NewFeatureViewController*) {}
 void AppDelegate::statClick(const QString&, const QString&, const QString&, const QString&, const QString&) {}
-bool AppDelegate::hasRegisteredDownloads() const { return false; }
+bool AppDelegate::hasRegisteredDownloads() const { return !downloaders.isEmpty(); }
 QString AppDelegate::apiDeviceId() const { return QivConfigUtil::getDeviceId(); }
 
 namespace {
@@ -732,4 +741,297 @@ TapGestureRecognizer* AppDelegate::getRecognizer() {
 
 void AppDelegate::handleSingleTapFrom(TapGestureRecognizer*) {
   if (psstackedVC) psstackedVC->popViewControllerAnimated(true);
+}
+
+// ---------------------------------------------------------------------------
+// Downloads: the registry, the queue, the entry points and the transfer
+// callbacks.
+// ---------------------------------------------------------------------------
+
+namespace {
+const QString kDownloadingListChanged = QStringLiteral("DownloadingListChanged");
+const QString kChangePlayViewDownloadButton = QStringLiteral("ChangePlayViewDownloadButton");
+const QString kChangeMineButtonBadgeNumber = QStringLiteral("ChangeMineButtonBadgeNumber");
+constexpr qint64 kDailyCeiling = 99999;
+constexpr double kMessageSeconds = 1.0;
+
+bool isActiveState(quint64 state) {
+  return state == Downloader::StateInitialise || state == Downloader::StateDownloading ||
+         state == Downloader::StateWaiting;
+}
+}  // namespace
+
+AppDelegate::~AppDelegate() {
+  // Tasks let their transfers go before the queue stops.
+  downloaders.clear();
+  orderedDownloaders.clear();
+  delete queue;
+  queue = nullptr;
+}
+
+DownloadQueue* AppDelegate::downloadQueue() {
+  if (!queue) {
+    queue = new DownloadQueue(this);
+    queue->setMaxConcurrentOperationCount(1);
+    queue->setShouldCancelAllRequestsOnFailure(false);
+    queue->setSuspended(true);
+  }
+  return queue;
+}
+
+QString AppDelegate::downloadersFilePath() {
+  return getDocumentDirectory() + QStringLiteral("/downloaders.tmp");
+}
+
+void AppDelegate::postBadgeNumber() {
+  NotificationCenter::defaultCenter().post(kChangeMineButtonBadgeNumber, nullptr,
+                                           {{QStringLiteral("count"), qint64(downloaders.size())}});
+}
+
+void AppDelegate::updateIdleTimer() {
+  bool active = false;
+  for (const auto& task : orderedDownloaders) {
+    if (task && isActiveState(task->state())) {
+      active = true;
+      break;
+    }
+  }
+  ScreenSaverInhibitor::shared().setIdleTimerDisabled(active);
+}
+
+void AppDelegate::showDownloadMessage(QWidget* view, const QString& text) {
+  if (!view) return;
+  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(view, false);
+  hud->setMode(ProgressHUD::Mode::Text);
+  hud->setLabelText(text);
+  hud->hide(false, kMessageSeconds);
+}
+
+void AppDelegate::downloadSong(const AudioPtr& song, QWidget* view, quint64 downPlace,
+                               const QString& refer, QObject* sender) {
+  Q_UNUSED(downPlace);
+  Q_UNUSED(sender);
+  if (!song) return;
+  QMutexLocker lock(&downloadLock_);
+  // 1. Offline.
+  if (QivConfigUtil::NotReachable()) {
+    showDownloadMessage(view, QStringLiteral("似乎已断开与互联网的连接"));
+    return;
+  }
+  // 2. Already queued: a paused task goes on.
+  if (DownloaderPtr task = downloaders.value(song->songId)) {
+    showDownloadMessage(view, QStringLiteral("已加入下载队列中"));
+    if (task->state() == Downloader::StatePaused) task->restart();
+    return;
+  }
+  // 3. The daily ceiling.
+  if (WenloConfig::todayForDownloadCount() + downloadQueue()->operationCount() >= kDailyCeiling) {
+    QivAlertUtil::alertDownloadLimitForOk();
+    return;
+  }
+  // 4. Downloaded already: present, or fetched again.
+  if (QivDBUtil::isSong(song->sid, -1) || QivDBUtil::isSong(song->sid, -7)) {
+    if (QivFileUtil::fileExistsAtSong(song->songId))
+      QivConfigUtil::ToastNotification(QStringLiteral("已下载"), view, false, false);
+    else
+      QivSongUtil::redownloadSong(song);
+    return;
+  }
+  // 5. The network went away since step 1.
+  if (!QivConfigUtil::HasReachable()) return;
+  // 6. Disk space.
+  if (!QivSongUtil::isDiskSpaceEnoughForAudio(song)) {
+    QivAlertUtil::alertNoDiskSpace();
+    return;
+  }
+  // A story the server gives no address for cannot be fetched: say so rather
+  // than announce a download that never starts.
+  if (song->downUrl.isEmpty()) {
+    showDownloadMessage(view, QStringLiteral("该故事暂不支持下载"));
+    return;
+  }
+  // 7. Start.
+  startDownloadSong(song);
+  showDownloadMessage(view, QStringLiteral("开始下载，请稍候"));
+  saveDownloadingSongsToFile();
+  Analytics::event(QStringLiteral("audio_download"), refer);
+  statClick(QStringLiteral("click_download"), refer, QString(), QStringLiteral("audio"),
+            QString::number(song->sid));
+}
+
+qint64 AppDelegate::downloadSongs(const QList<AudioPtr>& songs, QWidget* view, quint64 downPlace,
+                                  const QString& refer) {
+  Q_UNUSED(view);
+  Q_UNUSED(downPlace);
+  if (!QivSongUtil::isDiskSpaceEnoughForAudios(songs)) {
+    QivAlertUtil::alertNoDiskSpace();
+    return -2;
+  }
+  if (!QivConfigUtil::HasReachable()) return -1;
+  qint64 count = 0;
+  for (const AudioPtr& song : songs) {
+    if (!song || downloaders.contains(song->songId) || QivFileUtil::fileExistsAtSong(song->songId) ||
+        song->downUrl.isEmpty())
+      continue;
+    ScreenSaverInhibitor::shared().setIdleTimerDisabled(true);
+    startDownloadSong(song);
+    ++count;
+    Analytics::event(QStringLiteral("audio_download"), refer);
+  }
+  postBadgeNumber();
+  saveDownloadingSongsToFile();
+  Analytics::event(QStringLiteral("audio_batch_download"), refer);
+  return count;
+}
+
+void AppDelegate::startDownloadSong(const AudioPtr& song) { startDownloadSong(song, {}); }
+
+void AppDelegate::startDownloadSong(const AudioPtr& song, const QVariantMap& userInfo) {
+  QMutexLocker lock(&downloadLock_);
+  if (!song || song->downUrl.isEmpty()) return;
+  // One task per item: a registered one is resumed instead of doubled.
+  if (DownloaderPtr task = downloaders.value(song->songId)) {
+    if (task->state() == Downloader::StatePaused || task->state() == Downloader::StateError)
+      task->restart();
+    return;
+  }
+  ScreenSaverInhibitor::shared().setIdleTimerDisabled(true);
+  DownloaderPtr task = Downloader::downloadWithDownloadSong(song, userInfo);
+  task->start();
+}
+
+void AppDelegate::stopAllDownloading() {
+  const auto tasks = orderedDownloaders;
+  for (const DownloaderPtr& task : tasks) {
+    if (task->state() == Downloader::StatePaused) continue;
+    task->cancel();
+    task->pause();
+  }
+}
+
+void AppDelegate::saveDownloadingSongsToFile() {
+  QList<AudioPtr> items;
+  for (const DownloaderPtr& task : orderedDownloaders) {
+    task->song()->downloadProgress = task->downloadProgress();
+    items.append(task->song());
+  }
+  // The snapshot is taken here; the write runs on a worker, in order.
+  QivFileUtil::archiveObject(Audio::encodeList(items), downloadersFilePath());
+}
+
+void AppDelegate::exportDownloadingDataToDownloaders() {
+  downloaders.clear();
+  orderedDownloaders.clear();
+  const std::optional<QVariant> saved = readObjectsFromFileNamed(QStringLiteral("downloaders.tmp"));
+  if (!saved) return;
+  const bool oldestStore = WLDBManager::version() == QStringLiteral("1");
+  for (AudioPtr item : Audio::decodeList(*saved)) {
+    if (oldestStore && item->isChapter && !QivSongUtil::isSongAnChapter(item)) {
+      if (auto story = std::dynamic_pointer_cast<Song>(item))
+        item = Chapter::convertToChapterFromSong(story);
+    }
+    const float progress = item->downloadProgress;
+    DownloaderPtr task = Downloader::initWithDownloadSong(item);
+    if (!task) continue;
+    task->setDownloadProgress(progress);
+    task->pause();
+  }
+  updateIdleTimer();
+}
+
+DownloaderPtr AppDelegate::downloaderForRequest(DownloadQueueRequest* request) const {
+  if (!request) return nullptr;
+  const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
+  if (!song) return nullptr;
+  return downloaders.value(song->songId);
+}
+
+void AppDelegate::requestStarted(DownloadQueueRequest* request) {
+  if (request->retryCount() > 0)
+    Analytics::event(QStringLiteral("download_request_timeout"), QString::number(request->retryCount()));
+  if (DownloaderPtr task = downloaderForRequest(request)) task->downloading();
+  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+  NotificationCenter::defaultCenter().post(kChangePlayViewDownloadButton);
+}
+
+void AppDelegate::requestDidReceiveResponseHeaders(DownloadQueueRequest* request,
+                                                   const QMap<QString, QString>& headers) {
+  if (headers.isEmpty()) return;
+  if (headers.contains(QStringLiteral("Content-Length"))) {
+    const qint64 length = headers.value(QStringLiteral("Content-Length")).toLongLong();
+    if (length > 0 && quint64(length) > QivConfigUtil::getFreeDiskspace()) {
+      QivAlertUtil::alertNoDiskSpace();
+      stopAllDownloading();
+    }
+  } else if (DownloaderPtr task = downloaderForRequest(request)) {
+    task->downloading();
+  }
+  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+}
+
+void AppDelegate::requestWillRedirectToURL(DownloadQueueRequest* request, const QUrl& url) {
+  const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
+  if (!song) return;
+  qCWarning(lcDownload).noquote() << QStringLiteral("songid:%1, name:%2, downurl:%3, redirecturl:%4")
+                                         .arg(song->songId, song->name, song->downUrl, url.toString());
+}
+
+void AppDelegate::requestRedirected(DownloadQueueRequest* request) {
+  const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
+  if (!song) return;
+  qCWarning(lcDownload).noquote()
+      << QStringLiteral("songid:%1 name:%2, downurl:%3").arg(song->songId, song->name, song->downUrl);
+}
+
+void AppDelegate::requestFinished(DownloadQueueRequest* request) { requestDone(request); }
+
+void AppDelegate::requestDone(DownloadQueueRequest* request) {
+  const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
+  DownloaderPtr task = downloaderForRequest(request);
+  // The integrity check comes first: a file that is not the server's is not
+  // kept as downloaded.
+  bool intact = true;
+  if (song && !song->md5hash.isNull() && !song->md5hash.isEmpty()) {
+    if (song->md5hash == QStringLiteral("null")) {
+      Analytics::event(QStringLiteral("audio_validate"), QStringLiteral("null"));
+    } else {
+      const QString md5 = QivFileUtil::computeMD5HashOfSong(song->songId);
+      intact = !md5.isEmpty() && md5.compare(song->md5hash, Qt::CaseInsensitive) == 0;
+      Analytics::event(QStringLiteral("audio_validate"),
+                       intact ? QStringLiteral("succeed") : QStringLiteral("failed"));
+    }
+  }
+  if (intact) {
+    if (task) task->done();
+  } else {
+    qCWarning(lcDownload) << "the downloaded file does not match the server's MD5, dropped:"
+                          << song->songId;
+    QivFileUtil::removeFileAtSong(song->songId);
+    if (task) task->error();
+  }
+  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+  NotificationCenter::defaultCenter().post(kChangePlayViewDownloadButton);
+}
+
+void AppDelegate::requestFailed(DownloadQueueRequest* request) { requestWentWrong(request); }
+
+void AppDelegate::requestWentWrong(DownloadQueueRequest* request) {
+  using Kind = DownloadQueueRequest::FailureKind;
+  const Kind kind = request->failureKind();
+  DownloaderPtr task = downloaderForRequest(request);
+  switch (kind) {
+    case Kind::ConnectionFailure:
+    case Kind::TimedOut:
+    case Kind::HttpStatus:  // an error page is no audio file
+    case Kind::FileError:
+      if (task) task->error();
+      break;
+    case Kind::Cancelled:
+      if (task) task->pause();
+      break;
+    case Kind::None:
+      break;
+  }
+  if (kind != Kind::Cancelled) NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+  if (!request->isCancelled()) request->clearDelegatesAndCancel();
 }

@@ -1,13 +1,16 @@
 #pragma once
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRecursiveMutex>
 #include <QWidget>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "model/AdItem.h"
@@ -15,15 +18,19 @@
 #include "catalog/SongInfoViewControllerDelegate.h"
 #include "platform/ui/StackedViewController.h"
 #include "views/ShadowView.h"
+#include "platform/net/DownloadQueueDelegate.h"
 
 class AlertView;
 class BodyViewController;
+class DownloadQueue;
+class Downloader;
 class HeadViewController;
 class HomeViewController;
 class NavigationController;
 class NewFeatureViewController;
 class StackedViewController;
 class StatusPollThread;
+class QTimer;
 class QUrl;
 class QWidget;
 class Window;
@@ -35,7 +42,8 @@ class Window;
 class AppDelegate : public QObject,
                     public SongInfoViewControllerDelegate,
                     public StackedViewDelegate,
-                    public ShadowViewDelegate {
+                    public ShadowViewDelegate,
+                    public DownloadQueueDelegate {
   Q_OBJECT
  public:
   static AppDelegate* shared();
@@ -178,15 +186,66 @@ class AppDelegate : public QObject,
   // A tap on a dimming layer pops the top pane.
   void handleSingleTapFrom(TapGestureRecognizer* recognizer);
 
+  // --- downloads ---------------------------------------------------------------
+  // The registry of download tasks: by the item's text id, and in the order
+  // they were registered (the downloading list and downloaders.tmp keep it).
+  QHash<QString, std::shared_ptr<Downloader>> downloaders;
+  QList<std::shared_ptr<Downloader>> orderedDownloaders;
+  // The download queue: one transfer at a time, a failure never cancels the
+  // others, suspended until a task resumes it. Made by downloadQueue().
+  DownloadQueue* queue = nullptr;
+  QTimer* downTimer = nullptr;  // progress refresh of the download entry points
+  DownloadQueue* downloadQueue();
+
+  // The single download entry (download buttons of the player, story rows and
+  // the detail popup). downPlace: 0 player, 3 batch, 4 row or popup; refer
+  // labels the usage events; sender is not used.
+  void downloadSong(const AudioPtr& song, QWidget* view, quint64 downPlace, const QString& refer,
+                    QObject* sender = nullptr);
+  // The batch entry: the number of items started, -1 offline, -2 too little
+  // disk space (the only case with a message of its own).
+  qint64 downloadSongs(const QList<AudioPtr>& songs, QWidget* view, quint64 downPlace,
+                       const QString& refer);
+  // Starts a task for an item with a download address.
+  void startDownloadSong(const AudioPtr& song);
+  void startDownloadSong(const AudioPtr& song, const QVariantMap& userInfo);
+  // Cancels and pauses every task that is not paused.
+  void stopAllDownloading();
+  // Writes downloaders.tmp in the background from a snapshot taken now.
+  void saveDownloadingSongsToFile();
+  // Start-up: the saved tasks come back registered and paused, no transfer.
+  void exportDownloadingDataToDownloaders();
+  static QString downloadersFilePath();
+  // "ChangeMineButtonBadgeNumber" with the registry count ("count").
+  void postBadgeNumber();
+  // Keeps the screen awake exactly while a registered task initialises,
+  // downloads or waits.
+  void updateIdleTimer();
+
+  // Transfer callbacks of the download queue (main thread).
+  void requestStarted(DownloadQueueRequest* request) override;
+  void requestDidReceiveResponseHeaders(DownloadQueueRequest* request,
+                                        const QMap<QString, QString>& headers) override;
+  void requestWillRedirectToURL(DownloadQueueRequest* request, const QUrl& url) override;
+  void requestRedirected(DownloadQueueRequest* request) override;
+  void requestFinished(DownloadQueueRequest* request) override;
+  void requestFailed(DownloadQueueRequest* request) override;
+  void requestDone(DownloadQueueRequest* request);
+  void requestWentWrong(DownloadQueueRequest* request);
+
  private:
   void sendInstallTrackingPing();
   void restoreDownloadTasks();
   void createPlaybackControllers();
   void createDownloadQueue();
-  void saveDownloadingSongsToFile();
   void savePlayListToFile();
   void hidePlayView();
   void playSongWithId(qint64 songId);
 
   explicit AppDelegate(QObject* parent = nullptr);
+  ~AppDelegate() override;
+  std::shared_ptr<Downloader> downloaderForRequest(DownloadQueueRequest* request) const;
+  void showDownloadMessage(QWidget* view, const QString& text);
+
+  QRecursiveMutex downloadLock_;  // the entry lock of the single entry
 };

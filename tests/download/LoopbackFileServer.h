@@ -11,7 +11,7 @@
 #include <thread>
 
 // A small HTTP file server on a free loopback port for the download tests. It
-// serves one body at "/file" (Range requests answered with 206 and
+// serves one body at "/file" and every path below "/files/" (Range requests answered with 206 and
 // "Content-Range"), "/redirect" sends there, and it can misbehave: drop the
 // connection after some bytes, stall, answer 500, ignore Range or answer a
 // wrong range. It records the Range header of every request to "/file" and
@@ -21,7 +21,7 @@ class LoopbackFileServer {
   enum class Mode { Normal, DropAfter, StallAfter, Status500, IgnoreRange, WrongRangeStart };
 
   explicit LoopbackFileServer(QByteArray body = {}) : body_(std::move(body)) {
-    server_.Get("/file", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
+    server_.Get(R"(/file.*)", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
     server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("/file");
     });
@@ -65,6 +65,10 @@ class LoopbackFileServer {
   int requestCount() const { return requests_.load(); }
   int maxConcurrent() const { return maxActive_.load(); }
   int active() const { return active_.load(); }
+  QStringList paths() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paths_;
+  }
   QStringList ranges() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return ranges_;
@@ -82,6 +86,7 @@ class LoopbackFileServer {
       std::lock_guard<std::mutex> lock(mutex_);
       ++requests_;
       ranges_ << QString::fromStdString(req.get_header_value("Range"));
+      paths_ << QString::fromStdString(req.path);
       mode = mode_;
       modeBytes = modeBytes_;
       if (modeTimes_ > 0 && --modeTimes_ == 0) mode_ = Mode::Normal;
@@ -154,4 +159,5 @@ class LoopbackFileServer {
   std::atomic<int> active_{0};
   std::atomic<int> maxActive_{0};
   QStringList ranges_;
+  QStringList paths_;
 };

@@ -108,7 +108,7 @@ void DownloadQueueTransfer::dropReply() {
   QNetworkReply* reply = reply_;
   reply_ = nullptr;
   reply->disconnect(this);
-  reply->abort();
+  if (reply->isRunning()) reply->abort();
   reply->deleteLater();
 }
 

@@ -1,0 +1,165 @@
+#include "download/Downloader.h"
+
+#include <QUrl>
+
+#include "app/AppDelegate.h"
+#include "download/QivSongUtil.h"
+#include "model/Chapter.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/net/DownloadQueue.h"
+#include "platform/net/DownloadQueueRequest.h"
+#include "platform/services/Analytics.h"
+#include "store/QivDBUtil.h"
+#include "store/QivFileUtil.h"
+#include "store/WenloConfig.h"
+
+const QString Downloader::kSongKey = QStringLiteral("song");
+
+namespace {
+constexpr int kRetriesOnTimeout = 5;
+constexpr qint64 kFolderDownloaded = -1;
+constexpr qint64 kFolderDownloadedChapters = -7;
+}  // namespace
+
+QString Downloader::stateText(quint64 state) {
+  switch (state) {
+    case StateInitialise: return QStringLiteral("初始化...");
+    case StateDownloading: return QStringLiteral("下载中，点击暂停");
+    case StateWaiting: return QStringLiteral("等待下载...");
+    case StatePaused: return QStringLiteral("暂停，点击开始下载");
+    case StateError: return QStringLiteral("请求超时，点击重试");
+  }
+  return {};
+}
+
+void Downloader::RequestRelease::operator()(DownloadQueueRequest* request) const {
+  if (!request) return;
+  // Nothing more is reported for a transfer the task lets go, and it goes
+  // from the event loop: it may be in the middle of one of its own reports.
+  request->clearDelegatesAndCancel();
+  request->deleteLater();
+}
+
+Downloader::Downloader(const AudioPtr& song, const QVariantMap& userInfo)
+    : song_(song), userInfo_(userInfo) {}
+
+Downloader::~Downloader() = default;
+
+DownloaderPtr Downloader::initWithDownloadSong(const AudioPtr& song, const QVariantMap& userInfo) {
+  if (!song) return nullptr;
+  DownloaderPtr task(new Downloader(song, userInfo));
+  task->loading();
+  return task;
+}
+
+DownloaderPtr Downloader::downloadWithDownloadSong(const AudioPtr& song, const QVariantMap& userInfo) {
+  return initWithDownloadSong(song, userInfo);
+}
+
+void Downloader::loading() {
+  AppDelegate* app = AppDelegate::shared();
+  if (!app->downloaders.contains(song_->songId)) {
+    app->orderedDownloaders.append(shared_from_this());
+    app->downloaders.insert(song_->songId, shared_from_this());
+  }
+  wait();
+}
+
+void Downloader::buildHttpRequest() {
+  auto* request = new DownloadQueueRequest(QUrl(WenloConfig::transformSeverUrlString(song_->downUrl)));
+  request->setDownloadDestinationPath(QivFileUtil::filePathAtSong(song_->songId));
+  request->setTemporaryFileDownloadPath(QivFileUtil::tempFilePathAtSong(song_->songId));
+  request->setAllowResumeForFileDownloads(true);
+  request->setNumberOfTimesToRetryOnTimeout(kRetriesOnTimeout);
+  request->setDelegate(AppDelegate::shared());
+  request->setUserInfo({{kSongKey, QVariant::fromValue(song_)}});
+  request_.reset(request);
+}
+
+void Downloader::addToQueue() {
+  buildHttpRequest();
+  AppDelegate::shared()->downloadQueue()->addOperation(request_.get());
+}
+
+void Downloader::start() {
+  restart();
+  AppDelegate::shared()->postBadgeNumber();
+}
+
+void Downloader::restart() {
+  addToQueue();
+  DownloadQueue* queue = AppDelegate::shared()->downloadQueue();
+  if (queue->isSuspended()) queue->go();
+  if (request_->isExecuting())
+    initialize();
+  else
+    wait();
+  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
+  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewDownloadButton"));
+}
+
+void Downloader::initAndAddInQueue() {
+  addToQueue();
+  wait();
+}
+
+void Downloader::cancel() {
+  if (request_) request_->cancel();
+}
+
+void Downloader::remove() {
+  AppDelegate* app = AppDelegate::shared();
+  DownloaderPtr registered = app->downloaders.value(song_->songId);
+  if (!registered) return;
+  registered->cancel();
+  QivFileUtil::removeTempFileAtSong(song_->songId);
+  app->downloaders.remove(song_->songId);
+  app->orderedDownloaders.removeAll(registered);
+  app->updateIdleTimer();
+}
+
+void Downloader::done() {
+  DownloaderPtr keep = shared_from_this();
+  AppDelegate* app = AppDelegate::shared();
+  // 1. The downloaded folders.
+  if (QivSongUtil::isSongAnChapter(song_)) {
+    const qint64 storyId = std::static_pointer_cast<Chapter>(song_)->audioId.toLongLong();
+    if (!QivDBUtil::isSong(storyId, kFolderDownloaded))
+      QivDBUtil::insertAtFolderID(kFolderDownloaded, storyId);
+    QivDBUtil::insertAtFolderID(kFolderDownloadedChapters, song_->sid);
+  } else {
+    QivDBUtil::insertAtFolderID(kFolderDownloaded, song_->sid);
+  }
+  // 2. Out of the registry.
+  if (DownloaderPtr registered = app->downloaders.value(song_->songId)) {
+    app->downloaders.remove(song_->songId);
+    app->orderedDownloaders.removeAll(registered);
+  }
+  // 3.-5.
+  app->saveDownloadingSongsToFile();
+  Analytics::event(QStringLiteral("download_done"));
+  app->postBadgeNumber();
+  // 6. The screen may dim again once nothing is left to download.
+  app->updateIdleTimer();
+}
+
+void Downloader::setState(quint64 state) {
+  state_ = state;
+  // Only registered tasks keep the screen awake.
+  AppDelegate* app = AppDelegate::shared();
+  if (app->downloaders.value(song_->songId).get() == this) app->updateIdleTimer();
+}
+
+void Downloader::initialize() { setState(StateInitialise); }
+void Downloader::downloading() { setState(StateDownloading); }
+void Downloader::wait() { setState(StateWaiting); }
+void Downloader::pause() { setState(StatePaused); }
+void Downloader::error() { setState(StateError); }
+
+double Downloader::transferProgress() const {
+  if (!request_) return -1;
+  const qint64 total = request_->totalLength();
+  if (total <= 0) return -1;
+  return double(request_->bytesSoFar()) / double(total);
+}

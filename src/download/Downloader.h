@@ -1,0 +1,94 @@
+#pragma once
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+#include "model/Audio.h"
+
+class DownloadQueueRequest;
+
+// One download task: carries one story or chapter from its download address
+// into its audio file through one resumable transfer of the app's download
+// queue, and keeps the task's state and last known progress.
+//
+// Every task lives in the registry of the application hub (`downloaders` by
+// text id, `orderedDownloaders` in registration order); an item counts as
+// downloading exactly when its text id is registered. Tasks and the registry
+// are used on the main thread only.
+class Downloader : public std::enable_shared_from_this<Downloader> {
+ public:
+  enum State : quint64 {
+    StateInitialise = 0,
+    StateDownloading = 1,
+    StateWaiting = 2,
+    StatePaused = 3,
+    StateError = 4,
+  };
+  // The row text of a state: "初始化...", "下载中，点击暂停", "等待下载...",
+  // "暂停，点击开始下载", "请求超时，点击重试"; empty for an unknown state.
+  static QString stateText(quint64 state);
+  // The key of the transfer's user information that holds the item.
+  static const QString kSongKey;
+
+  // Creates the task for the item and registers it (loading). The user
+  // information is passed on to nobody; the app always gives it empty.
+  static std::shared_ptr<Downloader> downloadWithDownloadSong(const AudioPtr& song,
+                                                              const QVariantMap& userInfo = {});
+  static std::shared_ptr<Downloader> initWithDownloadSong(const AudioPtr& song,
+                                                          const QVariantMap& userInfo = {});
+  ~Downloader();
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
+
+  // Registers the task unless its text id is registered already; waiting.
+  void loading();
+  // A new transfer with the download settings, replacing the previous one.
+  void buildHttpRequest();
+  // restart, then "ChangeMineButtonBadgeNumber" with the registry count.
+  void start();
+  // A new transfer at the end of the queue (the queue resumed when suspended);
+  // initialise when it runs at once, else waiting; "DownloadingListChanged"
+  // and "ChangePlayViewDownloadButton".
+  void restart();
+  // A new transfer at the end of the queue; waiting; no notification.
+  void initAndAddInQueue();
+  // Cancels the current transfer (none: nothing happens).
+  void cancel();
+  // Unregisters the task registered under the item's text id, after
+  // cancelling its transfer and deleting the partial file.
+  void remove();
+  // Records a completed transfer: folder links, registry, saved list, usage.
+  void done();
+
+  void initialize();
+  void downloading();
+  void wait();
+  void pause();
+  void error();
+
+  quint64 state() const { return state_; }
+  void setState(quint64 state);
+  DownloadQueueRequest* request() const { return request_.get(); }
+  AudioPtr song() const { return song_; }
+  float downloadProgress() const { return downloadProgress_; }
+  void setDownloadProgress(float progress) { downloadProgress_ = progress; }
+  // The fraction the current transfer has reached (resumed part included);
+  // negative while its length is unknown.
+  double transferProgress() const;
+
+ private:
+  Downloader(const AudioPtr& song, const QVariantMap& userInfo);
+  void addToQueue();
+
+  struct RequestRelease {
+    void operator()(DownloadQueueRequest* request) const;
+  };
+
+  quint64 state_ = StateWaiting;
+  std::unique_ptr<DownloadQueueRequest, RequestRelease> request_;
+  AudioPtr song_;
+  QVariantMap userInfo_;
+  float downloadProgress_ = 0;
+};
+
+using DownloaderPtr = std::shared_ptr<Downloader>;
