@@ -121,9 +121,15 @@ class LoopbackFileServer {
     int seen = maxActive_.load();
     while (now > seen && !maxActive_.compare_exchange_weak(seen, now)) {
     }
+    // A transfer counts as active until its last bytes start on their way:
+    // the client cannot have them, and start another one, any earlier.
+    auto counted = std::make_shared<std::atomic<bool>>(true);
+    auto release = [this, counted] {
+      if (counted->exchange(false)) --active_;
+    };
     res.set_content_provider(
         size_t(length), "audio/mpeg",
-        [this, body, first, mode, modeBytes, paceChunk, paceDelay, sent = qint64(0)](
+        [this, body, first, length, mode, modeBytes, paceChunk, paceDelay, release, sent = qint64(0)](
             size_t offset, size_t want, httplib::DataSink& sink) mutable -> bool {
           qint64 n = qint64(want);
           if (paceChunk > 0) n = std::min(n, paceChunk);
@@ -137,11 +143,12 @@ class LoopbackFileServer {
           }
           if (paceDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(paceDelay));
           if (stopping_) return false;
+          if (qint64(offset) + n >= length) release();
           sink.write(body.constData() + first + offset, size_t(n));
           sent += n;
           return true;
         },
-        [this](bool) { --active_; });
+        [release](bool) { release(); });
   }
 
   httplib::Server server_;
