@@ -9,6 +9,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Carousel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
@@ -342,5 +343,50 @@ SCREEN(kit_pull_to_refresh, "kit-pull-to-refresh", "story list refreshing after 
   header->setDateFormat(QString());
   header->setBackgroundColor(UIColor::rgb255(246, 254, 255));
   header->beginLoading();
+  return nullptr;
+}
+
+namespace {
+class Banners : public CarouselDataSource, public QObject {
+ public:
+  qint64 numberOfItemsInCarousel(Carousel*) override { return 4; }
+  QWidget* viewForItemAtIndex(Carousel*, qint64 i, QWidget* reuse) override {
+    static const char* titles[] = {"钢琴曲", "经典童话", "睡前故事", "儿歌大全"};
+    static const char* glyphs[] = {"piano", "castle", "bedtime", "music_note"};
+    static const char* tops[] = {"#A98BFF", "#FF7EA0", "#5ED8DB", "#FFAD1F"};
+    static const char* bottoms[] = {"#7C5CE0", "#E85A80", "#34B5BC", "#E88F00"};
+    auto* v = reuse ? static_cast<ImageView*>(reuse) : new ImageView(QRectF(0, 0, 528, 259));
+    v->setCornerRadius(20);
+    v->setImage(UIImage::fromRecipe(QJsonObject{
+        {"size", QJsonArray{528, 259}},
+        {"shape", "rect"},
+        {"fill", QJsonArray{tops[i], bottoms[i]}},
+        {"layers", QJsonArray{QJsonObject{{"rect", QJsonArray{330, 40, 180, 180}}, {"shape", "circle"},
+                                          {"fill", "#FFFFFF33"}},
+                              QJsonObject{{"rect", QJsonArray{330, 40, 180, 180}}, {"glyph", glyphs[i]},
+                                          {"glyphColor", "white"}, {"glyphScale", 0.6}},
+                              QJsonObject{{"rect", QJsonArray{40, 80, 280, 60}}, {"text", titles[i]},
+                                          {"textSize", 40}, {"bold", true}, {"textColor", "white"},
+                                          {"align", "left"}},
+                              QJsonObject{{"rect", QJsonArray{40, 140, 280, 30}},
+                                          {"text", QStringLiteral("精选好故事，天天听不停")},
+                                          {"textSize", 18}, {"textColor", "#FFFFFFDD"}, {"align", "left"}}}}}));
+    return v;
+  }
+};
+}  // namespace
+
+SCREEN(kit_carousel, "kit-carousel", "cover-flow banner carousel (528 x 259 items, wrap-around)") {
+  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
+  auto* banners = new Banners;
+  ctx.keep(banners);
+  auto* carousel = new Carousel(QRectF(0, 0, 1024, 297), body);
+  carousel->setType(Carousel::Type::CoverFlow);
+  carousel->setItemWidth(528);
+  carousel->setSpacing(0.7);
+  carousel->setTilt(0.5);
+  carousel->setWrapEnabled(true);
+  carousel->setDataSource(banners);
+  carousel->reloadData();
   return nullptr;
 }

@@ -1,0 +1,215 @@
+#include "platform/ui/Carousel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QtMath>
+#include <algorithm>
+
+namespace {
+constexpr qreal kTapSlop = 10;
+constexpr qreal kPerspective = 1024;
+}  // namespace
+
+Carousel::Carousel(const QRectF& frame, QWidget* parent) : View(frame, parent) {
+  holder_ = new QWidget(this);
+  holder_->hide();
+  refresh_.setInterval(300);
+  connect(&refresh_, &QTimer::timeout, this, [this] {
+    // Item views may change (pictures arrive): take their pictures again.
+    refreshSnapshots();
+    update();
+  });
+  refresh_.start();
+}
+
+Carousel::~Carousel() = default;
+
+void Carousel::reloadData() {
+  QList<QWidget*> reusable = views_.values();
+  views_.clear();
+  snapshots_.clear();
+  count_ = dataSource_ ? qMax<qint64>(0, dataSource_->numberOfItemsInCarousel(this)) : 0;
+  for (qint64 i = 0; i < count_; ++i) {
+    QWidget* reuse = reusable.isEmpty() ? nullptr : reusable.takeFirst();
+    QWidget* v = dataSource_->viewForItemAtIndex(this, i, reuse);
+    if (!v) continue;
+    v->setParent(holder_);
+    views_.insert(i, v);
+  }
+  for (QWidget* w : reusable) w->deleteLater();
+  if (count_ == 0) offset_ = 0;
+  else offset_ = wrap_ ? wrapped(offset_) : qBound<qreal>(0, offset_, count_ - 1);
+  lastIndex_ = currentItemIndex();
+  refreshSnapshots();
+  update();
+}
+
+void Carousel::refreshSnapshots() {
+  if (count_ == 0) return;
+  const qint64 cur = currentItemIndex();
+  for (qint64 d = -2; d <= 2; ++d) {
+    qint64 i = cur + d;
+    if (wrap_) i = ((i % count_) + count_) % count_;
+    if (i < 0 || i >= count_) continue;
+    QWidget* v = views_.value(i);
+    if (!v) continue;
+    const qreal dpr = devicePixelRatioF() * 1.5;  // sharp when drawn turned and scaled
+    QPixmap pm(v->size() * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    v->render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
+    snapshots_.insert(i, pm);
+  }
+}
+
+qreal Carousel::wrapped(qreal o) const {
+  if (count_ <= 0) return 0;
+  o = std::fmod(o, qreal(count_));
+  if (o < 0) o += count_;
+  return o;
+}
+
+qint64 Carousel::currentItemIndex() const {
+  if (count_ == 0) return -1;
+  qint64 i = qRound64(offset_);
+  return wrap_ ? ((i % count_) + count_) % count_ : qBound<qint64>(0, i, count_ - 1);
+}
+
+qreal Carousel::pixelsPerItem() const {
+  return type_ == Type::CoverFlow ? itemWidth_ * qMax<qreal>(0.1, spacing_) : itemWidth_ * spacing_;
+}
+
+QList<Carousel::Placed> Carousel::layoutItems() const {
+  QList<Placed> out;
+  const qreal cx = width() / 2.0, cy = height() / 2.0;
+  for (auto it = views_.cbegin(); it != views_.cend(); ++it) {
+    qreal o = it.key() - offset_;
+    if (wrap_ && count_ > 0) {
+      while (o > count_ / 2.0) o -= count_;
+      while (o < -count_ / 2.0) o += count_;
+    }
+    if (qAbs(o) > 3) continue;
+    const QSizeF s = it.value()->size();
+    QTransform t;
+    qreal depth = 0;
+    if (type_ == Type::CoverFlow) {
+      const qreal p = qBound<qreal>(-1, o, 1);
+      const qreal x = (0.25 * p + spacing_ * o) * itemWidth_;
+      depth = itemWidth_ / 2 * qAbs(p);
+      const qreal scale = kPerspective / (kPerspective + depth);
+      t.translate(cx + x, cy);
+      t.scale(scale, scale);
+      t.rotate(tilt_ * 90 * p, Qt::YAxis);
+    } else {
+      t.translate(cx + o * itemWidth_ * spacing_, cy);
+      depth = qAbs(o);
+    }
+    t.translate(-s.width() / 2, -s.height() / 2);
+    out.append(Placed{it.key(), depth + qAbs(o) * 0.001, t, s});
+  }
+  // Farthest first, so nearer items lie on top.
+  std::sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  return out;
+}
+
+void Carousel::paintEvent(QPaintEvent* e) {
+  View::paintEvent(e);
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const Placed& item : layoutItems()) {
+    auto it = snapshots_.constFind(item.index);
+    if (it == snapshots_.cend()) continue;
+    p.setTransform(item.transform);
+    p.drawPixmap(QRectF(QPointF(0, 0), item.size), *it, QRectF(QPointF(0, 0), it->size()));
+  }
+}
+
+qint64 Carousel::indexOfItemAtPoint(const QPointF& pt) const {
+  const QList<Placed> items = layoutItems();
+  for (int i = items.size() - 1; i >= 0; --i) {
+    const QPolygonF shape = items[i].transform.map(QPolygonF(QRectF(QPointF(0, 0), items[i].size)));
+    if (shape.containsPoint(pt, Qt::OddEvenFill)) return items[i].index;
+  }
+  return -1;
+}
+
+void Carousel::setOffset(qreal o) {
+  offset_ = wrap_ ? wrapped(o) : qBound<qreal>(-0.4, o, qMax<qreal>(0, count_ - 1) + 0.4);
+  const qint64 cur = currentItemIndex();
+  if (cur != lastIndex_) {
+    lastIndex_ = cur;
+    refreshSnapshots();
+    if (delegate_) delegate_->carouselCurrentItemIndexDidChange(this);
+  }
+  update();
+}
+
+void Carousel::animateTo(qreal target) {
+  if (anim_) anim_->stop();
+  auto* a = new QVariantAnimation(this);
+  a->setStartValue(offset_);
+  // With wrap-around the offset may step across the end; animate the raw distance.
+  qreal end = target;
+  if (wrap_ && count_ > 0) {
+    qreal d = target - offset_;
+    while (d > count_ / 2.0) d -= count_;
+    while (d < -count_ / 2.0) d += count_;
+    end = offset_ + d;
+  }
+  a->setEndValue(end);
+  a->setDuration(350);
+  a->setEasingCurve(QEasingCurve::OutCubic);
+  connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toReal()); });
+  connect(a, &QVariantAnimation::finished, this, [this, target] { setOffset(target); });
+  anim_ = a;
+  a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Carousel::scrollToItemAtIndex(qint64 index, bool animated) {
+  if (count_ == 0) return;
+  index = wrap_ ? ((index % count_) + count_) % count_ : qBound<qint64>(0, index, count_ - 1);
+  if (animated) animateTo(index);
+  else setOffset(index);
+}
+
+void Carousel::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || count_ == 0) return;
+  if (anim_) anim_->stop();
+  pressed_ = true;
+  dragging_ = false;
+  pressPos_ = e->position();
+  pressOffset_ = offset_;
+  dragItems_ = 0;
+}
+
+void Carousel::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_) return;
+  const qreal dx = e->position().x() - pressPos_.x();
+  if (!dragging_ && qAbs(dx) > kTapSlop) dragging_ = true;
+  if (dragging_) {
+    dragItems_ = -dx / pixelsPerItem();
+    setOffset(pressOffset_ + dragItems_);
+  }
+}
+
+void Carousel::mouseReleaseEvent(QMouseEvent* e) {
+  if (!pressed_) return;
+  pressed_ = false;
+  if (!dragging_) {
+    const qint64 i = indexOfItemAtPoint(e->position());
+    if (i >= 0 && delegate_) delegate_->carouselDidSelectItemAtIndex(this, i);
+    return;
+  }
+  dragging_ = false;
+  // Paging: a swipe of a fifth of an item moves on by one item.
+  const qreal moved = dragItems_;
+  qreal target = std::round(pressOffset_);
+  if (moved > 0.2) target += 1;
+  else if (moved < -0.2) target -= 1;
+  if (!wrap_) target = qBound<qreal>(0, target, count_ - 1);
+  animateTo(wrap_ ? wrapped(target) : target);
+}
+
+bool Carousel::isScrolling() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }

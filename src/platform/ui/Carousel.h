@@ -1,0 +1,100 @@
+#pragma once
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/ui/View.h"
+
+class Carousel;
+class QVariantAnimation;
+
+class CarouselDataSource {
+ public:
+  virtual ~CarouselDataSource() = default;
+  virtual qint64 numberOfItemsInCarousel(Carousel*) = 0;
+  // The view of an item; reusingView is a view made earlier that may be filled again (or null).
+  virtual QWidget* viewForItemAtIndex(Carousel*, qint64 index, QWidget* reusingView) = 0;
+};
+
+class CarouselDelegate {
+ public:
+  virtual ~CarouselDelegate() = default;
+  virtual void carouselDidSelectItemAtIndex(Carousel*, qint64) {}
+  virtual void carouselCurrentItemIndexDidChange(Carousel*) {}
+};
+
+// A row of item views that scrolls by whole items, in a plain line or as a
+// cover flow (the current item faces the viewer, its neighbours turn towards
+// the centre and stand further back). With wrap-around the last item is
+// followed by the first. A tap on an item tells the delegate; it does not
+// scroll the item to the centre.
+class Carousel : public View {
+  Q_OBJECT
+ public:
+  enum class Type { Linear, CoverFlow };
+  explicit Carousel(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
+  ~Carousel() override;
+
+  void setDataSource(CarouselDataSource* ds) { dataSource_ = ds; }
+  void setDelegate(CarouselDelegate* d) { delegate_ = d; }
+  void setType(Type t) { type_ = t; update(); }
+  void setItemWidth(qreal w) { itemWidth_ = w; update(); }
+  // Distance between item centres in item widths (cover flow: beyond the first neighbour).
+  void setSpacing(qreal s) { spacing_ = s; update(); }
+  // How far neighbours turn, as a fraction of a right angle.
+  void setTilt(qreal t) { tilt_ = t; update(); }
+  void setWrapEnabled(bool on) { wrap_ = on; update(); }
+
+  void reloadData();
+  qint64 numberOfItems() const { return count_; }
+  qint64 currentItemIndex() const;
+  void scrollToItemAtIndex(qint64 index, bool animated);
+  QWidget* itemViewAtIndex(qint64 index) const { return views_.value(index); }
+  bool isDragging() const { return dragging_; }
+  // Moving to an item by itself (after a swipe or scrollToItemAtIndex).
+  bool isScrolling() const;
+  // The item drawn at a point of the carousel, or -1.
+  qint64 indexOfItemAtPoint(const QPointF& p) const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  struct Placed {
+    qint64 index;
+    qreal depth;
+    QTransform transform;
+    QSizeF size;
+  };
+  QList<Placed> layoutItems() const;
+  qreal wrapped(qreal offset) const;
+  void setOffset(qreal o);
+  void animateTo(qreal target);
+  void refreshSnapshots();
+  qreal pixelsPerItem() const;
+
+  CarouselDataSource* dataSource_ = nullptr;
+  CarouselDelegate* delegate_ = nullptr;
+  Type type_ = Type::Linear;
+  qreal itemWidth_ = 300;
+  qreal spacing_ = 1.0;
+  qreal tilt_ = 0.5;
+  bool wrap_ = false;
+  qint64 count_ = 0;
+  qreal offset_ = 0;  // in items; the current item is round(offset_)
+  qint64 lastIndex_ = 0;
+  QHash<qint64, QWidget*> views_;
+  QHash<qint64, QPixmap> snapshots_;
+  QWidget* holder_ = nullptr;  // keeps item views out of sight
+  QTimer refresh_;
+  QPointer<QVariantAnimation> anim_;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPointF pressPos_;
+  qreal pressOffset_ = 0;
+  qreal dragItems_ = 0;
+};
