@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
               "RSS before (MB)", "peak RSS (MB)");
 
   DownloadQueue queue;
-  double sumRatio = 0;
+  std::vector<double> ratios, queueRates, curlRates;
   qint64 worstPeakGrowthKb = 0;
   for (int round = 1; round <= rounds; ++round) {
     // curl, same file, same run.
@@ -182,14 +184,28 @@ int main(int argc, char** argv) {
     QFile::remove(dest);
 
     const double q = mbPerSecond(bytes, queueMs), c = mbPerSecond(bytes, curlMs);
-    sumRatio += q / c;
+    ratios.push_back(q / c);
+    queueRates.push_back(q);
+    curlRates.push_back(c);
     worstPeakGrowthKb = qMax(worstPeakGrowthKb, peak - before);
     std::printf("%-6d %12.1f %12.1f %7.0f%% %16.1f %16.1f\n", round, q, c, 100 * q / c, before / 1024.0,
                 peak / 1024.0);
     std::fflush(stdout);
   }
-  std::printf("mean ratio %.0f%% of curl; peak RSS grew by at most %.1f MB while downloading %d MB\n",
-              100 * sumRatio / rounds, worstPeakGrowthKb / 1024.0, megabytes);
+  if (!ratios.empty()) {
+    // Other work on the machine slows single rounds down: the best round of
+    // each and the median ratio say more than the mean.
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    const double best = *std::max_element(queueRates.begin(), queueRates.end()) /
+                        *std::max_element(curlRates.begin(), curlRates.end());
+    std::printf("best queue %.1f MB/s, best curl %.1f MB/s (%.0f%%); median ratio %.0f%%\n",
+                *std::max_element(queueRates.begin(), queueRates.end()),
+                *std::max_element(curlRates.begin(), curlRates.end()), 100 * best,
+                100 * sorted[sorted.size() / 2]);
+  }
+  std::printf("peak RSS grew by at most %.1f MB while downloading %d MB\n", worstPeakGrowthKb / 1024.0,
+              megabytes);
   if (server > 0) {
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
