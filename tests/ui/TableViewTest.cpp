@@ -100,6 +100,12 @@ TEST(TableView, SectionsHeadersHeightsScrollToRowAndSelection) {
 
   table.scrollToRowAtIndexPath(IndexPath::forRow(20, 1), TableView::ScrollPosition::Top, false);
   EXPECT_EQ(table.contentOffset().y(), 310 + 20 * 50);
+  // The header of section 1 stays at the top while its rows pass under it.
+  QWidget* header1 = nullptr;
+  for (Label* l : table.contentView()->findChildren<Label*>(QString(), Qt::FindDirectChildrenOnly))
+    if (l->text() == "section 1") header1 = l;
+  ASSERT_NE(header1, nullptr);
+  EXPECT_EQ(header1->y(), 310 + 20 * 50);
   EXPECT_EQ(table.indexPathsForVisibleRows().first(), IndexPath::forRow(20, 1));
   table.scrollToRowAtIndexPath(IndexPath::forRow(4, 2), TableView::ScrollPosition::Bottom, false);
   EXPECT_EQ(table.contentOffset().y(), table.contentSize().height() - 300);  // clamped to the end

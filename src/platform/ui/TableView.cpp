@@ -104,8 +104,18 @@ void TableView::rebuildGeometry() {
 void TableView::placeSupplementary() {
   const int w = width();
   if (header_) header_->setGeometry(0, 0, w, header_->height());
+  const qreal top = contentOffset().y();
   for (const Section& s : sections_) {
-    if (s.headerView) s.headerView->setGeometry(0, int(s.top), w, int(s.headerHeight));
+    if (s.headerView) {
+      // Plain tables keep a section's header at the top while its rows pass under it.
+      qreal y = s.top;
+      if (stickyHeaders_) {
+        const qreal sectionEnd = s.top + s.headerHeight + s.rowsHeight;
+        y = qMax(s.top, qMin(top, sectionEnd - s.headerHeight));
+      }
+      s.headerView->setGeometry(0, int(y), w, int(s.headerHeight));
+      s.headerView->raise();
+    }
     if (s.footerView)
       s.footerView->setGeometry(0, int(s.top + s.headerHeight + s.rowsHeight), w, int(s.footerHeight));
   }

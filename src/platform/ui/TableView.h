@@ -72,6 +72,8 @@ class TableView : public ScrollView {
   qreal separatorInsetLeft() const { return separatorInset_; }
   void setSeparatorInsetLeft(qreal x) { separatorInset_ = x; }
   void setAllowsSelection(bool on) { allowsSelection_ = on; }
+  // Section headers stay at the top while their rows scroll under them (default).
+  void setStickyHeaders(bool on) { stickyHeaders_ = on; }
   void setTableHeaderView(QWidget* v);
   QWidget* tableHeaderView() const { return header_; }
   void setTableFooterView(QWidget* v);
@@ -130,6 +132,7 @@ class TableView : public ScrollView {
   QColor separatorColor_ = QColor(224, 224, 224);
   qreal separatorInset_ = 15;
   bool allowsSelection_ = true;
+  bool stickyHeaders_ = true;
   QPointer<QWidget> header_;
   QPointer<QWidget> footer_;
   std::vector<Section> sections_;
