@@ -156,10 +156,3 @@ void Downloader::downloading() { setState(StateDownloading); }
 void Downloader::wait() { setState(StateWaiting); }
 void Downloader::pause() { setState(StatePaused); }
 void Downloader::error() { setState(StateError); }
-
-double Downloader::transferProgress() const {
-  if (!request_) return -1;
-  const qint64 total = request_->totalLength();
-  if (total <= 0) return -1;
-  return double(request_->bytesSoFar()) / double(total);
-}

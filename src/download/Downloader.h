@@ -72,9 +72,6 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   AudioPtr song() const { return song_; }
   float downloadProgress() const { return downloadProgress_; }
   void setDownloadProgress(float progress) { downloadProgress_ = progress; }
-  // The fraction the current transfer has reached (resumed part included);
-  // negative while its length is unknown.
-  double transferProgress() const;
 
  private:
   Downloader(const AudioPtr& song, const QVariantMap& userInfo);

@@ -36,7 +36,7 @@ void ScreenSaverInhibitor::useBusAddress(const QString& address) {
   if (!g_busAddress.isEmpty()) QDBusConnection::disconnectFromBus(QString::fromLatin1(kPrivateBusName));
   g_busAddress = address;
   if (!address.isEmpty()) QDBusConnection::connectToBus(address, QString::fromLatin1(kPrivateBusName));
-  me.warned_ = false;
+  me.unavailable_ = false;
   me.wanted_ = wanted;
   me.scheduleApply();
 }
@@ -61,11 +61,11 @@ void ScreenSaverInhibitor::scheduleApply() {
 
 void ScreenSaverInhibitor::applyNow() {
   scheduled_ = false;
-  if (wanted_ == (cookie_ != 0)) return;
+  if (wanted_ == (cookie_ != 0) || (wanted_ && unavailable_)) return;
   QDBusConnection connection = bus();
   if (!connection.isConnected()) {
-    if (!warned_) qCDebug(lcPlatform) << "screen saver: no session bus, the screen may sleep";
-    warned_ = true;
+    qCDebug(lcPlatform) << "screen saver: no session bus, the screen may sleep";
+    unavailable_ = true;
     cookie_ = 0;
     return;
   }
@@ -78,9 +78,10 @@ void ScreenSaverInhibitor::applyNow() {
                    QStringLiteral("Downloading stories"));
     if (reply.isValid() && reply.value() != 0) {
       cookie_ = reply.value();
-    } else if (!warned_) {
+    } else {
+      // Not asked again in this run: the desktop has no such service.
       qCDebug(lcPlatform) << "screen saver: cannot inhibit:" << reply.error().message();
-      warned_ = true;
+      unavailable_ = true;
     }
   } else {
     saver.call(QStringLiteral("UnInhibit"), cookie_);

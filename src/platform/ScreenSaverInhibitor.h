@@ -29,6 +29,6 @@ class ScreenSaverInhibitor {
 
   bool wanted_ = false;
   bool scheduled_ = false;
-  bool warned_ = false;
+  bool unavailable_ = false;  // no bus or no service: not tried again
   unsigned int cookie_ = 0;
 };
