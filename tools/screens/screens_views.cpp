@@ -15,6 +15,7 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/PullRefreshView.h"
+#include "platform/ui/StackedViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toast.h"
@@ -25,6 +26,7 @@
 #include "views/AttributedLabel.h"
 #include "views/ErrorPageView.h"
 #include "views/LoadCell.h"
+#include "views/ShadowView.h"
 #include "views/StoshelIndicator.h"
 #include "views/VKPushedView.h"
 #include "views/cellPanel.h"
@@ -388,5 +390,48 @@ SCREEN(kit_carousel, "kit-carousel", "cover-flow banner carousel (528 x 259 item
   carousel->setWrapEnabled(true);
   carousel->setDataSource(banners);
   carousel->reloadData();
+  return nullptr;
+}
+
+namespace {
+// An owner of a pane stack that dims under each pane, as the stacks' owners do.
+class StackOwner : public StackedViewDelegate, public ShadowViewDelegate, public QObject {
+ public:
+  void stackedViewWillInsertViewController(StackedViewController* s, ViewController*) override {
+    ShadowView::dimBeforeInsert(s, 900, this, QSize(1024, 624));
+  }
+  void stackedViewWillRemoveViewController(StackedViewController* s, ViewController*) override {
+    ShadowView::undimBeforeRemove(s, 900, true);
+  }
+};
+
+class PaneController : public ViewController {
+ public:
+  PaneController(const QString& title, int width) : title_(title), width_(width) {}
+ protected:
+  void loadView() override { setView(new VKPushedView(QRectF(0, 0, width_, 624), title_)); }
+ private:
+  QString title_;
+  int width_;
+};
+}  // namespace
+
+SCREEN(stacked_panes, "stacked-panes", "two panes pushed on the mine stack, each with its dimming layer") {
+  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
+  auto* owner = new StackOwner;
+  ctx.keep(owner);
+  auto* root = new ViewController;
+  auto* rootView = new ImageView(QRectF(0, 0, 1024, 624));
+  rootView->setContentMode(ImageView::ContentMode::Tile);
+  rootView->setImage(UIImage::named("homeVC_BG"));
+  root->setView(rootView);
+  auto* stack = new StackedViewController(root);
+  ctx.keep(stack);
+  stack->setLeftInset(124);
+  stack->setLargeLeftInset(204);
+  stack->setDelegate(owner);
+  View::addSubviewTo(body, stack->view());
+  stack->pushViewController(new PaneController(QStringLiteral("我的下载"), 820), nullptr, false);
+  stack->pushViewController(new PaneController(QStringLiteral("故事详情"), 620), nullptr, false);
   return nullptr;
 }
