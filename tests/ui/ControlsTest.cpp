@@ -55,3 +55,41 @@ TEST(Gestures, LongPressFiresAfterTheHoldAndSwipeOnlyInItsDirection) {
   QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(260, 220));
   EXPECT_EQ(closed, 1);
 }
+
+#include "platform/ui/DatePicker.h"
+
+TEST(Controls, DatePickerTurnsByWheelsAndStaysWithinItsWindow) {
+  DatePicker picker;
+  picker.show();
+  picker.setMinimumDate(QDate(2016, 10, 12));
+  picker.setMaximumDate(QDate(2026, 10, 12));
+  picker.setDate(QDate(2020, 2, 29));
+  int changes = 0;
+  picker.onDateChanged = [&](DatePicker*) { ++changes; };
+  EXPECT_EQ(picker.yearWheel()->items().first(), QStringLiteral("2016年"));
+  EXPECT_EQ(picker.dayWheel()->items().size(), 29);
+  // A tap one row below the middle of the year wheel: 2021, and 29 February becomes the 28th.
+  PickerWheel* years = picker.yearWheel();
+  QTest::mouseClick(years, Qt::LeftButton, {}, QPoint(years->width() / 2, years->height() / 2 + PickerWheel::kRowHeight));
+  EXPECT_EQ(picker.date(), QDate(2021, 2, 28));
+  EXPECT_EQ(changes, 1);
+  // Dragging the day wheel up by two rows: later days... but not past the month's end.
+  PickerWheel* days = picker.dayWheel();
+  const QPoint mid(days->width() / 2, days->height() / 2);
+  QTest::mousePress(days, Qt::LeftButton, {}, mid);
+  QTest::mouseMove(days, mid - QPoint(0, 10));
+  QTest::mouseMove(days, mid - QPoint(0, 2 * PickerWheel::kRowHeight));
+  QTest::mouseRelease(days, Qt::LeftButton, {}, mid - QPoint(0, 2 * PickerWheel::kRowHeight));
+  EXPECT_EQ(picker.date(), QDate(2021, 2, 28));
+  picker.setDate(QDate(2021, 2, 10));
+  QTest::mousePress(days, Qt::LeftButton, {}, mid);
+  QTest::mouseMove(days, mid - QPoint(0, 10));
+  QTest::mouseMove(days, mid - QPoint(0, 2 * PickerWheel::kRowHeight));
+  QTest::mouseRelease(days, Qt::LeftButton, {}, mid - QPoint(0, 2 * PickerWheel::kRowHeight));
+  EXPECT_EQ(picker.date(), QDate(2021, 2, 12));
+  // Outside the window: the nearest limit; in the first year only its months are offered.
+  picker.setDate(QDate(2030, 1, 1));
+  EXPECT_EQ(picker.date(), QDate(2026, 10, 12));
+  picker.setDate(QDate(2016, 11, 3));
+  EXPECT_EQ(picker.monthWheel()->items().first(), QStringLiteral("10月"));
+}

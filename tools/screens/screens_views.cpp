@@ -10,6 +10,7 @@
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Carousel.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
@@ -433,5 +434,30 @@ SCREEN(stacked_panes, "stacked-panes", "two panes pushed on the mine stack, each
   View::addSubviewTo(body, stack->view());
   stack->pushViewController(new PaneController(QStringLiteral("我的下载"), 820), nullptr, false);
   stack->pushViewController(new PaneController(QStringLiteral("故事详情"), 620), nullptr, false);
+  return nullptr;
+}
+
+SCREEN(kit_date_picker, "kit-date-picker", "date wheel (320 x 216) in a popover under a birthday button") {
+  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
+  View* pane = DemoScenery::makePane(body, QStringLiteral("宝贝信息"));
+  auto* label = new Label(QRectF(60, 90, 120, 44), pane);
+  label->setText(QStringLiteral("宝贝生日"));
+  label->setFont(UIFont::boldSystemFont(18));
+  label->setTextColor(UIColor::rgb255(74, 90, 106));
+  auto* button = new Button(QRectF(180, 90, 220, 44), pane);
+  button->setTitle(QStringLiteral("2021-05-20"));
+  button->setTitleColor(UIColor::rgb255(52, 181, 188));
+  button->setTitleFont(UIFont::systemFont(18));
+  button->setBorder(1.5, UIColor::rgb255(217, 238, 239));
+  button->setCornerRadius(10);
+  auto* content = new ViewController;
+  auto* picker = new DatePicker(QRectF(0, 0, 320, 216));
+  picker->setMinimumDate(QDate(2017, 10, 12));
+  picker->setMaximumDate(QDate(2027, 10, 12));
+  picker->setDate(QDate(2021, 5, 20));
+  content->setView(picker);
+  auto* pop = new Popover(content);
+  pop->setPopoverContentSize(QSize(320, 216));
+  pop->presentPopoverFromRect(button->geometry(), pane, Popover::ArrowDirection::Up, false);
   return nullptr;
 }
