@@ -13,6 +13,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/PullRefreshView.h"
@@ -27,6 +28,7 @@
 #include "views/AttributedLabel.h"
 #include "views/ErrorPageView.h"
 #include "views/LoadCell.h"
+#include "views/QivViewUtil.h"
 #include "views/ShadowView.h"
 #include "views/StoshelIndicator.h"
 #include "views/VKPushedView.h"
@@ -459,5 +461,24 @@ SCREEN(kit_date_picker, "kit-date-picker", "date wheel (320 x 216) in a popover 
   auto* pop = new Popover(content);
   pop->setPopoverContentSize(QSize(320, 216));
   pop->presentPopoverFromRect(button->geometry(), pane, Popover::ArrowDirection::Up, false);
+  return nullptr;
+}
+
+SCREEN(kit_navigation, "kit-navigation", "navigation controller: its bar with a title view and back button") {
+  auto* first = new ViewController;
+  first->setTitle(QStringLiteral("设置"));
+  auto* nav = new NavigationController(first);
+  auto* second = new ViewController;
+  second->navigationItem().titleView = QivViewUtil::createNaviTitleView(QStringLiteral("关于我们"));
+  auto* v = new View;
+  v->setBackgroundColor(UIColor::rgb255(246, 254, 255));
+  auto* text = new Label(QRectF(60, 60, 900, 120), v);
+  text->setNumberOfLines(0);
+  text->setFont(UIFont::systemFont(18));
+  text->setTextColor(UIColor::rgb255(74, 90, 106));
+  text->setText(QStringLiteral("小兔讲故事陪伴孩子快乐成长。每天一个好故事，睡前听一听，做个甜甜的梦。"));
+  second->setView(v);
+  ctx.showRoot(nav);
+  nav->pushViewController(second, false);
   return nullptr;
 }
