@@ -259,19 +259,40 @@ bool WLDBManager::upgradeDB() {
     QMutexLocker lock(&g_scriptMutex);
     folder = g_scriptFolder;
   }
-  while (n != kCurrentVersion) {
-    const QString path = QStringLiteral("%1/%2.sql").arg(folder).arg(n);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-      qCInfo(lcStore).noquote() << "upgrade sql:" << QString::fromUtf8(file.readAll());
-      file.close();
-    }
-    if (!execFile(path)) {
+  if (n != kCurrentVersion) {
+    // The scripts run as one unit: when one fails, the ones before it are
+    // taken back too, so the tables stay at the stored version and the next
+    // start can run the same scripts again.
+    SqlDatabase* conn = getDatabase();
+    if (!conn) {
       qCCritical(lcStore, "error occurred during update version %lld", n);
       return false;
     }
-    ++n;
-    qCInfo(lcStore, "update to version %lld success!", n);
+    auto lock = conn->lock();
+    if (!conn->executeStatements(QStringLiteral("SAVEPOINT upgrade_db;"))) {
+      qCCritical(lcStore, "%s", qUtf8Printable(conn->lastErrorMessage()));
+      return false;
+    }
+    while (n != kCurrentVersion) {
+      const QString path = QStringLiteral("%1/%2.sql").arg(folder).arg(n);
+      QFile file(path);
+      if (file.open(QIODevice::ReadOnly)) {
+        qCInfo(lcStore).noquote() << "upgrade sql:" << QString::fromUtf8(file.readAll());
+        file.close();
+      }
+      if (!execFile(path)) {
+        qCCritical(lcStore, "error occurred during update version %lld", n);
+        conn->executeStatements(QStringLiteral("ROLLBACK TO upgrade_db; RELEASE upgrade_db;"));
+        return false;
+      }
+      ++n;
+      qCInfo(lcStore, "update to version %lld success!", n);
+    }
+    if (!conn->executeStatements(QStringLiteral("RELEASE upgrade_db;"))) {
+      qCCritical(lcStore, "%s", qUtf8Printable(conn->lastErrorMessage()));
+      conn->executeStatements(QStringLiteral("ROLLBACK TO upgrade_db; RELEASE upgrade_db;"));
+      return false;
+    }
   }
   saveVersionByCurrentVersion();
   return true;
@@ -305,6 +326,8 @@ bool WLDBManager::execFile(const QString& path) {
 
 void WLDBManager::saveVersionByCurrentVersion() {
   UserDefaults::standard().setString(QString::number(kCurrentVersion), QString::fromLatin1(kVersionKey));
+  // Written to disk at once: the tables it describes are already committed.
+  UserDefaults::standard().synchronize();
 }
 
 void WLDBManager::closeDatabase() {

@@ -255,6 +255,35 @@ TEST_F(DbTest, FailingScriptKeepsTheStoredVersionAndTheData) {
   expectCurrentSchema(*db);
 }
 
+TEST_F(DbTest, UpgradeThatStopsHalfWayCanBeRunAgainFromTheStoredVersion) {
+  // From version 1, scripts 1.sql and 2.sql succeed and 3.sql fails. The
+  // stored version stays "1", so the tables must stay at version 1 too:
+  // otherwise the next start runs 1.sql again on tables that already have
+  // its columns and the store never reaches version 5.
+  buildOldStore(1);
+  {
+    SqlDatabase db(WLDBManager::databasePath());
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE CHAPTER (id BIGINT)"));
+  }
+  UserDefaults::standard().setString("1", "WLDBVersion");
+  WLDBManager* m = WLDBManager::shareInstance();
+  EXPECT_FALSE(m->upgradeDB());
+  EXPECT_EQ(WLDBManager::version(), "1");
+  SqlDatabase* db = m->getDatabase();
+  EXPECT_FALSE(columnsOf(*db, "SCENE").join(',').contains("is_local"));
+  EXPECT_FALSE(tablesOf(*db).contains("GUESTBOOK"));
+  EXPECT_EQ(scalar(*db, "SELECT version FROM DBCONFIG"), 1);
+  expectUserRowsIntact(*db, 1);
+
+  // The next start, with the obstacle gone, gets all the way.
+  ASSERT_TRUE(db->executeUpdate("DROP TABLE CHAPTER"));
+  EXPECT_TRUE(m->upgradeDB());
+  EXPECT_EQ(WLDBManager::version(), "5");
+  expectCurrentSchema(*db);
+  expectUserRowsIntact(*db, 1);
+}
+
 TEST_F(DbTest, VersionWithoutScriptAnswersNoAndStays) {
   WLDBManager* m = WLDBManager::shareInstance();
   UserDefaults::standard().setString("7", "WLDBVersion");
