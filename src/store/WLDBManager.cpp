@@ -153,14 +153,16 @@ bool WLDBManager::openSharedConnection(bool* existed) {
   const QFileInfo info(path);
   // An empty file holds nothing to keep: it is treated as a new one.
   *existed = info.exists() && info.size() > 0;
-  db = std::make_unique<SqlDatabase>(path);
+  // One connection object for the manager's life: table-access objects on
+  // other threads keep pointers to it, so a retried open reopens it in place.
+  if (!db) db = std::make_unique<SqlDatabase>(path);
+  db->close();
   if (*existed) {
     if (db->open() && !isDamaged(*db)) return true;
     if (db->isOpen() || (db->lastErrorCode() & 0xff) == SQLITE_NOTADB || (db->lastErrorCode() & 0xff) == SQLITE_CORRUPT) {
       db->close();
       moveDamagedFileAside();
       *existed = false;
-      db = std::make_unique<SqlDatabase>(path);
     } else {
       return false;
     }
@@ -180,7 +182,9 @@ bool WLDBManager::initDatabase() {
     qCCritical(lcStore, "Err %d: %s", db->lastErrorCode(), qUtf8Printable(db->lastErrorMessage()));
     db->close();
   }
-  dbQueue = std::make_unique<SqlDatabaseQueue>(databasePath());
+  // Made once: work may be running in it on another thread while a failed
+  // open is retried; its own connection opens again when it is next used.
+  if (!dbQueue) dbQueue = std::make_unique<SqlDatabaseQueue>(databasePath());
   return answer;
 }
 

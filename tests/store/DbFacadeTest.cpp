@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "DbTestSupport.h"
 #include "download/QivSongUtil.h"
@@ -574,3 +575,38 @@ TEST_F(DbTest, AnUnusableDocumentsFolderGivesEmptyAnswersAndLoggedErrors) {
   EXPECT_FALSE(log.lines().isEmpty());
 }
 
+
+TEST_F(DbTest, RetriedOpensKeepTheQueueAndConnectionThatCallersHold) {
+  QDir(home.path()).removeRecursively();
+  QDir().mkpath(home.path());
+  QFile blocker(home.path() + "/Documents");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  WLDBManager* m = WLDBManager::shareInstance();
+  ASSERT_EQ(m->getDatabase(), nullptr);
+  SqlDatabaseQueue* queue = m->getDatabaseQueue();
+
+  // Every table-access object asks for the connection, which tries the open
+  // again; threads that are using the queue meanwhile must keep it.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 40; ++i) {
+        if (t % 2) QivDBUtil::addSongsList({story(i)});
+        else QivDBUtil::getSongList(-4);
+        QivDBUtil::isSong(i, -4);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(m->getDatabaseQueue(), queue);
+
+  // Once the folder can be used the same queue serves the store.
+  ASSERT_TRUE(QFile::remove(home.path() + "/Documents"));
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/Documents"));
+  QivDBUtil::addSong(story(1), -4);
+  ASSERT_NE(m->getDatabase(), nullptr);
+  EXPECT_EQ(m->getDatabaseQueue(), queue);
+  EXPECT_TRUE(QivDBUtil::isSong(1, -4));
+  EXPECT_EQ(ids(QivDBUtil::getSongList(-4)), QList<qint64>({1}));
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <initializer_list>
 #include <mutex>
 #include <vector>
@@ -83,10 +84,12 @@ class SqlDatabase {
   void finalizeCache();
 
   QString path_;
-  sqlite3* db_ = nullptr;
+  // Read without the lock by isOpen() and by every table-access object that
+  // switches tracing off, while another thread may open or trace.
+  std::atomic<sqlite3*> db_{nullptr};
   std::recursive_mutex mutex_;
   bool cacheStatements_ = false;
-  bool trace_ = false;
+  std::atomic<bool> trace_{false};
   int busyTimeoutMs_ = 10000;
   QHash<QString, SqlCachedStatement*> cache_;
   int lastErrorCode_ = 0;
