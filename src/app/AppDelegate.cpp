@@ -762,6 +762,7 @@ bool isActiveState(quint64 state) {
 }  // namespace
 
 AppDelegate::~AppDelegate() {
+  stopUpdateVIPStateTimer();
   // Tasks let their transfers go before the queue stops.
   downloaders.clear();
   orderedDownloaders.clear();

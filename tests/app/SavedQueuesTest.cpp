@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "download/Downloader.h"
+#include "model/Song.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ImageView.h"
+#include "store/QivConfigUtil.h"
+
+namespace {
+
+SongPtr story(qint64 id) {
+  auto s = std::make_shared<Song>();
+  s->sid = id;
+  s->songId = QString::number(id);
+  s->name = QStringLiteral("小熊过河");
+  s->downUrl = QStringLiteral("http://127.0.0.1:9/%1.mp3").arg(id);
+  return s;
+}
+
+class SavedQueuesTest : public ShellTest {
+ protected:
+  // A later start in the same home.
+  void restart() {
+    ShellTest::TearDown();
+    ShellTest::SetUp();
+    UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kEverLaunched));
+    app()->didFinishLaunchingWithOptions();
+  }
+};
+
+TEST_F(SavedQueuesTest, ADownloadAtFortyPercentComesBackPausedAtFortyPercent) {
+  app()->didFinishLaunchingWithOptions();
+  auto first = Downloader::initWithDownloadSong(story(501));
+  auto second = Downloader::initWithDownloadSong(story(502));
+  ASSERT_TRUE(first && second);
+  first->setDownloadProgress(0.4f);
+  app()->applicationDidEnterBackground();
+  Dispatch::waitForGlobal();
+
+  restart();
+  ASSERT_EQ(app()->orderedDownloaders.size(), 2);
+  auto back = app()->downloaders.value("501");
+  ASSERT_TRUE(back);
+  EXPECT_FLOAT_EQ(back->downloadProgress(), 0.4f);
+  EXPECT_EQ(back->state(), Downloader::StatePaused);
+  EXPECT_EQ(app()->orderedDownloaders.at(1)->song()->songId, "502");
+}
+
+TEST_F(SavedQueuesTest, TheMineTabShowsItsRedPointWhileTasksAreRegistered) {
+  AppDelegate* hub = appWithRootScreen();
+  ImageView* point = hub->headVC->downloadingRedPoint;
+  ASSERT_TRUE(point);
+  EXPECT_TRUE(point->isHidden());
+  auto task = Downloader::initWithDownloadSong(story(601));
+  task->pause();
+  NotificationCenter::defaultCenter().post("DownloadingListChanged");
+  EXPECT_FALSE(point->isHidden());  // a paused task counts too
+  hub->downloaders.clear();
+  hub->orderedDownloaders.clear();
+  NotificationCenter::defaultCenter().post("DownloadingListChanged");
+  EXPECT_TRUE(point->isHidden());
+}
+
+}  // namespace
