@@ -37,21 +37,24 @@ Button* cellPanel::creatButttonWithTitle(const QString& title, const QRectF& fra
 void cellPanel::outMoreButtonViewAnimated(Button* toggle, bool animated, int rowWidth) {
   out_ = true;
   QPointer<Button> t(toggle);
+  QPointer<cellPanel> self(this);
   Animator::animate(animated ? 0.3 : 0.0, [&] {
     Animator::setFrame(this, QRectF(rowWidth - width(), 0, width(), 114));
     if (toggle) Animator::setBackgroundColor(toggle, UIColor::rgb255(176, 227, 237));
-  }, [t](bool) {
-    if (t) t->setImage(UIImage::named("scene_moreBtnPanel_in"));
+  }, [t, self](bool) {
+    // A slide cut short by the opposite one leaves the picture to that one.
+    if (t && self && self->out_) t->setImage(UIImage::named("scene_moreBtnPanel_in"));
   });
 }
 
 void cellPanel::inMoreButtonViewAnimated(Button* toggle, bool animated, int rowWidth) {
   out_ = false;
   QPointer<Button> t(toggle);
+  QPointer<cellPanel> self(this);
   Animator::animate(animated ? 0.3 : 0.0, [&] {
     Animator::setFrame(this, QRectF(rowWidth, 0, width(), 114));
     if (toggle) Animator::setBackgroundColor(toggle, UIColor::clear());
-  }, [t](bool) {
-    if (t) t->setImage(UIImage::named("scene_moreBtnPanel_out"));
+  }, [t, self](bool) {
+    if (t && self && !self->out_) t->setImage(UIImage::named("scene_moreBtnPanel_out"));
   });
 }

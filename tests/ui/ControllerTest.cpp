@@ -158,3 +158,28 @@ TEST(ScrollViewTouches, ADragThatStartsOnAButtonScrollsAndCancelsTheButton) {
   EXPECT_EQ(taps, 1);
   EXPECT_FALSE(button->isHighlighted());
 }
+
+TEST(Navigation, BarItemsGoWithTheirPoppedController) {
+  QString log;
+  Window window;
+  NavigationController nav(new Recorder(&log, "R"));
+  window.setRootViewController(&nav);
+  window.makeKeyAndVisible();
+  const int barChildren = nav.navigationBar()->children().size();
+  for (int round = 0; round < 5; ++round) {
+    auto* pane = new Recorder(&log, "P");
+    auto* title = new View(QRectF(0, 0, 180, 28));
+    auto* right = new Button(QRectF(0, 0, 44, 44));
+    pane->navigationItem().titleView = title;
+    pane->navigationItem().rightBarButtonItem = right;
+    nav.pushViewController(pane, false);
+    EXPECT_EQ(title->parentWidget(), nav.navigationBar());
+    QPointer<QWidget> titleGuard(title), rightGuard(right);
+    nav.popViewControllerAnimated(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(titleGuard.isNull());
+    EXPECT_TRUE(rightGuard.isNull());
+  }
+  // Pushing and popping panes does not pile widgets up in the bar.
+  EXPECT_EQ(nav.navigationBar()->children().size(), barChildren);
+}

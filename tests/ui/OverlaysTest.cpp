@@ -74,3 +74,35 @@ TEST(Overlays, ProgressOverlayHidesByItselfAndAfterBackgroundWork) {
   EXPECT_EQ(Toast::currentText(window.rootView()), "已收藏");
   ASSERT_TRUE(waitUntil([&] { return Toast::currentText(window.rootView()).isEmpty(); }));
 }
+
+namespace {
+QWidget* toastIn(QWidget* view) {
+  for (QObject* o : view->children())
+    if (o->objectName() == "Toast") return static_cast<QWidget*>(o);
+  return nullptr;
+}
+}  // namespace
+
+TEST(Overlays, AnimatedToastAndCentredMessageFadeInAndStayReadable) {
+  Window window;
+  window.show();
+  // The fade-in must not be cut short by the fade-out that waits for its turn.
+  Toast::showToast("已收藏", window.rootView(), true, 0.6);
+  QWidget* toast = toastIn(window.rootView());
+  ASSERT_NE(toast, nullptr);
+  QPointer<QWidget> toastGuard(toast);
+  QTest::qWait(450);
+  ASSERT_FALSE(toastGuard.isNull());
+  EXPECT_TRUE(toast->isVisible());
+  EXPECT_GT(View::alphaOf(toast), 0.95);
+  ASSERT_TRUE(waitUntil([&] { return toastGuard.isNull(); }));
+
+  AlertCenter::postAlertWithMessage("版权方要求，暂不提供离线下载");
+  QWidget* message = toastIn(window.rootView());
+  ASSERT_NE(message, nullptr);
+  QPointer<QWidget> messageGuard(message);
+  QTest::qWait(600);
+  ASSERT_FALSE(messageGuard.isNull());
+  EXPECT_GT(View::alphaOf(message), 0.95);
+  ASSERT_TRUE(waitUntil([&] { return AlertCenter::pendingMessages().isEmpty(); }));
+}

@@ -122,6 +122,28 @@ TEST(StoryRowPanel, ButtonsSpacedEvenlyAndSlideEndFrames) {
   EXPECT_EQ(toggle->currentImage().cacheKey(), UIImage::named("scene_moreBtnPanel_out").cacheKey());
 }
 
+TEST(StoryRowPanel, ToggleShowsTheLastSlideWhenASlideIsCutShort) {
+  View row(QRectF(0, 0, 820, 114));
+  auto* panel = new cellPanel(QRectF(820, 0, 210, 114), 2, &row);
+  auto* toggle = new Button(QRectF(775, 0, 45, 114), &row);
+  const qint64 in = UIImage::named("scene_moreBtnPanel_in").cacheKey();
+  const qint64 out = UIImage::named("scene_moreBtnPanel_out").cacheKey();
+  // Out, animated, then in at once (the list scrolled): the panel ends in, and so does the toggle.
+  panel->outMoreButtonViewAnimated(toggle, true);
+  panel->inMoreButtonViewAnimated(toggle, false);
+  ASSERT_TRUE(waitUntil([&] { return Animator::runningCount() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->geometry(), QRect(820, 0, 210, 114));
+  EXPECT_EQ(toggle->currentImage().cacheKey(), out);
+  // And the other way round.
+  panel->inMoreButtonViewAnimated(toggle, true);
+  panel->outMoreButtonViewAnimated(toggle, false);
+  ASSERT_TRUE(waitUntil([&] { return Animator::runningCount() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel->geometry(), QRect(610, 0, 210, 114));
+  EXPECT_EQ(toggle->currentImage().cacheKey(), in);
+}
+
 TEST(BlockAlert, CallbackRunsOnceWithThePressedIndex) {
   Window window;
   window.show();

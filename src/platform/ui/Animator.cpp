@@ -81,9 +81,6 @@ void runTransaction(Transaction& t, int ms, int delayMs, QEasingCurve::Type curv
     QWidget* w = c.widget;
     if (!w) continue;
     const auto key = qMakePair(static_cast<QObject*>(w), c.property);
-    if (auto old = g_active.value(key)) {
-      old->stop();
-    }
     auto* anim = new QVariantAnimation();
     anim->setStartValue(currentValue(w, c.property));
     anim->setEndValue(c.to);
@@ -91,8 +88,11 @@ void runTransaction(Transaction& t, int ms, int delayMs, QEasingCurve::Type curv
     anim->setEasingCurve(curve);
     QPointer<QWidget> guard(w);
     const QByteArray prop = c.property;
-    QObject::connect(anim, &QVariantAnimation::valueChanged, anim, [guard, prop](const QVariant& v) {
-      if (guard) applyNow(guard, prop, v);
+    // Only the animation that holds the property writes it: a group restarts a
+    // child that was stopped on its own, so a replaced animation (or one
+    // overtaken by a change without animation) is kept from writing instead.
+    QObject::connect(anim, &QVariantAnimation::valueChanged, anim, [guard, prop, key, anim](const QVariant& v) {
+      if (guard && g_active.value(key) == anim) applyNow(guard, prop, v);
     });
     // A replaced animation stops early: the transaction then did not finish.
     QObject::connect(anim, &QAbstractAnimation::stateChanged, anim,
@@ -100,13 +100,24 @@ void runTransaction(Transaction& t, int ms, int delayMs, QEasingCurve::Type curv
                        if (now == QAbstractAnimation::Stopped && anim->currentTime() < anim->duration())
                          *finishedAll = false;
                      });
-    g_active.insert(key, anim);
     if (delayMs > 0) {
+      // A delayed change takes the property over only when its delay ends,
+      // from where the property stands then: an animation still running
+      // meanwhile (a fade-in before a delayed fade-out) plays to its end.
       auto* seq = new QSequentialAnimationGroup();
       seq->addPause(delayMs);
       seq->addAnimation(anim);
+      QObject::connect(seq, &QSequentialAnimationGroup::currentAnimationChanged, anim,
+                       [anim, guard, prop, key](QAbstractAnimation* current) {
+                         if (current != anim || !guard) return;
+                         if (auto old = g_active.value(key); old && old != anim) old->stop();
+                         anim->setStartValue(currentValue(guard, prop));
+                         g_active.insert(key, anim);
+                       });
       group->addAnimation(seq);
     } else {
+      if (auto old = g_active.value(key)) old->stop();
+      g_active.insert(key, anim);
       group->addAnimation(anim);
     }
   }

@@ -11,7 +11,8 @@ class QWidget;
 // duration, then the completion runs (with true when every animation ran to its
 // end). Outside animate() the setters apply at once. A duration of 0 applies
 // the changes at once and runs the completion on the next turn of the event loop.
-// A new animation of the same property of the same view replaces the running one.
+// A new animation of the same property of the same view replaces the running one
+// (a delayed one when its delay ends, starting from the value reached by then).
 class Animator {
  public:
   using Completion = std::function<void(bool finished)>;

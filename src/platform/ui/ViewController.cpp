@@ -11,6 +11,13 @@ ViewController::ViewController(QObject* parent) : QObject(parent) {}
 
 ViewController::~ViewController() {
   if (presented_ && presented_->parent() == this) presented_->setParent(nullptr);
+  // The title bar items belong to the controller; a navigation bar only shows
+  // them, so they go with it (items placed in a view of their own stay there).
+  for (QPointer<QWidget>* item :
+       {&navigationItem_.titleView, &navigationItem_.leftBarButtonItem, &navigationItem_.rightBarButtonItem}) {
+    QWidget* w = item->data();
+    if (w && (!w->parentWidget() || qobject_cast<NavigationBar*>(w->parentWidget()))) delete w;
+  }
   if (view_) delete view_.data();
 }
 
