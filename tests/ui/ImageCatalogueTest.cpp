@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "platform/ui/UIImage.h"
 
@@ -35,4 +40,39 @@ TEST(UIImage, EveryCatalogueEntryDrawsSomething) {
     EXPECT_TRUE(drawn) << name.toStdString();
   }
   EXPECT_FALSE(UIImage::unknownNames().contains("songIcon_placeHolder"));
+}
+
+namespace {
+void collectGlyphs(const QJsonValue& v, const QString& where, QList<QPair<QString, QString>>* out) {
+  if (v.isArray()) {
+    for (const QJsonValue& e : v.toArray()) collectGlyphs(e, where, out);
+  } else if (v.isObject()) {
+    const QJsonObject o = v.toObject();
+    if (o.value("glyph").isString()) out->append({where, o.value("glyph").toString()});
+    for (auto it = o.begin(); it != o.end(); ++it) collectGlyphs(it.value(), where, out);
+  }
+}
+}  // namespace
+
+TEST(UIImage, EveryGlyphOfTheCatalogueIsInTheIconFont) {
+  // A glyph name the font does not know draws its letters instead of a picture.
+  QFile names("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
+  ASSERT_TRUE(names.open(QIODevice::ReadOnly));
+  QSet<QString> known;
+  const QRegularExpression re(QStringLiteral("\"([a-z0-9_]+)\":\\s*[0-9a-f]{4,5}"));
+  for (auto m = re.globalMatch(QString::fromUtf8(names.readAll())); m.hasNext();) known.insert(m.next().captured(1));
+  ASSERT_GT(known.size(), 100);
+  QFile f(":/images/catalogue.json");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+  QList<QPair<QString, QString>> glyphs;
+  for (const QString& section : {QStringLiteral("images"), QStringLiteral("styles")}) {
+    const QJsonObject entries = root.value(section).toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it) collectGlyphs(it.value(), it.key(), &glyphs);
+  }
+  ASSERT_FALSE(glyphs.isEmpty());
+  const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{4}$"));
+  for (const auto& [where, glyph] : glyphs)
+    EXPECT_TRUE(known.contains(glyph) || hex.match(glyph).hasMatch())
+        << where.toStdString() << ": " << glyph.toStdString();
 }
