@@ -45,3 +45,23 @@ TEST(GridView, TilesFillColumnsAreReusedAndTapsSelect) {
   QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(90, 100));
   EXPECT_EQ(tiles.tapped, QList<qint64>{99});
 }
+
+TEST(GridView, ATileReusedAfterAReloadComesBackUnselected) {
+  Tiles tiles;
+  GridView grid(QRectF(0, 0, 820, 500));
+  grid.setDataSource(&tiles);
+  grid.setGridDelegate(&tiles);
+  grid.reloadData();
+  QList<GridViewCell*> before;
+  for (qint64 i : grid.indexesForVisibleItems()) {
+    grid.cellForItemAtIndex(i)->setSelected(true);
+    before << grid.cellForItemAtIndex(i);
+  }
+  ASSERT_FALSE(before.isEmpty());
+  grid.reloadData();
+  for (qint64 i : grid.indexesForVisibleItems()) {
+    GridViewCell* c = grid.cellForItemAtIndex(i);
+    EXPECT_TRUE(before.contains(c));  // reused, not made again
+    EXPECT_FALSE(c->isSelected()) << i;
+  }
+}

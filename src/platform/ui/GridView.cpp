@@ -61,6 +61,7 @@ QRect GridView::rectForItemAtIndex(qint64 index) const {
 void GridView::reloadData() {
   for (GridViewCell* c : std::as_const(visible_)) {
     c->hide();
+    c->setSelected(false);
     if (c->reuseIdentifier().isEmpty()) c->deleteLater();
     else pool_[c->reuseIdentifier()].append(c);
   }
