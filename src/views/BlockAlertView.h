@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
@@ -19,5 +20,5 @@ class BlockAlertView {
   static void alertViewClickedButtonAtIndex(AlertView* alertView, qint64 buttonIndex, Callback& callback);
 
   Callback callbackBlock;
-  AlertView* alertView = nullptr;  // the alert shown last (until it closes)
+  QPointer<AlertView> alertView;  // the alert shown last (null once it has closed)
 };

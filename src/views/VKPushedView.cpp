@@ -2,7 +2,6 @@
 
 #include "platform/ui/Label.h"
 #include "platform/ui/UIColor.h"
-#include "platform/ui/UIFont.h"
 
 VKPushedView::VKPushedView(const QRectF& frame, const QString& title, QWidget* parent)
     : View(frame, parent), title_(title) {
@@ -15,7 +14,6 @@ Label* VKPushedView::titleLabel() {
     titleLabel_ = new Label(QRectF(0, 0, 824, 50), this);
     titleLabel_->setTextColor(QColor(255, 255, 255));
     titleLabel_->setTextAlignment(Qt::AlignHCenter);
-    titleLabel_->setFont(UIFont::boldSystemFont(20));
   }
   return titleLabel_;
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "views/ShadowView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/UIFont.h"
 #include "views/VKPushedView.h"
 
 namespace {
@@ -132,6 +133,11 @@ TEST(PushedView, TitleStripIsWiderThanTheBoxAndTitlesChange) {
   VKPushedView box(QRectF(0, 0, 820, 624), QStringLiteral("意见反馈"));
   EXPECT_EQ(box.titleStrip()->geometry(), QRect(0, 0, 824, 50));
   EXPECT_EQ(box.titleLabel()->text(), QStringLiteral("意见反馈"));
+  // White, centred, in the default font of a label (system 17).
+  EXPECT_EQ(box.titleLabel()->geometry(), QRect(0, 0, 824, 50));
+  EXPECT_EQ(box.titleLabel()->textColor(), QColor(255, 255, 255));
+  EXPECT_EQ(box.titleLabel()->textAlignment(), Qt::AlignHCenter);
+  EXPECT_EQ(box.titleLabel()->font(), UIFont::systemFont(17));
   box.changeTitle(QStringLiteral("编辑家长信息"));
   EXPECT_EQ(box.titleLabel()->text(), QStringLiteral("编辑家长信息"));
   box.changeTitle(QString());

@@ -170,6 +170,15 @@ TEST(BlockAlert, CallbackRunsOnceWithThePressedIndex) {
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return window.rootView()->findChildren<AlertView*>().isEmpty(); }));
   }
+  // An asker that stays sees its alert go once it has closed.
+  BlockAlertView asker;
+  qint64 answer = -1;
+  asker.showAlertWithTitle("删除", "是否删除这个故事？", [&](qint64 i) { answer = i; }, "取消", {"删除"});
+  ASSERT_NE(asker.alertView, nullptr);
+  asker.alertView->dismissWithClickedButtonIndex(1, true);
+  EXPECT_EQ(answer, 1);
+  ASSERT_TRUE(waitUntil([&] { return window.rootView()->findChildren<AlertView*>().isEmpty(); }));
+  EXPECT_EQ(asker.alertView, nullptr);
   // Without a callback nothing is shown.
   BlockAlertView().showAlertWithTitle("标题", "内容", nullptr, "取消", {});
   EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());

@@ -17,7 +17,7 @@ View* makeWindowScenery(QWidget* root) {
   auto* head = new View(QRectF(0, 0, 1024, 59), root);
   head->setBackgroundColor(UIColor::rgb255(94, 216, 219));
   auto* logo = new Label(QRectF(24, 0, 200, 59), head);
-  logo->setText(QStringLiteral("小兔讲故事"));
+  logo->setText(QStringLiteral("文乐故事"));
   logo->setFont(UIFont::boldSystemFont(24));
   logo->setTextColor(Qt::white);
   const QStringList tabs{QStringLiteral("我的"), QStringLiteral("故事商店"), QStringLiteral("视频"),

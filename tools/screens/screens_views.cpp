@@ -476,7 +476,7 @@ SCREEN(kit_navigation, "kit-navigation", "navigation controller: its bar with a 
   text->setNumberOfLines(0);
   text->setFont(UIFont::systemFont(18));
   text->setTextColor(UIColor::rgb255(74, 90, 106));
-  text->setText(QStringLiteral("小兔讲故事陪伴孩子快乐成长。每天一个好故事，睡前听一听，做个甜甜的梦。"));
+  text->setText(QStringLiteral("文乐故事陪伴孩子快乐成长。每天一个好故事，睡前听一听，做个甜甜的梦。"));
   second->setView(v);
   ctx.showRoot(nav);
   nav->pushViewController(second, false);
