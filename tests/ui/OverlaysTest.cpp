@@ -106,3 +106,21 @@ TEST(Overlays, AnimatedToastAndCentredMessageFadeInAndStayReadable) {
   EXPECT_GT(View::alphaOf(message), 0.95);
   ASSERT_TRUE(waitUntil([&] { return AlertCenter::pendingMessages().isEmpty(); }));
 }
+
+TEST(Overlays, APopoverGivesBackTheViewOfAControllerItDoesNotOwn) {
+  Window window;
+  window.show();
+  ViewController owner;
+  auto* content = new ViewController(&owner);  // kept by its owner, shown again later
+  QPointer<QWidget> view(content->view());
+  for (int round = 0; round < 2; ++round) {
+    auto* pop = new Popover(content);
+    QPointer<Popover> guard(pop);
+    pop->presentPopoverFromRect(QRect(500, 300, 40, 40), window.rootView(), Popover::ArrowDirection::Up, false);
+    EXPECT_EQ(content->view(), view.data());
+    pop->dismissPopoverAnimated(true);
+    ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
+    ASSERT_FALSE(view.isNull()) << round;
+    EXPECT_TRUE(content->isViewLoaded());
+  }
+}

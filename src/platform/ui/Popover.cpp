@@ -22,6 +22,15 @@ Popover::Popover(ViewController* content, QWidget* parent) : OverlayView(parent)
   if (content && !content->parent()) content->setParent(this);
 }
 
+Popover::~Popover() {
+  // A content controller that belongs to someone else keeps its view.
+  if (content_ && content_->parent() != this && content_->isViewLoaded() &&
+      content_->view()->parentWidget() == box_) {
+    content_->view()->hide();
+    content_->view()->setParent(nullptr);
+  }
+}
+
 void Popover::presentPopoverFromRect(const QRect& rect, QWidget* inView, ArrowDirection dir, bool animated) {
   QWidget* host = Window::hostFor(inView);
   const QPoint tl = inView && host && inView != host ? inView->mapTo(host, rect.topLeft()) : rect.topLeft();

@@ -14,6 +14,7 @@ class Popover : public OverlayView {
  public:
   enum class ArrowDirection { Up, Down, Left, Right, Any };
   explicit Popover(ViewController* content, QWidget* parent = nullptr);
+  ~Popover() override;
 
   void setPopoverContentSize(const QSize& s) { contentSize_ = s; }
   QSize popoverContentSize() const { return contentSize_; }
