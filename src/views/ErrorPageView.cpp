@@ -34,6 +34,17 @@ ErrorPageView::ErrorPageView(const QRectF& frame, const QColor& backgroundColor,
   warnLabel = makeWarnLabel(this);
 }
 
+void ErrorPageView::setDelegate(ErrorPageViewDelegate* d) {
+  QObject::disconnect(ownerGone_);
+  delegate_ = d;
+  if (auto* owner = dynamic_cast<QObject*>(d)) {
+    ownerGone_ = connect(owner, &QObject::destroyed, this, [this] {
+      delegate_ = nullptr;
+      if (!parentWidget()) deleteLater();
+    });
+  }
+}
+
 QString ErrorPageView::imageNameForType(qint64 kind) {
   switch (kind) {
     case NoNetwork: return QStringLiteral("errorPages_noNetwork");

@@ -25,7 +25,9 @@ class ErrorPageView : public View {
   // A null colour gives a clear background.
   ErrorPageView(const QRectF& frame, const QColor& backgroundColor, QWidget* parent = nullptr);
 
-  void setDelegate(ErrorPageViewDelegate* d) { delegate_ = d; }
+  // An owner that is a QObject takes a page it no longer shows along when it
+  // goes (a retry leaves the page without a parent view).
+  void setDelegate(ErrorPageViewDelegate* d);
   ErrorPageViewDelegate* delegate() const { return delegate_; }
   void showErrorPageWithType(qint64 kind);
   // The tap handler.
@@ -40,6 +42,7 @@ class ErrorPageView : public View {
 
  private:
   ErrorPageViewDelegate* delegate_ = nullptr;
+  QMetaObject::Connection ownerGone_;
   QString imageName_;
 };
 

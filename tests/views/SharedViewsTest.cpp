@@ -88,6 +88,23 @@ TEST(ErrorPage, FailedRetryShowsAgainAndUnknownKindKeepsThePicture) {
   EXPECT_TRUE(lone.warnLabel->text().isEmpty());
 }
 
+TEST(ErrorPage, APageTakenAwayByARetryGoesWithItsOwner) {
+  struct QObjectOwner : QObject, Owner {};
+  View area(QRectF(0, 0, 820, 574));
+  auto* owner = new QObjectOwner;
+  owner->area = &area;
+  auto* page = new ErrorPageView(QRectF(0, 0, 820, 574), QColor(), &area);
+  QPointer<ErrorPageView> guard(page);
+  page->setDelegate(owner);
+  page->showErrorPageWithType(ErrorPageView::NoNetwork);
+  page->resendRequest();  // the retry takes the page out of the area
+  EXPECT_EQ(owner->resends, 1);
+  ASSERT_EQ(page->parentWidget(), nullptr);
+  delete owner;  // the list pane closes before the page was needed again
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(guard.isNull());
+}
+
 TEST(StoryRowPanel, ButtonsSpacedEvenlyAndSlideEndFrames) {
   cellPanel two(QRectF(820, 0, 210, 114), 2);
   EXPECT_EQ(two.button1->geometry(), QRect(15, 0, 46, 114));
