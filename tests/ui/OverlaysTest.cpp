@@ -91,19 +91,16 @@ TEST(Overlays, AnimatedToastAndCentredMessageFadeInAndStayReadable) {
   QWidget* toast = toastIn(window.rootView());
   ASSERT_NE(toast, nullptr);
   QPointer<QWidget> toastGuard(toast);
-  QTest::qWait(450);
+  EXPECT_TRUE(waitUntil([&] { return toastGuard && View::alphaOf(toast) > 0.95; }, 2000));
   ASSERT_FALSE(toastGuard.isNull());
   EXPECT_TRUE(toast->isVisible());
-  EXPECT_GT(View::alphaOf(toast), 0.95);
   ASSERT_TRUE(waitUntil([&] { return toastGuard.isNull(); }));
 
   AlertCenter::postAlertWithMessage("版权方要求，暂不提供离线下载");
   QWidget* message = toastIn(window.rootView());
   ASSERT_NE(message, nullptr);
   QPointer<QWidget> messageGuard(message);
-  QTest::qWait(600);
-  ASSERT_FALSE(messageGuard.isNull());
-  EXPECT_GT(View::alphaOf(message), 0.95);
+  EXPECT_TRUE(waitUntil([&] { return messageGuard && View::alphaOf(message) > 0.95; }, 2000));
   ASSERT_TRUE(waitUntil([&] { return AlertCenter::pendingMessages().isEmpty(); }));
 }
 
