@@ -138,6 +138,7 @@ void AlertView::layoutBox() {
 void AlertView::show() {
   if (isShown() || answered_) return;
   build();
+  alerts().removeAll(QPointer<AlertView>());  // alerts closed meanwhile
   alerts().append(this);
   showOver(nullptr, true);
   if (field_) field_->setFocus();

@@ -6,9 +6,9 @@ class ViewController;
 
 // The app's window: a 1024 x 768 point root area in which every screen is laid
 // out by frames. The whole layout scales by one factor chosen at start
-// (applyScaleFactor: "--scale F" or WENLO_SCALE, else fitted to the screen);
-// when the window is larger than the scaled root it stays centred with its
-// aspect ratio, the margins filled with the window colour.
+// (applyScaleFactor: "--scale F" or WENLO_SCALE, else 1); when the window is
+// larger than the scaled root it stays centred with its aspect ratio, the
+// margins filled with the window colour.
 class Window : public QWidget {
   Q_OBJECT
  public:
