@@ -55,6 +55,13 @@ ShadowView* ShadowView::dimBeforeInsert(StackedViewController* stack, int tagBas
 
 void ShadowView::undimBeforeRemove(StackedViewController* stack, int tagBase, bool animated) {
   if (!stack) return;
-  QWidget* layer = View::viewWithTag(stack->view(), tagBase - 1 + stack->paneCount());
-  if (auto* shadow = qobject_cast<ShadowView*>(layer)) shadow->remove(shadow, animated);
+  // The layers lie directly on the stack's view; views inside the panes may
+  // carry the same numbers as tags of their own.
+  const int tag = tagBase - 1 + stack->paneCount();
+  for (auto* shadow : stack->view()->findChildren<ShadowView*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (shadow->tag() == tag) {
+      shadow->remove(shadow, animated);
+      return;
+    }
+  }
 }

@@ -118,6 +118,17 @@ TEST_F(PaneDimming, APanePushedWhileTheLastLayerFadesGetsItsOwnLayerRemoved) {
   EXPECT_EQ(stack->paneCount(), 1);
 }
 
+TEST_F(PaneDimming, AViewOfAPaneWithTheLayersTagDoesNotHideTheLayer) {
+  // Lists tag their rows and buttons with numbers of their own.
+  auto* row = new View(QRectF(0, 0, 100, 40), root->view());
+  row->setTag(901);
+  stack->pushViewController(new Pane, nullptr, false);
+  EXPECT_EQ(layerCount(), 1);
+  stack->popViewControllerAnimated(false);
+  EXPECT_EQ(layerCount(), 0);
+  EXPECT_EQ(row->tag(), 901);
+}
+
 TEST_F(PaneDimming, LayerWithoutRecogniserOnlyDims) {
   ShadowViewDelegate silent;
   auto* layer = new ShadowView(QRectF(0, 0, 1024, 624));
