@@ -410,13 +410,49 @@ class StackOwner : public StackedViewDelegate, public ShadowViewDelegate, public
 
 class PaneController : public ViewController {
  public:
-  PaneController(const QString& title, int width) : title_(title), width_(width) {}
+  PaneController(const QString& title, int width, std::function<void(View*)> fill = {})
+      : title_(title), width_(width), fill_(std::move(fill)) {}
  protected:
-  void loadView() override { setView(new VKPushedView(QRectF(0, 0, width_, 624), title_)); }
+  void loadView() override {
+    auto* box = new VKPushedView(QRectF(0, 0, width_, 624), title_);
+    if (fill_) fill_(box);
+    setView(box);
+  }
  private:
   QString title_;
   int width_;
+  std::function<void(View*)> fill_;
 };
+
+// The content of a story's detail pane: cover, name, lines and a short text.
+void fillStoryDetail(View* box) {
+  const DemoStory& s = demoStories()[0];
+  auto* cover = new ImageView(QRectF(30, 80, 150, 150), box);
+  cover->setImage(DemoScenery::cover(s.glyph, s.top, s.bottom));
+  cover->setCornerRadius(24);
+  auto* name = new Label(QRectF(205, 86, 380, 30), box);
+  name->setText(s.name);
+  name->setFont(UIFont::boldSystemFont(22));
+  name->setTextColor(UIColor::grey(0.35));
+  const QStringList lines{QStringLiteral("适合年龄：") + s.age, s.chapters, QStringLiteral("主播：月亮姐姐")};
+  for (int i = 0; i < lines.size(); ++i) {
+    auto* l = new Label(QRectF(205, 128 + i * 26, 380, 22), box);
+    l->setText(lines[i]);
+    l->setFont(UIFont::systemFont(15));
+    l->setTextColor(UIColor::grey(0.52));
+  }
+  auto* play = new Button(QRectF(205, 212, 130, 40), box);
+  play->setBackgroundColor(UIColor::rgb255(94, 216, 219));
+  play->setCornerRadius(20);
+  play->setTitle(QStringLiteral("播放全部"));
+  play->setTitleFont(UIFont::boldSystemFont(16));
+  auto* about = new Label(QRectF(30, 262, 560, 120), box);
+  about->setNumberOfLines(0);
+  about->setFont(UIFont::systemFont(15));
+  about->setTextColor(UIColor::rgb255(100, 112, 124));
+  about->setText(QStringLiteral("小熊每天晚上都坐着月亮船去看星星。这一次，它要把一颗迷路的小星星送回家。"
+                                "十二个温柔的睡前故事，陪宝宝慢慢进入甜甜的梦乡。"));
+}
 }  // namespace
 
 SCREEN(stacked_panes, "stacked-panes", "two panes pushed on the mine stack, each with its dimming layer") {
@@ -434,8 +470,18 @@ SCREEN(stacked_panes, "stacked-panes", "two panes pushed on the mine stack, each
   stack->setLargeLeftInset(204);
   stack->setDelegate(owner);
   View::addSubviewTo(body, stack->view());
-  stack->pushViewController(new PaneController(QStringLiteral("我的下载"), 820), nullptr, false);
-  stack->pushViewController(new PaneController(QStringLiteral("故事详情"), 620), nullptr, false);
+  auto* rows = new DemoRows;
+  ctx.keep(rows);
+  stack->pushViewController(new PaneController(QStringLiteral("我的下载"), 820,
+                                               [rows](View* box) {
+                                                 auto* table = new TableView(QRectF(0, 50, 820, 574), box);
+                                                 table->setBackgroundColor(UIColor::rgb255(246, 254, 255));
+                                                 table->setDataSource(rows);
+                                                 table->setTableDelegate(rows);
+                                                 table->reloadData();
+                                               }),
+                            nullptr, false);
+  stack->pushViewController(new PaneController(QStringLiteral("故事详情"), 620, fillStoryDetail), nullptr, false);
   return nullptr;
 }
 
@@ -472,11 +518,27 @@ SCREEN(kit_navigation, "kit-navigation", "navigation controller: its bar with a 
   second->navigationItem().titleView = QivViewUtil::createNaviTitleView(QStringLiteral("关于我们"));
   auto* v = new View;
   v->setBackgroundColor(UIColor::rgb255(246, 254, 255));
-  auto* text = new Label(QRectF(60, 60, 900, 120), v);
+  auto* logo = new ImageView(QRectF(442, 90, 140, 140), v);
+  logo->setImage(UIImage::fromRecipe(QJsonObject{{"size", QJsonArray{140, 140}}, {"shape", "circle"},
+                                                 {"fill", "white"}, {"lip", "aqua"}, {"lipHeight", 4},
+                                                 {"glyph", "auto_stories"}, {"glyphColor", "teal"},
+                                                 {"glyphScale", 0.5}}));
+  auto* name = new Label(QRectF(312, 250, 400, 40), v);
+  name->setText(QStringLiteral("文乐故事"));
+  name->setFont(UIFont::boldSystemFont(28));
+  name->setTextColor(UIColor::rgb255(52, 181, 188));
+  name->setTextAlignment(Qt::AlignHCenter);
+  auto* version = new Label(QRectF(312, 292, 400, 24), v);
+  version->setText(QStringLiteral("版本 1.0"));
+  version->setFont(UIFont::systemFont(15));
+  version->setTextColor(UIColor::rgb255(138, 153, 166));
+  version->setTextAlignment(Qt::AlignHCenter);
+  auto* text = new Label(QRectF(212, 340, 600, 60), v);
   text->setNumberOfLines(0);
   text->setFont(UIFont::systemFont(18));
   text->setTextColor(UIColor::rgb255(74, 90, 106));
-  text->setText(QStringLiteral("文乐故事陪伴孩子快乐成长。每天一个好故事，睡前听一听，做个甜甜的梦。"));
+  text->setTextAlignment(Qt::AlignHCenter);
+  text->setText(QStringLiteral("文乐故事陪伴孩子快乐成长。\n每天一个好故事，睡前听一听，做个甜甜的梦。"));
   second->setView(v);
   ctx.showRoot(nav);
   nav->pushViewController(second, false);
