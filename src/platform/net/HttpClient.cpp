@@ -1,0 +1,145 @@
+#include "platform/net/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QThreadStorage>
+#include <QTimer>
+#include <atomic>
+
+#include "platform/Log.h"
+
+namespace {
+
+struct Exchange {
+  QPointer<QNetworkReply> reply;
+  std::shared_ptr<std::atomic<bool>> cancelled;
+};
+
+QMutex g_mutex;
+QHash<quint64, Exchange> g_exchanges;
+std::atomic<quint64> g_nextId{1};
+std::atomic<int> g_reachableOverride{-1};  // -1 ask the system, 0 offline, 1 online
+
+QThreadStorage<QNetworkAccessManager*> g_managers;
+
+bool isHttpLevelError(QNetworkReply::NetworkError e) {
+  const int v = int(e);
+  return (v >= 201 && v <= 299) || (v >= 401 && v <= 499) ||
+         e == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+}  // namespace
+
+QByteArray HttpResult::header(const QByteArray& name) const {
+  for (const auto& h : headers)
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+  return {};
+}
+
+QNetworkAccessManager* HttpClient::managerForCurrentThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) {
+    static QPointer<QNetworkAccessManager> mainManager;
+    if (!mainManager) mainManager = new QNetworkAccessManager(app);
+    return mainManager;
+  }
+  if (!g_managers.hasLocalData()) g_managers.setLocalData(new QNetworkAccessManager());
+  return g_managers.localData();
+}
+
+bool HttpClient::isOffline() {
+  const int o = g_reachableOverride.load();
+  if (o >= 0) return o == 0;
+  // Only asks when a backend was loaded by the app's reachability service;
+  // without one the state is unknown and counts as reachable.
+  if (QNetworkInformation* info = QNetworkInformation::instance())
+    return info->reachability() == QNetworkInformation::Reachability::Disconnected;
+  return false;
+}
+
+void HttpClient::setReachableOverride(std::optional<bool> reachable) {
+  g_reachableOverride = reachable ? (*reachable ? 1 : 0) : -1;
+}
+
+int HttpClient::activeCount() {
+  QMutexLocker lock(&g_mutex);
+  return int(g_exchanges.size());
+}
+
+void HttpClient::cancel(quint64 id) {
+  Exchange ex;
+  {
+    QMutexLocker lock(&g_mutex);
+    auto it = g_exchanges.find(id);
+    if (it == g_exchanges.end()) return;
+    ex = it.value();
+    g_exchanges.erase(it);
+  }
+  *ex.cancelled = true;
+  if (QNetworkReply* reply = ex.reply.data())
+    QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::AutoConnection);
+}
+
+quint64 HttpClient::send(const HttpRequest& request, Completion done) {
+  QNetworkAccessManager* manager = managerForCurrentThread();
+  QNetworkRequest req(request.url);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                   QNetworkRequest::NoLessSafeRedirectPolicy);
+  for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+
+  const quint64 id = g_nextId++;
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  QNetworkReply* reply = manager->sendCustomRequest(req, request.verb, request.body);
+  {
+    QMutexLocker lock(&g_mutex);
+    g_exchanges.insert(id, Exchange{reply, cancelled});
+  }
+
+  auto timedOut = std::make_shared<bool>(false);
+  auto* timer = new QTimer(reply);
+  timer->setSingleShot(true);
+  timer->setInterval(qMax(1, request.timeoutMs));
+  QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+    *timedOut = true;
+    reply->abort();
+  });
+  auto restart = [timer] { timer->start(); };
+  QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+  QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+  timer->start();
+
+  QObject::connect(reply, &QNetworkReply::finished, reply,
+                   [reply, id, cancelled, timedOut, timer, done = std::move(done)] {
+    timer->stop();
+    {
+      QMutexLocker lock(&g_mutex);
+      g_exchanges.remove(id);
+    }
+    reply->deleteLater();
+    if (*cancelled) return;
+
+    HttpResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.headers = reply->rawHeaderPairs();
+    const QNetworkReply::NetworkError e = reply->error();
+    const bool httpAnswer = result.status > 0 && (e == QNetworkReply::NoError || isHttpLevelError(e));
+    if (httpAnswer && !*timedOut) {
+      result.body = reply->readAll();
+      if (result.status >= 400) result.error = NetworkError::http(result.status);
+    } else if (e != QNetworkReply::NoError || *timedOut) {
+      result.error = NetworkError::fromReplyError(e, *timedOut, HttpClient::isOffline(),
+                                                  reply->errorString());
+      qCDebug(lcPlatform) << "HTTP" << reply->url().toString() << "failed:" << reply->errorString();
+    } else {
+      result.body = reply->readAll();
+    }
+    if (done) done(result);
+  });
+  return id;
+}

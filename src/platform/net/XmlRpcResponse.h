@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+// An answer of an XML-RPC call: the raw body read as UTF-8, and, when the
+// body is an XML-RPC document, its decoded value or its fault.
+class XmlRpcResponse {
+ public:
+  XmlRpcResponse() = default;
+  explicit XmlRpcResponse(const QByteArray& body);  // parses the body
+
+  const QString& body() const { return body_; }
+  bool isFault() const { return fault_; }
+  qint64 faultCode() const { return faultCode_; }
+  const QString& faultString() const { return faultString_; }
+  // The decoded value of a methodResponse document; invalid for any other body.
+  const QVariant& object() const { return object_; }
+
+ private:
+  friend class XmlRpc;
+  QString body_;
+  bool fault_ = false;
+  qint64 faultCode_ = 0;
+  QString faultString_;
+  QVariant object_;
+};
