@@ -691,6 +691,11 @@ void AppDelegate::sendInstallTrackingPing() {
 
 // --- device identity texts ---------------------------------------------------------------------
 
+QString AppDelegate::userAgent() {
+  if (userAgent_.isEmpty()) userAgent_ = QivConfigUtil::getUserAgent();
+  return userAgent_;
+}
+
 QString AppDelegate::macString() const { return UIDeviceIdentifierAddition::deviceMacString(); }
 // No advertising framework on this platform.
 QString AppDelegate::idfaString() const { return QString(); }

@@ -66,6 +66,9 @@ class AppDelegate : public QObject,
   QImage babyIcon;            // the child's avatar (or the default picture)
   QString channelNum = QStringLiteral("App Store");
   QString selectedAPIURL;
+  // The app's User-Agent text for API calls and uploads, built on first read
+  // from QivConfigUtil::getUserAgent() and kept.
+  QString userAgent();
   quint64 userLoginChanelType = 0;
 
   // --- application-wide flags ------------------------------------------------
@@ -248,4 +251,5 @@ class AppDelegate : public QObject,
   void showDownloadMessage(QWidget* view, const QString& text);
 
   QRecursiveMutex downloadLock_;  // the entry lock of the single entry
+  QString userAgent_;
 };

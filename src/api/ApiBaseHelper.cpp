@@ -1,0 +1,260 @@
+#include "api/ApiBaseHelper.h"
+
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QMutex>
+#include <QSysInfo>
+#include <QCoreApplication>
+
+#include "BuildConfig.h"
+#include "api/ApiDeployment.h"
+#include "api/QivBizUtil.h"
+#include "api/SecurityUtil.h"
+#include "app/AppDelegate.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/net/XmlRpcConnectionManager.h"
+
+const QString ApiBaseHelper::kRequestType = QStringLiteral("request");
+const QString ApiBaseHelper::kResponseType = QStringLiteral("response");
+const QString ApiBaseHelper::kErrorNotification = QStringLiteral("XMLRPCRequestError");
+
+namespace {
+QMutex g_endpointMutex;
+QMutex g_sinkMutex;
+ApiBaseHelper::AnalyticsSink g_sink;
+
+QString systemVersion() { return QSysInfo::productVersion(); }
+
+QString halfHourSlot() {
+  const QDateTime now = Clock::now();
+  const QString hh = now.toString("HH");
+  if (now.time().minute() < 30) return QStringLiteral("%1:00~%1:30").arg(hh);
+  const int next = now.time().hour() + 1;
+  const QString nextText = next < 10 ? QStringLiteral("0%1").arg(next) : QString::number(next);
+  return QStringLiteral("%1:30~%2:00").arg(hh, nextText);
+}
+}  // namespace
+
+// --- creation -----------------------------------------------------------------
+
+ApiBaseHelper::ApiBaseHelper(const QString& type) {
+  if (type == kRequestType) {
+    isRequest_ = true;
+    retcode_ = 0;
+    const QUrl url(chooseServerURL(), QUrl::StrictMode);
+    if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) serverurl_ = url;
+  } else if (type == kResponseType) {
+    retcode_ = -1;
+  }
+}
+
+ApiBaseHelper::ApiBaseHelper(const QString& type, const QString& methodName,
+                             const QString& retvalueKey)
+    : ApiBaseHelper(type) {
+  retvalueKey_ = retvalueKey;
+  msgtype_ = methodName;
+  if (isRequest_) addParam(methodName, QStringLiteral("method"));
+}
+
+QString ApiBaseHelper::chooseServerURL() {
+  QMutexLocker lock(&g_endpointMutex);
+  AppDelegate* hub = AppDelegate::shared();
+  if (!hub->selectedAPIURL.isEmpty()) return hub->selectedAPIURL;
+  QString chosen = UserDefaults::standard().stringForKey(QStringLiteral("debugUrl"));
+  if (chosen.isEmpty()) chosen = ApiDeployment::productionEndpoint();
+  hub->selectedAPIURL = chosen;
+  return chosen;
+}
+
+bool ApiBaseHelper::applyCommandLine(const QStringList& arguments) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    QString url;
+    if (arguments.at(i) == QLatin1String("--api") && i + 1 < arguments.size())
+      url = arguments.at(i + 1);
+    else if (arguments.at(i).startsWith(QLatin1String("--api=")))
+      url = arguments.at(i).mid(6);
+    else
+      continue;
+    if (url.isEmpty()) return false;
+    QMutexLocker lock(&g_endpointMutex);
+    AppDelegate::shared()->selectedAPIURL = url;
+    qCInfo(lcApi) << "API endpoint for this run:" << url;
+    return true;
+  }
+  return false;
+}
+
+// --- building and sending -------------------------------------------------------
+
+void ApiBaseHelper::addParam(const QVariant& value, const QString& key) {
+  params_.insert(key, value.isValid() ? value : QVariant(QString()));
+}
+
+void ApiBaseHelper::addDevicePara() {
+  AppDelegate* hub = AppDelegate::shared();
+  addParam(systemVersion(), QStringLiteral("osVersion"));
+  addParam(hub->macString, QStringLiteral("ma"));
+  addParam(hub->idfaString, QStringLiteral("idfa"));
+  addParam(hub->idfvString, QStringLiteral("idfv"));
+}
+
+QString ApiBaseHelper::buildParams() {
+  const QVariantMap common = QivBizUtil::getApiCommonParamsDict();
+  for (auto it = common.begin(); it != common.end(); ++it) params_.insert(it.key(), it.value());
+  const QVariantMap signedParams = QivBizUtil::getSignatureParams(params_);
+  params_.insert(QStringLiteral("timestamp"), signedParams.value(QStringLiteral("timestamp")));
+  params_.insert(QStringLiteral("sign"), signedParams.value(QStringLiteral("sign")));
+  return SecurityUtil::encodeBase64String(jsonText(params_));
+}
+
+bool ApiBaseHelper::sendRequestWithXMLDelegate(XmlRpcConnectionDelegate* delegate) {
+  return send(delegate, 30.0, true);
+}
+
+bool ApiBaseHelper::sendRequestWithXMLDelegate(XmlRpcConnectionDelegate* delegate,
+                                               double timeoutInterval) {
+  return send(delegate, timeoutInterval, false);
+}
+
+bool ApiBaseHelper::send(XmlRpcConnectionDelegate* delegate, double timeoutInterval,
+                         bool withUserAgent) {
+  if (msgtype_.isEmpty() || !serverurl_) return false;
+  XmlRpcRequest request(*serverurl_);
+  request.setMethod(msgtype_, buildParams());
+  request.setTimeoutInterval(timeoutInterval);
+  if (withUserAgent) request.setUserAgent(AppDelegate::shared()->userAgent());
+  XmlRpcConnectionManager::sharedManager().spawnConnectionWithXMLRPCRequest(request, delegate);
+  return true;
+}
+
+// --- decoding ------------------------------------------------------------------
+
+QVariant ApiBaseHelper::parseJsonText(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(0));
+  const QByteArray bytes = (nul < 0 ? text : text.left(nul)).toUtf8();
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError) return {};
+  if (doc.isObject()) return doc.object().toVariantMap();
+  if (doc.isArray()) return doc.array().toVariantList();
+  return {};
+}
+
+QString ApiBaseHelper::jsonText(const QVariantMap& map) {
+  return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+std::optional<qint32> ApiBaseHelper::int32Value(const QVariant& value) {
+  constexpr qint64 lo = std::numeric_limits<qint32>::min();
+  constexpr qint64 hi = std::numeric_limits<qint32>::max();
+  switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong: return qint32(quint32(value.toLongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = value.toDouble();
+      if (std::isnan(d)) return 0;
+      return qint32(qBound(double(lo), std::trunc(d), double(hi)));
+    }
+    case QMetaType::QString: {
+      // Leading white space, an optional sign, then digits; the rest is
+      // ignored; saturates on overflow.
+      const QString s = value.toString();
+      qsizetype i = 0;
+      while (i < s.size() && s.at(i).isSpace()) ++i;
+      bool negative = false;
+      if (i < s.size() && (s.at(i) == '-' || s.at(i) == '+')) negative = s.at(i++) == '-';
+      qint64 v = 0;
+      for (; i < s.size() && s.at(i) >= '0' && s.at(i) <= '9'; ++i) {
+        v = v * 10 + (s.at(i).unicode() - '0');
+        if (v > hi + 1) v = hi + 1;
+      }
+      if (negative) v = -v;
+      return qint32(qBound(lo, v, hi));
+    }
+    default: return std::nullopt;
+  }
+}
+
+bool ApiBaseHelper::DeCoderResponse() {
+  if (!response_) return false;
+  const QString& body = response_->body();
+  std::optional<QString> json;
+  if (body.startsWith(QLatin1Char('{')) && body.endsWith(QLatin1Char('}')))
+    json = body;
+  else
+    json = SecurityUtil::decodeBase64AndAESByString(body);
+  result_ = json ? parseJsonText(*json) : QVariant();
+  return true;
+}
+
+int ApiBaseHelper::checkHttpResponse() {
+  if (!response_) return 2;
+  DeCoderResponse();
+  if (result_.typeId() != QMetaType::QVariantMap) return 0;
+  const QVariantMap map = result_.toMap();
+  if (const auto it = map.constFind(QStringLiteral("retcode")); it != map.constEnd()) {
+    if (const auto code = int32Value(it.value())) {
+      retcode_ = *code;
+      if (retcode_ != 0)
+        NotificationCenter::defaultCenter().post(kErrorNotification, nullptr,
+                                                 {{QStringLiteral("retcode"), retcode_}});
+    }
+  }
+  if (!retvalueKey_.isEmpty()) {
+    if (const auto it = map.constFind(retvalueKey_); it != map.constEnd())
+      if (const auto value = int32Value(it.value())) retvalue_ = *value;
+  }
+  return 0;
+}
+
+// --- failure reporting -------------------------------------------------------------
+
+QList<std::pair<QString, QString>> ApiBaseHelper::analyticsEventsForError(const NetworkError& error) {
+  QList<std::pair<QString, QString>> events;
+  const QString codeEvent = QStringLiteral("http_request_code");
+  if (error.isHttp())
+    events.append({codeEvent, QString::number(error.code())});
+  else if (error.isNoNetwork())
+    events.append({codeEvent, QStringLiteral("no_network")});
+  else if (error.isTimedOut())
+    events.append({codeEvent, QStringLiteral("request_time_out")});
+  else if (error.isConnection())
+    events.append({codeEvent, QStringLiteral("net_error")});
+  events.append({QStringLiteral("http_request_errortime"), halfHourSlot()});
+  return events;
+}
+
+void ApiBaseHelper::reportRequestFailure(const NetworkError& error) {
+  AnalyticsSink sink;
+  {
+    QMutexLocker lock(&g_sinkMutex);
+    sink = g_sink;
+  }
+  const auto events = analyticsEventsForError(error);
+  for (const auto& [event, label] : events) {
+    qCDebug(lcApi) << "request failed:" << event << label;
+    if (sink) sink(event, label);
+  }
+}
+
+void ApiBaseHelper::setAnalyticsSink(AnalyticsSink sink) {
+  QMutexLocker lock(&g_sinkMutex);
+  g_sink = std::move(sink);
+}
+
+QString ApiBaseHelper::applicationUserAgent() {
+  return QStringLiteral("%1/%2 %3/%4")
+      .arg(QCoreApplication::applicationName(), QStringLiteral(WENLO_APP_VERSION),
+           QSysInfo::productType(), systemVersion());
+}

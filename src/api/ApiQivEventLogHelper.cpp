@@ -1,0 +1,3 @@
+#include "api/ApiQivEventLogHelper.h"
+
+ApiQivEventLogHelper::ApiQivEventLogHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

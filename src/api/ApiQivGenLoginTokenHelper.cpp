@@ -1,0 +1,3 @@
+#include "api/ApiQivGenLoginTokenHelper.h"
+
+ApiQivGenLoginTokenHelper::ApiQivGenLoginTokenHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

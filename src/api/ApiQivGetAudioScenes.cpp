@@ -1,0 +1,3 @@
+#include "api/ApiQivGetAudioScenes.h"
+
+ApiQivGetAudioScenes::ApiQivGetAudioScenes(const QString& type) : ApiBaseHelper(type, methodName()) {}

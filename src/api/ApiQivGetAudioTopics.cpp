@@ -1,0 +1,3 @@
+#include "api/ApiQivGetAudioTopics.h"
+
+ApiQivGetAudioTopics::ApiQivGetAudioTopics(const QString& type) : ApiBaseHelper(type, methodName()) {}

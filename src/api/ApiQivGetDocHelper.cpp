@@ -1,0 +1,3 @@
+#include "api/ApiQivGetDocHelper.h"
+
+ApiQivGetDocHelper::ApiQivGetDocHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

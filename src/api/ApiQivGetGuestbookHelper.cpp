@@ -1,0 +1,3 @@
+#include "api/ApiQivGetGuestbookHelper.h"
+
+ApiQivGetGuestbookHelper::ApiQivGetGuestbookHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,0 +1,3 @@
+#include "api/ApiQivGetHotKeywordsHelper.h"
+
+ApiQivGetHotKeywordsHelper::ApiQivGetHotKeywordsHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

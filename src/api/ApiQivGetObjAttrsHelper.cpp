@@ -1,0 +1,3 @@
+#include "api/ApiQivGetObjAttrsHelper.h"
+
+ApiQivGetObjAttrsHelper::ApiQivGetObjAttrsHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

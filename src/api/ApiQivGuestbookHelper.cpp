@@ -1,0 +1,3 @@
+#include "api/ApiQivGuestbookHelper.h"
+
+ApiQivGuestbookHelper::ApiQivGuestbookHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,0 +1,3 @@
+#include "api/ApiQivIsValidPassportHelper.h"
+
+ApiQivIsValidPassportHelper::ApiQivIsValidPassportHelper(const QString& type) : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}

@@ -1,0 +1,3 @@
+#include "api/ApiQivRegDeviceHelper.h"
+
+ApiQivRegDeviceHelper::ApiQivRegDeviceHelper(const QString& type) : ApiBaseHelper(type, methodName(), QStringLiteral("retValue")) {}

@@ -1,0 +1,3 @@
+#include "api/ApiQivSetKidInfoHelper.h"
+
+ApiQivSetKidInfoHelper::ApiQivSetKidInfoHelper(const QString& type) : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}

@@ -1,0 +1,3 @@
+#include "api/ApiQivSnsLoginHelper.h"
+
+ApiQivSnsLoginHelper::ApiQivSnsLoginHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

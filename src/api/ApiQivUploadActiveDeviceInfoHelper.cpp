@@ -1,0 +1,3 @@
+#include "api/ApiQivUploadActiveDeviceInfoHelper.h"
+
+ApiQivUploadActiveDeviceInfoHelper::ApiQivUploadActiveDeviceInfoHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

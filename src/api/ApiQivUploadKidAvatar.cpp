@@ -1,0 +1,3 @@
+#include "api/ApiQivUploadKidAvatar.h"
+
+ApiQivUploadKidAvatar::ApiQivUploadKidAvatar(const QString& type) : ApiBaseHelper(type, methodName()) {}

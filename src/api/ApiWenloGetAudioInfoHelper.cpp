@@ -1,0 +1,3 @@
+#include "api/ApiWenloGetAudioInfoHelper.h"
+
+ApiWenloGetAudioInfoHelper::ApiWenloGetAudioInfoHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

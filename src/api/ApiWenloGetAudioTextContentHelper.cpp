@@ -1,0 +1,3 @@
+#include "api/ApiWenloGetAudioTextContentHelper.h"
+
+ApiWenloGetAudioTextContentHelper::ApiWenloGetAudioTextContentHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

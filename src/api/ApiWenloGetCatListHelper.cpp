@@ -1,0 +1,3 @@
+#include "api/ApiWenloGetCatListHelper.h"
+
+ApiWenloGetCatListHelper::ApiWenloGetCatListHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,0 +1,3 @@
+#include "api/ApiWenloGetTopListHelper.h"
+
+ApiWenloGetTopListHelper::ApiWenloGetTopListHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,0 +1,3 @@
+#include "api/ApiWenloPreloadHelper.h"
+
+ApiWenloPreloadHelper::ApiWenloPreloadHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,0 +1,3 @@
+#include "api/ApiWenloSearchAudioHelper.h"
+
+ApiWenloSearchAudioHelper::ApiWenloSearchAudioHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
