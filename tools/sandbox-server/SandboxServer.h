@@ -1,0 +1,119 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "Misbehaviour.h"
+#include "SandboxCall.h"
+#include "SandboxRegistry.h"
+
+namespace httplib {
+class Server;
+}
+
+// The stand-in of the maker's API server. It speaks the app's protocol: an
+// XML-RPC call posted to "/api.php" whose one string parameter is base64 of a
+// JSON object; the signature is checked with the app's own key derivation
+// (a wrong or missing "sign" answers retcode 10001); the call is dispatched on
+// the payload's "method" to a registered handler (SandboxRegistry); the
+// answer is the JSON text itself or, when enciphered, base64 of the
+// AES-enciphered JSON.
+//
+// Tests run it in-process on a free loopback port:
+//
+//   SandboxServer server;
+//   ASSERT_TRUE(server.start());               // port 0 = any free port
+//   AppDelegate::shared()->selectedAPIURL = server.apiUrl();
+//   server.setMisbehaviour("wenlo.getCatList", {.httpStatus = 500});
+//
+// The program tools/sandbox-server wraps the same object (--port, --host,
+// --encipher, --check-clock) and prints the address it listens on. A running
+// server is also steered over HTTP: POST /_sandbox/misbehave with a JSON
+// object {"method": ..., "delay_ms", "drop", "http_status", "http_body",
+// "empty_body", "fault", "broken_body", "retcode", "enciphered",
+// "bytes_per_second", "stall_after_bytes", "drop_after_bytes", "times"};
+// DELETE /_sandbox/misbehave clears all; GET /_sandbox/calls lists the calls
+// received.
+class SandboxServer {
+ public:
+  SandboxServer();
+  ~SandboxServer();
+  SandboxServer(const SandboxServer&) = delete;
+  SandboxServer& operator=(const SandboxServer&) = delete;
+
+  // Binds and serves on a thread of its own; false when the port is taken.
+  bool start(quint16 port = 0, const QString& host = QStringLiteral("127.0.0.1"));
+  void stop();
+  bool isRunning() const { return running_; }
+  quint16 port() const { return port_; }
+  QString host() const { return host_; }
+  QString baseUrl() const;  // "http://127.0.0.1:PORT"
+  QString apiUrl() const;   // baseUrl() + "/api.php"
+
+  // --- answering form and misbehaviour -------------------------------------
+  void setEnciphered(bool enciphered) { enciphered_ = enciphered; }
+  bool enciphered() const { return enciphered_; }
+  // Rejects calls whose time stamp is further than this from the server's
+  // clock with retcode -1016 (0 = no check).
+  void setClockSkewLimit(int seconds) { clockSkewLimit_ = seconds; }
+  // key: a method name (payload or XML-RPC name) or a file route's key.
+  void setMisbehaviour(const QString& key, const Misbehaviour& how);
+  void clearMisbehaviour(const QString& key = {});
+  // The misbehaviour that applies to the next request for key (counting it).
+  std::optional<Misbehaviour> takeMisbehaviour(const QString& key);
+  // Sleeps up to ms, returning early when the server stops.
+  void interruptibleSleep(int ms) const;
+  bool isStopping() const { return stopping_; }
+
+  // --- what was received ------------------------------------------------------
+  QList<SandboxCall> receivedCalls() const;
+  std::optional<SandboxCall> lastCall(const QString& method = {}) const;
+  void clearReceivedCalls();
+
+  // --- state shared by handlers -----------------------------------------------
+  // Accounts by login token: the fields of the member information answer.
+  void addAccount(const QString& token, const QVariantMap& member);
+  std::optional<QVariantMap> accountForToken(const QString& token) const;
+  // Click statistics received through qiv.eventLog.
+  void appendEvent(const QVariantMap& event);
+  QList<QVariantMap> events() const;
+  // A small key-value store for handlers of other files.
+  QVariant value(const QString& key) const;
+  void setValue(const QString& key, const QVariant& value);
+
+  // --- building answers (also used by handlers that write their own) ---------
+  QVariantMap dispatch(const SandboxCall& call);
+  QByteArray encodeAnswer(const QVariantMap& answer, bool enciphered) const;
+
+  static constexpr int kSignatureError = 10001;
+  static constexpr int kUnknownMethod = 10004;
+  static constexpr int kBadRequest = 10002;
+  static constexpr int kNotLoggedIn = 20001;
+  static constexpr int kClockError = -1016;
+
+ private:
+  void installRoutes();
+  void record(const SandboxCall& call);
+
+  std::unique_ptr<httplib::Server> http_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> enciphered_{false};
+  std::atomic<int> clockSkewLimit_{0};
+  quint16 port_ = 0;
+  QString host_;
+
+  mutable QMutex mutex_;
+  QHash<QString, Misbehaviour> misbehaviours_;
+  QList<SandboxCall> calls_;
+  QHash<QString, QVariantMap> accounts_;
+  QList<QVariantMap> events_;
+  QVariantMap values_;
+};

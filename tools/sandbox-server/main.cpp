@@ -1,0 +1,49 @@
+// The stand-in server program:
+//   sandbox-server [--port N] [--host ADDR] [--encipher] [--check-clock SECONDS]
+// Port 0 picks a free port. Prints "listening on http://HOST:PORT/api.php"
+// once it accepts calls, then serves until SIGTERM or SIGINT.
+#include <QCoreApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "SandboxServer.h"
+#include "api/ApiDeployment.h"
+#include "platform/UnixSignals.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("sandbox-server");
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Stand-in of the story server for development and tests.");
+  parser.addHelpOption();
+  QCommandLineOption portOption("port", "Port to listen on (0 = any free port).", "port",
+                                QString::number(ApiDeployment::defaultServerPort()));
+  QCommandLineOption hostOption("host", "Address to listen on.", "host", "127.0.0.1");
+  QCommandLineOption encipherOption("encipher", "Answer with enciphered bodies.");
+  QCommandLineOption clockOption("check-clock",
+                                 "Reject calls whose time stamp is off by more than this many seconds.",
+                                 "seconds", "0");
+  parser.addOptions({portOption, hostOption, encipherOption, clockOption});
+  parser.process(app);
+
+  bool ok = false;
+  const uint port = parser.value(portOption).toUInt(&ok);
+  if (!ok || port > 65535) {
+    std::fprintf(stderr, "sandbox-server: bad port %s\n", qPrintable(parser.value(portOption)));
+    return 2;
+  }
+  SandboxServer server;
+  server.setEnciphered(parser.isSet(encipherOption));
+  server.setClockSkewLimit(parser.value(clockOption).toInt());
+  if (!server.start(quint16(port), parser.value(hostOption))) {
+    std::fprintf(stderr, "sandbox-server: cannot listen on %s:%u\n",
+                 qPrintable(parser.value(hostOption)), port);
+    return 1;
+  }
+  std::printf("listening on %s\n", qPrintable(server.apiUrl()));
+  std::fflush(stdout);
+  UnixSignals::quitOnTerminate();
+  const int rc = app.exec();
+  server.stop();
+  return rc;
+}
