@@ -5,19 +5,17 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QMutex>
-#include <QSysInfo>
-#include <QCoreApplication>
 
-#include "BuildConfig.h"
 #include "api/ApiDeployment.h"
 #include "api/QivBizUtil.h"
 #include "api/SecurityUtil.h"
 #include "app/AppDelegate.h"
-#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/XmlRpcConnectionManager.h"
+#include "platform/services/Analytics.h"
+#include "store/QivConfigUtil.h"
 
 const QString ApiBaseHelper::kRequestType = QStringLiteral("request");
 const QString ApiBaseHelper::kResponseType = QStringLiteral("response");
@@ -25,19 +23,6 @@ const QString ApiBaseHelper::kErrorNotification = QStringLiteral("XMLRPCRequestE
 
 namespace {
 QMutex g_endpointMutex;
-QMutex g_sinkMutex;
-ApiBaseHelper::AnalyticsSink g_sink;
-
-QString systemVersion() { return QSysInfo::productVersion(); }
-
-QString halfHourSlot() {
-  const QDateTime now = Clock::now();
-  const QString hh = now.toString("HH");
-  if (now.time().minute() < 30) return QStringLiteral("%1:00~%1:30").arg(hh);
-  const int next = now.time().hour() + 1;
-  const QString nextText = next < 10 ? QStringLiteral("0%1").arg(next) : QString::number(next);
-  return QStringLiteral("%1:30~%2:00").arg(hh, nextText);
-}
 }  // namespace
 
 // --- creation -----------------------------------------------------------------
@@ -71,24 +56,6 @@ QString ApiBaseHelper::chooseServerURL() {
   return chosen;
 }
 
-bool ApiBaseHelper::applyCommandLine(const QStringList& arguments) {
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    QString url;
-    if (arguments.at(i) == QLatin1String("--api") && i + 1 < arguments.size())
-      url = arguments.at(i + 1);
-    else if (arguments.at(i).startsWith(QLatin1String("--api=")))
-      url = arguments.at(i).mid(6);
-    else
-      continue;
-    if (url.isEmpty()) return false;
-    QMutexLocker lock(&g_endpointMutex);
-    AppDelegate::shared()->selectedAPIURL = url;
-    qCInfo(lcApi) << "API endpoint for this run:" << url;
-    return true;
-  }
-  return false;
-}
-
 // --- building and sending -------------------------------------------------------
 
 void ApiBaseHelper::addParam(const QVariant& value, const QString& key) {
@@ -97,10 +64,10 @@ void ApiBaseHelper::addParam(const QVariant& value, const QString& key) {
 
 void ApiBaseHelper::addDevicePara() {
   AppDelegate* hub = AppDelegate::shared();
-  addParam(systemVersion(), QStringLiteral("osVersion"));
-  addParam(hub->macString, QStringLiteral("ma"));
-  addParam(hub->idfaString, QStringLiteral("idfa"));
-  addParam(hub->idfvString, QStringLiteral("idfv"));
+  addParam(QivConfigUtil::getSystemVersion(), QStringLiteral("osVersion"));
+  addParam(hub->macString(), QStringLiteral("ma"));
+  addParam(hub->idfaString(), QStringLiteral("idfa"));
+  addParam(hub->idfvString(), QStringLiteral("idfv"));
 }
 
 QString ApiBaseHelper::buildParams() {
@@ -231,30 +198,11 @@ QList<std::pair<QString, QString>> ApiBaseHelper::analyticsEventsForError(const 
     events.append({codeEvent, QStringLiteral("request_time_out")});
   else if (error.isConnection())
     events.append({codeEvent, QStringLiteral("net_error")});
-  events.append({QStringLiteral("http_request_errortime"), halfHourSlot()});
+  events.append({QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour()});
   return events;
 }
 
 void ApiBaseHelper::reportRequestFailure(const NetworkError& error) {
-  AnalyticsSink sink;
-  {
-    QMutexLocker lock(&g_sinkMutex);
-    sink = g_sink;
-  }
-  const auto events = analyticsEventsForError(error);
-  for (const auto& [event, label] : events) {
-    qCDebug(lcApi) << "request failed:" << event << label;
-    if (sink) sink(event, label);
-  }
-}
-
-void ApiBaseHelper::setAnalyticsSink(AnalyticsSink sink) {
-  QMutexLocker lock(&g_sinkMutex);
-  g_sink = std::move(sink);
-}
-
-QString ApiBaseHelper::applicationUserAgent() {
-  return QStringLiteral("%1/%2 %3/%4")
-      .arg(QCoreApplication::applicationName(), QStringLiteral(WENLO_APP_VERSION),
-           QSysInfo::productType(), systemVersion());
+  qCDebug(lcApi) << "request failed:" << error.domain() << error.code();
+  for (const auto& [event, label] : analyticsEventsForError(error)) Analytics::event(event, label);
 }

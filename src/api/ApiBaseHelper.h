@@ -4,7 +4,6 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -95,20 +94,12 @@ class ApiBaseHelper {
   // "debugUrl" user default, else the production endpoint (which then becomes
   // the selected address).
   static QString chooseServerURL();
-  // Reads "--api URL" (or "--api=URL") from the app's arguments and makes it
-  // the selected endpoint of this run; answers whether it was given.
-  static bool applyCommandLine(const QStringList& arguments);
 
   // Failure reporting shared by every delegate: the analytics events
   // ("http_request_code" with the status, "no_network", "request_time_out" or
   // "net_error", then "http_request_errortime" with the half-hour slot).
-  using AnalyticsSink = std::function<void(const QString& event, const QString& label)>;
   static QList<std::pair<QString, QString>> analyticsEventsForError(const NetworkError& error);
   static void reportRequestFailure(const NetworkError& error);
-  static void setAnalyticsSink(AnalyticsSink sink);
-
-  // The User-Agent text of the app's API calls.
-  static QString applicationUserAgent();
 
  protected:
   // For request classes: fixes the method name; a "request" also carries it as

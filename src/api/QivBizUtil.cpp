@@ -3,21 +3,16 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QUuid>
 
-#include "BuildConfig.h"
 #include "api/ApiDeployment.h"
 #include "api/SecurityUtil.h"
 #include "platform/Clock.h"
 #include "platform/Collator.h"
-#include "platform/UserDefaults.h"
+#include "store/QivConfigUtil.h"
 
 namespace {
-QMutex g_deviceIdMutex;
 QMutex g_seedPathMutex;
 QString g_seedPath;
-
-const QString kDeviceIdKey = QStringLiteral("qiv_device_id");
 
 // Reads a text of binary digits as a decimal number, the way the key
 // derivation weighs characters: code 5 is "101", read as one hundred and one.
@@ -30,30 +25,20 @@ qint32 binaryDigitsAsDecimal(qint64 code) {
   if (!ok || v > std::numeric_limits<qint32>::max()) return std::numeric_limits<qint32>::max();
   return qint32(v);
 }
-
-QString appVersion() { return QStringLiteral(WENLO_APP_VERSION); }
 }  // namespace
 
-QString QivBizUtil::getApiDeviceId() {
-  QMutexLocker lock(&g_deviceIdMutex);
-  UserDefaults& defaults = UserDefaults::standard();
-  const QString stored = defaults.stringForKey(kDeviceIdKey);
-  if (!stored.isEmpty()) return stored;
-  const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  defaults.setString(created, kDeviceIdKey);
-  defaults.synchronize();
-  return created;
-}
+// The configuration creates the id once, under its lock.
+QString QivBizUtil::getApiDeviceId() { return QivConfigUtil::getDeviceId(); }
 
-QString QivBizUtil::getApiUserId() { return UserDefaults::standard().stringForKey("i_userid"); }
+QString QivBizUtil::getApiUserId() { return QivConfigUtil::getUserId(); }
 
-QString QivBizUtil::getApiToken() { return UserDefaults::standard().stringForKey("app_token"); }
+QString QivBizUtil::getApiToken() { return QivConfigUtil::getToken(); }
 
 QVariantMap QivBizUtil::getApiCommonParamsDict() {
   QVariantMap common;
   common.insert("ver", QStringLiteral("1.1"));
   common.insert("caller", QStringLiteral("2007"));
-  common.insert("prd_ver", appVersion());
+  common.insert("prd_ver", QivConfigUtil::getAppVersion());
   common.insert("format", QStringLiteral("json"));
   common.insert("device_id", getApiDeviceId());
   common.insert("token", getApiToken());

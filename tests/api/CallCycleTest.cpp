@@ -340,11 +340,4 @@ TEST_F(CallCycleTest, EndpointComesFromSelectionThenDebugUrlThenProduction) {
   AppDelegate::shared()->selectedAPIURL.clear();
   EXPECT_EQ(ApiBaseHelper::chooseServerURL(), ApiDeployment::productionEndpoint());
   EXPECT_TRUE(ApiDeployment::productionEndpoint().endsWith("/api.php"));
-
-  EXPECT_FALSE(ApiBaseHelper::applyCommandLine({"wenlo", "--other"}));
-  EXPECT_TRUE(ApiBaseHelper::applyCommandLine({"wenlo", "--api", "http://127.0.0.1:9/api.php"}));
-  EXPECT_EQ(ApiBaseHelper::chooseServerURL(), "http://127.0.0.1:9/api.php");
-  EXPECT_TRUE(ApiBaseHelper::applyCommandLine({"wenlo", "--api=http://127.0.0.1:8/api.php"}));
-  EXPECT_EQ(AppDelegate::shared()->selectedAPIURL, "http://127.0.0.1:8/api.php");
-  EXPECT_FALSE(UserDefaults::standard().contains("debugUrl"));
 }
