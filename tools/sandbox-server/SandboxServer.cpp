@@ -77,6 +77,9 @@ bool SandboxServer::start(quint16 port, const QString& host) {
   }
   running_ = true;
   thread_ = std::thread([this] { http_->listen_after_bind(); });
+  // Until its loop runs, the server cannot be stopped: wait for it.
+  for (int i = 0; i < 5000 && !http_->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
