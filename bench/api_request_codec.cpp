@@ -42,7 +42,7 @@ BENCHMARK(BuildSignEncode)->Unit(benchmark::kMicrosecond);
 QByteArray encipheredAnswer(int targetBytes) {
   QVariantList audios;
   QString json;
-  for (int i = 0; json.size() < targetBytes; ++i) {
+  for (int i = 0; json.toUtf8().size() < targetBytes; ++i) {
     audios.append(QVariantMap{{"id", 10000 + i},
                               {"audio_name", QStringLiteral("小熊的第%1个故事").arg(i)},
                               {"audio_desc", QStringLiteral("一只小熊在森林里找朋友，遇见了兔子和松鼠。")},
@@ -50,7 +50,7 @@ QByteArray encipheredAnswer(int targetBytes) {
                               {"play_url", QStringLiteral("/files/audio/%1.mp3").arg(i)},
                               {"duration", "03:21"},
                               {"age", "3-6"}});
-    if (i % 50 == 0) json = ApiBaseHelper::jsonText({{"retcode", 0}, {"audios", audios}});
+    if (i % 20 == 0) json = ApiBaseHelper::jsonText({{"retcode", 0}, {"audios", audios}});
   }
   json = ApiBaseHelper::jsonText({{"retcode", 0}, {"audios", audios}});
   return SecurityUtil::encryptAESData(json)->toBase64();
@@ -66,6 +66,7 @@ void DecodeEnciphered100KB(benchmark::State& state) {
   }
   state.SetBytesProcessed(qint64(state.iterations()) * body.size());
   state.counters["body_bytes"] = double(body.size());
+  state.counters["json_bytes"] = double(SecurityUtil::decodeBase64AndAESByString(body)->toUtf8().indexOf('\0'));
 }
 BENCHMARK(DecodeEnciphered100KB)->Unit(benchmark::kMicrosecond);
 

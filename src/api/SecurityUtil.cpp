@@ -36,12 +36,11 @@ QString SecurityUtil::encodeBase64String(const QString& text) {
 }
 
 std::optional<QByteArray> SecurityUtil::decodeBase64Data(const QByteArray& base64) {
-  QByteArray clean;
-  clean.reserve(base64.size());
-  for (char c : base64) {
-    if (isSpace(c)) continue;
-    clean.append(c);
-  }
+  QByteArray clean(base64.size(), Qt::Uninitialized);
+  char* out = clean.data();
+  for (char c : base64)
+    if (!isSpace(c)) *out++ = c;
+  clean.truncate(out - clean.constData());
   if (clean.size() % 4 != 0) return std::nullopt;
   // "=" may only close the text, at most twice.
   qsizetype pad = 0;

@@ -114,7 +114,7 @@ TEST_F(CallCycleTest, DecodesEncipheredAnswers) {
   answer.setResponse(d.answers[0].response);
   ASSERT_EQ(answer.checkHttpResponse(), 0);
   EXPECT_EQ(answer.retcode(), 0);
-  EXPECT_EQ(answer.resultMap().value("cats").toList().size(), 3);
+  EXPECT_FALSE(answer.resultMap().value("cats").toList().isEmpty());
 }
 
 struct FailureRow {

@@ -15,6 +15,20 @@ bool isXmlChar(char32_t c) {
 }
 
 void appendEscaped(QByteArray& out, const QString& text) {
+  // Most texts (base64 payloads, method names) need nothing done.
+  bool plain = true;
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u == '&' || u == '<' || u == '>' || (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) ||
+        u >= 0xD800) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    out += text.toUtf8();
+    return;
+  }
   QString clean;
   clean.reserve(text.size());
   for (char32_t c : text.toUcs4()) {
