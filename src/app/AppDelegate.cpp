@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QDesktopServices>
+#include <QMutex>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -692,6 +693,9 @@ void AppDelegate::sendInstallTrackingPing() {
 // --- device identity texts ---------------------------------------------------------------------
 
 QString AppDelegate::userAgent() {
+  // Also read by the status poll's requests on their own thread.
+  static QMutex mutex;
+  QMutexLocker lock(&mutex);
   if (userAgent_.isEmpty()) userAgent_ = QivConfigUtil::getUserAgent();
   return userAgent_;
 }

@@ -341,3 +341,35 @@ TEST_F(CallCycleTest, EndpointComesFromSelectionThenDebugUrlThenProduction) {
   EXPECT_EQ(ApiBaseHelper::chooseServerURL(), ApiDeployment::productionEndpoint());
   EXPECT_TRUE(ApiDeployment::productionEndpoint().endsWith("/api.php"));
 }
+
+TEST_F(CallCycleTest, ClosedConnectionsReportNothing) {
+  Misbehaviour slow;
+  slow.delayMs = 400;
+  server.setMisbehaviour("wenlo.getCatList", slow);
+  RecordingDelegate closed, open;
+  auto& manager = XmlRpcConnectionManager::sharedManager();
+  XmlRpcRequest request(QUrl(server.apiUrl()));
+  request.setMethod("wenlo.getCatList", QStringLiteral("e30="));
+  const QString first = manager.spawnConnectionWithXMLRPCRequest(request, &closed);
+  const QString second = manager.spawnConnectionWithXMLRPCRequest(request, &open);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(manager.activeConnectionIdentifiers().contains(first));
+  manager.closeConnectionForIdentifier(first);
+  EXPECT_FALSE(manager.activeConnectionIdentifiers().contains(first));
+  waitForCallToEnd(open, 1);
+  EXPECT_EQ(closed.callbacks(), 0);
+  EXPECT_EQ(open.answers.size(), 1);
+}
+
+TEST_F(CallCycleTest, DestroyedQObjectDelegatesHearNothing) {
+  struct ScreenDelegate : QObject, RecordingDelegate {};
+  Misbehaviour slow;
+  slow.delayMs = 200;
+  server.setMisbehaviour("wenlo.getCatList", slow);
+  auto* screen = new ScreenDelegate;
+  ApiWenloGetCatListHelper call("request");
+  ASSERT_TRUE(call.sendRequestWithXMLDelegate(screen));
+  delete screen;  // closed before the answer: the answer must not reach freed memory
+  ASSERT_TRUE(waitUntil([] { return XmlRpcConnectionManager::sharedManager().numberOfActiveConnections() == 0; }));
+  EXPECT_TRUE(server.lastCall("wenlo.getCatList").has_value());
+}
