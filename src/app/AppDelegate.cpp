@@ -529,7 +529,7 @@ void AppDelegate::pushWithNotification(const QVariantMap& payload) {
     openExternalUrl(QUrl(url));
   } else if (objtype == QLatin1String("atvweb")) {
     mineTabPreamble();
-    pushPane(new TopAtvViewController(url, 1, objname));
+    pushPane(new TopAtvViewController(activityAddress(url), 1, objname));
   } else if (objtype == QLatin1String("showsonginfo")) {
     auto* popup = new SongInfoViewController(objid.toLongLong(), -11);
     popup->setDelegate(this);
@@ -629,6 +629,11 @@ void AppDelegate::handOverMessageReceived(const QByteArray& message) {
 }
 
 // --- launch requests: what needs no server ---------------------------------------------------
+
+QString AppDelegate::activityAddress(const QString& url) {
+  if (url.isEmpty() || url.endsWith(QLatin1Char('?')) || url.endsWith(QLatin1Char('&'))) return url;
+  return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'));
+}
 
 bool AppDelegate::isNewerVersion(const QString& offered, const QString& current) {
   return QivFileUtil::compareVersions(offered.trimmed(), current.trimmed()) > 0;

@@ -112,6 +112,10 @@ class AppDelegate : public QObject,
   // Whether the offered version is newer than this build's: compared part by
   // part as numbers ("1.10" is newer than "1.9").
   static bool isNewerVersion(const QString& offered, const QString& current);
+  // The activity page appends its query keys to the address it is given:
+  // an address without a query gets "?", one with a query "&" (unless it
+  // already ends with either).
+  static QString activityAddress(const QString& url);
 
   // --- status poll -------------------------------------------------------------------
   // (Re)starts the poll on its own thread; at most one poll runs.

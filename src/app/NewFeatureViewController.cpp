@@ -187,8 +187,7 @@ void NewFeatureViewController::showAD() {
     if (app->psstackedVC)
       app->psstackedVC->pushViewController(new VKEasyWebViewController(item->url, item->title), nullptr, true);
   } else if (item->objType == QLatin1String("atvwebopen")) {
-    QString url = item->url;
-    if (!url.endsWith(QLatin1Char('&')) && !url.endsWith(QLatin1Char('?'))) url += QLatin1Char('&');
+    const QString url = AppDelegate::activityAddress(item->url);
     if (app->psstackedVC)
       app->psstackedVC->pushViewController(new TopAtvViewController(url, 1, item->title), nullptr, true);
   }

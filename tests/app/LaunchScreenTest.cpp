@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QThread>
+#include "platform/Dispatch.h"
 
 #include "ShellFixture.h"
 #include "app/AppDelegate.h"
@@ -152,7 +155,7 @@ TEST_F(LaunchScreenTest, ATapOpensTheActivityPageWithItsQueryJoint) {
     QString opened;
   };
   for (const Case& c : {Case{"http://a/x?id=1", "http://a/x?id=1&"}, Case{"http://a/x?", "http://a/x?"},
-                        Case{"http://a/x?id=1&", "http://a/x?id=1&"}}) {
+                        Case{"http://a/x?id=1&", "http://a/x?id=1&"}, Case{"http://a/x", "http://a/x?"}}) {
     SCOPED_TRACE(c.url.toStdString());
     storeAd({{"aid", 3}, {"objtype", "atvwebopen"}, {"url", c.url}, {"title", "t"}});
     NewFeatureViewController* launch = start(QTime(13, 0));
@@ -190,6 +193,24 @@ TEST_F(LaunchScreenTest, TheNextAdvertisementIsStoredWhenTheScreenLeaves) {
   ASSERT_TRUE(launch->saveAdDictionary.has_value());
   launch->moveToQivTabBarController();
   EXPECT_EQ(defaults().dictionaryForKey(kAdKey).value("aid").toInt(), 8);
+}
+
+TEST_F(LaunchScreenTest, TheHandOverNeverWaitsForTheAdvertisementsPicture) {
+  // A server that takes the connection and never answers.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  launch->takeAdsAnswer(QVariantMap{
+      {"ads", QVariantList{QVariantMap{{"aid", 8}, {"image", QString("http://127.0.0.1:%1/ad.png").arg(silent.serverPort())}}}}});
+  QElapsedTimer clock;
+  clock.start();
+  launch->moveToQivTabBarController();
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_TRUE(handedOver());
+  EXPECT_TRUE(defaults().contains(kAdKey));
+  silent.close();  // the pending fetch fails and its worker is free again
+  Dispatch::waitForGlobal();
+  EXPECT_TRUE(QivFileUtil::getLaunchADImage().isNull());
 }
 
 }  // namespace

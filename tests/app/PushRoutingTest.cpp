@@ -41,6 +41,12 @@ TEST_F(PushRoutingTest, EachKindOfPayloadOpensItsScreen) {
   ASSERT_NE(activity, nullptr);
   EXPECT_EQ(activity->url, "http://a.example/x?");
   EXPECT_EQ(activity->style, 1);
+  // The page's query keys follow with "?" or "&", as the address needs.
+  hub->pushWithNotification({{"objtype", "atvweb"}, {"url", "http://a.example/y"}});
+  EXPECT_EQ(qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController())->url, "http://a.example/y?");
+  hub->pushWithNotification({{"objtype", "atvweb"}, {"url", "http://a.example/y?id=3"}});
+  EXPECT_EQ(qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController())->url,
+            "http://a.example/y?id=3&");
 
   hub->pushWithNotification({{"objtype", "showFeedback"}});
   EXPECT_NE(qobject_cast<FeedbackController*>(hub->psstackedVC->topViewController()), nullptr);
