@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Catalogue.h"
+#include "CatalogueMethods.h"
+#include "SoundLibrary.h"
+
+#include <QString>
+
+// One catalogue with its sounds for all tests of this program: the sounds are
+// made once into a cache folder of the build tree and reused by later runs.
+struct SandboxData {
+    Catalogue catalogue;
+    SoundLibrary sounds;
+    QString soundError;
+    bool soundsReady = false;
+
+    static SandboxData& shared();
+    static QString cacheDir();
+};
+
+inline const QString kBase = QStringLiteral("http://127.0.0.1:8620");

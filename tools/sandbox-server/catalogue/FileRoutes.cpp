@@ -1,0 +1,179 @@
+#include "FileRoutes.h"
+
+#include "CoverPainter.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::string baseOf(const httplib::Request& req)
+{
+    const std::string host = req.get_header_value("Host");
+    return "http://" + (host.empty() ? std::string("127.0.0.1") : host);
+}
+
+QString htmlEscape(const QString& s) { return s.toHtmlEscaped(); }
+
+// Sends bytes of an answer the way the faults say; one call of the provider
+// sends at most one slice, so the server can end the answer between calls.
+struct Sender {
+    std::shared_ptr<const QByteArray> data;
+    FileFaults faults;
+    FileRoutes::StopSource stopping;
+    std::shared_ptr<qint64> sent = std::make_shared<qint64>(0);
+    std::shared_ptr<std::chrono::steady_clock::time_point> stalledSince =
+        std::make_shared<std::chrono::steady_clock::time_point>();
+
+    bool operator()(size_t offset, size_t length, httplib::DataSink& sink) const
+    {
+        if (stopping())
+            return false;
+        qint64 slice = qint64(length);
+        if (faults.dropAfter >= 0) {
+            if (*sent >= faults.dropAfter)
+                return false;  // the connection is closed half-way
+            slice = std::min(slice, faults.dropAfter - *sent);
+        }
+        if (faults.stallAfter >= 0) {
+            if (*sent >= faults.stallAfter) {
+                const auto now = std::chrono::steady_clock::now();
+                if (*stalledSince == std::chrono::steady_clock::time_point())
+                    *stalledSince = now;
+                if (now - *stalledSince > std::chrono::seconds(faults.stallSeconds))
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return true;  // nothing sent, the connection stays open
+            }
+            slice = std::min(slice, faults.stallAfter - *sent);
+        }
+        if (faults.bytesPerSecond > 0) {
+            // ten slices a second
+            slice = std::min(slice, std::max<qint64>(1, faults.bytesPerSecond / 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (stopping())
+                return false;
+        }
+        if (slice <= 0)
+            return true;
+        if (!sink.write(data->constData() + offset, size_t(slice)))
+            return false;
+        *sent += slice;
+        return true;
+    }
+};
+
+} // namespace
+
+FileRoutes::FileRoutes(const Catalogue& catalogue, const SoundLibrary& sounds)
+    : m_catalogue(catalogue), m_sounds(sounds)
+{
+}
+
+QByteArray FileRoutes::cover(const QString& kind, const QString& id)
+{
+    const QString key = kind + QLatin1Char('-') + id;
+    {
+        QMutexLocker lock(&m_coverMutex);
+        const auto it = m_covers.constFind(key);
+        if (it != m_covers.constEnd())
+            return *it;
+    }
+    const QByteArray png = CoverPainter::png(kind, id);
+    QMutexLocker lock(&m_coverMutex);
+    if (!png.isEmpty())
+        m_covers.insert(key, png);
+    return png;
+}
+
+QString FileRoutes::storyPage(qint64 storyId, const QString& base) const
+{
+    const CatalogueStory* s = m_catalogue.story(storyId);
+    if (!s)
+        return QString();
+    QString chapters;
+    for (const CatalogueChapter& c : s->chapters)
+        chapters += QStringLiteral("<li id=\"%1\">%2</li>").arg(c.id).arg(htmlEscape(c.name));
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                          "<body style=\"font-family:sans-serif;background:#f0fbfc;color:#0a3d47\">"
+                          "<img src=\"%2/files/covers/story-%3.png\" width=\"150\" style=\"border-radius:20px\">"
+                          "<h1>%1</h1><p>%4</p><p>作者：%5</p><ul>%6</ul></body></html>")
+        .arg(htmlEscape(s->name), base)
+        .arg(s->id)
+        .arg(htmlEscape(s->description), htmlEscape(s->writer), chapters);
+}
+
+void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource stopSource)
+{
+    auto faultsFor = [faults](const httplib::Request& req) { return faults ? faults(req.path) : FileFaults(); };
+    StopSource stopping = stopSource ? stopSource : StopSource([] { return false; });
+
+    // Sends a whole file, or the part a Range header asks for, under the faults.
+    auto serve = [faultsFor, stopping](const httplib::Request& req, httplib::Response& res, QByteArray bytes, const char* type) {
+        const FileFaults f = faultsFor(req);
+        if (f.status) {
+            res.status = f.status;
+            res.set_content(std::to_string(f.status), "text/plain");
+            return;
+        }
+        auto data = std::make_shared<const QByteArray>(std::move(bytes));
+        res.set_header("Accept-Ranges", "bytes");
+        if (!f.active()) {
+            res.set_content(data->constData(), size_t(data->size()), type);
+            return;
+        }
+        res.set_content_provider(size_t(data->size()), type, Sender{data, f, stopping});
+    };
+
+    server.Get(R"(/files/covers/([a-z]+)-([0-9A-Za-z_]+)\.png)", [this, serve](const httplib::Request& req, httplib::Response& res) {
+        const QByteArray png = cover(QString::fromStdString(req.matches[1]), QString::fromStdString(req.matches[2]));
+        if (png.isEmpty()) {
+            res.status = 404;
+            return;
+        }
+        serve(req, res, png, "image/png");
+    });
+
+    server.Get(R"(/files/audio/([0-9_]+)\.mp3)", [this, serve](const httplib::Request& req, httplib::Response& res) {
+        const SoundFile* f = m_sounds.file(QString::fromStdString(req.matches[1]));
+        QFile file(f ? f->path : QString());
+        if (!f || !file.open(QIODevice::ReadOnly)) {
+            res.status = 404;
+            return;
+        }
+        serve(req, res, file.readAll(), "audio/mpeg");
+    });
+
+    server.Get(R"(/files/lyrics/([0-9_]+)\.txt)", [this, serve](const httplib::Request& req, httplib::Response& res) {
+        const QString text = m_sounds.textContent(QString::fromStdString(req.matches[1]));
+        if (text.isEmpty()) {
+            res.status = 404;
+            return;
+        }
+        serve(req, res, text.toUtf8(), "text/plain; charset=utf-8");
+    });
+
+    server.Get(R"(/pages/audio/([0-9]+)\.html)", [this](const httplib::Request& req, httplib::Response& res) {
+        const QString page = storyPage(QString::fromStdString(req.matches[1]).toLongLong(), QString::fromStdString(baseOf(req)));
+        if (page.isEmpty()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(page.toStdString(), "text/html; charset=utf-8");
+    });
+
+    server.Get("/pages/activity.html", [](const httplib::Request& req, httplib::Response& res) {
+        const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>冬日故事节</title></head>"
+                                            "<body style=\"font-family:sans-serif;background:#fff4d6;color:#6b3b00\">"
+                                            "<img src=\"%1/files/covers/launch-401.png\" width=\"320\"><h1>冬日故事节</h1>"
+                                            "<p>每天一个暖暖的故事，陪孩子度过冬天。</p></body></html>")
+                                 .arg(QString::fromStdString(baseOf(req)));
+        res.set_content(page.toStdString(), "text/html; charset=utf-8");
+    });
+}
