@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "player/LrcParser.h"
+
 #include <gtest/gtest.h>
 
 TEST(SoundLibrary, MakesAShortMp3OfSpeechForEverySound)
@@ -94,4 +96,31 @@ TEST(SoundLibrary, SongsHaveTimedLinesAndStoriesPlainText)
     EXPECT_GT(timed, 5);
     EXPECT_GT(plain, 20);
     EXPECT_GT(none, 0);
+}
+
+TEST(SoundLibrary, TextsReadByThePlayersParserFollowTheSpeech)
+{
+    SandboxData& d = SandboxData::shared();
+    ASSERT_TRUE(d.soundsReady) << d.soundError.toStdString();
+    for (const QString& id : {QStringLiteral("1013"), QStringLiteral("1001_5001")}) {
+        const CatalogueStory* s = nullptr;
+        const CatalogueChapter* c = nullptr;
+        ASSERT_TRUE(d.catalogue.findSound(id, &s, &c));
+        const LrcParser::Result r = LrcParser::parse(d.sounds.textContent(id));
+        const QStringList spoken = c ? c->text : s->text;
+        if (s->kind == QLatin1String("song")) {
+            ASSERT_TRUE(r.timed) << id.toStdString();
+            ASSERT_EQ(r.lines.size(), spoken.size());
+            const SoundFile* f = d.sounds.file(id);
+            for (int i = 0; i < r.lines.size(); ++i) {
+                EXPECT_EQ(r.lines.at(i).text, spoken.at(i));
+                EXPECT_EQ(r.lines.at(i).seconds, int(f->lineStarts.at(i)));
+            }
+            // half a second into the second line, the second row is lit
+            EXPECT_EQ(LrcParser::rowForPosition(r.lines, f->lineStarts.at(1) + 0.5), 1);
+        } else {
+            EXPECT_FALSE(r.timed) << id.toStdString();
+            EXPECT_TRUE(r.plainLines.contains(spoken.first()));
+        }
+    }
 }
