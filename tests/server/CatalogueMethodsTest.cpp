@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include "model/Chapter.h"
+#include "model/Song.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,4 +192,42 @@ TEST_F(CatalogueMethodsTest, ScenesFollowTheAge)
     EXPECT_LT(unborn.size(), all);
     for (const QJsonValue& v : unborn)
         EXPECT_LE(v.toObject().value(QStringLiteral("age_from")).toString().toInt(), -0.5);
+}
+
+TEST_F(CatalogueMethodsTest, EveryStoryRecordBuildsAPlayableStory)
+{
+    ASSERT_TRUE(d.soundsReady) << d.soundError.toStdString();
+    const QString domain = kBase + QStringLiteral("/files/audio/");
+    int refused = 0, withText = 0;
+    for (const CatalogueStory& s : d.catalogue.stories()) {
+        const QJsonObject record = methods.storyRecord(s, kBase, true);
+        const auto song = Song::buildSongObjectForDict(record.toVariantMap(), domain);
+        song->updateSongWithDictionary(record.toVariantMap(), domain);
+        EXPECT_EQ(song->sid, s.id);
+        EXPECT_EQ(song->name, s.name);
+        EXPECT_EQ(song->isMultichapter, s.isMultichapter());
+        EXPECT_EQ(song->chapterSongs.size(), s.chapters.size());
+        EXPECT_TRUE(song->url.startsWith(domain)) << s.id;
+        EXPECT_EQ(song->downUrl, song->url);
+        EXPECT_EQ(song->md5hash.size(), 32) << s.id;
+        EXPECT_GT(song->filesize, 0);
+        EXPECT_FALSE(song->time.isEmpty());
+        EXPECT_FALSE(song->faceUrl.isEmpty());
+        EXPECT_EQ(song->isOriginal, s.original);
+        refused += song->isDisallowDownload;
+        withText += song->hasLyrics;
+        // the file behind the address has that checksum
+        const QString soundId = song->url.mid(domain.size()).chopped(4);
+        ASSERT_NE(d.sounds.file(soundId), nullptr) << soundId.toStdString();
+        EXPECT_EQ(d.sounds.file(soundId)->md5, song->md5hash);
+        for (const auto& c : song->chapterSongs) {
+            ASSERT_NE(d.sounds.file(c->songId), nullptr) << c->songId.toStdString();
+            EXPECT_EQ(c->url, domain + c->songId + QStringLiteral(".mp3"));
+            EXPECT_EQ(c->md5hash, d.sounds.file(c->songId)->md5);
+            EXPECT_EQ(c->filesize, d.sounds.file(c->songId)->size);
+        }
+    }
+    EXPECT_EQ(refused, 2);
+    EXPECT_GT(withText, 50);
+    EXPECT_LT(withText, d.catalogue.stories().size());
 }

@@ -153,7 +153,7 @@ QString CatalogueMethods::taxonomy(const CatalogueStory& s) const
         for (const QJsonValue& v : m_catalogue.categories())
             if (v.toObject().value(QStringLiteral("cat_code")).toString() == code)
                 names << v.toObject().value(QStringLiteral("cat_name")).toString();
-    return names.join(QLatin1Char(' '));
+    return names.join(QLatin1Char(','));
 }
 
 QJsonObject CatalogueMethods::chapterRecord(const CatalogueStory& s, const CatalogueChapter& c, const QString& base) const
