@@ -1,6 +1,8 @@
 #include "CoverPainter.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -154,6 +156,26 @@ void animal(QPainter& p, Animal kind, QPointF c, double r, const QColor& fur)
     p.drawArc(mouth, 200 * 16, 140 * 16);
 }
 
+void title(QPainter& p, const QString& text, const QRectF& box, const QColor& colour)
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setBold(true);
+    font.setPixelSize(int(box.height() * 0.6));
+    // shrink until it fits the box
+    while (font.pixelSize() > 12 && QFontMetricsF(font).horizontalAdvance(text) > box.width())
+        font.setPixelSize(font.pixelSize() - 2);
+    const QFontMetricsF fm(font);
+    const QPointF at(box.center().x() - fm.horizontalAdvance(text) / 2, box.center().y() + (fm.ascent() - fm.descent()) / 2);
+    QPainterPath path;
+    path.addText(at, font, text);
+    p.setPen(QPen(Qt::white, font.pixelSize() * 0.18, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(path);
+}
+
 } // namespace
 
 QSize CoverPainter::sizeOf(const QString& kind)
@@ -176,7 +198,7 @@ QSize CoverPainter::sizeOf(const QString& kind)
     return QSize();
 }
 
-QImage CoverPainter::paint(const QString& kind, const QString& id)
+QImage CoverPainter::paint(const QString& kind, const QString& id, const QString& text)
 {
     const QSize size = sizeOf(kind);
     if (!size.isValid())
@@ -254,17 +276,26 @@ QImage CoverPainter::paint(const QString& kind, const QString& id)
         const double x = animals == 1 ? (w > h ? w * 0.3 : w * 0.5) : w * (0.25 + 0.5 * i);
         animal(p, Animal(rnd.bounded(int(AnimalCount))), QPointF(x, h * 0.58), r, kFur[rnd.bounded(int(std::size(kFur)))]);
     }
-    // a few stars or hearts of colour
+    // a few stars of colour
     for (int i = 0; i < 3; ++i)
         star(p, QPointF(w * (0.6 + 0.35 * rnd.generateDouble()), h * (0.35 + 0.3 * rnd.generateDouble())),
              unit * 0.04, QColor::fromHsv(rnd.bounded(360), 160, 255, 230));
+    if (!text.isEmpty() && w > h && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QColor ink = QColor::fromHsv(rnd.bounded(360), 200, 170);
+        if (animals == 2)  // wide banners: the title over the middle
+            title(p, text, QRectF(w * 0.34, h * 0.22, w * 0.32, h * 0.42), ink);
+        else if (kind == QLatin1String("launch"))
+            title(p, text, QRectF(w * 0.1, h * 0.04, w * 0.8, h * 0.16), ink);
+        else
+            title(p, text, QRectF(w * 0.5, h * 0.2, w * 0.46, h * 0.4), ink);
+    }
     p.end();
     return img;
 }
 
-QByteArray CoverPainter::png(const QString& kind, const QString& id)
+QByteArray CoverPainter::png(const QString& kind, const QString& id, const QString& title)
 {
-    const QImage img = paint(kind, id);
+    const QImage img = paint(kind, id, title);
     if (img.isNull())
         return QByteArray();
     QByteArray bytes;

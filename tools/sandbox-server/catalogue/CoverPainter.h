@@ -14,6 +14,9 @@ public:
     // "topic", "toplist", "author", "scene", "scenebg", "banner", "launch");
     // an invalid size for an unknown kind.
     static QSize sizeOf(const QString& kind);
-    static QImage paint(const QString& kind, const QString& id);
-    static QByteArray png(const QString& kind, const QString& id);
+    // The title, when given, is written on wide pictures (category tiles and
+    // banners, store-front banners, the launch advertisement); it needs a GUI
+    // application for its fonts and is left out without one.
+    static QImage paint(const QString& kind, const QString& id, const QString& title = QString());
+    static QByteArray png(const QString& kind, const QString& id, const QString& title = QString());
 };

@@ -3,6 +3,8 @@
 #include "CoverPainter.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
 
@@ -85,11 +87,32 @@ QByteArray FileRoutes::cover(const QString& kind, const QString& id)
         if (it != m_covers.constEnd())
             return *it;
     }
-    const QByteArray png = CoverPainter::png(kind, id);
+    const QByteArray png = CoverPainter::png(kind, id, titleOf(kind, id));
     QMutexLocker lock(&m_coverMutex);
     if (!png.isEmpty())
         m_covers.insert(key, png);
     return png;
+}
+
+QString FileRoutes::titleOf(const QString& kind, const QString& id) const
+{
+    auto find = [&id](const QJsonArray& list, const char* idKey, const char* nameKey) {
+        for (const QJsonValue& v : list) {
+            const QJsonValue k = v.toObject().value(QLatin1String(idKey));
+            if ((k.isString() ? k.toString() : QString::number(k.toInteger())) == id)
+                return v.toObject().value(QLatin1String(nameKey)).toString();
+        }
+        return QString();
+    };
+    if (kind == QLatin1String("cat") || kind == QLatin1String("bigcat") || kind == QLatin1String("catbanner"))
+        return find(m_catalogue.categories(), "cat_code", "cat_name");
+    if (kind == QLatin1String("scenebg"))
+        return find(m_catalogue.scenes(), "scene_id", "scene_name");
+    if (kind == QLatin1String("banner"))
+        return find(m_catalogue.ads().value(QStringLiteral("home")).toArray(), "aid", "title");
+    if (kind == QLatin1String("launch"))
+        return find(m_catalogue.ads().value(QStringLiteral("preload")).toArray(), "aid", "title");
+    return QString();
 }
 
 QString FileRoutes::storyPage(qint64 storyId, const QString& base) const

@@ -44,6 +44,9 @@ public:
     void install(httplib::Server& server, FaultSource faults = FaultSource(), StopSource stopping = StopSource());
 
     QByteArray cover(const QString& kind, const QString& id);
+    // The name written on a picture: its category, topic, top list, scene or
+    // advertisement; empty for story covers.
+    QString titleOf(const QString& kind, const QString& id) const;
     QString storyPage(qint64 storyId, const QString& base) const;
 
 private:
