@@ -121,6 +121,14 @@ TEST_F(FileRoutesTest, CoversAreDrawnPicturesOfTheirKind)
             colours << a.pixel(x, y);
     EXPECT_GT(colours.size(), 50);
     EXPECT_EQ(c.Get("/files/covers/spaceship-1.png")->status, 404);
+
+    // category tiles carry their name
+    const auto tile = c.Get("/files/covers/cat-6701.png");
+    ASSERT_TRUE(tile);
+    const QImage named = QImage::fromData(QByteArray::fromStdString(tile->body), "PNG").convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(routes.titleOf(QStringLiteral("cat"), QStringLiteral("6701")), QStringLiteral("经典童话"));
+    EXPECT_EQ(named, CoverPainter::paint(QStringLiteral("cat"), QStringLiteral("6701"), QStringLiteral("经典童话")).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_NE(named, CoverPainter::paint(QStringLiteral("cat"), QStringLiteral("6701")).convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(FileRoutesTest, TextsAndPagesAreUtf8)
