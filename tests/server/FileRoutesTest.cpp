@@ -1,7 +1,7 @@
 // The files of the stand-in server over HTTP: covers, audio with Range
 // requests, texts, and the misbehaviour of file transfers.
-#include "CoverPainter.h"
-#include "FileRoutes.h"
+#include "catalogue/CoverPainter.h"
+#include "catalogue/FileRoutes.h"
 #include "SandboxFixture.h"
 
 #include <QCryptographicHash>

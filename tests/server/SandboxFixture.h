@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Catalogue.h"
-#include "CatalogueMethods.h"
-#include "SoundLibrary.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueMethods.h"
+#include "catalogue/SoundLibrary.h"
 
 #include <QString>
 
