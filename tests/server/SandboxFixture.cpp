@@ -4,7 +4,8 @@
 
 QString SandboxData::cacheDir()
 {
-    return QStringLiteral(WENLO_BUILD_DIR) + QStringLiteral("/sandbox-cache");
+    // the same cache as the servers that tests start
+    return SoundLibrary::defaultCacheDir();
 }
 
 SandboxData& SandboxData::shared()

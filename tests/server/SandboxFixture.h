@@ -7,7 +7,7 @@
 #include <QString>
 
 // One catalogue with its sounds for all tests of this program: the sounds are
-// made once into a cache folder of the build tree and reused by later runs.
+// made once into the servers' cache folder and reused by later runs.
 struct SandboxData {
     Catalogue catalogue;
     SoundLibrary sounds;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "player/LrcParser.h"
 
@@ -58,6 +59,20 @@ TEST(SoundLibrary, ChangedTextIsMadeAgain)
     ASSERT_TRUE(b.prepare({s}, dir.path()));
     EXPECT_EQ(b.generatedCount(), 1);
     EXPECT_NE(a.file(QStringLiteral("77"))->md5, b.file(QStringLiteral("77"))->md5);
+}
+
+TEST(SoundLibrary, ServersStartingTogetherMakeEachFileOnce)
+{
+    QTemporaryDir dir;
+    const QList<CatalogueSound> sounds{{QStringLiteral("81"), QStringLiteral("一"), {QStringLiteral("小猫。")}, false, true},
+                                       {QStringLiteral("82"), QStringLiteral("二"), {QStringLiteral("小狗。")}, false, true}};
+    SoundLibrary a, b;
+    auto fa = QtConcurrent::run([&] { return a.prepare(sounds, dir.path()); });
+    auto fb = QtConcurrent::run([&] { return b.prepare(sounds, dir.path()); });
+    EXPECT_TRUE(fa.result());
+    EXPECT_TRUE(fb.result());
+    EXPECT_EQ(a.generatedCount() + b.generatedCount(), 2);
+    EXPECT_EQ(a.file(QStringLiteral("82"))->md5, b.file(QStringLiteral("82"))->md5);
 }
 
 TEST(SoundLibrary, SongsHaveTimedLinesAndStoriesPlainText)

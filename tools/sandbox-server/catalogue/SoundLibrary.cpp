@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -258,19 +259,32 @@ bool SoundLibrary::prepare(const QList<CatalogueSound>& sounds, const QString& c
     }
 
     // A voice is only looked for when something has to be made.
-    QString voice = QStringLiteral("cmn");
     QList<CatalogueSound> missing;
-    for (const CatalogueSound& s : sounds) {
-        SoundFile f;
-        if (readCached(s, dir, cacheKey(s, voice), &f) || readCached(s, dir, cacheKey(s, QStringLiteral("zh")), &f))
-            m_files.insert(s.songId, f);
-        else
-            missing << s;
-    }
+    auto readAll = [&](const QList<CatalogueSound>& wanted) {
+        missing.clear();
+        for (const CatalogueSound& s : wanted) {
+            SoundFile f;
+            if (readCached(s, dir, cacheKey(s, QStringLiteral("cmn")), &f) || readCached(s, dir, cacheKey(s, QStringLiteral("zh")), &f))
+                m_files.insert(s.songId, f);
+            else
+                missing << s;
+        }
+    };
+    readAll(sounds);
     if (missing.isEmpty())
         return true;
 
-    voice = chooseVoice();
+    // Servers started at the same time (tests run in parallel) make the files
+    // once: the others wait and then read what the first one made.
+    QLockFile lock(dir + QStringLiteral("/.making"));
+    lock.setStaleLockTime(10 * 60 * 1000);
+    while (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError)
+        QThread::msleep(50);  // QLockFile's own wait grows to seconds
+    readAll(QList<CatalogueSound>(missing));
+    if (missing.isEmpty())
+        return true;
+
+    const QString voice = chooseVoice();
     QMutex mutex;
     QString firstError;
     QThreadPool pool;
