@@ -2,7 +2,7 @@
 //   sandbox-server [--port N] [--host ADDR] [--encipher] [--check-clock SECONDS]
 // Port 0 picks a free port. Prints "listening on http://HOST:PORT/api.php"
 // once it accepts calls, then serves until SIGTERM or SIGINT.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <cstdio>
 
@@ -11,7 +11,10 @@
 #include "platform/UnixSignals.h"
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // A GUI application (that opens no window) for the fonts of the names
+  // written on the catalogue's pictures.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName("sandbox-server");
   QCommandLineParser parser;
   parser.setApplicationDescription("Stand-in of the story server for development and tests.");

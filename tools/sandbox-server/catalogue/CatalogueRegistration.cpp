@@ -1,0 +1,73 @@
+// Plugs the catalogue into the stand-in server: every catalogue and playback
+// method, and the file routes with the file misbehaviour switches.
+#include "CatalogueService.h"
+#include "CoreMethods.h"
+#include "SandboxRegistry.h"
+#include "SandboxServer.h"
+
+#include <QJsonObject>
+
+namespace {
+
+CatalogueCaller callerOf(const SandboxCall& call, SandboxServer& server)
+{
+    const QString token = call.token();
+    if (token.isEmpty())
+        return CatalogueCaller();
+    if (const auto member = server.accountForToken(token))
+        return CatalogueCaller{member->value(QStringLiteral("user_id")).toString(), false};
+    if (token == SandboxDemo::kToken)
+        return CatalogueCaller{SandboxDemo::member().value(QStringLiteral("user_id")).toString(), false};
+    return CatalogueCaller{QString(), true};
+}
+
+QVariantMap answer(const SandboxCall& call, SandboxServer& server)
+{
+    // "wenlo.getAudioList.sameage-play": the routing name tells the list.
+    const QString name = call.xmlMethod.startsWith(call.method + QLatin1Char('.')) ? call.xmlMethod : call.method;
+    return CatalogueService::instance()
+        .methods()
+        .call(name, QJsonObject::fromVariantMap(call.params), server.baseUrl(), callerOf(call, server))
+        .toVariantMap();
+}
+
+FileFaults faultsOf(const Misbehaviour& how)
+{
+    FileFaults f;
+    f.status = how.httpStatus;
+    f.bytesPerSecond = how.bytesPerSecond;
+    f.stallAfter = how.stallAfterBytes;
+    f.dropAfter = how.dropConnection ? 0 : how.dropAfterBytes;
+    return f;
+}
+
+// A file's misbehaviour is set under its path ("/files/audio/1001.mp3"), its
+// folder ("/files/audio", "/files/covers", "/files/lyrics") or "files".
+void addFileRoutes(httplib::Server& http, SandboxServer& server)
+{
+    CatalogueService::instance().files().install(
+        http,
+        [&server](const std::string& path) {
+            const QString p = QString::fromStdString(path);
+            std::optional<Misbehaviour> how = server.takeMisbehaviour(p);
+            if (!how)
+                how = server.takeMisbehaviour(p.section(QLatin1Char('/'), 0, 2));
+            if (!how)
+                how = server.takeMisbehaviour(QStringLiteral("files"));
+            if (!how)
+                return FileFaults();
+            if (how->delayMs > 0)
+                server.interruptibleSleep(how->delayMs);
+            return faultsOf(*how);
+        },
+        [&server] { return server.isStopping(); });
+}
+
+const bool registered = [] {
+    for (const QString& name : CatalogueMethods::methodNames())
+        SandboxRegistry::addMethod(name, answer);
+    SandboxRegistry::addRoutes(addFileRoutes);
+    return true;
+}();
+
+} // namespace
