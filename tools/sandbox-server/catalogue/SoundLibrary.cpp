@@ -240,7 +240,11 @@ QString SoundLibrary::defaultCacheDir()
     const QByteArray env = qgetenv("WENLO_SANDBOX_CACHE");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/wenlo-sandbox");
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!home.isEmpty() && QDir().mkpath(home + QStringLiteral("/wenlo-sandbox")))
+        return home + QStringLiteral("/wenlo-sandbox");
+    // no writable cache folder in the home (a locked-down build machine)
+    return QDir::tempPath() + QStringLiteral("/wenlo-sandbox");
 }
 
 bool SoundLibrary::prepare(const QList<CatalogueSound>& sounds, const QString& cacheDir, QString* error)
