@@ -503,6 +503,32 @@ TEST_F(ServerClientTest, FileMisbehaviourIsSetThroughTheServer)
     EXPECT_TRUE(dropped.error.has_value());
     EXPECT_LE(dropped.body.size(), 2000);
     server.clearMisbehaviour();
+
+    // every file slowed: 10 kB at 20 kB/s
+    Misbehaviour slow;
+    slow.bytesPerSecond = 20000;
+    slow.times = 1;
+    server.setMisbehaviour(QStringLiteral("files"), slow);
+    QElapsedTimer t;
+    t.start();
+    const HttpResult part = get(url, {{"Range", "bytes=0-9999"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body.size(), 10000);
+    EXPECT_GE(t.elapsed(), 400);
+
+    // stalled after 1000 bytes: the client's inactivity limit ends it as a time-out
+    Misbehaviour stall;
+    stall.stallAfterBytes = 1000;
+    stall.times = 1;
+    server.setMisbehaviour(QStringLiteral("/files/audio"), stall);
+    HttpRequest r;
+    r.url = QUrl(url);
+    r.timeoutMs = 500;
+    std::optional<HttpResult> stalled;
+    HttpClient::send(r, [&](const HttpResult& res) { stalled = res; });
+    ASSERT_TRUE(waitUntil([&] { return stalled.has_value(); }, 10000));
+    ASSERT_TRUE(stalled->error.has_value());
+    EXPECT_TRUE(stalled->error->isTimedOut());
 }
 
 TEST_F(ServerClientTest, ServerProgramStartsQuicklyOnceTheAudioExists)
@@ -526,6 +552,7 @@ TEST_F(ServerClientTest, ServerProgramStartsQuicklyOnceTheAudioExists)
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(http://\\S+)/api.php")).match(QString::fromUtf8(out));
     ASSERT_TRUE(m.hasMatch());
     EXPECT_EQ(get(m.captured(1) + QStringLiteral("/files/covers/story-1001.png")).status, 200);
+    HttpClient::managerForCurrentThread()->clearConnectionCache();
     p.terminate();
     p.waitForFinished(5000);
 }
