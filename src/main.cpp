@@ -8,6 +8,7 @@
 #include "platform/UnixSignals.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/Window.h"
+#include "player/PlayCommandLine.h"
 
 // wenlo [--api URL] [--open URL] [--push FILE.json] [--scale F]
 // A second start hands --open and --push to the running instance and exits.
@@ -43,5 +44,7 @@ int main(int argc, char** argv) {
   delegate->watchLifecycle();
   QObject::connect(&instance, &SingleInstance::messageReceived, delegate, &AppDelegate::handOverMessageReceived);
   if (!options.openUrl.isEmpty()) delegate->openURL(QUrl(options.openUrl), QString());
+  // Developer option: "--play URL-or-file ..." plays at once.
+  PlayCommandLine::apply(QApplication::arguments(), delegate->window);
   return app.exec();
 }

@@ -29,6 +29,7 @@
 #include "download/QivSongUtil.h"
 #include "messages/AlertPushMsg.h"
 #include "messages/FeedbackController.h"
+#include "player/SongViewController.h"
 #include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
 #include "model/Song.h"
@@ -41,6 +42,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/UserDefaults.h"
+#include "platform/media/RemoteCommands.h"
 #include "platform/net/DownloadQueue.h"
 #include "platform/net/DownloadQueueRequest.h"
 #include "platform/services/Analytics.h"
@@ -82,7 +84,10 @@ void AppDelegate::resetShared() {
   g_shared = nullptr;
 }
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+  connect(RemoteCommands::shared(), &RemoteCommands::remoteControlReceived, this,
+          &AppDelegate::remoteControlReceivedWithEvent);
+}
 
 // ===========================================================================
 // The application shell: start-up, status poll, push and URL callbacks, saved
@@ -715,13 +720,67 @@ QString AppDelegate::idfvString() const { return QivConfigUtil::getDeviceId(); }
 // API client as they become part of the app.
 
 void AppDelegate::restoreDownloadTasks() { exportDownloadingDataToDownloaders(); }
-void AppDelegate::createPlaybackControllers() {}
+void AppDelegate::createPlaybackControllers() {
+  if (!songVC) songVC = new SongViewController(this);
+}
 void AppDelegate::createDownloadQueue() { downloadQueue(); }
-void AppDelegate::savePlayListToFile() {}
-void AppDelegate::hidePlayView() {}
-void AppDelegate::playSongWithId(qint64) {}
-void AppDelegate::playSong(const AudioPtr&, qint64) {}
-QWidget* AppDelegate::playPanelView() const { return nullptr; }
+
+// --- playback -------------------------------------------------------------------------------------
+
+namespace {
+QString playListPath() { return QivFileUtil::documentDirectory() + QStringLiteral("/playlist.tmp"); }
+}  // namespace
+
+void AppDelegate::savePlayListToFile() {
+  if (!songVC) return;
+  QVariantMap archive;
+  if (songVC->currentSong) archive.insert(QStringLiteral("playingsong"), songVC->currentSong->encodeWithCoder());
+  if (!songVC->playListArray.isEmpty())
+    archive.insert(QStringLiteral("playlist"), Audio::encodeList(songVC->playListArray));
+  QivFileUtil::archiveObject(archive, playListPath());
+}
+
+void AppDelegate::reloadPlayList() {
+  if (!songVC) return;
+  const std::optional<QVariant> stored = QivFileUtil::unarchiveObjectFromFilePath(playListPath());
+  if (stored) {
+    const QVariantMap archive = stored->toMap();
+    const QList<AudioPtr> list = Audio::decodeList(archive.value(QStringLiteral("playlist")));
+    if (!list.isEmpty()) {
+      AudioPtr item = Audio::initWithCoder(archive.value(QStringLiteral("playingsong")));
+      if (!item) item = list.first();
+      songVC->loadSongInfo(item);
+      songVC->setPlaylistSongsCount(0);
+      const qint64 count = songVC->loadAllSongData(list);
+      songVC->setCurrentSongIndex(songVC->findIndexOfSong(item));
+      songVC->updateSongsCountsLabelAdd(count);
+    }
+  }
+  songVC->stop();
+}
+
+void AppDelegate::remoteControlReceivedWithEvent(int subtype) {
+  if (songVC) songVC->remoteControlReceivedWithEvent(subtype);
+}
+
+void AppDelegate::hidePlayView() {
+  if (songVC && isShowPlayView) songVC->toShowPlayView();
+}
+
+void AppDelegate::playSongWithId(qint64 songId) {
+  if (songVC) songVC->loadSongId(songId);
+}
+
+void AppDelegate::playSong(const AudioPtr& song, qint64 cellType) {
+  if (!songVC || !song) return;
+  // A multi-chapter story plays with its chapters as the queue.
+  QList<AudioPtr> list{song};
+  if (auto story = std::dynamic_pointer_cast<Song>(song))
+    for (const ChapterPtr& chapter : story->chapterSongs) list << chapter;
+  songVC->loadSceneAllSongs(list, song, cellType);
+}
+
+QWidget* AppDelegate::playPanelView() const { return songVC ? songVC->view() : nullptr; }
 QWidget* AppDelegate::playListPopoverView() const { return nullptr; }
 void AppDelegate::loadPreload() {}
 void AppDelegate::loadCategoryList() {}

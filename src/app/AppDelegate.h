@@ -33,6 +33,7 @@ class StatusPollThread;
 class QTimer;
 class QUrl;
 class QWidget;
+class SongViewController;
 class Window;
 
 // The application hub: the one object every part of the app reaches. It holds
@@ -70,6 +71,19 @@ class AppDelegate : public QObject,
   // from QivConfigUtil::getUserAgent() and kept.
   QString userAgent();
   quint64 userLoginChanelType = 0;
+
+  // --- playback -------------------------------------------------------------
+  // The one playback engine (its view is the bottom play panel).
+  QPointer<SongViewController> songVC;
+  // Writes playlist.tmp in the background: the engine's current item under
+  // "playingsong" and its shown list under "playlist" (each left out when
+  // absent), from a snapshot taken now.
+  void savePlayListToFile();
+  // Restores the last queue from playlist.tmp into the engine without
+  // playing it; always ends with the engine stopped.
+  void reloadPlayList();
+  // A remote-control event (media keys, desktop players) for the engine.
+  void remoteControlReceivedWithEvent(int subtype);
 
   // --- application-wide flags ------------------------------------------------
   bool isShowPlayView = false;
@@ -245,7 +259,6 @@ class AppDelegate : public QObject,
   void restoreDownloadTasks();
   void createPlaybackControllers();
   void createDownloadQueue();
-  void savePlayListToFile();
   void hidePlayView();
   void playSongWithId(qint64 songId);
 

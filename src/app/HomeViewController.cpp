@@ -12,6 +12,7 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
+#include "player/SongViewController.h"
 
 HomeViewController::HomeViewController(QObject* parent) : ViewController(parent) {}
 
@@ -57,7 +58,10 @@ void HomeViewController::reloadBodyView() {
 
 void HomeViewController::reloadFootView() {
   AppDelegate* app = AppDelegate::shared();
-  footView = new View(QRectF(0, 683, 1024, 85), view());
+  // The foot area is 1024 x 85 at the bottom; its view reaches higher,
+  // transparent, for the parts of the play panel that stand out above it.
+  const int over = SongViewController::kViewOverflowTop;
+  footView = new View(QRectF(0, 683 - over, 1024, 85 + over), view());
   footView->setObjectName(QStringLiteral("footArea"));
   if (QWidget* panel = app->playPanelView()) View::addSubviewTo(footView, panel);
   footView->raise();

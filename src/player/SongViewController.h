@@ -1,0 +1,219 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "model/Audio.h"
+#include "model/Chapter.h"
+#include "platform/net/XmlRpcConnectionDelegate.h"
+#include "platform/ui/ViewController.h"
+
+class QTimer;
+class ActivityIndicatorView;
+class ImageView;
+class Label;
+class MoviePlayer;
+class SongPlayPanelView;
+class Song;
+
+// The playback engine: the one object that plays stories for the whole
+// application (the hub holds it as songVC). It owns the player, the play
+// queue, the play mode and the sleep timer, the saved chapter positions, the
+// now-playing information and remote commands, the loading of story texts,
+// and the bottom play panel, which is its view.
+//
+// The queue: songsData is the list the engine steps through (single stories
+// and chapters); playListArray is the list as shown in the playing list
+// (multi-chapter stories followed by their chapters).
+//
+// Everything runs on the main thread.
+class SongViewController : public ViewController, public XmlRpcConnectionDelegate {
+  Q_OBJECT
+ public:
+  // Sleep-timer rows.
+  enum { kTimeQuantityUnlimited = 0, kTimeQuantityLastCountRow = 4, kTimeQuantityLastRow = 9 };
+
+  // The engine's view is the 1024 x 85 strip plus this much room above it
+  // for the cover and the lyric indicator; the root screen places it so that
+  // the strip lies in its foot area.
+  static constexpr int kViewOverflowTop = 21;
+
+  explicit SongViewController(QObject* parent = nullptr);
+  ~SongViewController() override;
+
+  // --- fields ------------------------------------------------------------
+  QList<AudioPtr> songsData;
+  QList<AudioPtr> playListArray;
+  qint64 currentSongIndex = 0;
+  AudioPtr currentSong;
+  AudioPtr currentSongDict;
+  qint64 audioId = 0;
+  MoviePlayer* player = nullptr;
+  bool isPlay = false;
+  bool isLocalPlay = false;
+  bool isManualPause = false;
+  qint64 timeMode = 0;
+  qint64 timeQuantity = 0;
+  qint64 timeQuantityPlayNum = 0;
+  double timeQuantityTimeInterval = 0;
+  qint64 statPlayNum = 0;
+  double statPlayTimeInterval = 1.0;
+  double startTimeInterval = 0;
+  QTimer* updatePlayBackRateTimer = nullptr;  // progress, 0.5 s
+  QTimer* updatePlayTrackTimer = nullptr;     // buffer bar, 0.1 s
+  QTimer* timingTimer = nullptr;              // sleep countdown, 10 s
+  double touchBeginTime = 0;
+  float touchBeginPosition = 0;
+  QPointer<SongPlayPanelView> songPlayPanelView;
+  QPointer<ActivityIndicatorView> activty;
+  qint64 playlistSongsCount = 0;
+  QPointer<Label> playlistSongs;
+  QPointer<ImageView> playlistSongsImg;
+  QPointer<QWidget> lyricFirstShow;
+
+  // --- queue and entry points ---------------------------------------------
+  bool loadSceneAllSongs(const QList<AudioPtr>& list, const AudioPtr& song, qint64 cellType);
+  qint64 loadAllSongData(const QList<AudioPtr>& list);
+  void loadPlaySongDatas(const QList<ChapterPtr>& chapters, const ChapterPtr& chapter);
+  void loadPlaySongData(const AudioPtr& song);
+  void loadSong(const AudioPtr& song);
+  void loadSongId(qint64 songId);
+  bool loadSongInfo(const AudioPtr& song);
+  qint64 findIndexOfSong(const AudioPtr& song) const;
+  bool isCurrentPlayingSongEqualTo(const AudioPtr& song) const;
+  void removeCurrentPlayingSong();
+  bool isPlaying() const;
+  void setSongsData(const QList<AudioPtr>& list) { songsData = list; }
+  void setPlayListArray(const QList<AudioPtr>& list) { playListArray = list; }
+  void setCurrentSongIndex(qint64 index) { currentSongIndex = index; }
+  void setPlaylistSongsCount(qint64 count) { playlistSongsCount = count; }
+
+  // --- loading, transport, player events ----------------------------------
+  void loadSongDidFinish();
+  // Answers whether playback was asked of the player (false when refused:
+  // offline without the file, or the mobile network with "wifiOnly").
+  bool play();
+  void pause() { pauseWithHandle(true); }
+  void autoPause() { pauseWithHandle(false); }
+  void pauseWithHandle(bool manual);
+  void stop();
+  void playOrpause();
+  void touchDownPlayProgress();
+  void changePlayProgress();
+  void touchInSidePlayProgress();
+  void changePlayProgressWithValue(float value);
+  void updateCurrentPlayingTime(double seconds);
+  // Timer ticks (public so that tests can tick by hand).
+  void updatePlayProgress();
+  void updatePlayTrack();
+  void startRequestTimer();
+  void stopRequestTimer();
+  void statLoadingTimes();
+  static QString loadingTimeLabel(double seconds);
+  static QString timeText(double seconds);
+
+  // --- play modes, steps, sleep timer --------------------------------------
+  void changeTimeMode();
+  void nextSong();
+  void prevSong();
+  void autoNextSong();
+  void changeToSongAtIndex(qint64 index);
+  void changeTimeQuantityWithTapIndex(int row) { refreshTimeQuantity(row, true); }
+  void refreshTimeQuantity(int row) { refreshTimeQuantity(row, false); }
+  void refreshTimeQuantity(int row, bool handle);
+  void changeTimeQuantityButtonTitle(const QString& title);
+  void startScheduledTimer();
+  void stopScheduledTimer();
+  void updateTimingTipsLabel();
+  static QString timeModeName(qint64 mode);
+  static QString timeQuantityTitle(int row);
+
+  // --- chapter positions and recently played -------------------------------
+  void saveCurrentSongPlayProgress();
+  bool isFinishLastChapter(const ChapterPtr& chapter) const;
+  void addCurrentSongToLatestPlay();
+
+  // --- now-playing information, remote control, audio route ----------------
+  void setMediaInfo(const QString& artworkPath, const QString& title, const QString& artist);
+  void addMediaInfoDidDoing();
+  void togglePlayPause();
+  // One remote-control event (subtypes of RemoteCommands).
+  void remoteControlReceivedWithEvent(int subtype);
+  void audioRouteChanged(int reason);
+
+  // --- story texts ----------------------------------------------------------
+  void prepareLyrics(bool withFirstShowHint);
+  void loadAudioTextContent();
+  static void saveLyrics(const QString& text, const QString& fileId);
+  static QString readObjectsFromFileNamed(const QString& name);
+  static QString getDocumentDirectory();
+  void showLyric(const QPointF& position);
+
+  // --- panel controller -------------------------------------------------------
+  void dressSongView();
+  void updateSongsCountsLabelAdd(qint64 add);
+  void playingListClick();
+  void changeTimeQuantity();
+  void changeVolume();
+  void toShowPlayView();
+
+  // --- server answers -----------------------------------------------------------
+  void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
+  void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
+
+ signals:
+  // A short message of the engine over the root screen (progress overlay).
+  void messageShown(const QString& text);
+  // The alert of a load that took too long.
+  void alertShown(const QString& title, const QString& message);
+  // Story texts for the now-playing view's lyrics view.
+  void lyricsTextReady(const AudioPtr& item, const QString& text);
+  void lyricsLoading();
+  void lyricsFailed();
+  // The play position, at every progress tick and after a seek.
+  void playPositionChanged(double seconds);
+  // The item the now-playing view should show.
+  void nowPlayingItemChanged(const AudioPtr& item);
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+ private:
+  void observePlayer();
+  void removePlayerObservers();
+  void playbackStateDidChange();
+  void loadStateDidChange();
+  void mediaTypesAvailable();
+  void preparedToPlayDidChange();
+  void playbackDidFinish(int reason, int errorCode, const QString& errorText);
+  // The step to the next item at the end of the loaded one, taken once.
+  void stepAtItemEnd();
+  bool useDownloadedFile(const AudioPtr& item) const;
+  bool isInDownloadedFolders(const AudioPtr& item) const;
+  QString streamAddress(const AudioPtr& item) const;
+  void ensurePlayer();
+  void showMessage(const QString& text, double seconds, bool animated);
+  void showCover();
+  void setPlayButtonImage(bool playing);
+  void setSongName(const QString& name);
+  void setSliderValue(float value);
+  float sliderValue() const;
+  void connectSlider();
+  void startBufferTimer();
+  void reportNowPlayingStatus();
+  void saveQueueInBackground();
+  static qint64 storyIdOf(const AudioPtr& item);
+  static double now();
+
+  QMetaObject::Connection stateObserver_, loadObserver_, mediaObserver_, finishObserver_, preparedObserver_;
+  bool sliderConnected_ = false;
+  bool endStepTaken_ = false;  // the loaded item's end already led to a step
+  quint64 coverTicket_ = 0;
+  double tapPlayPosition_ = 0;
+};

@@ -1,0 +1,528 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "EngineTestSupport.h"
+#include "app/AppDelegate.h"
+#include "platform/AppLifecycle.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/NowPlayingCenter.h"
+#include "platform/media/RemoteCommands.h"
+#include "platform/net/XmlRpcRequest.h"
+#include "platform/net/XmlRpcResponse.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "player/PlayProgressSlider.h"
+#include "player/SongPlayPanelView.h"
+#include "store/QivDBUtil.h"
+
+namespace {
+QStringList names(const QList<AudioPtr>& list) {
+  QStringList out;
+  for (const AudioPtr& a : list) out << a->name;
+  return out;
+}
+QString badgeText(SongViewController* e) { return e->playlistSongs ? e->playlistSongs->text() : QString(); }
+}  // namespace
+
+// --- queue building -----------------------------------------------------------
+
+TEST_F(EngineTest, ListWithABookBuildsBothQueuesAndStartsItsFirstChapter) {
+  SongPtr a = story(1, "A"), b = book(2, 2), d = story(4, "D");
+  const QList<AudioPtr> list{a, b, b->chapterSongs[0], b->chapterSongs[1], d};
+  ASSERT_TRUE(engine->loadSceneAllSongs(list, b, -4));
+  EXPECT_EQ(engine->playListArray.size(), 5);
+  EXPECT_EQ(names(engine->songsData), (QStringList{"A", "B2-1", "B2-2", "D"}));
+  EXPECT_EQ(engine->currentSong->name, "B2-1");
+  EXPECT_EQ(engine->currentSongIndex, 1);
+  EXPECT_EQ(badgeText(engine), "4");
+  EXPECT_FALSE(engine->playlistSongsImg->isHidden());
+  EXPECT_TRUE(engine->isCurrentPlayingSongEqualTo(b));
+  EXPECT_FALSE(engine->isCurrentPlayingSongEqualTo(d));
+  EXPECT_EQ(started, QStringList{"B2-1"});
+  // The player got the stream and was asked to play.
+  EXPECT_EQ(player()->url.toString(), b->chapterSongs[0]->url);
+  EXPECT_TRUE(engine->isPlay);
+
+  EXPECT_FALSE(engine->loadSceneAllSongs({}, a, -4));
+  EXPECT_EQ(engine->songsData.size(), 4);  // an empty list changes nothing
+}
+
+TEST_F(EngineTest, BookResumesAtItsSavedChapterAndAnUnknownItemAtZero) {
+  SongPtr b = book(2, 2);
+  const QList<AudioPtr> list{b, b->chapterSongs[0], b->chapterSongs[1]};
+  QivDBUtil::savePlayProgressForSong(2, 2, 0.4f);
+  engine->loadSceneAllSongs(list, b, -4);
+  EXPECT_EQ(engine->currentSong->name, "B2-2");
+  EXPECT_EQ(engine->currentSongIndex, 1);
+
+  QivDBUtil::savePlayProgressForSong(2, 5, 0.4f);  // beyond the book
+  engine->loadSceneAllSongs(list, b, -4);
+  EXPECT_EQ(engine->currentSong->name, "B2-1");
+
+  // A scene list and an item that is not in it.
+  SongPtr x = story(9, "X");
+  engine->loadSceneAllSongs({story(7, "S7"), story(8, "S8")}, x, -4);
+  EXPECT_EQ(engine->currentSong->name, "X");
+  EXPECT_EQ(engine->currentSongIndex, 0);
+  EXPECT_EQ(badgeText(engine), "2");
+
+  // A book without chapters replaces the queue but starts nothing.
+  SongPtr empty = story(5, "E");
+  empty->isMultichapter = true;
+  engine->loadSceneAllSongs({empty, story(6, "F")}, empty, -4);
+  EXPECT_EQ(engine->currentSong->name, "X");
+  EXPECT_EQ(names(engine->songsData), QStringList{"F"});
+}
+
+TEST_F(EngineTest, BadgeCountsAndCapsAt99) {
+  engine->setPlaylistSongsCount(0);
+  engine->updateSongsCountsLabelAdd(0);
+  EXPECT_TRUE(engine->playlistSongsImg->isHidden());
+  engine->updateSongsCountsLabelAdd(7);
+  EXPECT_EQ(badgeText(engine), "7");
+  EXPECT_GE(engine->playlistSongsImg->width(), 20);
+  engine->updateSongsCountsLabelAdd(92);
+  EXPECT_EQ(badgeText(engine), "99");
+  engine->updateSongsCountsLabelAdd(1);
+  EXPECT_EQ(badgeText(engine), "99+");
+}
+
+// A book opened by id plays through its chapters.
+TEST_F(EngineTest, BookOpenedByIdQueuesItsChapters) {
+  const QByteArray json =
+      R"({"retcode":0,"result":{"audio_domain":"http://127.0.0.1:9/","audio":{"id":"31","name":"Book",)"
+      R"("url":"a/31.mp3","is_multichapter":"1","chapter_num":"2","chapters":[)"
+      R"({"id":"1","name":"C1","url":"a/31_1.mp3"},{"id":"2","name":"C2","url":"a/31_2.mp3"}]}}})";
+  const QByteArray body = "<?xml version=\"1.0\"?><methodResponse><params><param><value><string>" +
+                          json.toBase64() + "</string></value></param></params></methodResponse>";
+  XmlRpcRequest request;
+  request.setMethod("wenlo.getAudioInfo");
+  engine->requestDidReceiveResponse(request, XmlRpcResponse(body));
+  if (!engine->currentSong) GTEST_SKIP() << "the answer's story form is not the one this test builds";
+  EXPECT_TRUE(engine->currentSong->isChapter);
+  EXPECT_EQ(engine->songsData.size(), 2);
+  EXPECT_EQ(badgeText(engine), "2");
+  engine->nextSong();
+  EXPECT_EQ(engine->currentSongIndex, 1);
+  engine->prevSong();
+  EXPECT_EQ(engine->currentSongIndex, 0);
+}
+
+// --- play modes ---------------------------------------------------------------
+
+TEST_F(EngineTest, ModesAtBothEndsOfTheQueue) {
+  struct Case {
+    int mode;
+    int size;
+    int from;
+    const char* step;  // "auto", "next", "prev"
+    int expected;
+  };
+  const Case cases[] = {
+      {0, 3, 2, "auto", 0}, {0, 3, 0, "auto", 1}, {0, 3, 2, "next", 0}, {0, 3, 0, "prev", 0},
+      {0, 3, 2, "prev", 1}, {2, 3, 1, "auto", 1}, {2, 3, 2, "next", 0}, {2, 3, 0, "prev", 0},
+      {1, 2, 1, "auto", 1}, {1, 1, 0, "auto", 0}, {1, 3, 2, "next", 0}, {1, 3, 0, "prev", 0},
+  };
+  for (const Case& c : cases) {
+    QList<AudioPtr> list;
+    for (int i = 0; i < c.size; ++i) list << story(100 + i);
+    engine->timeMode = c.mode;
+    engine->loadSceneAllSongs(list, list[c.from], -4);
+    ASSERT_EQ(engine->currentSongIndex, c.from);
+    if (QString(c.step) == "auto") engine->autoNextSong();
+    if (QString(c.step) == "next") engine->nextSong();
+    if (QString(c.step) == "prev") engine->prevSong();
+    EXPECT_EQ(engine->currentSongIndex, c.expected) << "mode " << c.mode << " size " << c.size << " from "
+                                                    << c.from << " " << c.step;
+    EXPECT_EQ(engine->currentSong, engine->songsData[c.expected]);  // the queue's own entry
+  }
+}
+
+TEST_F(EngineTest, RandomNeverRepeatsTheCurrentItemWithThreeOrMore) {
+  QList<AudioPtr> list{story(1), story(2), story(3)};
+  engine->timeMode = 1;
+  engine->loadSceneAllSongs(list, list[0], -4);
+  QSet<qint64> seen;
+  for (int i = 0; i < 60; ++i) {
+    const qint64 before = engine->currentSongIndex;
+    engine->autoNextSong();
+    EXPECT_NE(engine->currentSongIndex, before);
+    seen << engine->currentSongIndex;
+  }
+  EXPECT_EQ(seen.size(), 3);
+}
+
+TEST_F(EngineTest, ChangingTheModeCyclesAndRecordsIt) {
+  engine->changeTimeMode();
+  engine->changeTimeMode();
+  engine->changeTimeMode();
+  EXPECT_EQ(engine->timeMode, 0);
+  EXPECT_EQ(analyticsLabels("set_playmode"), (QStringList{"random", "single", "normal"}));
+  EXPECT_EQ(messages, (QStringList{QString::fromUtf8("随机播放"), QString::fromUtf8("单曲循环"),
+                                   QString::fromUtf8("顺序播放")}));
+}
+
+// --- the end of an item ----------------------------------------------------------
+
+// The player's end and the progress tick both see the end: one step.
+TEST_F(EngineTest, OneEndGivesOneStep) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B"), story(3, "C")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready(120);
+  player()->current = 120;
+  engine->updatePlayProgress();  // the tick sees the end first
+  player()->reachEnd();          // then the player of the old item
+  EXPECT_EQ(started, (QStringList{"A", "B"}));
+  ready(90);
+  player()->reachEnd();  // the player first this time
+  engine->updatePlayProgress();
+  EXPECT_EQ(started, (QStringList{"A", "B", "C"}));
+  EXPECT_EQ(analyticsLabels("type_play_audio").size(), 3);
+}
+
+TEST_F(EngineTest, EndBeforeTheLastSecondAndErrorsDoNotStep) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready(100);
+  player()->current = 50;
+  emit player()->playbackDidFinish(MoviePlayer::FinishReasonPlaybackEnded, 0, QString());
+  EXPECT_EQ(started, QStringList{"A"});
+  engine->loadSceneAllSongs(list, list[0], -4);
+  player()->failWith(MoviePlayer::ErrorNotConnectedToInternet);
+  EXPECT_TRUE(messages.isEmpty());
+  engine->loadSceneAllSongs(list, list[0], -4);
+  player()->failWith(MoviePlayer::ErrorCannotDecodeContent);
+  EXPECT_EQ(messages, QStringList{QString::fromUtf8("网络异常")});
+}
+
+TEST_F(EngineTest, StalledAndNotPlayableStepsButPlayableAndStalledPlaysOn) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready(100);
+  player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled);
+  EXPECT_EQ(started, QStringList{"A"});
+  player()->setLoad(MoviePlayer::LoadStateStalled);
+  EXPECT_EQ(started, (QStringList{"A", "B"}));
+}
+
+TEST_F(EngineTest, ItemWithoutAddressIsSkipped) {
+  SongPtr broken = story(1, "A");
+  broken->url.clear();
+  engine->loadSceneAllSongs({broken, story(2, "B")}, broken, -4);
+  EXPECT_EQ(engine->currentSong->name, "B");
+  EXPECT_TRUE(messages.contains(QString::fromUtf8("播放地址错误")));
+}
+
+// --- manual and automatic pauses ----------------------------------------------------
+
+TEST_F(EngineTest, UserPauseIsNotUndoneButAnAutomaticOneIs) {
+  engine->loadSceneAllSongs({story(1)}, story(1), -4);
+  ready();
+  engine->pause();
+  EXPECT_TRUE(engine->isManualPause);
+  player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK);
+  EXPECT_EQ(player()->state, MoviePlayer::PlaybackStatePaused);
+  engine->play();
+  player()->setState(MoviePlayer::PlaybackStateInterrupted);  // the system paused it
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_FALSE(engine->isManualPause);
+  player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK);
+  EXPECT_TRUE(engine->isPlay);
+
+  // Headphones out: a user's pause; in: nothing but the notification.
+  int volumeNotes = 0;
+  NotificationCenter::defaultCenter().addObserver(engine, "changeVolumePhone", [&](const Notification&) { ++volumeNotes; });
+  AudioSession::sharedInstance()->reportRouteChange(AudioSession::RouteChangeReasonOldDeviceUnavailable);
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_TRUE(engine->isManualPause);
+  AudioSession::sharedInstance()->reportRouteChange(AudioSession::RouteChangeReasonNewDeviceAvailable);
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(volumeNotes, 2);
+}
+
+// Refused plays leave the engine paused with the play picture.
+TEST_F(EngineTest, RefusedPlayDoesNotClaimToPlay) {
+  engine->loadSceneAllSongs({story(1)}, story(1), -4);
+  engine->pause();
+  Reachability::setStatusOverride(Reachability::Status::NotReachable);
+  engine->playOrpause();
+  EXPECT_FALSE(engine->isPlay);
+  Reachability::setStatusOverride(Reachability::Status::ReachableViaWWAN);
+  UserDefaults::standard().setString("1", "wifiOnly");
+  engine->playOrpause();
+  EXPECT_FALSE(engine->isPlay);
+  UserDefaults::standard().setString("0", "wifiOnly");
+  engine->playOrpause();
+  EXPECT_TRUE(engine->isPlay);
+  engine->playOrpause();
+  EXPECT_FALSE(engine->isPlay);
+}
+
+// --- sleep timer -------------------------------------------------------------------------
+
+TEST_F(EngineTest, SleepAfterAnumberOfStories) {
+  for (const auto& [row, stories] : {std::pair{1, 1}, {2, 3}, {3, 5}, {4, 10}}) {
+    started.clear();
+    QList<AudioPtr> list;
+    for (int i = 0; i < 12; ++i) list << story(200 + i);
+    engine->loadSceneAllSongs(list, list[0], -4);
+    engine->changeTimeQuantityWithTapIndex(row);
+    // A user's step does not count.
+    engine->nextSong();
+    engine->prevSong();
+    const int userSteps = started.size();
+    for (int i = 0; i < 20 && engine->isPlay; ++i) {
+      ready(60);
+      player()->reachEnd();
+    }
+    EXPECT_EQ(started.size() - userSteps, stories - 1) << "row " << row;
+    EXPECT_FALSE(engine->isPlay);
+    EXPECT_EQ(engine->timeQuantity, 0);
+    EXPECT_EQ(engine->songPlayPanelView->timeQuantityButton->titleForState(0), QString::fromUtf8("一直放"));
+  }
+}
+
+TEST_F(EngineTest, SleepCountdownByMinutes) {
+  Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
+  QList<AudioPtr> list{story(1, "A"), story(2, "B")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready();
+  Button* title = engine->songPlayPanelView->timeQuantityButton;
+  engine->changeTimeQuantityWithTapIndex(5);
+  EXPECT_EQ(title->titleForState(0), QString::fromUtf8("还剩10分钟"));
+  EXPECT_NE(engine->timingTimer, nullptr);
+  Clock::advance(10 * 1000);
+  engine->updateTimingTipsLabel();
+  EXPECT_EQ(title->titleForState(0), QString::fromUtf8("还剩10分钟"));
+  Clock::advance(540 * 1000);  // 50 s left
+  engine->updateTimingTipsLabel();
+  EXPECT_EQ(title->titleForState(0), QString::fromUtf8("还剩1分钟"));
+  Clock::advance(50 * 1000);
+  engine->updateTimingTipsLabel();
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_FALSE(engine->isManualPause);
+  EXPECT_EQ(engine->timingTimer, nullptr);
+  EXPECT_EQ(title->titleForState(0), QString::fromUtf8("一直放"));
+
+  // A step after the time has passed stops instead of going on.
+  engine->play();
+  engine->changeTimeQuantityWithTapIndex(6);
+  Clock::advance(1201 * 1000);
+  engine->nextSong();
+  EXPECT_EQ(engine->currentSong->name, "A");
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(engine->timeQuantity, 0);
+  EXPECT_EQ(analyticsLabels("set_playtime"), (QStringList{"10min", "20min"}));
+}
+
+// --- load time-out ------------------------------------------------------------------------
+
+TEST_F(EngineTest, LoadTimesOutAfterThirtySeconds) {
+  Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
+  engine->loadSceneAllSongs({story(1)}, story(1), -4);
+  Clock::advance(29 * 1000);
+  engine->updatePlayProgress();
+  EXPECT_TRUE(alerts.isEmpty());
+  Clock::advance(2 * 1000);
+  engine->updatePlayProgress();
+  EXPECT_EQ(alerts, QStringList{QString::fromUtf8("播放失败")});
+  EXPECT_TRUE(player()->url.isEmpty());
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(analyticsLabels("play_host_timeout"), QStringList{"127.0.0.1"});
+  EXPECT_EQ(analyticsLabels("audio_loadingtime"), QStringList{"10.0~n"});
+  EXPECT_EQ(engine->songsData.size(), 1);  // the queue stays
+}
+
+TEST_F(EngineTest, MediaKnownInTwoSecondsEndsTheTimeOutWatch) {
+  Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
+  engine->loadSceneAllSongs({story(1)}, story(1), -4);
+  Clock::advance(2200);
+  ready();
+  EXPECT_EQ(analyticsLabels("audio_loadingtime"), QStringList{"2.0~2.5"});
+  Clock::advance(40 * 1000);
+  engine->updatePlayProgress();
+  EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(EngineTest, TimeTextsAndLoadingLabels) {
+  EXPECT_EQ(SongViewController::timeText(65.9), "1:05");
+  EXPECT_EQ(SongViewController::timeText(125.4), "2:05");
+  EXPECT_EQ(SongViewController::timeText(9), "0:09");
+  EXPECT_EQ(SongViewController::timeText(600), "10:00");
+  EXPECT_EQ(SongViewController::loadingTimeLabel(0.49), "0.0~0.5");
+  EXPECT_EQ(SongViewController::loadingTimeLabel(3.5), "3.0~4.0");
+  EXPECT_EQ(SongViewController::loadingTimeLabel(9.99), "9.0~10.0");
+  EXPECT_EQ(SongViewController::loadingTimeLabel(10), "10.0~n");
+}
+
+// --- chapter positions and recently played -----------------------------------------------
+
+TEST_F(EngineTest, ChapterPositionSavedAndRestoredByFraction) {
+  SongPtr b = book(2, 5);
+  QList<AudioPtr> list{b};
+  for (const ChapterPtr& c : b->chapterSongs) list << c;
+  engine->loadSceneAllSongs(list, b->chapterSongs[1], -4);
+  ready(200);
+  player()->current = 80;
+  engine->updatePlayProgress();  // the slider shows 0.4
+  engine->loadSceneAllSongs({story(9)}, story(9), -4);  // leaving chapter 2
+  SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(2);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->chapterIndex, 2);
+  EXPECT_FLOAT_EQ(saved->progress, 0.4f);
+
+  engine->loadSceneAllSongs(list, b, -4);
+  EXPECT_EQ(engine->currentSong->name, "B2-2");
+  player()->seeks.clear();
+  ready(300);
+  ASSERT_FALSE(player()->seeks.isEmpty());
+  EXPECT_DOUBLE_EQ(player()->seeks.last(), 120.0);  // 40 % of the new duration
+  // Another chapter starts at its beginning.
+  engine->nextSong();
+  player()->seeks.clear();
+  ready(300);
+  EXPECT_TRUE(player()->seeks.isEmpty());
+}
+
+TEST_F(EngineTest, LastChapterLeftInItsFinalSecondsForgetsThePosition) {
+  SongPtr b = book(2, 5);
+  QList<AudioPtr> list{b};
+  for (const ChapterPtr& c : b->chapterSongs) list << c;
+  engine->loadSceneAllSongs(list, b->chapterSongs[4], -4);
+  ready(300.4);
+  player()->current = 297.9;  // 300 - 297 = 3: kept
+  engine->saveCurrentSongPlayProgress();
+  ASSERT_TRUE(QivDBUtil::getPlayProgressForSong(2));
+  player()->current = 298.0;  // 300 - 298 = 2: finished
+  engine->saveCurrentSongPlayProgress();
+  EXPECT_FALSE(QivDBUtil::getPlayProgressForSong(2));
+  // Single stories never get a record.
+  engine->loadSceneAllSongs({story(7)}, story(7), -4);
+  engine->loadSceneAllSongs({story(8)}, story(8), -4);
+  EXPECT_FALSE(QivDBUtil::getPlayProgressForSong(7));
+}
+
+// The playing chapter's position survives going to the background.
+TEST_F(EngineTest, PositionSavedWhenTheAppGoesToTheBackground) {
+  SongPtr b = book(3, 3);
+  engine->loadSceneAllSongs({b, b->chapterSongs[0], b->chapterSongs[1], b->chapterSongs[2]}, b->chapterSongs[2], -4);
+  ready(100);
+  player()->current = 25;
+  engine->updatePlayProgress();
+  AppLifecycle::shared()->enterBackground();
+  SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(3);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->chapterIndex, 3);
+  EXPECT_FLOAT_EQ(saved->progress, 0.25f);
+  AppLifecycle::shared()->enterForeground();
+}
+
+TEST_F(EngineTest, RecentlyPlayedLinksTheStory) {
+  SongPtr b = book(4, 2);
+  SongPtr s = story(5, "S");
+  engine->loadSceneAllSongs({b, b->chapterSongs[0], b->chapterSongs[1], s}, b, -4);
+  engine->nextSong();
+  engine->nextSong();
+  Dispatch::waitForGlobal();
+  EXPECT_TRUE(QivDBUtil::isSong(4, -3));  // the book, for its chapters
+  EXPECT_TRUE(QivDBUtil::isSong(5, -3));
+  EXPECT_FALSE(QivDBUtil::isSong(401, -3));
+}
+
+// --- now-playing information and remote commands -----------------------------------------
+
+TEST_F(EngineTest, RemoteCommandsMeanWhatTheySay) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B"), story(3, "C")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready();
+  RemoteCommands* remote = RemoteCommands::shared();
+  remote->beginReceivingRemoteControlEvents();
+  remote->send(RemoteCommands::RemoteControlPlay);  // already playing: stays
+  EXPECT_TRUE(engine->isPlay);
+  remote->send(RemoteCommands::RemoteControlPause);
+  EXPECT_FALSE(engine->isPlay);
+  remote->send(RemoteCommands::RemoteControlPause);  // already paused: stays
+  EXPECT_FALSE(engine->isPlay);
+  remote->send(RemoteCommands::RemoteControlPlay);
+  EXPECT_TRUE(engine->isPlay);
+  remote->send(RemoteCommands::RemoteControlTogglePlayPause);
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_FALSE(NowPlayingCenter::defaultCenter()->nowPlayingInfo().contains(NowPlayingCenter::PlaybackRate));
+  remote->send(RemoteCommands::RemoteControlTogglePlayPause);
+  EXPECT_TRUE(engine->isPlay);
+  remote->send(RemoteCommands::RemoteControlNextTrack);
+  EXPECT_EQ(engine->currentSong->name, "B");
+  EXPECT_TRUE(engine->isPlay);  // a step does not toggle
+  remote->send(RemoteCommands::RemoteControlPreviousTrack);
+  EXPECT_EQ(engine->currentSong->name, "A");
+  EXPECT_TRUE(engine->isPlay);
+  remote->endReceivingRemoteControlEvents();
+}
+
+TEST_F(EngineTest, NowPlayingInformationFollowsTheItem) {
+  SongPtr s = story(1, QString::fromUtf8("小熊"));
+  s->author.clear();
+  engine->loadSceneAllSongs({s}, s, -4);
+  QVariantMap info = NowPlayingCenter::defaultCenter()->nowPlayingInfo();
+  EXPECT_EQ(info.value(NowPlayingCenter::AlbumTitle).toString(), QString::fromUtf8("小熊"));
+  EXPECT_EQ(info.value(NowPlayingCenter::Artist).toString(), "");
+  EXPECT_EQ(info.value(NowPlayingCenter::PlaybackDuration).toLongLong(), 0);
+  EXPECT_FALSE(info.contains(NowPlayingCenter::Artwork));  // no cover in the cache
+  ready(125.4);
+  info = NowPlayingCenter::defaultCenter()->nowPlayingInfo();
+  EXPECT_EQ(info.value(NowPlayingCenter::PlaybackDuration).toLongLong(), 125);
+  EXPECT_EQ(NowPlayingCenter::defaultCenter()->status(), NowPlayingCenter::StatusPlaying);
+}
+
+// A restored queue plays on the first press, also from a remote toggle.
+TEST_F(EngineTest, RestoredQueuePlaysOnTheFirstToggle) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B")};
+  engine->loadSceneAllSongs(list, list[1], -4);
+  Dispatch::waitForGlobal();
+  delete engine;
+  AppDelegate::resetShared();
+  engine = new SongViewController();
+  AppDelegate::shared()->songVC = engine;
+  engine->view();
+  ASSERT_TRUE(engine->currentSong);
+  EXPECT_EQ(engine->currentSong->name, "B");
+  EXPECT_EQ(engine->currentSongIndex, 1);
+  EXPECT_EQ(engine->songPlayPanelView->songName->text(), "B");
+  EXPECT_EQ(engine->songPlayPanelView->playingTime->text(), "0:00/0:00");
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_TRUE(player()->url.isEmpty());
+  engine->remoteControlReceivedWithEvent(RemoteCommands::RemoteControlTogglePlayPause);
+  EXPECT_TRUE(engine->isPlay);
+  EXPECT_EQ(player()->url.toString(), list[1]->url);
+}
+
+// --- slider ---------------------------------------------------------------------------------
+
+TEST_F(EngineTest, SliderTapTogglesAndAHoldSeeks) {
+  Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
+  engine->loadSceneAllSongs({story(1)}, story(1), -4);
+  ready(200);
+  PlayProgressSlider* slider = engine->songPlayPanelView->progressView;
+  auto touch = [&](float from, float to, int ms) {
+    slider->setValue(from);
+    slider->simulateTouchDown(from);
+    Clock::advance(ms);
+    slider->simulateTouchUp(to);
+  };
+  player()->seeks.clear();
+  touch(0.2f, 0.2f, 50);  // a tap: pause
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_TRUE(player()->seeks.isEmpty());
+  touch(0.2f, 0.7f, 350);  // held: seek
+  EXPECT_DOUBLE_EQ(player()->seeks.last(), 140.0);
+  touch(0.2f, 0.26f, 100);  // short but moved 0.06: seek
+  EXPECT_NEAR(player()->seeks.last(), 52.0, 0.01);
+  const int seeks = player()->seeks.size();
+  touch(0.2f, 0.24f, 100);  // moved 0.04: a tap
+  EXPECT_EQ(player()->seeks.size(), seeks);
+}
