@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <QWidget>
 
 #include "app/AppDelegate.h"
 #include "model/Song.h"

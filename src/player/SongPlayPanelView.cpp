@@ -1,5 +1,8 @@
 #include "player/SongPlayPanelView.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,6 +24,29 @@ Button* makeButton(QWidget* parent, const QRectF& frame) {
 
 SongPlayPanelView::~SongPlayPanelView() = default;
 
+void SongPlayPanelView::setCoverImage(const QPixmap& image) {
+  if (!songIconBtn) return;
+  const QSizeF size = songIconBtn->size();
+  const qreal dpr = qMax<qreal>(1.0, image.devicePixelRatio());
+  QPixmap out((size * dpr).toSize());
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF r(0, 0, size.width(), size.height());
+  QPainterPath clip;
+  clip.addRoundedRect(r, 10, 10);
+  p.setClipPath(clip);
+  p.fillRect(r, UIColor::white());
+  if (!image.isNull()) p.drawPixmap(r, image, QRectF(image.rect()));
+  p.setClipping(false);
+  p.setPen(QPen(UIColor::white(), 2));
+  p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 9, 9);
+  p.end();
+  songIconBtn->setImage(out);
+}
+
 SongPlayPanelView::SongPlayPanelView(const QRectF& frame, QWidget* parent)
     : View(frame.adjusted(0, -kOverflowTop, 0, 0), parent) {
   setObjectName("songPlayPanelView");
@@ -33,9 +59,10 @@ SongPlayPanelView::SongPlayPanelView(const QRectF& frame, QWidget* parent)
   background->setContentMode(ImageView::ContentMode::ScaleToFill);
 
   songIconBtn = makeButton(this, at(43, -15, 94, 94));
-  songIconBtn->setImage(UIImage::named("placeholder_editSceneSong"));
+  songIconBtn->setObjectName("songIconBtn");
   songIconBtn->setCornerRadius(10);
   songIconBtn->setBorder(2, UIColor::white());
+  setCoverImage(UIImage::named("placeholder_editSceneSong"));
 
   lyric = new ImageView(at(110, -21, 22, 27), this);
   lyric->setImage(UIImage::named("playPanel_lyric"));

@@ -43,4 +43,8 @@ class SongPlayPanelView : public View {
   std::unique_ptr<Button> inforButton;
 
   ~SongPlayPanelView() override;
+
+  // Shows a picture on the cover button with the button's rounded corners
+  // (radius 10) and white border (2 points) drawn in.
+  void setCoverImage(const QPixmap& image);
 };

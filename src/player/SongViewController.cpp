@@ -26,6 +26,9 @@
 #include "platform/media/RemoteCommands.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -207,8 +210,7 @@ bool SongViewController::isCurrentPlayingSongEqualTo(const AudioPtr& song) const
 void SongViewController::removeCurrentPlayingSong() {
   currentSong.reset();
   setSongName(QStringLiteral("BrevinWenlo"));
-  if (songPlayPanelView && songPlayPanelView->songIconBtn)
-    songPlayPanelView->songIconBtn->setImage(UIImage::named("placeholder_editSceneSong"));
+  if (songPlayPanelView) songPlayPanelView->setCoverImage(UIImage::named("placeholder_editSceneSong"));
   if (songPlayPanelView && songPlayPanelView->trackView) songPlayPanelView->trackView->setProgress(0);
   if (player) player->setContentURL(QUrl());
   stop();
@@ -554,7 +556,7 @@ void SongViewController::updatePlayProgress() {
     if (activty) activty->stopAnimating();
     stop();
     player->setContentURL(QUrl());
-    emit alertShown(tr8("播放失败"), tr8("网络状况不好，无法播放故事"));
+    showAlert(tr8("播放失败"), tr8("网络状况不好，无法播放故事"));
     return;
   }
   updateCurrentPlayingTime(current);
@@ -832,8 +834,8 @@ void SongViewController::addCurrentSongToLatestPlay() {
     if (!based) based = QivDBUtil::getSong(chapter->audioId.toLongLong());
     story = based;
   }
-  if (!story) return;
-  QivSongUtil::addToLatestPlay(story);
+  // Into the recently played folder (-3), as the story utility records it.
+  if (SongPtr song = std::dynamic_pointer_cast<Song>(story)) QivDBUtil::addSong(song, -3);
 }
 
 // --- now-playing information and remote control ------------------------------------------------
@@ -938,11 +940,16 @@ void SongViewController::prepareLyrics(bool withFirstShowHint) {
   if (!currentSong) return;
   UserDefaults& defaults = UserDefaults::standard();
   if (withFirstShowHint && currentSong->hasLyrics && !defaults.boolForKey("songHasLyric_read")) {
-    QWidget* root = AppDelegate::shared()->window;
-    if (root && !lyricFirstShow) {
+    QWidget* root = rootView();
+    if (root && root != view() && !lyricFirstShow) {
       ImageView* hint = new ImageView(QRectF(0, 0, 1024, 768), root);
       hint->setImage(UIImage::named("lyricFirstShow"));
       hint->setObjectName("lyricFirstShow");
+      hint->setContentMode(ImageView::ContentMode::Tile);
+      hint->setUserInteractionEnabled(true);
+      auto* tap = new TapGestureRecognizer(
+          [this](TapGestureRecognizer* r) { showLyric(r->locationInView()); }, hint);
+      tap->attachTo(hint);
       hint->show();
       hint->raise();
       lyricFirstShow = hint;
@@ -1133,22 +1140,42 @@ void SongViewController::toShowPlayView() {
 
 // --- panel helpers ---------------------------------------------------------------------------------
 
+QWidget* SongViewController::rootView() const {
+  AppDelegate* hub = AppDelegate::shared();
+  if (hub->window) return hub->window;
+  return isViewLoaded() ? const_cast<SongViewController*>(this)->view()->window() : nullptr;
+}
+
 void SongViewController::showMessage(const QString& text, double seconds, bool animated) {
-  qCDebug(lcPlayer) << "message" << text << seconds << animated;
+  qCDebug(lcPlayer) << "message" << text;
   emit messageShown(text);
+  QWidget* root = rootView();
+  if (!root || !root->isVisible()) return;
+  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(root, animated);
+  hud->setMode(ProgressHUD::Mode::Text);
+  hud->setLabelText(text);
+  hud->hide(animated, seconds);
+}
+
+void SongViewController::showAlert(const QString& title, const QString& message) {
+  emit alertShown(title, message);
+  QWidget* root = rootView();
+  if (!root || !root->isVisible()) return;
+  auto* alert = new AlertView(title, message, tr8("确定"), {}, root);
+  alert->show();
 }
 
 void SongViewController::showCover() {
   if (!songPlayPanelView || !songPlayPanelView->songIconBtn || !currentSong) return;
   Button* cover = songPlayPanelView->songIconBtn;
-  cover->setImage(UIImage::named("placeholder_editSceneSong"));
+  songPlayPanelView->setCoverImage(UIImage::named("placeholder_editSceneSong"));
   if (coverTicket_) ImageLoader::shared()->cancel(coverTicket_);
   coverTicket_ = 0;
   if (currentSong->faceUrl.trimmed().isEmpty()) return;
   const QString url = currentSong->faceUrl;
   coverTicket_ = ImageLoader::shared()->load(url, cover, [this, url](const QPixmap& image, const QString&) {
     if (image.isNull() || !songPlayPanelView || !currentSong || currentSong->faceUrl != url) return;
-    songPlayPanelView->songIconBtn->setImage(image);
+    songPlayPanelView->setCoverImage(image);
     addMediaInfoDidDoing();  // the cover is now on disk for the desktop
   });
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <memory>
 
@@ -199,6 +200,9 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   QString streamAddress(const AudioPtr& item) const;
   void ensurePlayer();
   void showMessage(const QString& text, double seconds, bool animated);
+  void showAlert(const QString& title, const QString& message);
+  // Where overlays go: the root screen (the hub's window), else the window.
+  QWidget* rootView() const;
   void showCover();
   void setPlayButtonImage(bool playing);
   void setSongName(const QString& name);

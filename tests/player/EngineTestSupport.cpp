@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "app/AppDelegate.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/services/Analytics.h"

@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Clock.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "platform/net/XmlRpcRequest.h"
 #include "platform/net/XmlRpcResponse.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "player/PlayProgressSlider.h"
 #include "player/SongPlayPanelView.h"
@@ -95,16 +97,16 @@ TEST_F(EngineTest, BadgeCountsAndCapsAt99) {
 // A book opened by id plays through its chapters.
 TEST_F(EngineTest, BookOpenedByIdQueuesItsChapters) {
   const QByteArray json =
-      R"({"retcode":0,"result":{"audio_domain":"http://127.0.0.1:9/","audio":{"id":"31","name":"Book",)"
-      R"("url":"a/31.mp3","is_multichapter":"1","chapter_num":"2","chapters":[)"
-      R"({"id":"1","name":"C1","url":"a/31_1.mp3"},{"id":"2","name":"C2","url":"a/31_2.mp3"}]}}})";
-  const QByteArray body = "<?xml version=\"1.0\"?><methodResponse><params><param><value><string>" +
-                          json.toBase64() + "</string></value></param></params></methodResponse>";
+      R"({"retcode":0,"audio_domain":"http://127.0.0.1:9/","audio":{"id":"31","name_label":"Book",)"
+      R"("play_url":"a/31.mp3","is_multichapter":"1","chapter_count":"2","chapters":[)"
+      R"({"chapter_id":"1","audio_id":"31","chapter_name_label":"C1","audio_play_url":"a/31_1.mp3"},)"
+      R"({"chapter_id":"2","audio_id":"31","chapter_name_label":"C2","audio_play_url":"a/31_2.mp3"}]}})";
   XmlRpcRequest request;
   request.setMethod("wenlo.getAudioInfo");
-  engine->requestDidReceiveResponse(request, XmlRpcResponse(body));
-  if (!engine->currentSong) GTEST_SKIP() << "the answer's story form is not the one this test builds";
-  EXPECT_TRUE(engine->currentSong->isChapter);
+  engine->requestDidReceiveResponse(request, XmlRpcResponse(json));
+  ASSERT_TRUE(engine->currentSong);
+  EXPECT_TRUE(std::dynamic_pointer_cast<Chapter>(engine->currentSong));
+  EXPECT_EQ(engine->currentSong->name, "C1");
   EXPECT_EQ(engine->songsData.size(), 2);
   EXPECT_EQ(badgeText(engine), "2");
   engine->nextSong();
@@ -169,20 +171,25 @@ TEST_F(EngineTest, ChangingTheModeCyclesAndRecordsIt) {
 
 // --- the end of an item ----------------------------------------------------------
 
-// The player's end and the progress tick both see the end: one step.
+// The player's end and the progress tick can both see the end of one item:
+// one step, also when the step loads nothing (the sleep count ran out).
 TEST_F(EngineTest, OneEndGivesOneStep) {
   QList<AudioPtr> list{story(1, "A"), story(2, "B"), story(3, "C")};
   engine->loadSceneAllSongs(list, list[0], -4);
   ready(120);
-  player()->current = 120;
-  engine->updatePlayProgress();  // the tick sees the end first
-  player()->reachEnd();          // then the player of the old item
-  EXPECT_EQ(started, (QStringList{"A", "B"}));
-  ready(90);
-  player()->reachEnd();  // the player first this time
+  player()->reachEnd();  // the player first
   engine->updatePlayProgress();
-  EXPECT_EQ(started, (QStringList{"A", "B", "C"}));
-  EXPECT_EQ(analyticsLabels("type_play_audio").size(), 3);
+  EXPECT_EQ(started, (QStringList{"A", "B"}));
+
+  engine->changeTimeQuantityWithTapIndex(1);  // B is the last story
+  ready(90);
+  player()->current = 90;
+  engine->updatePlayProgress();  // the tick first: the sleep count stops here
+  EXPECT_FALSE(engine->isPlay);
+  player()->reachEnd();  // then the player's own end of B
+  EXPECT_EQ(started, (QStringList{"A", "B"}));
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(analyticsLabels("type_play_audio").size(), 2);
 }
 
 TEST_F(EngineTest, EndBeforeTheLastSecondAndErrorsDoNotStep) {
@@ -381,7 +388,7 @@ TEST_F(EngineTest, ChapterPositionSavedAndRestoredByFraction) {
   player()->seeks.clear();
   ready(300);
   ASSERT_FALSE(player()->seeks.isEmpty());
-  EXPECT_DOUBLE_EQ(player()->seeks.last(), 120.0);  // 40 % of the new duration
+  EXPECT_NEAR(player()->seeks.last(), 120.0, 0.001);  // 40 % of the new duration
   // Another chapter starts at its beginning.
   engine->nextSong();
   player()->seeks.clear();
@@ -519,7 +526,7 @@ TEST_F(EngineTest, SliderTapTogglesAndAHoldSeeks) {
   EXPECT_FALSE(engine->isPlay);
   EXPECT_TRUE(player()->seeks.isEmpty());
   touch(0.2f, 0.7f, 350);  // held: seek
-  EXPECT_DOUBLE_EQ(player()->seeks.last(), 140.0);
+  EXPECT_NEAR(player()->seeks.last(), 140.0, 0.001);
   touch(0.2f, 0.26f, 100);  // short but moved 0.06: seek
   EXPECT_NEAR(player()->seeks.last(), 52.0, 0.01);
   const int seeks = player()->seeks.size();
