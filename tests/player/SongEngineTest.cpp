@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include "EngineTestSupport.h"
@@ -20,7 +23,10 @@
 #include "platform/ui/Label.h"
 #include "player/PlayProgressSlider.h"
 #include "player/SongPlayPanelView.h"
+#include "platform/net/NetworkError.h"
+#include "platform/ui/ImageView.h"
 #include "store/QivDBUtil.h"
+#include "store/QivFileUtil.h"
 
 namespace {
 QStringList names(const QList<AudioPtr>& list) {
@@ -532,4 +538,99 @@ TEST_F(EngineTest, SliderTapTogglesAndAHoldSeeks) {
   const int seeks = player()->seeks.size();
   touch(0.2f, 0.24f, 100);  // moved 0.04: a tap
   EXPECT_EQ(player()->seeks.size(), seeks);
+}
+
+// --- story texts ------------------------------------------------------------------------------
+
+namespace {
+XmlRpcRequest textRequest(const QVariantMap& params) {
+  XmlRpcRequest request;
+  request.setMethod("wenlo.getAudioTextContent", QString::fromLatin1(
+                                                     QJsonDocument(QJsonObject::fromVariantMap(params)).toJson().toBase64()));
+  return request;
+}
+}  // namespace
+
+TEST_F(EngineTest, CachedTextIsShownWithoutAsking) {
+  SongPtr b = book(12, 3);
+  ChapterPtr third = b->chapterSongs[2];
+  third->songId = "12_3";
+  third->hasLyrics = true;
+  SongViewController::saveLyrics(QString::fromUtf8("[00:01.00]你好"), "12_3");
+  EXPECT_TRUE(QFile::exists(QivFileUtil::lyricPathWithName("12_3")));
+  QStringList texts;
+  int loading = 0;
+  QObject::connect(engine, &SongViewController::lyricsTextReady, engine,
+                   [&](const AudioPtr&, const QString& t) { texts << t; });
+  QObject::connect(engine, &SongViewController::lyricsLoading, engine, [&] { ++loading; });
+  engine->loadSceneAllSongs({b, third}, third, -4);
+  EXPECT_EQ(texts, QStringList{QString::fromUtf8("[00:01.00]你好")});
+  EXPECT_EQ(engine->currentSong->lyrics, QString::fromUtf8("[00:01.00]你好"));
+  EXPECT_EQ(loading, 0);
+  EXPECT_FALSE(engine->songPlayPanelView->lyric->isHidden());
+
+  // Offline, without a cached text: no request.
+  Reachability::setStatusOverride(Reachability::Status::NotReachable);
+  SongPtr s = story(13);
+  s->hasLyrics = true;
+  engine->loadSceneAllSongs({s}, s, -4);
+  EXPECT_EQ(loading, 0);
+  EXPECT_TRUE(analyticsLabels("load_lyric").isEmpty());
+}
+
+TEST_F(EngineTest, ServerTextsAreShownForTheirItemAndCached) {
+  SongPtr s = story(21), other = story(22);
+  engine->loadSceneAllSongs({s, other}, s, -4);
+  QStringList shown;
+  QObject::connect(engine, &SongViewController::lyricsTextReady, engine,
+                   [&](const AudioPtr&, const QString& t) { shown << t; });
+  auto answer = [&](const QVariantMap& params, const QByteArray& json) {
+    engine->requestDidReceiveResponse(textRequest(params), XmlRpcResponse(json));
+  };
+  answer({{"audio_id", "21"}}, R"({"retcode":0,"audio_content":"from the server"})");
+  EXPECT_EQ(shown, QStringList{"from the server"});
+  EXPECT_EQ(engine->currentSong->lyrics, "from the server");
+  EXPECT_EQ(SongViewController::readObjectsFromFileNamed("21"), "from the server");
+  // An answer for an item the user left is kept, not shown.
+  answer({{"audio_id", "22"}}, R"({"retcode":0,"audio_content":"later"})");
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_EQ(SongViewController::readObjectsFromFileNamed("22"), "later");
+  // Null: "empty"; an empty text: shown, "success", no file.
+  answer({{"audio_id", "21"}}, R"({"retcode":0,"audio_content":null})");
+  answer({{"audio_id", "23"}}, R"({"retcode":0,"audio_content":""})");
+  EXPECT_FALSE(QFile::exists(QivFileUtil::lyricPathWithName("23")));
+  EXPECT_EQ(analyticsLabels("load_lyric"), (QStringList{"success", "success", "empty", "success"}));
+  // A chapter's answer is told apart by its story and chapter ids.
+  SongPtr b = book(30, 2);
+  engine->loadSceneAllSongs({b, b->chapterSongs[0], b->chapterSongs[1]}, b->chapterSongs[1], -4);
+  answer({{"audio_id", "30"}, {"chapter_id", "3002"}}, R"({"retcode":0,"audio_content":"chapter text"})");
+  EXPECT_EQ(shown.last(), "chapter text");
+  EXPECT_EQ(SongViewController::readObjectsFromFileNamed("30_3002"), "chapter text");
+
+  // A failed request for an item that has its text leaves the view alone.
+  int failed = 0;
+  QObject::connect(engine, &SongViewController::lyricsFailed, engine, [&] { ++failed; });
+  engine->requestDidFailWithError(textRequest({{"audio_id", "30"}}), NetworkError::timedOut());
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(analyticsLabels("load_lyric").last(), "failed");
+}
+
+TEST_F(EngineTest, FirstTextHintShowsOnceAndGoesOnATapInItsCorner) {
+  QWidget root;
+  root.resize(1024, 768);
+  root.show();
+  AppDelegate::shared()->window = &root;
+  SongPtr s = story(41);
+  s->hasLyrics = true;
+  s->lyrics = "text";
+  engine->loadSceneAllSongs({s}, s, -4);
+  ASSERT_TRUE(engine->lyricFirstShow);
+  EXPECT_TRUE(UserDefaults::standard().boolForKey("songHasLyric_read"));
+  engine->showLyric(QPointF(500, 300));
+  EXPECT_TRUE(engine->lyricFirstShow);
+  engine->showLyric(QPointF(100, 650));
+  EXPECT_FALSE(engine->lyricFirstShow);
+  engine->loadSceneAllSongs({s}, s, -4);
+  EXPECT_FALSE(engine->lyricFirstShow);  // once per installation
+  AppDelegate::shared()->window = nullptr;
 }
