@@ -510,27 +510,31 @@ void SongViewController::stepAtItemEnd() {
 
 // --- timers -------------------------------------------------------------------------
 
-void SongViewController::startRequestTimer() {
-  if (updatePlayBackRateTimer) return;
-  updatePlayBackRateTimer = new QTimer(this);
-  updatePlayBackRateTimer->setInterval(500);
-  connect(updatePlayBackRateTimer, &QTimer::timeout, this, &SongViewController::updatePlayProgress);
-  updatePlayBackRateTimer->start();
+// A repeating timer kept in slot: started only when none runs, discarded
+// when stopped.
+void SongViewController::startRepeatingTimer(QTimer*& slot, int ms, void (SongViewController::*tick)()) {
+  if (slot) return;
+  slot = new QTimer(this);
+  slot->setInterval(ms);
+  connect(slot, &QTimer::timeout, this, tick);
+  slot->start();
 }
 
-void SongViewController::stopRequestTimer() {
-  if (!updatePlayBackRateTimer) return;
-  updatePlayBackRateTimer->stop();
-  updatePlayBackRateTimer->deleteLater();
-  updatePlayBackRateTimer = nullptr;
+void SongViewController::stopRepeatingTimer(QTimer*& slot) {
+  if (!slot) return;
+  slot->stop();
+  slot->deleteLater();
+  slot = nullptr;
 }
+
+void SongViewController::startRequestTimer() {
+  startRepeatingTimer(updatePlayBackRateTimer, 500, &SongViewController::updatePlayProgress);
+}
+
+void SongViewController::stopRequestTimer() { stopRepeatingTimer(updatePlayBackRateTimer); }
 
 void SongViewController::startBufferTimer() {
-  if (updatePlayTrackTimer) return;
-  updatePlayTrackTimer = new QTimer(this);
-  updatePlayTrackTimer->setInterval(100);
-  connect(updatePlayTrackTimer, &QTimer::timeout, this, &SongViewController::updatePlayTrack);
-  updatePlayTrackTimer->start();
+  startRepeatingTimer(updatePlayTrackTimer, 100, &SongViewController::updatePlayTrack);
 }
 
 void SongViewController::updatePlayProgress() {
@@ -567,11 +571,7 @@ void SongViewController::updatePlayTrack() {
   const double duration = player->duration();
   const double playable = player->playableDuration();
   if (playable > 0 && duration > 0) songPlayPanelView->trackView->setProgress(float(playable / duration));
-  if (songPlayPanelView->trackView->progress() >= 1.0f && updatePlayTrackTimer) {
-    updatePlayTrackTimer->stop();
-    updatePlayTrackTimer->deleteLater();
-    updatePlayTrackTimer = nullptr;
-  }
+  if (songPlayPanelView->trackView->progress() >= 1.0f) stopRepeatingTimer(updatePlayTrackTimer);
 }
 
 QString SongViewController::timeText(double seconds) {
@@ -781,19 +781,10 @@ void SongViewController::changeTimeQuantityButtonTitle(const QString& title) {
 }
 
 void SongViewController::startScheduledTimer() {
-  if (timingTimer) return;
-  timingTimer = new QTimer(this);
-  timingTimer->setInterval(10000);
-  connect(timingTimer, &QTimer::timeout, this, &SongViewController::updateTimingTipsLabel);
-  timingTimer->start();
+  startRepeatingTimer(timingTimer, 10000, &SongViewController::updateTimingTipsLabel);
 }
 
-void SongViewController::stopScheduledTimer() {
-  if (!timingTimer) return;
-  timingTimer->stop();
-  timingTimer->deleteLater();
-  timingTimer = nullptr;
-}
+void SongViewController::stopScheduledTimer() { stopRepeatingTimer(timingTimer); }
 
 void SongViewController::updateTimingTipsLabel() {
   const qint64 remaining = qint64(timeQuantityTimeInterval - (now() - statPlayTimeInterval));

@@ -210,6 +210,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   float sliderValue() const;
   void connectSlider();
   void startBufferTimer();
+  void startRepeatingTimer(QTimer*& slot, int ms, void (SongViewController::*tick)());
+  void stopRepeatingTimer(QTimer*& slot);
   void reportNowPlayingStatus();
   void saveQueueInBackground();
   static qint64 storyIdOf(const AudioPtr& item);
