@@ -7,6 +7,9 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "MediaTestSupport.h"
@@ -234,4 +237,45 @@ TEST(Mpris, DesktopPlayerSeesMetadataAndSendsCommands) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
   bus.terminate();
   bus.waitForFinished(3000);
+}
+
+// A stream whose server stops sending for a while: the hiccup never reads
+// as "stalled and not playable", and the item still ends once.
+TEST(QtMoviePlayer, StreamWithAHiccupPlaysOnAndEndsOnce) {
+  QTemporaryDir dir;
+  const QString wav = writeToneWav(dir.filePath("tone.wav"), 2.0);
+  QFile f(wav);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray data = f.readAll();
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QList<QTcpSocket*> sockets;
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = server.nextPendingConnection()) {
+      sockets << s;
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s, &data] {
+        if (!s->readAll().contains("\r\n\r\n") || s->property("answered").toBool()) return;
+        s->setProperty("answered", true);
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " +
+                          QByteArray::number(data.size()) + "\r\nConnection: close\r\n\r\n";
+        s->write(head + data.left(data.size() / 3));
+        // The rest after a pause of a second.
+        QTimer::singleShot(1000, s, [s, &data] {
+          s->write(data.mid(data.size() / 3));
+          s->disconnectFromHost();
+        });
+      });
+    }
+  });
+  std::unique_ptr<MoviePlayer> player(MoviePlayer::create());
+  PlayerLog log;
+  log.watch(player.get());
+  player->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:%1/tone.wav").arg(server.serverPort())));
+  player->play();
+  ASSERT_TRUE(waitUntil([&] { return log.finished > 0; }, 10000));
+  waitUntil([] { return false; }, 300);
+  EXPECT_EQ(log.finished, 1);
+  EXPECT_EQ(log.reason, MoviePlayer::FinishReasonPlaybackEnded);
+  EXPECT_FALSE(log.loadStates.contains(MoviePlayer::LoadStateStalled));
+  EXPECT_EQ(log.mediaTypes, 1);
 }
