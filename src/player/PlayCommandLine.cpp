@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "model/Song.h"
 #include "platform/Log.h"
+#include "platform/ui/Window.h"
 #include "player/SongViewController.h"
 
 QList<AudioPtr> PlayCommandLine::itemsFromArguments(const QStringList& arguments) {

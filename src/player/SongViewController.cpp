@@ -12,6 +12,7 @@
 #include "api/ApiWenloGetAudioTextContentHelper.h"
 #include "api/QivStatClick.h"
 #include "app/AppDelegate.h"
+#include "app/HomeViewController.h"
 #include "download/QivSongUtil.h"
 #include "model/Song.h"
 #include "platform/AppLifecycle.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/Window.h"
 #include "player/DDPlayerProgressView.h"
 #include "player/PlayProgressSlider.h"
 #include "player/SongPlayPanelView.h"
@@ -1133,7 +1135,8 @@ void SongViewController::toShowPlayView() {
 
 QWidget* SongViewController::rootView() const {
   AppDelegate* hub = AppDelegate::shared();
-  if (hub->window) return hub->window;
+  if (hub->homeVC && hub->homeVC->isViewLoaded()) return hub->homeVC->view();
+  if (hub->window) return hub->window.data();
   return isViewLoaded() ? const_cast<SongViewController*>(this)->view()->window() : nullptr;
 }
 

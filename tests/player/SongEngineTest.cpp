@@ -20,6 +20,7 @@
 #include "platform/net/XmlRpcResponse.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/Label.h"
 #include "player/PlayProgressSlider.h"
 #include "player/SongPlayPanelView.h"
@@ -616,7 +617,7 @@ TEST_F(EngineTest, ServerTextsAreShownForTheirItemAndCached) {
 }
 
 TEST_F(EngineTest, FirstTextHintShowsOnceAndGoesOnATapInItsCorner) {
-  QWidget root;
+  Window root;
   root.resize(1024, 768);
   root.show();
   AppDelegate::shared()->window = &root;
