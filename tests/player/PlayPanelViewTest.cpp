@@ -98,3 +98,18 @@ TEST(PlayCommandLine, ItemsAfterThePlayOption) {
   EXPECT_NE(items[0]->songId, items[1]->songId);
   EXPECT_TRUE(PlayCommandLine::itemsFromArguments({"wenlo"}).isEmpty());
 }
+
+// The played track ends under the thumb.
+TEST(PlayProgressSlider, PlayedTrackEndsAtTheThumb) {
+  QPixmap played(16, 8);
+  played.fill(QColor(255, 0, 0));
+  QPixmap rest(16, 8);
+  rest.fill(QColor(0, 0, 255));
+  PlayProgressSlider slider(QRectF(0, 0, 307, 24));
+  slider.setMinimumTrackImage(played);
+  slider.setMaximumTrackImage(rest);
+  auto colourAt = [&](float value, int x) { slider.setValue(value); return slider.grab().toImage().pixelColor(x, 12); };
+  EXPECT_EQ(colourAt(0, 200), QColor(0, 0, 255));
+  EXPECT_EQ(colourAt(0.9f, 200), QColor(255, 0, 0));
+  EXPECT_EQ(colourAt(0.5f, 250), QColor(0, 0, 255));
+}
