@@ -3,14 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-DDPlayerProgressView::DDPlayerProgressView(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
-
-void DDPlayerProgressView::setProgress(float progress) {
-  progress = qBound(0.0f, progress, 1.0f);
-  if (progress == progress_) return;
-  progress_ = progress;
-  update();
-}
+DDPlayerProgressView::DDPlayerProgressView(const QRectF& frame, QWidget* parent) : ProgressView(frame, parent) {}
 
 QPainterPath DDPlayerProgressView::pillPath(qreal w, qreal h) {
   const qreal r = h / 2;
@@ -29,9 +22,10 @@ QPainterPath DDPlayerProgressView::pillPath(qreal w, qreal h) {
 
 void DDPlayerProgressView::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  p.setOpacity(paintAlpha());
   p.setRenderHint(QPainter::Antialiasing);
   // The bar's own outline (corner radius h / 2) clips both pills.
   p.setClipPath(pillPath(width(), height()));
   p.fillPath(pillPath(width(), height()), downloadTint_);
-  if (progress_ > 0) p.fillPath(pillPath(width() * progress_, height()), progressTint_);
+  if (progress() > 0) p.fillPath(pillPath(width() * progress(), height()), progressTint_);
 }

@@ -2,19 +2,16 @@
 #include <QColor>
 #include <QPainterPath>
 
-#include "platform/ui/View.h"
+#include "platform/ui/Slider.h"
 
-// The thin buffer bar under the play panel's slider: a pill across the whole
-// bar in the download colour and, from the left edge, a pill of the buffered
-// fraction in the progress colour.
-class DDPlayerProgressView : public View {
+// The thin buffer bar under the play panel's slider: a progress view that
+// draws a pill across the whole bar in the download colour and, from the left
+// edge, a pill of the buffered fraction in the progress colour.
+class DDPlayerProgressView : public ProgressView {
   Q_OBJECT
  public:
   explicit DDPlayerProgressView(const QRectF& frame, QWidget* parent = nullptr);
 
-  float progress() const { return progress_; }
-  // Clamped to 0..1; redraws.
-  void setProgress(float progress);
   QColor progressTintColor() const { return progressTint_; }
   void setProgressTintColor(const QColor& c) { progressTint_ = c; update(); }
   QColor downloadTintColor() const { return downloadTint_; }
@@ -28,7 +25,6 @@ class DDPlayerProgressView : public View {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  float progress_ = 0;
   QColor progressTint_;
   QColor downloadTint_;
 };

@@ -6,11 +6,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "player/DDPlayerProgressView.h"
-#include "player/PlayProgressSlider.h"
 
 namespace {
 const QColor kTextColor(25, 184, 191);
@@ -86,12 +86,13 @@ SongPlayPanelView::SongPlayPanelView(const QRectF& frame, QWidget* parent)
   trackView->setProgress(0);
 
   // The slider's frame is (x, 50, 307, 8); its widget is taller by 8 points
-  // above and below so that the thumb is not cut off.
+  // above and below so that the thumb is not cut off (the track keeps the
+  // height of its picture, centred).
   const qreal sliderX = next.x() + next.width() + 35;
-  progressView = new PlayProgressSlider(at(sliderX, 50 - 8, 307, 8 + 16), this);
+  progressView = new Slider(at(sliderX, 50 - 8, 307, 8 + 16), this);
   progressView->setObjectName("progressView");
   progressView->setBackgroundColor(UIColor::clear());
-  progressView->setTrackHeight(8);
+  progressView->setContinuous(true);  // every move is reported; the engine seeks on release
   progressView->setMinimumTrackImage(UIImage::named("playPanel_slider_bg1"));
   progressView->setMaximumTrackImage(UIImage::named("playPanel_slider_bg"));
   progressView->setThumbImage(UIImage::named("playPanel_slider_star"));

@@ -7,7 +7,7 @@ class Button;
 class DDPlayerProgressView;
 class ImageView;
 class Label;
-class PlayProgressSlider;
+class Slider;
 
 // The strip of playback controls at the foot of the root screen: the cover
 // of the playing item, its name, previous / play-pause / next, the position
@@ -30,7 +30,7 @@ class SongPlayPanelView : public View {
   QPointer<Button> playButton;
   QPointer<Button> nextButton;
   QPointer<DDPlayerProgressView> trackView;
-  QPointer<PlayProgressSlider> progressView;
+  QPointer<Slider> progressView;
   QPointer<Label> songName;
   QPointer<Label> playingTime;
   QPointer<Button> timeQuantityButton;

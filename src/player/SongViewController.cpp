@@ -34,10 +34,10 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/Window.h"
 #include "player/DDPlayerProgressView.h"
-#include "player/PlayProgressSlider.h"
 #include "player/SongPlayPanelView.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
@@ -619,10 +619,10 @@ void SongViewController::setSliderValue(float value) {
 void SongViewController::connectSlider() {
   if (sliderConnected_ || !songPlayPanelView || !songPlayPanelView->progressView) return;
   sliderConnected_ = true;
-  PlayProgressSlider* slider = songPlayPanelView->progressView;
-  connect(slider, &PlayProgressSlider::touchDown, this, &SongViewController::touchDownPlayProgress);
-  connect(slider, &PlayProgressSlider::dragged, this, &SongViewController::changePlayProgress);
-  connect(slider, &PlayProgressSlider::touchUp, this, &SongViewController::touchInSidePlayProgress);
+  Slider* slider = songPlayPanelView->progressView;
+  slider->onTouchDown = [this](Slider*) { touchDownPlayProgress(); };
+  slider->onValueChanged = [this](Slider*) { changePlayProgress(); };
+  slider->onTouchUp = [this](Slider*) { touchInSidePlayProgress(); };
 }
 
 void SongViewController::touchDownPlayProgress() {

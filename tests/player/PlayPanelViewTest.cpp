@@ -5,9 +5,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
 #include "player/DDPlayerProgressView.h"
 #include "player/PlayCommandLine.h"
-#include "player/PlayProgressSlider.h"
 #include "player/SongPlayPanelView.h"
 
 namespace {
@@ -71,23 +71,6 @@ TEST(DDPlayerProgressView, DrawsTwoPillsFromTheLeft) {
   EXPECT_FALSE(pill.contains(QPointF(0.5, 7.5)));
 }
 
-TEST(PlayProgressSlider, TouchesReportAndSetTheValue) {
-  PlayProgressSlider slider(QRectF(0, 0, 307, 24));
-  QStringList events;
-  QObject::connect(&slider, &PlayProgressSlider::touchDown, [&] { events << "down"; });
-  QObject::connect(&slider, &PlayProgressSlider::dragged, [&] { events << "drag"; });
-  QObject::connect(&slider, &PlayProgressSlider::touchUp, [&] { events << "up"; });
-  slider.simulateTouchDown(0.2f);
-  EXPECT_TRUE(slider.isTracking());
-  slider.simulateDrag(0.5f);
-  slider.simulateTouchUp(0.6f);
-  EXPECT_EQ(events, (QStringList{"down", "drag", "up"}));
-  EXPECT_FLOAT_EQ(slider.value(), 0.6f);
-  EXPECT_FALSE(slider.isTracking());
-  slider.setValue(-3);
-  EXPECT_FLOAT_EQ(slider.value(), 0);
-}
-
 TEST(PlayCommandLine, ItemsAfterThePlayOption) {
   const QList<AudioPtr> items = PlayCommandLine::itemsFromArguments(
       {"wenlo", "--api", "http://127.0.0.1:8620/api.php", "--play", "http://127.0.0.1:8620/audio/12.mp3",
@@ -97,19 +80,4 @@ TEST(PlayCommandLine, ItemsAfterThePlayOption) {
   EXPECT_EQ(items[0]->name, "12");
   EXPECT_NE(items[0]->songId, items[1]->songId);
   EXPECT_TRUE(PlayCommandLine::itemsFromArguments({"wenlo"}).isEmpty());
-}
-
-// The played track ends under the thumb.
-TEST(PlayProgressSlider, PlayedTrackEndsAtTheThumb) {
-  QPixmap played(16, 8);
-  played.fill(QColor(255, 0, 0));
-  QPixmap rest(16, 8);
-  rest.fill(QColor(0, 0, 255));
-  PlayProgressSlider slider(QRectF(0, 0, 307, 24));
-  slider.setMinimumTrackImage(played);
-  slider.setMaximumTrackImage(rest);
-  auto colourAt = [&](float value, int x) { slider.setValue(value); return slider.grab().toImage().pixelColor(x, 12); };
-  EXPECT_EQ(colourAt(0, 200), QColor(0, 0, 255));
-  EXPECT_EQ(colourAt(0.9f, 200), QColor(255, 0, 0));
-  EXPECT_EQ(colourAt(0.5f, 250), QColor(0, 0, 255));
 }

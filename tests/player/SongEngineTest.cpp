@@ -22,7 +22,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Label.h"
-#include "player/PlayProgressSlider.h"
+#include "platform/ui/Slider.h"
 #include "player/SongPlayPanelView.h"
 #include "platform/net/NetworkError.h"
 #include "platform/ui/ImageView.h"
@@ -521,12 +521,15 @@ TEST_F(EngineTest, SliderTapTogglesAndAHoldSeeks) {
   Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
   engine->loadSceneAllSongs({story(1)}, story(1), -4);
   ready(200);
-  PlayProgressSlider* slider = engine->songPlayPanelView->progressView;
+  Slider* slider = engine->songPlayPanelView->progressView;
+  // A finger: down where the thumb is, moved, up after ms milliseconds.
   auto touch = [&](float from, float to, int ms) {
     slider->setValue(from);
-    slider->simulateTouchDown(from);
+    slider->onTouchDown(slider);
     Clock::advance(ms);
-    slider->simulateTouchUp(to);
+    slider->setValue(to);
+    slider->onValueChanged(slider);
+    slider->onTouchUp(slider);
   };
   player()->seeks.clear();
   touch(0.2f, 0.2f, 50);  // a tap: pause
