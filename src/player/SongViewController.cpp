@@ -827,8 +827,8 @@ void SongViewController::addCurrentSongToLatestPlay() {
     if (!based) based = QivDBUtil::getSong(chapter->audioId.toLongLong());
     story = based;
   }
-  // Into the recently played folder (-3), as the story utility records it.
-  if (SongPtr song = std::dynamic_pointer_cast<Song>(story)) QivDBUtil::addSong(song, -3);
+  if (!story) return;
+  QivSongUtil::addToLatestPlay(story);
 }
 
 // --- now-playing information and remote control ------------------------------------------------
