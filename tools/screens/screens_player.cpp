@@ -9,6 +9,8 @@
 #include "platform/Reachability.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "player/SongViewController.h"
@@ -109,4 +111,19 @@ SCREEN(play_panel_playing_close, "play-panel-playing-close", "bottom play panel 
 
 SCREEN(play_panel_paused_close, "play-panel-paused-close", "bottom play panel close up, paused") {
   return makePanel(ctx, false, true);
+}
+
+SCREEN(lyrics_first_hint, "lyrics-first-hint", "the one-time hint over the screen when the first story with a text starts") {
+  QWidget* panel = makePanel(ctx, true, false);
+  Q_UNUSED(panel);
+  if (SongViewController* engine = AppDelegate::shared()->songVC) {
+    // The hint lies over the root screen; here the window stands in for it.
+    QWidget* root = ctx.window()->rootView();
+    auto* hint = new ImageView(QRectF(0, 0, 1024, 768), root);
+    hint->setImage(UIImage::named("lyricFirstShow"));
+    hint->show();
+    hint->raise();
+    Q_UNUSED(engine);
+  }
+  return nullptr;
 }
