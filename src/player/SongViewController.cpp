@@ -243,19 +243,9 @@ bool SongViewController::loadSongInfo(const AudioPtr& song) {
   showCover();
   emit nowPlayingItemChanged(currentSong);
   ensurePlayer();
-  setSliderValue(0);
-  if (songPlayPanelView && songPlayPanelView->trackView) songPlayPanelView->trackView->setProgress(0);
-  connectSlider();
-  startBufferTimer();
-  addCurrentSongToLatestPlay();
-  observePlayer();
+  startWatchingItem();
   NotificationCenter::defaultCenter().post(kReloadPlayList, this);
-  if (!QivConfigUtil::ReachableViaWiFi() && !QivFileUtil::fileExistsAtSong(*currentSong)) {
-    showMessage(tr8(kNoConnection), 1.0, false);
-    if (activty) activty->stopAnimating();
-    return false;
-  }
-  return true;
+  return !warnWhenNotOnWiFiWithoutFile();
 }
 
 // --- loading an item ------------------------------------------------------------
@@ -315,20 +305,30 @@ void SongViewController::loadSongDidFinish() {
   player->setCurrentPlaybackTime(0);
   player->prepareToPlay();
   startTimeInterval = now();
+  startWatchingItem();
+  addMediaInfoDidDoing();
+  saveQueueInBackground();
+  Analytics::event(QStringLiteral("type_play_audio"),
+                   currentSong->isChapter ? QStringLiteral("chapter") : QStringLiteral("audio"));
+  warnWhenNotOnWiFiWithoutFile();
+}
+
+// The slider and the buffer bar from 0, the buffer timer, the recently
+// played list and the player's notifications, for a newly given item.
+void SongViewController::startWatchingItem() {
   setSliderValue(0);
   if (songPlayPanelView && songPlayPanelView->trackView) songPlayPanelView->trackView->setProgress(0);
   connectSlider();
   startBufferTimer();
   addCurrentSongToLatestPlay();
   observePlayer();
-  addMediaInfoDidDoing();
-  saveQueueInBackground();
-  Analytics::event(QStringLiteral("type_play_audio"),
-                   currentSong->isChapter ? QStringLiteral("chapter") : QStringLiteral("audio"));
-  if (!QivConfigUtil::ReachableViaWiFi() && !QivFileUtil::fileExistsAtSong(*currentSong)) {
-    showMessage(tr8(kNoConnection), 1.0, false);
-    if (activty) activty->stopAnimating();
-  }
+}
+
+bool SongViewController::warnWhenNotOnWiFiWithoutFile() {
+  if (QivConfigUtil::ReachableViaWiFi() || QivFileUtil::fileExistsAtSong(*currentSong)) return false;
+  showMessage(tr8(kNoConnection), 1.0, false);
+  if (activty) activty->stopAnimating();
+  return true;
 }
 
 void SongViewController::saveQueueInBackground() {

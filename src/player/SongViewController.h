@@ -187,6 +187,10 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
 
  private:
   void observePlayer();
+  void startWatchingItem();
+  // Shows the no-connection message when not on Wi-Fi and the item has no
+  // downloaded file; answers whether it did.
+  bool warnWhenNotOnWiFiWithoutFile();
   void removePlayerObservers();
   void playbackStateDidChange();
   void loadStateDidChange();
