@@ -141,7 +141,9 @@ void QtMoviePlayer::setState(PlaybackState state) {
 
 void QtMoviePlayer::checkMediaTypes() {
   if (mediaTypesSent_ || !prepared_ || finished_) return;
-  if (player_->duration() <= 0 && player_->position() <= 0) return;
+  // The media is known once its duration is; a stream that never tells its
+  // duration counts as known after two seconds of playing.
+  if (player_->duration() <= 0 && player_->position() < 2000) return;
   mediaTypesSent_ = true;
   emit mediaTypesAvailable();
 }

@@ -11,8 +11,9 @@ class QMediaDevices;
 // How the media states become the player's states:
 // - loading: load state unknown (0); the item is not yet prepared;
 // - loaded, buffered: playable and play-through OK (3); the first time the
-//   item is prepared to play, and once its duration is known its media types
-//   are available (each reported once per item);
+//   item is prepared to play, and once its duration is known (or after two
+//   seconds of playing without one) its media types are available (each
+//   reported once per item);
 // - buffering: playable (1);
 // - stalled: playable and stalled (5) once the item was playable; a stall
 //   before that keeps the load state unknown, so that a slow network never
