@@ -15,6 +15,7 @@
 #include "account/AgeFilterController.h"
 #include "account/LoginEntryController.h"
 #include "account/VKWXApiManager.h"
+#include "api/QivStatClick.h"
 #include "app/AppCommandLine.h"
 #include "app/AppServiceKeys.h"
 #include "app/BodyViewController.h"
@@ -929,8 +930,7 @@ void AppDelegate::downloadSong(const AudioPtr& song, QWidget* view, quint64 down
   showDownloadMessage(view, QStringLiteral("开始下载，请稍候"));
   saveDownloadingSongsToFile();
   Analytics::event(QStringLiteral("audio_download"), refer);
-  statClick(QStringLiteral("click_download"), refer, QString(), QStringLiteral("audio"),
-            QString::number(song->sid));
+  QivStatClick::eventTagObjid(QStringLiteral("click_download"), refer, QString::number(song->sid));
 }
 
 qint64 AppDelegate::downloadSongs(const QList<AudioPtr>& songs, QWidget* view, quint64 downPlace,

@@ -1,6 +1,7 @@
 #include <QDir>
 
 #include "DownloadTestSupport.h"
+#include "SandboxServer.h"
 #include "download/QivSongUtil.h"
 #include "platform/Archiver.h"
 #include "platform/Clock.h"
@@ -129,8 +130,18 @@ TEST_F(DownloadEntryTest, TheSingleEntryChecksInOrder) {
 }
 
 TEST_F(DownloadEntryTest, TheStartedDownloadIsSavedAndCounted) {
+  SandboxServer api;
+  ASSERT_TRUE(api.start());
+  app()->selectedAPIURL = api.apiUrl();
   SongPtr s = story(601, server.url("/files/audio/601.mp3"));
   app()->downloadSong(s, &view, 0, "play_view");
+  // The click statistic reaches the server.
+  ASSERT_TRUE(waitUntil([&] { return !api.events().isEmpty(); }));
+  const QVariantMap click = api.events().first();
+  EXPECT_EQ(click.value("event").toString(), "click_download");
+  EXPECT_EQ(click.value("tag").toString(), "play_view");
+  EXPECT_EQ(click.value("obj_type").toString(), "audio");
+  EXPECT_EQ(click.value("obj_id").toString(), "601");
   Dispatch::waitForGlobal();
   const auto saved = Archiver::unarchiveObjectWithFile(AppDelegate::downloadersFilePath());
   ASSERT_TRUE(saved.has_value());
