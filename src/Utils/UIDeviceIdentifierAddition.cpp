@@ -1,5 +1,6 @@
 #include "Utils/UIDeviceIdentifierAddition.h"
 
+#include "api/BSWebViewUserAgent.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Log.h"
 
@@ -24,4 +25,9 @@ QString UIDeviceIdentifierAddition::currentIPAddress() {
     }
   }
   return result;
+}
+
+QString UIDeviceIdentifierAddition::userAgentString() {
+  BSWebViewUserAgent reader;
+  return reader.userAgentString();
 }

@@ -11,4 +11,6 @@ class UIDeviceIdentifierAddition {
   static QString macaddress();
   static QString deviceMacString() { return macaddress(); }
   static QString currentIPAddress();
+  // The User-Agent of the app's web views, read by a one-off reader.
+  static QString userAgentString();
 };

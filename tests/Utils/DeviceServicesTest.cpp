@@ -159,6 +159,11 @@ TEST_F(DeviceServicesTest, IdentityHelpersReadTheMainInterface) {
   EXPECT_EQ(UIDeviceIdentifierAddition::macaddress(), "");
   EXPECT_EQ(UIDeviceIdentifierAddition::currentIPAddress(), "");
   EXPECT_EQ(log.count("Error: if_nametoindex error"), 1);
+
+  // The web views' User-Agent, not the app's own one.
+  const QString agent = UIDeviceIdentifierAddition::userAgentString();
+  EXPECT_TRUE(agent.startsWith("Mozilla/5.0")) << agent.toStdString();
+  EXPECT_NE(agent, C::getUserAgent());
 }
 
 TEST_F(DeviceServicesTest, ReachabilityStates) {
