@@ -684,7 +684,7 @@ void SongViewController::changeTimeMode() {
   Analytics::event(QStringLiteral("set_playmode"), QString::fromLatin1(labels[timeMode]));
   if (songPlayPanelView && songPlayPanelView->timeModeButton)
     songPlayPanelView->timeModeButton->setImage(UIImage::named(images[timeMode]));
-  showMessage(timeModeName(timeMode), 1.0, true);
+  showMessage(timeModeName(timeMode), 1.0, true, QStringLiteral("none.png"));
 }
 
 void SongViewController::nextSong() {
@@ -1140,13 +1140,20 @@ QWidget* SongViewController::rootView() const {
   return isViewLoaded() ? const_cast<SongViewController*>(this)->view()->window() : nullptr;
 }
 
-void SongViewController::showMessage(const QString& text, double seconds, bool animated) {
+void SongViewController::showMessage(const QString& text, double seconds, bool animated, const QString& picture) {
   qCDebug(lcPlayer) << "message" << text;
   emit messageShown(text);
   QWidget* root = rootView();
   if (!root || !root->isVisible()) return;
   ProgressHUD* hud = ProgressHUD::showHUDAddedTo(root, animated);
-  hud->setMode(ProgressHUD::Mode::Text);
+  if (picture.isEmpty()) {
+    hud->setMode(ProgressHUD::Mode::Text);
+  } else {
+    auto* image = new ImageView(QRectF(0, 0, 37, 37));
+    image->setImage(UIImage::named(picture));
+    hud->setCustomView(image);
+    hud->setMode(ProgressHUD::Mode::CustomView);
+  }
   hud->setLabelText(text);
   hud->hide(animated, seconds);
 }

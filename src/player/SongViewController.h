@@ -203,7 +203,9 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   bool isInDownloadedFolders(const AudioPtr& item) const;
   QString streamAddress(const AudioPtr& item) const;
   void ensurePlayer();
-  void showMessage(const QString& text, double seconds, bool animated);
+  // A progress overlay with the text over the root screen for the given
+  // seconds, with a picture above the text when one is named.
+  void showMessage(const QString& text, double seconds, bool animated, const QString& picture = {});
   void showAlert(const QString& title, const QString& message);
   // Where overlays go: the root screen (the hub's window), else the window.
   QWidget* rootView() const;
