@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   }
 
   AppDelegate* delegate = AppDelegate::shared();
+  // --api URL: the endpoint of this run, as the debug tool would choose it.
   if (!options.api.isEmpty()) delegate->selectedAPIURL = options.api;
   QVariantMap launchOptions;
   if (!options.pushPayload.isEmpty())

@@ -1,7 +1,11 @@
 #include "app/AppDelegate.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QMutex>
+#include <QScreen>
+#include <QSysInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +17,16 @@
 #include "BuildConfig.h"
 #include "Utils/UIDeviceIdentifierAddition.h"
 #include "account/AgeFilterController.h"
+#include "api/ApiBaseHelper.h"
+#include "api/ApiQivGeneralHelper.h"
+#include "api/ApiQivGetHotKeywordsHelper.h"
+#include "api/ApiQivGetMemberBasicInfoHelper.h"
+#include "api/ApiQivRegDeviceHelper.h"
+#include "api/ApiQivUploadActiveDeviceInfoHelper.h"
+#include "api/ApiWenloGetCatListHelper.h"
+#include "api/ApiWenloPreloadHelper.h"
+#include "api/QivBizUtil.h"
+#include "api/QivStatClick.h"
 #include "account/LoginEntryController.h"
 #include "account/VKWXApiManager.h"
 #include "api/QivStatClick.h"
@@ -104,6 +118,9 @@ UserDefaults& defaults() { return UserDefaults::standard(); }
 QString key(const char* k) { return QString::fromLatin1(k); }
 
 void trace(const char* step) { qCInfo(lcApp).noquote() << "start-up:" << step; }
+
+// A value as text (ids come as texts or numbers); null and absent are empty.
+QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 // "(null)" for an absent device text, as the ping and the device report send it.
 QString orNullText(const QString& s) { return s.isEmpty() ? QStringLiteral("(null)") : s; }
@@ -197,13 +214,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   requestUserStatus();
 
   trace("window shown");
+  window->setRootViewController(launchScreen);
   window->makeKeyAndVisible();
 
   trace("push client");
   PushClient::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, launchOptions);
   PushClient::setChannel(channelNum);
   PushClient::setAutoAlert(false);
-  PushClient::setAlias(apiDeviceId(), QStringLiteral("deviceId"), [](const QString& error) {
+  PushClient::setAlias(QivBizUtil::getApiDeviceId(), QStringLiteral("deviceId"), [](const QString& error) {
     if (!error.isEmpty()) qCInfo(lcApp).noquote() << QStringLiteral("addAliasError=%1").arg(error);
   });
 
@@ -310,8 +328,8 @@ void AppDelegate::initViewController() {
   else
     mainController = new NavigationController(homeVC, this);
   mainController->setNavigationBarHidden(true);
+  // The launch screen becomes the window's root when the window shows.
   launchScreen = new NewFeatureViewController(this);
-  window->setRootViewController(launchScreen);
   isShowPlayView = false;
   createDownloadQueue();
   moreBtnArray.clear();
@@ -506,11 +524,6 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap& payload, bool 
   PushClient::handleRemoteNotification(payload);
   if (!applicationActive) pushWithNotification(payload);
 }
-
-namespace {
-// The payload's value as text (ids come as texts or numbers).
-QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
-}  // namespace
 
 void AppDelegate::pushWithNotification(const QVariantMap& payload) {
   const QString objtype = textOf(payload.value(QStringLiteral("objtype")));
@@ -783,16 +796,7 @@ void AppDelegate::playSong(const AudioPtr& song, qint64 cellType) {
 
 QWidget* AppDelegate::playPanelView() const { return songVC ? songVC->view() : nullptr; }
 QWidget* AppDelegate::playListPopoverView() const { return nullptr; }
-void AppDelegate::loadPreload() {}
-void AppDelegate::loadCategoryList() {}
-void AppDelegate::requestUserInfo() {}
-void AppDelegate::requestUserStatus() {}
-void AppDelegate::loadHotKeywords() {}
-void AppDelegate::sendDeviceToken(const QString&) {}
-void AppDelegate::sendLaunchAdRequest(NewFeatureViewController*) {}
-void AppDelegate::statClick(const QString&, const QString&, const QString&, const QString&, const QString&) {}
 bool AppDelegate::hasRegisteredDownloads() const { return !downloaders.isEmpty(); }
-QString AppDelegate::apiDeviceId() const { return QivConfigUtil::getDeviceId(); }
 
 namespace {
 constexpr int kMineShadowTagBase = 900;
@@ -1108,4 +1112,195 @@ void AppDelegate::requestWentWrong(DownloadQueueRequest* request) {
   }
   if (kind != Kind::Cancelled) NotificationCenter::defaultCenter().post(kDownloadingListChanged);
   if (!request->isCancelled()) request->clearDelegatesAndCancel();
+}
+
+// --- launch requests and their answers ------------------------------------------------------
+
+void AppDelegate::loadPreload() {
+  ApiWenloPreloadHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QivConfigUtil::getBabyAge(), QStringLiteral("age"));
+  call.addParam(QStringLiteral("App Store"), QStringLiteral("market_channel_id"));
+  call.addParam(QStringLiteral("ad,product_info,setting"), QStringLiteral("need"));
+  call.sendRequestWithXMLDelegate(this, 30);
+}
+
+void AppDelegate::loadCategoryList() {
+  ApiWenloGetCatListHelper call(ApiBaseHelper::kRequestType);
+  call.sendRequestWithXMLDelegate(this, 30);
+}
+
+void AppDelegate::requestUserInfo() {
+  ApiQivGetMemberBasicInfoHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QStringLiteral("baby,new_notification_num,extcredit,uc"), QStringLiteral("need"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::loadHotKeywords() {
+  ApiQivGetHotKeywordsHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QStringLiteral("audio-search"), QStringLiteral("keyword_type"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::requestUserStatus() {
+  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, QStringLiteral("qiv.checkNewCount"));
+  call.addParam(statusNeedText(), QStringLiteral("need"));
+  call.addDevicePara();
+  // Sent on the poll thread, the answer comes back there; the loop waits for it.
+  StatusPollThread* poll = StatusPollThread::current();
+  if (call.sendRequestWithXMLDelegate(this) && poll) poll->beginRequest();
+}
+
+void AppDelegate::sendDeviceToken(const QString& token) {
+  ApiQivRegDeviceHelper call(ApiBaseHelper::kRequestType);
+  const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio() : QSize(1024, 768);
+  const QLocale locale = QLocale::system();
+  call.addParam(QSysInfo::productType(), QStringLiteral("device_type"));
+  call.addParam(DeviceInfo::deviceModel(), QStringLiteral("device_model"));
+  call.addParam(token, QStringLiteral("device_token"));
+  call.addParam(orNullText(defaults().stringForKey(key(QivConfigUtil::kDeviceId))), QStringLiteral("device_uuid"));
+  call.addParam(QString::number(screen.width()), QStringLiteral("width_px"));
+  call.addParam(QString::number(screen.height()), QStringLiteral("height_px"));
+  call.addParam(QivConfigUtil::getSystemVersion(), QStringLiteral("os_version"));
+  call.addParam(QString(), QStringLiteral("sdk_version"));
+  call.addParam(QString(), QStringLiteral("build_version"));
+  call.addParam(orNullText(QivConfigUtil::getUserAgent()), QStringLiteral("http_agent"));
+  // No SIM card here.
+  call.addParam(orNullText(QString()), QStringLiteral("sim_country"));
+  call.addParam(orNullText(QString()), QStringLiteral("sim_imsi"));
+  call.addParam(orNullText(UIDeviceIdentifierAddition::deviceMacString()), QStringLiteral("mac_address"));
+  call.addParam(locale.territory() == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(locale.territory()),
+                QStringLiteral("user_region"));
+  call.addParam(locale.language() == QLocale::C ? QString() : QLocale::languageToCode(locale.language()),
+                QStringLiteral("user_language"));
+  call.addParam(orNullText(UIDeviceIdentifierAddition::currentIPAddress()), QStringLiteral("local_ip"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::uploadActiveDeviceInfo() {
+  ApiQivUploadActiveDeviceInfoHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QStringLiteral("2007"), QStringLiteral("caller"));
+  call.addParam(QivConfigUtil::getAppVersion(), QStringLiteral("prd_ver"));
+  call.addParam(QivConfigUtil::getSystemVersion(), QStringLiteral("osVersion"));
+  call.addParam(QivConfigUtil::getIPAddress(true), QStringLiteral("ip"));
+  call.addParam(macString(), QStringLiteral("ma"));
+  call.addParam(idfaString(), QStringLiteral("idfa"));
+  call.addParam(idfvString(), QStringLiteral("idfv"));
+  call.addParam(defaults().stringForKey(key(QivConfigUtil::kUserId)), QStringLiteral("user_id"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  const QString method = request.method();
+  if (method == ApiWenloPreloadHelper::methodName()) {
+    ApiWenloPreloadHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() != 0 || answer.retcode() != 0) {
+      NotificationCenter::defaultCenter().post(kRequestErrorNotification, nullptr,
+                                               {{QStringLiteral("retcode"), answer.retcode()}});
+      return;
+    }
+    handlePreloadResult(answer.resultMap());
+  } else if (method == ApiQivGetHotKeywordsHelper::methodName()) {
+    ApiQivGetHotKeywordsHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0)
+      saveHotKeywordsFrom(answer.resultMap().value(QStringLiteral("keywords_age")).toMap());
+  } else if (method == ApiWenloGetCatListHelper::methodName()) {
+    ApiWenloGetCatListHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    const QVariant cats = answer.checkHttpResponse() == 0 ? answer.resultMap().value(QStringLiteral("cats")) : QVariant();
+    if (cats.typeId() == QMetaType::QVariantList && !cats.toList().isEmpty()) {
+      catListArray = cats.toList();
+      saveCatListToFile();
+    }
+  } else if (method == ApiQivRegDeviceHelper::methodName()) {
+    ApiQivRegDeviceHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() == 0) {
+      const auto code = ApiBaseHelper::int32Value(answer.resultMap().value(QStringLiteral("retcode")));
+      if (code && *code == 0) defaults().setString(QStringLiteral("1"), key(QivConfigUtil::kDeviceTokenStoreOk));
+    }
+  } else if (method == ApiQivGetMemberBasicInfoHelper::methodName()) {
+    ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    answer.checkHttpResponse();  // stores the member and child fields
+  } else if (method == QLatin1String("biz.setUserActivateInfo")) {
+    ApiQivUploadActiveDeviceInfoHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    answer.checkHttpResponse();
+  } else if (method == QLatin1String("qiv.checkNewCount")) {
+    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
+    ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0) handleStatusResult(answer.resultMap());
+  }
+}
+
+void AppDelegate::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
+  if (request.method() == QLatin1String("qiv.checkNewCount")) {
+    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
+  }
+  if (request.method() == ApiWenloPreloadHelper::methodName()) QivConfigUtil::updateDownloadLimitDayCount();
+  ApiBaseHelper::reportRequestFailure(error);
+}
+
+void AppDelegate::handlePreloadResult(const QVariantMap& result) {
+  if (!defaults().boolForKey(key(QivConfigUtil::kFirstLaunch)))
+    alertPushMsgWithArray(result.value(QStringLiteral("push_msg")).toList());
+
+  const QVariantMap product = result.value(QStringLiteral("product_info")).toMap();
+  versionDownloadUrl = textOf(product.value(QStringLiteral("prd_download_url")));
+  updateFeature = textOf(product.value(QStringLiteral("new_feature")));
+
+  const QVariantMap setting = result.value(QStringLiteral("setting")).toMap();
+  const double interval = setting.value(QStringLiteral("interval_time_msgupdate")).toDouble();
+  if (interval > 0 && interval / 60000.0 != intervalForMessageUpdate) {
+    intervalForMessageUpdate = interval / 60000.0;
+    setUpdateVIPStateTimer();
+  }
+
+  const QVariant offered = product.value(QStringLiteral("prd_version"));
+  if (offered.isValid() && !offered.isNull() && isNewerVersion(offered.toString(), QivConfigUtil::getAppVersion())) {
+    const QString upgrade = textOf(result.value(QStringLiteral("product_upgrade")));
+    int tag = 0;
+    if (upgrade == QLatin1String("recommend")) {
+      alertWebView = new AlertView(QStringLiteral("新版升级了"), updateFeature, QStringLiteral("稍后再说"),
+                                   {QStringLiteral("立即下载")});
+      tag = 218;
+    } else if (upgrade == QLatin1String("force")) {
+      alertWebView = new AlertView(QStringLiteral("新版升级了"), updateFeature, QString(), {QStringLiteral("立即下载")});
+      tag = 219;
+    }
+    if (alertWebView) {
+      alertWebView->setObjectName(QString::number(tag));
+      QPointer<AppDelegate> self(this);
+      alertWebView->setOnClicked([self, tag](AlertView*, int index) {
+        if (self) self->upgradeAlertClicked(tag, index);
+      });
+      alertWebView->show();
+    }
+  }
+
+  const QVariant home = result.value(QStringLiteral("ad")).toMap().value(QStringLiteral("home"));
+  if (home.isValid() && !home.isNull()) {
+    for (const QVariant& entry : home.toList())
+      if (AdItemPtr item = AdItem::initAdItemWithDict(entry)) adArray.append(item);
+    NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAd"));
+  }
+
+  const QVariant isOpen = setting.value(QStringLiteral("moreSwitch")).toMap().value(QStringLiteral("isOpen"));
+  bool number = false;
+  const qint64 open = isOpen.toString().toLongLong(&number);
+  if (isOpen.isValid() && !isOpen.isNull() && number) {
+    if (open == 0) {
+      QivConfigUtil::setSettingMoreSwitch(true);
+      QivConfigUtil::updateChangeSureParents(false);
+    } else if (open == 1 || open == -1) {
+      QivConfigUtil::setSettingMoreSwitch(false);
+      QivConfigUtil::updateChangeSureParents(true);
+    }
+  }
+  defaults().synchronize();
+  NotificationCenter::defaultCenter().post(QStringLiteral("HomeRemoteSwitch"));
+  NotificationCenter::defaultCenter().post(QStringLiteral("PlayRemoteSwitch"));
 }

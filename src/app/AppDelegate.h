@@ -17,6 +17,7 @@
 #include "model/Audio.h"
 #include "catalog/SongInfoViewControllerDelegate.h"
 #include "platform/ui/StackedViewController.h"
+#include "platform/net/XmlRpcConnectionDelegate.h"
 #include "views/ShadowView.h"
 #include "platform/net/DownloadQueueDelegate.h"
 
@@ -44,7 +45,8 @@ class AppDelegate : public QObject,
                     public SongInfoViewControllerDelegate,
                     public StackedViewDelegate,
                     public ShadowViewDelegate,
-                    public DownloadQueueDelegate {
+                    public DownloadQueueDelegate,
+                    public XmlRpcConnectionDelegate {
   Q_OBJECT
  public:
   static AppDelegate* shared();
@@ -189,10 +191,12 @@ class AppDelegate : public QObject,
   void requestUserStatus();
   void loadHotKeywords();
   void sendDeviceToken(const QString& token);
-  void sendLaunchAdRequest(NewFeatureViewController* screen);
-  void statClick(const QString& event, const QString& tag, const QString& refer, const QString& objtype,
-                 const QString& objid);
-  QString apiDeviceId() const;
+  void uploadActiveDeviceInfo();
+  // The one answer handler and the one failure handler of these calls.
+  void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
+  void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
+  // What a decoded preload answer with retcode 0 changes.
+  void handlePreloadResult(const QVariantMap& result);
   // Whether the download registry holds a task (of any state).
   bool hasRegisteredDownloads() const;
   // The launch options' key of a remote-notification payload.

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "api/ApiQivGeneralHelper.h"
+#include "api/QivStatClick.h"
 #include "app/AppDelegate.h"
 #include "app/LaunchADImageView.h"
 #include "messages/AlertPushMsg.h"
@@ -192,8 +194,8 @@ void NewFeatureViewController::showAD() {
       app->psstackedVC->pushViewController(new TopAtvViewController(url, 1, item->title), nullptr, true);
   }
   Analytics::event(QStringLiteral("click_welcome_ad"));
-  app->statClick(QStringLiteral("click"), QString(), QStringLiteral("launch"), QStringLiteral("ad"),
-                 QString::number(item->adId));
+  QivStatClick::event(QStringLiteral("click"), QString(), QStringLiteral("launch"), QStringLiteral("ad"),
+                      QString::number(item->adId));
 }
 
 void NewFeatureViewController::moveToQivTabBarController() {
@@ -222,6 +224,20 @@ void NewFeatureViewController::viewDidDisappear(bool) {
 }
 
 void NewFeatureViewController::loadLaunchAD() {
-  // Sent once the API client is there (see AppDelegate::sendLaunchAdRequest).
-  AppDelegate::shared()->sendLaunchAdRequest(this);
+  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, QStringLiteral("qiv.getAds"));
+  call.addParam(QStringLiteral("preload"), QStringLiteral("position"));
+  call.sendRequestWithXMLDelegate(this, 30);
+}
+
+void NewFeatureViewController::requestDidReceiveResponse(const XmlRpcRequest& request,
+                                                         const XmlRpcResponse& response) {
+  if (request.method() != QLatin1String("qiv.getAds")) return;
+  ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
+  answer.setResponse(response);
+  if (answer.checkHttpResponse() == 0 && answer.retcode() == 0)
+    takeAdsAnswer(answer.resultMap());
+}
+
+void NewFeatureViewController::requestDidFailWithError(const XmlRpcRequest&, const NetworkError& error) {
+  ApiBaseHelper::reportRequestFailure(error);
 }

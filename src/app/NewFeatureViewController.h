@@ -4,6 +4,7 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/ui/ViewController.h"
 
 class LaunchADImageView;
@@ -15,7 +16,7 @@ class QTimer;
 // advertisement fetched on the previous start and its skip countdown over it;
 // meanwhile it fetches the advertisement of the next start. Then it hands the
 // window to the hub's navigation controller.
-class NewFeatureViewController : public ViewController {
+class NewFeatureViewController : public ViewController, public XmlRpcConnectionDelegate {
   Q_OBJECT
  public:
   explicit NewFeatureViewController(QObject* parent = nullptr);
@@ -40,6 +41,9 @@ class NewFeatureViewController : public ViewController {
   // The answer of the advertisement request (its "result" when it decoded
   // with retcode 0; nullopt otherwise).
   void takeAdsAnswer(const std::optional<QVariantMap>& result);
+  // The advertisement request's answer and failure.
+  void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
+  void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
 
   // Every delay of the screen is multiplied by this factor (tests).
   static void setTimeScale(double scale);

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "ShellFixture.h"
+#include "app/AppDelegate.h"
+#include "app/StatusPollThread.h"
+#include "messages/AlertPushMsg.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "store/QivConfigUtil.h"
+#ifdef WENLO_HAVE_SANDBOX_SERVER
+#include "SandboxServer.h"
+#endif
+
+namespace {
+
+UserDefaults& defaults() { return UserDefaults::standard(); }
+QString k(const char* name) { return QString::fromLatin1(name); }
+
+QVariantMap preload(const QVariantMap& setting, const QVariantMap& product = {}, const QVariant& upgrade = {},
+                    const QVariant& banners = {}, const QVariantList& pushes = {}) {
+  QVariantMap r{{"setting", setting}, {"product_info", product}, {"push_msg", pushes}};
+  if (upgrade.isValid()) r.insert("product_upgrade", upgrade);
+  if (banners.isValid()) r.insert("ad", QVariantMap{{"home", banners}});
+  return r;
+}
+
+AlertView* upgradeAlert() {
+  for (AlertView* a : AlertView::visibleAlerts())
+    if (a->title() == QStringLiteral("新版升级了")) return a;
+  return nullptr;
+}
+
+class LaunchRequestsTest : public ShellTest {
+ protected:
+  int notices(const QString& name) { return counts.value(name); }
+  void observe() {
+    for (const char* n : {"RefreshAd", "HomeRemoteSwitch", "PlayRemoteSwitch"})
+      NotificationCenter::defaultCenter().addObserver(&owner, n, [this](const Notification& x) { ++counts[x.name]; });
+  }
+  QObject owner;
+  QHash<QString, int> counts;
+};
+
+TEST_F(LaunchRequestsTest, BannersAreAppendedAndAnnounced) {
+  observe();
+  app()->handlePreloadResult(preload({}, {}, {}, QVariantList{QVariantMap{{"aid", 1}, {"title", "a"}},
+                                                               QVariantMap{{"aid", 2}, {"title", "b"}}}));
+  ASSERT_EQ(app()->adArray.size(), 2);
+  EXPECT_EQ(app()->adArray[1]->adId, 2);
+  EXPECT_EQ(notices("RefreshAd"), 1);
+  app()->handlePreloadResult(preload({}, {}, {}, QVariant::fromValue(nullptr)));
+  EXPECT_EQ(app()->adArray.size(), 2);
+  EXPECT_EQ(notices("RefreshAd"), 1);
+  EXPECT_EQ(notices("HomeRemoteSwitch"), 2);
+  EXPECT_EQ(notices("PlayRemoteSwitch"), 2);
+}
+
+TEST_F(LaunchRequestsTest, ANewIntervalRestartsTheOnePoll) {
+  app()->setUpdateVIPStateTimer();
+  QPointer<StatusPollThread> first = app()->updateVIPStatusTimer;
+  app()->handlePreloadResult(preload({{"interval_time_msgupdate", 600000}}));  // 10 minutes already
+  EXPECT_EQ(app()->updateVIPStatusTimer, first);
+  for (const QVariant& v : {QVariant(0), QVariant(-5), QVariant()}) {
+    app()->handlePreloadResult(preload({{"interval_time_msgupdate", v}}));
+    EXPECT_EQ(app()->updateVIPStatusTimer, first);
+  }
+  app()->handlePreloadResult(preload({{"interval_time_msgupdate", 300000}}));
+  EXPECT_EQ(app()->intervalForMessageUpdate, 5);
+  ASSERT_TRUE(app()->updateVIPStatusTimer);
+  EXPECT_NE(app()->updateVIPStatusTimer, first);
+  EXPECT_EQ(app()->updateVIPStatusTimer->intervalMs(), 300000);
+  EXPECT_TRUE(waitUntil([&] { return first.isNull(); }, 3000));
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 3000));
+}
+
+TEST_F(LaunchRequestsTest, TheFeatureSwitchDrivesTheParentalGate) {
+  struct Case {
+    QVariant isOpen;
+    bool more;
+    QString gate;
+  };
+  defaults().setString("1", k(QivConfigUtil::kChangeSureParents));
+  for (const Case& c : {Case{0, true, "0"}, Case{1, false, "1"}, Case{"0", true, "0"}, Case{-1, false, "1"},
+                        Case{2, false, "1"}, Case{QVariant(), false, "1"}}) {
+    app()->handlePreloadResult(preload({{"moreSwitch", QVariantMap{{"isOpen", c.isOpen}}}}));
+    EXPECT_EQ(QivConfigUtil::getSettingMoreSwitch(), c.more) << c.isOpen.toString().toStdString();
+    EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kChangeSureParents)), c.gate) << c.isOpen.toString().toStdString();
+  }
+}
+
+TEST_F(LaunchRequestsTest, NewerVersionsAreOfferedByNumber) {
+  // The build is 1.0.0: "1.0.10" is newer (a text comparison would say no).
+  app()->handlePreloadResult(preload({}, {{"prd_version", "1.0.10"}, {"prd_download_url", "http://dl/"},
+                                          {"new_feature", "更快了"}}, "recommend"));
+  AlertView* offer = upgradeAlert();
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->message(), QStringLiteral("更快了"));
+  EXPECT_EQ(offer->numberOfButtons(), 2);
+  offer->dismissWithClickedButtonIndex(1, false);
+  EXPECT_EQ(openedUrls, QStringList{"http://dl/"});
+  EXPECT_FALSE(app()->alertWebView);
+
+  for (const char* older : {"0.9.9", "1.0.0", "1.0"}) {
+    app()->handlePreloadResult(preload({}, {{"prd_version", older}}, "force"));
+    EXPECT_EQ(upgradeAlert(), nullptr) << older;
+  }
+  // Forced, without an address: the alert shows and its button opens nothing.
+  app()->handlePreloadResult(preload({}, {{"prd_version", "2.0"}, {"prd_download_url", ""}}, "force"));
+  offer = upgradeAlert();
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->numberOfButtons(), 1);
+  offer->dismissWithClickedButtonIndex(0, false);
+  EXPECT_EQ(openedUrls.size(), 1);
+  // Another kind of upgrade shows nothing.
+  app()->handlePreloadResult(preload({}, {{"prd_version", "2.0"}}, "maybe"));
+  EXPECT_EQ(upgradeAlert(), nullptr);
+}
+
+TEST_F(LaunchRequestsTest, ServerMessagesWaitForTheFirstStartToEnd) {
+  const QVariantList pushes{QVariantMap{{"msg_id", 1}, {"msg_type", "msg"}, {"msg", "hi"}}};
+  defaults().setBool(true, k(QivConfigUtil::kFirstLaunch));
+  app()->handlePreloadResult(preload({}, {}, {}, {}, pushes));
+  EXPECT_TRUE(AlertPushMsg::presenters().isEmpty());
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  app()->handlePreloadResult(preload({}, {}, {}, {}, pushes));
+  EXPECT_EQ(AlertPushMsg::presenters().size(), 1);
+}
+
+#ifdef WENLO_HAVE_SANDBOX_SERVER
+TEST_F(LaunchRequestsTest, TheLaunchRequestsReachTheServerAndTheirAnswersLand) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  app()->selectedAPIURL = server.apiUrl();
+  app()->didFinishLaunchingWithOptions();
+  const QStringList expected{"qiv.getHotKeywords", "wenlo.preload",      "wenlo.getCatList",
+                             "qiv.getMemberBasicInfo", "qiv.checkNewCount", "qiv.getAds"};
+  QStringList received;
+  ASSERT_TRUE(waitUntil([&] {
+    received.clear();
+    for (const SandboxCall& c : server.receivedCalls())
+      if (expected.contains(c.method)) received.append(c.method);
+    return received.size() >= expected.size();
+  }, 10000)) << received.join(",").toStdString();
+  QStringList sorted = received, want = expected;
+  sorted.sort();
+  want.sort();
+  EXPECT_EQ(sorted, want);
+  // The categories answer replaces the list and is archived.
+  EXPECT_TRUE(waitUntil([&] { return !app()->catListArray.isEmpty(); }, 5000));
+  EXPECT_TRUE(waitUntil([] { return AppDelegate::readObjectsFromFileNamed("catlist.tmp").has_value(); }, 5000));
+  server.stop();
+}
+
+TEST_F(LaunchRequestsTest, TheDeviceTokenIsKeptAndRegisteredUntilTheServerTakesIt) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  app()->selectedAPIURL = server.apiUrl();
+  app()->didRegisterForRemoteNotificationsWithDeviceToken(QByteArray::fromHex("0a1b2c3d"));
+  EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kDeviceToken)), "0a1b2c3d");
+  ASSERT_TRUE(waitUntil([&] { return server.lastCall("qiv.regDevice").has_value(); }, 5000));
+  const SandboxCall call = *server.lastCall("qiv.regDevice");
+  EXPECT_EQ(call.param("device_token"), "0a1b2c3d");
+  EXPECT_EQ(call.param("sdk_version"), "");
+  EXPECT_FALSE(call.param("width_px").isEmpty());
+  // Once the server took a token, later starts send none; the first token stays.
+  server.clearReceivedCalls();
+  defaults().setString("1", k(QivConfigUtil::kDeviceTokenStoreOk));
+  app()->didRegisterForRemoteNotificationsWithDeviceToken(QByteArray::fromHex("ffff"));
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(server.lastCall("qiv.regDevice").has_value());
+  EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kDeviceToken)), "0a1b2c3d");
+  server.stop();
+}
+
+TEST_F(LaunchRequestsTest, ThePollAsksFromItsOwnThread) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  app()->selectedAPIURL = server.apiUrl();
+  app()->intervalForMessageUpdate = 0.001;  // 60 ms
+  app()->setUpdateVIPStateTimer();
+  EXPECT_TRUE(waitUntil([&] {
+    int n = 0;
+    for (const SandboxCall& c : server.receivedCalls()) n += c.method == "qiv.checkNewCount";
+    return n >= 2;
+  }, 10000));
+  const SandboxCall call = *server.lastCall("qiv.checkNewCount");
+  EXPECT_EQ(call.param("need"), "checkvip_announcement_notification_feedback");
+  app()->applicationDidEnterBackground();
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 5000));
+  server.stop();
+}
+#endif
+
+}  // namespace
