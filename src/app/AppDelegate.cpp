@@ -29,7 +29,6 @@
 #include "api/QivStatClick.h"
 #include "account/LoginEntryController.h"
 #include "account/VKWXApiManager.h"
-#include "api/QivStatClick.h"
 #include "app/AppCommandLine.h"
 #include "app/AppServiceKeys.h"
 #include "app/BodyViewController.h"
