@@ -785,12 +785,15 @@ void AppDelegate::playSongWithId(qint64 songId) {
 }
 
 void AppDelegate::playSong(const AudioPtr& song, qint64 cellType) {
-  if (!songVC || !song) return;
-  // A multi-chapter story plays with its chapters as the queue.
+  // Only a popup opened by id (push, banner, announcement) plays through the
+  // hub, and only a story that is not the one in the player.
+  if (!songVC || !song || cellType != -11 || songVC->isCurrentPlayingSongEqualTo(song)) return;
   QList<AudioPtr> list{song};
-  if (auto story = std::dynamic_pointer_cast<Song>(song))
-    for (const ChapterPtr& chapter : story->chapterSongs) list << chapter;
-  songVC->loadSceneAllSongs(list, song, cellType);
+  if (QivSongUtil::isSongMultichapter(song)) {
+    if (auto story = std::dynamic_pointer_cast<Song>(song))
+      for (const ChapterPtr& chapter : story->chapterSongs) list << chapter;
+  }
+  songVC->loadSceneAllSongs(list, song, -11);
 }
 
 QWidget* AppDelegate::playPanelView() const { return songVC ? songVC->view() : nullptr; }

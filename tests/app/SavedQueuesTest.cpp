@@ -5,6 +5,9 @@
 #include "app/HeadViewController.h"
 #include "download/Downloader.h"
 #include "model/Song.h"
+#include "app/HomeViewController.h"
+#include "platform/Archiver.h"
+#include "player/SongViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -49,6 +52,30 @@ TEST_F(SavedQueuesTest, ADownloadAtFortyPercentComesBackPausedAtFortyPercent) {
   EXPECT_FLOAT_EQ(back->downloadProgress(), 0.4f);
   EXPECT_EQ(back->state(), Downloader::StatePaused);
   EXPECT_EQ(app()->orderedDownloaders.at(1)->song()->songId, "502");
+}
+
+TEST_F(SavedQueuesTest, ThePlayQueueComesBackStopped) {
+  const SongPtr a = story(701), b = story(702);
+  ASSERT_TRUE(Archiver::archiveRootObject(
+      QVariantMap{{"playingsong", b->encodeWithCoder()}, {"playlist", Audio::encodeList({a, b})}},
+      AppDelegate::getDocumentDirectory() + "/playlist.tmp"));
+  AppDelegate* hub = appWithRootScreen();  // the play panel loads in the root screen's foot
+  ASSERT_TRUE(hub->songVC);
+  ASSERT_TRUE(hub->songVC->currentSong);
+  EXPECT_EQ(hub->songVC->currentSong->songId, "702");
+  EXPECT_EQ(hub->songVC->playListArray.size(), 2);
+  EXPECT_FALSE(hub->songVC->isPlaying());
+  EXPECT_EQ(hub->homeVC->footView->findChildren<QWidget*>().contains(hub->songVC->view()), true);
+
+  // Saved again on entering the background, and read back by the next start.
+  hub->applicationDidEnterBackground();
+  Dispatch::waitForGlobal();
+  ShellTest::TearDown();
+  ShellTest::SetUp();
+  AppDelegate* next = appWithRootScreen();
+  ASSERT_TRUE(next->songVC->currentSong);
+  EXPECT_EQ(next->songVC->currentSong->songId, "702");
+  EXPECT_FALSE(next->songVC->isPlaying());
 }
 
 TEST_F(SavedQueuesTest, TheMineTabShowsItsRedPointWhileTasksAreRegistered) {
