@@ -3,13 +3,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QList>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QWidget>
 
 #include "LoopbackFileServer.h"
+#include "SandboxServer.h"
 #include "TestHome.h"
+#include "catalogue/CatalogueService.h"
 #include "app/AppDelegate.h"
 #include "download/Downloader.h"
 #include "download/QivAlertUtil.h"
@@ -18,6 +21,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/UserDefaults.h"
@@ -155,4 +159,37 @@ class DownloadEngineTest : public HomeTest {
   QStringList posted;
   QList<qint64> badgeCounts;
   QWidget view;
+};
+
+// The download engine against the stand-in server: its stories, with their
+// real download addresses and MD5s, and its generated audio files.
+class StandInDownloadTest : public DownloadEngineTest {
+ protected:
+  void SetUp() override {
+    DownloadEngineTest::SetUp();
+    ASSERT_TRUE(CatalogueService::instance().error().isEmpty())
+        << CatalogueService::instance().error().toStdString();
+    ASSERT_TRUE(sandbox.start());
+    app()->selectedAPIURL = sandbox.apiUrl();
+  }
+  void TearDown() override {
+    DownloadEngineTest::TearDown();  // the queue goes first, and its connections with it
+    sandbox.stop();
+  }
+
+  // The story as the server's story-info answer describes it.
+  SongPtr catalogueStory(qint64 id) {
+    const QJsonObject answer = CatalogueService::instance().methods().call(
+        QStringLiteral("wenlo.getAudioInfo"), QJsonObject{{"audio_id", QString::number(id)}}, sandbox.baseUrl());
+    return Song::buildSongObjectForDict(answer.value("audio").toObject().toVariantMap(),
+                                        answer.value("audio_domain").toString());
+  }
+  // The bytes the server serves for an item.
+  static QByteArray serverBytes(const QString& songId) {
+    const SoundFile* f = CatalogueService::instance().sounds().file(songId);
+    return f ? fileBytes(f->path) : QByteArray();
+  }
+  static QString audioPath(const AudioPtr& item) { return QUrl(item->downUrl).path(); }
+
+  SandboxServer sandbox;
 };

@@ -1,19 +1,20 @@
+#include <QTimer>
+
 #include "DownloadTestSupport.h"
 #include "platform/Archiver.h"
 #include "platform/Crypto.h"
 
-using Mode = LoopbackFileServer::Mode;
-
-class DownloaderTest : public DownloadEngineTest {};
+class DownloaderTest : public StandInDownloadTest {};
 
 TEST_F(DownloaderTest, AStoryAndAChapterDownloadIntoTheirFilesAndFolders) {
-  const QByteArray body = randomBytes(300 * 1024);
-  LoopbackFileServer server(body);
-  SongPtr single = story(101, server.url("/files/audio/101.mp3"), body);
-  single->md5hash = Crypto::md5Hex(body);
-  SongPtr multi = story(200, server.url("/files/audio/200.mp3"));
-  ChapterPtr ch1 = chapter(multi, 201, 1, server.url("/files/audio/200_201.mp3"));
-  ChapterPtr ch2 = chapter(multi, 202, 2, server.url("/files/audio/200_202.mp3"));
+  SongPtr single = catalogueStory(1002);
+  SongPtr multi = catalogueStory(1001);
+  ASSERT_TRUE(single && multi);
+  ASSERT_GE(multi->chapterSongs.size(), 2);
+  ChapterPtr ch1 = multi->chapterSongs.at(0);
+  ChapterPtr ch2 = multi->chapterSongs.at(1);
+  ASSERT_FALSE(single->md5hash.isEmpty());
+  ASSERT_FALSE(single->downUrl.isEmpty());
 
   app()->startDownloadSong(single);
   app()->startDownloadSong(ch1);
@@ -22,18 +23,20 @@ TEST_F(DownloaderTest, AStoryAndAChapterDownloadIntoTheirFilesAndFolders) {
   ASSERT_TRUE(waitUntilUnregistered(single));
   ASSERT_TRUE(waitUntilUnregistered(ch1));
 
-  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(QStringLiteral("101"))), body);
-  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(QStringLiteral("200_201"))), body);
-  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(QStringLiteral("101"))));
-  EXPECT_TRUE(QivDBUtil::isSong(101, -1));
-  EXPECT_FALSE(QivDBUtil::isSong(101, -7));
+  // Documents/iMusic/<text id>.mp3, the server's bytes.
+  EXPECT_EQ(QivFileUtil::filePathAtSong(*single), Paths::documentPath("iMusic/1002.mp3"));
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*single)), serverBytes("1002"));
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*ch1)), serverBytes(ch1->songId));
+  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*single)));
+  EXPECT_TRUE(QivDBUtil::isSong(1002, -1));
+  EXPECT_FALSE(QivDBUtil::isSong(1002, -7));
   // A chapter links itself into -7 and its story into -1.
-  EXPECT_TRUE(QivDBUtil::isSong(201, -7));
-  EXPECT_TRUE(QivDBUtil::isSong(200, -1));
+  EXPECT_TRUE(QivDBUtil::isSong(ch1->sid, -7));
+  EXPECT_TRUE(QivDBUtil::isSong(1001, -1));
   EXPECT_TRUE(app()->downloaders.isEmpty());
   EXPECT_TRUE(app()->orderedDownloaders.isEmpty());
   EXPECT_FALSE(ScreenSaverInhibitor::shared().isIdleTimerDisabled()) << "the screen may sleep again";
-  EXPECT_TRUE(events().contains("audio_validate:succeed"));
+  EXPECT_EQ(events().count("audio_validate:succeed"), 2);
   EXPECT_EQ(events().count("download_done"), 2);
   EXPECT_EQ(badgeCounts.last(), 0);
   EXPECT_TRUE(posted.contains("DownloadingListChanged"));
@@ -43,7 +46,7 @@ TEST_F(DownloaderTest, AStoryAndAChapterDownloadIntoTheirFilesAndFolders) {
   const qint64 before = QivDBUtil::countSongAtFolderId(-1);
   app()->startDownloadSong(ch2);
   ASSERT_TRUE(waitUntilUnregistered(ch2));
-  EXPECT_TRUE(QivDBUtil::isSong(202, -7));
+  EXPECT_TRUE(QivDBUtil::isSong(ch2->sid, -7));
   EXPECT_EQ(QivDBUtil::countSongAtFolderId(-1), before);
 
   // The saved list follows the registry: empty now.
@@ -54,111 +57,159 @@ TEST_F(DownloaderTest, AStoryAndAChapterDownloadIntoTheirFilesAndFolders) {
 }
 
 TEST_F(DownloaderTest, OnlyOneTransferRunsAtATime) {
-  const QByteArray body = randomBytes(96 * 1024);
-  LoopbackFileServer server(body);
-  server.setPace(8 * 1024, 5);
-  QList<AudioPtr> items;
-  for (int id = 1; id <= 3; ++id)
-    items << story(id, server.url(QStringLiteral("/files/audio/%1.mp3").arg(id)), body);
+  Misbehaviour slow;
+  slow.bytesPerSecond = 120 * 1024;
+  sandbox.setMisbehaviour("/files/audio", slow);
+  QList<AudioPtr> items = {catalogueStory(1002), catalogueStory(1003), catalogueStory(1004)};
   EXPECT_EQ(app()->downloadSongs(items, &view, 3, "downAll"), 3);
   EXPECT_EQ(task(items[0])->state(), quint64(Downloader::StateInitialise));
   EXPECT_EQ(task(items[1])->state(), quint64(Downloader::StateWaiting));
   EXPECT_EQ(task(items[2])->state(), quint64(Downloader::StateWaiting));
   EXPECT_EQ(app()->downloadQueue()->operationCount(), 3);
-  ASSERT_TRUE(waitForState(items[0], Downloader::StateDownloading));
-  EXPECT_EQ(task(items[1])->state(), quint64(Downloader::StateWaiting));
-  ASSERT_TRUE(waitUntil([&] { return app()->downloaders.isEmpty(); }, 15000));
-  EXPECT_EQ(server.maxConcurrent(), 1);
-  EXPECT_EQ(server.paths(), QStringList({"/files/audio/1.mp3", "/files/audio/2.mp3", "/files/audio/3.mp3"}));
+
+  // Watch the tasks while they run: never two at once, in the order given.
+  int mostRunning = 0, mostDownloading = 0;
+  QStringList order;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    int downloading = 0;
+    for (const DownloaderPtr& t : app()->orderedDownloaders) {
+      if (t->state() != Downloader::StateDownloading) continue;
+      ++downloading;
+      if (!order.contains(t->song()->songId)) order << t->song()->songId;
+    }
+    mostDownloading = qMax(mostDownloading, downloading);
+    mostRunning = qMax(mostRunning, app()->downloadQueue()->runningCount());
+  });
+  watch.start(5);
+  ASSERT_TRUE(waitUntil([&] { return app()->downloaders.isEmpty(); }, 20000));
+  EXPECT_EQ(mostRunning, 1);
+  EXPECT_EQ(mostDownloading, 1);
+  EXPECT_EQ(order, QStringList({"1002", "1003", "1004"}));
+  for (const AudioPtr& item : items)
+    EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*item)), serverBytes(item->songId));
 }
 
 TEST_F(DownloaderTest, ADroppedTransferFailsAndResumesByteIdentical) {
-  const QByteArray body = randomBytes(1024 * 1024);
-  LoopbackFileServer server(body);
-  server.setMode(Mode::DropAfter, 400 * 1024, 1);
-  SongPtr s = story(7, server.url("/files/audio/7.mp3"), body);
-  s->md5hash = Crypto::md5Hex(body);
+  SongPtr s = catalogueStory(1004);
+  const QByteArray body = serverBytes("1004");
+  ASSERT_GT(body.size(), 12000);
+  Misbehaviour drop;
+  drop.dropAfterBytes = 10000;
+  drop.times = 1;
+  sandbox.setMisbehaviour(audioPath(s), drop);
   app()->downloadSong(s, &view, 4, "scene_list");
   ASSERT_TRUE(waitForState(s, Downloader::StateError));
   EXPECT_EQ(Downloader::stateText(task(s)->state()), QStringLiteral("请求超时，点击重试"));
-  const qint64 partial = QFileInfo(QivFileUtil::tempFilePathAtSong(s->songId)).size();
+  const QString temp = QivFileUtil::tempFilePathAtSong(*s);
+  EXPECT_EQ(temp, Paths::documentPath("iMusic/1004.mp3.download"));
+  const qint64 partial = QFileInfo(temp).size();
   EXPECT_GT(partial, 0);
-  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(s->songId));
+  EXPECT_LE(partial, 10000);
+  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*s));
   EXPECT_FALSE(ScreenSaverInhibitor::shared().isIdleTimerDisabled()) << "a failed task lets the screen sleep";
 
   // A tap on the failed row restarts it: the rest comes by a Range request.
   task(s)->restart();
   EXPECT_TRUE(ScreenSaverInhibitor::shared().isIdleTimerDisabled());
   ASSERT_TRUE(waitUntilUnregistered(s));
-  EXPECT_EQ(server.ranges().last(), QStringLiteral("bytes=%1-").arg(partial));
-  EXPECT_EQ(Crypto::md5HexOfFile(QivFileUtil::filePathAtSong(s->songId)), Crypto::md5Hex(body));
+  EXPECT_EQ(task(s), nullptr);
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), body);
+  EXPECT_EQ(Crypto::md5HexOfFile(QivFileUtil::filePathAtSong(*s)), s->md5hash);
   EXPECT_TRUE(events().contains("audio_validate:succeed"));
-  EXPECT_TRUE(QivDBUtil::isSong(7, -1));
+  EXPECT_TRUE(QivDBUtil::isSong(1004, -1));
+}
+
+TEST_F(DownloaderTest, ResumingAsksForTheRestOnly) {
+  // The stand-in server keeps no log of file requests: the loopback one does.
+  const QByteArray body = randomBytes(200 * 1024);
+  LoopbackFileServer server(body);
+  server.setMode(LoopbackFileServer::Mode::DropAfter, 70 * 1024, 1);
+  SongPtr s = story(7, server.url("/files/audio/7.mp3"), body);
+  app()->startDownloadSong(s);
+  ASSERT_TRUE(waitForState(s, Downloader::StateError));
+  const qint64 partial = QFileInfo(QivFileUtil::tempFilePathAtSong(*s)).size();
+  task(s)->restart();
+  ASSERT_TRUE(waitUntilUnregistered(s));
+  // (Qt may ask once more on its own after the drop, for the whole file.)
+  const QStringList ranges = server.ranges();
+  EXPECT_EQ(ranges.first(), "");
+  EXPECT_EQ(ranges.last(), QStringLiteral("bytes=%1-").arg(partial));
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), body);
 }
 
 TEST_F(DownloaderTest, AStalledServerLeadsToFiveRetriesThenTheErrorState) {
   DownloadQueueRequest::setDefaultTimeOutSeconds(0.15);
-  LoopbackFileServer server(randomBytes(200 * 1024));
-  server.setMode(Mode::StallAfter, 4096);
-  SongPtr s = story(8, server.url("/files/audio/8.mp3"));
+  SongPtr s = catalogueStory(1005);
+  Misbehaviour stall;
+  stall.stallAfterBytes = 2048;
+  sandbox.setMisbehaviour(audioPath(s), stall);
   app()->startDownloadSong(s);
   ASSERT_TRUE(waitForState(s, Downloader::StateError, 15000));
-  EXPECT_EQ(server.requestCount(), 6);
   QStringList timeouts;
   for (const QString& e : events())
     if (e.startsWith("download_request_timeout")) timeouts << e;
   EXPECT_EQ(timeouts, QStringList({"download_request_timeout:1", "download_request_timeout:2",
                                    "download_request_timeout:3", "download_request_timeout:4",
                                    "download_request_timeout:5"}));
-  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(s->songId));
+  // Each attempt went on from what the ones before delivered.
+  EXPECT_EQ(QFileInfo(QivFileUtil::tempFilePathAtSong(*s)).size(), 6 * 2048);
+  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*s));
+  EXPECT_FALSE(QivDBUtil::isSong(s->sid, -1));
 }
 
 TEST_F(DownloaderTest, AnHttpErrorLeavesNoAudioFile) {
-  LoopbackFileServer server(randomBytes(10 * 1024));
-  server.setMode(Mode::Status500);
-  SongPtr s = story(9, server.url("/files/audio/9.mp3"));
-  s->md5hash = QStringLiteral("null");
+  SongPtr s = catalogueStory(1006);
+  Misbehaviour broken;
+  broken.httpStatus = 500;
+  sandbox.setMisbehaviour(audioPath(s), broken);
   app()->startDownloadSong(s);
   ASSERT_TRUE(waitForState(s, Downloader::StateError));
-  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(s->songId));
-  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(s->songId)));
-  EXPECT_FALSE(QivDBUtil::isSong(9, -1));
+  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*s));
+  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*s)));
+  EXPECT_FALSE(QivDBUtil::isSong(s->sid, -1));
   EXPECT_FALSE(events().contains("download_done"));
+  EXPECT_FALSE(events().contains("audio_validate:failed")) << "no file, nothing to check";
 }
 
 TEST_F(DownloaderTest, AFileThatFailsItsMd5IsNotKept) {
-  const QByteArray body = randomBytes(64 * 1024);
-  LoopbackFileServer server(body);
-  SongPtr s = story(10, server.url("/files/audio/10.mp3"), body);
+  SongPtr s = catalogueStory(1002);
+  const QString serverMd5 = s->md5hash;
   s->md5hash = Crypto::md5Hex("something else");
   app()->startDownloadSong(s);
   ASSERT_TRUE(waitForState(s, Downloader::StateError));
   EXPECT_TRUE(events().contains("audio_validate:failed"));
-  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(s->songId));
-  EXPECT_FALSE(QivDBUtil::isSong(10, -1));
+  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*s));
+  EXPECT_FALSE(QivDBUtil::isSong(1002, -1));
   EXPECT_FALSE(events().contains("download_done"));
 
-  // The server's answer matches once it is uppercase hex of the right file.
-  s->md5hash = Crypto::md5Hex(body).toUpper();
+  // The server's MD5 matches whatever the case of its hex digits.
+  s->md5hash = serverMd5.toUpper();
   task(s)->restart();
   ASSERT_TRUE(waitUntilUnregistered(s));
-  EXPECT_TRUE(QivDBUtil::isSong(10, -1));
-  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(s->songId)), body);
+  EXPECT_TRUE(QivDBUtil::isSong(1002, -1));
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), serverBytes("1002"));
 }
 
 TEST_F(DownloaderTest, SavedTasksComeBackPausedAtTheirProgressAndResume) {
-  const QByteArray body = randomBytes(600 * 1024);
-  LoopbackFileServer server(body);
-  server.setMode(Mode::DropAfter, 250 * 1024, 1);
-  SongPtr s = story(11, server.url("/files/audio/11.mp3"), body);
-  SongPtr multi = story(12, server.url("/files/audio/12.mp3"));
-  ChapterPtr ch = chapter(multi, 13, 1, server.url("/files/audio/12_13.mp3"));
+  SongPtr s = catalogueStory(1003);
+  SongPtr multi = catalogueStory(1006);
+  ASSERT_FALSE(multi->chapterSongs.isEmpty());
+  ChapterPtr ch = multi->chapterSongs.first();
+  Misbehaviour drop;
+  drop.dropAfterBytes = 8000;
+  drop.times = 1;
+  sandbox.setMisbehaviour(audioPath(s), drop);
   app()->startDownloadSong(s);
   ASSERT_TRUE(waitForState(s, Downloader::StateError));
   task(s)->setDownloadProgress(0.4f);
-  app()->downloadQueue()->setSuspended(true);
-  app()->startDownloadSong(ch);  // resumes the queue
-  app()->stopAllDownloading();
+  Misbehaviour slow;
+  slow.bytesPerSecond = 4096;
+  slow.times = 1;
+  sandbox.setMisbehaviour(audioPath(ch), slow);
+  app()->startDownloadSong(ch);
+  ASSERT_TRUE(waitForState(ch, Downloader::StateDownloading));
+  app()->stopAllDownloading();  // as on the way to the background
   app()->saveDownloadingSongsToFile();
   Dispatch::waitForGlobal();
 
@@ -168,36 +219,37 @@ TEST_F(DownloaderTest, SavedTasksComeBackPausedAtTheirProgressAndResume) {
   ASSERT_EQ(app()->orderedDownloaders.size(), 2);
   DownloaderPtr first = app()->orderedDownloaders.at(0);
   DownloaderPtr second = app()->orderedDownloaders.at(1);
-  EXPECT_EQ(first->song()->songId, "11");
-  EXPECT_EQ(second->song()->songId, "12_13");
+  EXPECT_EQ(first->song()->songId, "1003");
+  EXPECT_EQ(second->song()->songId, ch->songId);
   EXPECT_NE(std::dynamic_pointer_cast<Chapter>(second->song()), nullptr);
   EXPECT_EQ(first->state(), quint64(Downloader::StatePaused));
   EXPECT_EQ(second->state(), quint64(Downloader::StatePaused));
+  EXPECT_EQ(Downloader::stateText(first->state()), QStringLiteral("暂停，点击开始下载"));
   EXPECT_FLOAT_EQ(first->downloadProgress(), 0.4f);
   EXPECT_EQ(first->request(), nullptr) << "no transfer is built";
   EXPECT_EQ(app()->downloadQueue()->operationCount(), 0);
   EXPECT_FALSE(ScreenSaverInhibitor::shared().isIdleTimerDisabled());
 
-  const qint64 partial = QFileInfo(QivFileUtil::tempFilePathAtSong("11")).size();
+  const qint64 partial = QFileInfo(QivFileUtil::tempFilePathAtSong(*first->song())).size();
   ASSERT_GT(partial, 0);
   first->restart();
   second->restart();
   ASSERT_TRUE(waitUntil([&] { return app()->downloaders.isEmpty(); }, 15000));
-  EXPECT_TRUE(server.ranges().contains(QStringLiteral("bytes=%1-").arg(partial)));
-  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong("11")), body);
-  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong("12_13")), body);
-  EXPECT_TRUE(QivDBUtil::isSong(13, -7));
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), serverBytes("1003"));
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*ch)), serverBytes(ch->songId));
+  EXPECT_TRUE(QivDBUtil::isSong(ch->sid, -7));
+  EXPECT_TRUE(QivDBUtil::isSong(1006, -1));
 }
 
 TEST_F(DownloaderTest, AnAnswerLargerThanTheFreeSpaceStopsTheQueueWithTheAlert) {
-  const QByteArray body = randomBytes(512 * 1024);
-  LoopbackFileServer server(body);
-  server.setPace(16 * 1024, 5);
-  SongPtr a = story(21, server.url("/files/audio/21.mp3"));  // sizes unknown to the entry
-  SongPtr b = story(22, server.url("/files/audio/22.mp3"));
+  Misbehaviour slow;
+  slow.bytesPerSecond = 16 * 1024;
+  sandbox.setMisbehaviour("/files/audio", slow);
+  SongPtr a = catalogueStory(1002);
+  SongPtr b = catalogueStory(1003);
   app()->startDownloadSong(a);
   app()->startDownloadSong(b);
-  setFreeBytes(100 * 1024);  // the disk filled up meanwhile
+  setFreeBytes(1000);  // the disk filled up meanwhile
   ASSERT_TRUE(waitUntil([] { return !alertTitle().isEmpty(); }, 10000));
   EXPECT_EQ(alertTitle(), QStringLiteral("提醒"));
   EXPECT_EQ(AlertView::visibleAlerts().last()->message(),
@@ -206,23 +258,24 @@ TEST_F(DownloaderTest, AnAnswerLargerThanTheFreeSpaceStopsTheQueueWithTheAlert) 
   EXPECT_EQ(task(b)->state(), quint64(Downloader::StatePaused));
   waitUntil([] { return false; }, 100);
   EXPECT_EQ(app()->downloadQueue()->operationCount(), 0);
-  EXPECT_EQ(server.requestCount(), 1) << "the waiting task never started";
-  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(a->songId));
+  EXPECT_EQ(task(b)->request()->isCancelled(), true) << "the waiting one never started";
+  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*a));
   EXPECT_FALSE(ScreenSaverInhibitor::shared().isIdleTimerDisabled());
 }
 
 TEST_F(DownloaderTest, RemovingTasksUnregistersThemAndDeletesTheirPartialFiles) {
-  const QByteArray body = randomBytes(256 * 1024);
-  LoopbackFileServer server(body);
-  server.setPace(4 * 1024, 5);
-  SongPtr running = story(31, server.url("/files/audio/31.mp3"));
-  SongPtr waiting = story(32, server.url("/files/audio/32.mp3"));
+  Misbehaviour slow;
+  slow.bytesPerSecond = 8 * 1024;
+  sandbox.setMisbehaviour("/files/audio", slow);
+  SongPtr running = catalogueStory(1002);
+  SongPtr waiting = catalogueStory(1003);
   app()->startDownloadSong(running);
   app()->startDownloadSong(waiting);
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(QivFileUtil::tempFilePathAtSong("31")).size() > 0; }));
+  const QString temp = QivFileUtil::tempFilePathAtSong(*running);
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(temp).size() > 0; }));
   task(running)->remove();
-  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong("31")));
-  EXPECT_FALSE(app()->downloaders.contains("31"));
+  EXPECT_FALSE(QFile::exists(temp));
+  EXPECT_FALSE(app()->downloaders.contains("1002"));
   EXPECT_EQ(app()->orderedDownloaders.size(), 1);
   EXPECT_TRUE(ScreenSaverInhibitor::shared().isIdleTimerDisabled());
   task(waiting)->remove();
@@ -230,11 +283,11 @@ TEST_F(DownloaderTest, RemovingTasksUnregistersThemAndDeletesTheirPartialFiles) 
   EXPECT_FALSE(ScreenSaverInhibitor::shared().isIdleTimerDisabled())
       << "the screen may sleep once the last task left the list";
   waitUntil([] { return false; }, 100);
-  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong("31")));
-  EXPECT_FALSE(QivFileUtil::fileExistsAtSong("31"));
+  EXPECT_FALSE(QFile::exists(temp));
+  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*running));
 
   // A restored task without a transfer goes as quietly.
-  SongPtr restored = story(33, server.url("/files/audio/33.mp3"));
+  SongPtr restored = catalogueStory(1004);
   DownloaderPtr t = Downloader::initWithDownloadSong(restored);
   t->pause();
   t->remove();
@@ -243,6 +296,6 @@ TEST_F(DownloaderTest, RemovingTasksUnregistersThemAndDeletesTheirPartialFiles) 
   // Creating a task for a registered id leaves the first one registered.
   DownloaderPtr one = Downloader::initWithDownloadSong(restored);
   DownloaderPtr two = Downloader::initWithDownloadSong(restored);
-  EXPECT_EQ(app()->downloaders.value("33"), one);
+  EXPECT_EQ(app()->downloaders.value("1004"), one);
   EXPECT_EQ(app()->orderedDownloaders.size(), 1);
 }
