@@ -32,7 +32,9 @@ QImage demoAdvertisement() {
     p.setBrush(UIImage::paletteColor(colors[i % colors.size()]));
     p.setPen(Qt::NoPen);
     const int r = 10 + (i * 7) % 24;
-    p.drawEllipse(QPoint(40 + (i * 173) % 980, 60 + (i * 97) % 660), r, r);
+    const QPoint c(40 + (i * 173) % 980, 60 + (i * 97) % 660);
+    if (QRect(330, 120, 380, 500).contains(c)) continue;  // keep the middle clear
+    p.drawEllipse(c, r, r);
   }
   p.drawPixmap(QRect(412, 170, 200, 200), UIImage::named("boyIcon", QSize(200, 200)));
   p.setPen(UIImage::paletteColor("pinkDark"));
