@@ -3,9 +3,10 @@
 //
 //   bench_download_throughput [--mb 200] [--url URL] [--rounds 3]
 //
-// Without --url the file comes from a loopback HTTP server that this program
-// starts in a child process (so that its memory is not counted here); with
-// --url it comes from that address (for instance the stand-in server).
+// Without --url the file comes from the stand-in server, started on a free
+// loopback port in a child process (so that its memory is not counted here)
+// with one extra route for the large file; with --url it comes from that
+// address.
 // Reports MB/s of both, their ratio, and the peak resident memory of this
 // process while the queue downloads, against its resident memory before.
 
@@ -32,6 +33,10 @@
 #include <string>
 
 #include "platform/Crypto.h"
+#ifdef WENLO_HAVE_SANDBOX_SERVER
+#include "SandboxRegistry.h"
+#include "SandboxServer.h"
+#endif
 #include "platform/net/DownloadQueue.h"
 #include "platform/net/DownloadQueueDelegate.h"
 #include "platform/net/DownloadQueueRequest.h"
@@ -52,32 +57,51 @@ void resetPeakRss() {
   f << "5";
 }
 
-// A child process that serves `path` at /big.bin; answers its port through a pipe.
+// Serves the file at `path` under /files/bench/big.bin, read from disk as it goes.
+void addBigFileRoute(httplib::Server& server, const std::string& file) {
+  server.Get("/files/bench/big.bin", [file](const httplib::Request&, httplib::Response& res) {
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    in->seekg(0, std::ios::end);
+    const size_t size = size_t(in->tellg());
+    res.set_content_provider(size, "application/octet-stream",
+                             [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                               static thread_local std::string buf(1 << 20, '\0');
+                               const size_t n = std::min(length, buf.size());
+                               in->seekg(std::streamoff(offset));
+                               in->read(buf.data(), std::streamsize(n));
+                               return sink.write(buf.data(), size_t(in->gcount()));
+                             });
+  });
+}
+
+// A child process with the server; answers its port through a pipe.
 pid_t startFileServer(const QString& path, int* port) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    httplib::Server server;
     const std::string file = path.toStdString();
-    server.Get("/big.bin", [file](const httplib::Request&, httplib::Response& res) {
-      auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
-      in->seekg(0, std::ios::end);
-      const size_t size = size_t(in->tellg());
-      res.set_content_provider(size, "application/octet-stream",
-                               [in](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 static thread_local std::string buf(1 << 20, '\0');
-                                 const size_t n = std::min(length, buf.size());
-                                 in->seekg(std::streamoff(offset));
-                                 in->read(buf.data(), std::streamsize(n));
-                                 return sink.write(buf.data(), size_t(in->gcount()));
-                               });
-    });
-    const int p = server.bind_to_any_port("127.0.0.1");
+    int p = 0;
+#ifdef WENLO_HAVE_SANDBOX_SERVER
+    int argc = 1;
+    char name[] = "sandbox-server";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    SandboxRegistry::addRoutes([file](httplib::Server& http, SandboxServer&) { addBigFileRoute(http, file); });
+    SandboxServer server;
+    if (server.start()) p = server.port();
+    if (write(fds[1], &p, sizeof p) != sizeof p) _exit(1);
+    close(fds[1]);
+    for (;;) pause();
+#else
+    httplib::Server server;
+    addBigFileRoute(server, file);
+    p = server.bind_to_any_port("127.0.0.1");
     if (write(fds[1], &p, sizeof p) != sizeof p) _exit(1);
     close(fds[1]);
     server.listen_after_bind();
+#endif
     _exit(0);
   }
   close(fds[1]);
@@ -127,7 +151,7 @@ int main(int argc, char** argv) {
     int port = 0;
     server = startFileServer(source, &port);
     if (server <= 0 || port <= 0) return 1;
-    url = QStringLiteral("http://127.0.0.1:%1/big.bin").arg(port);
+    url = QStringLiteral("http://127.0.0.1:%1/files/bench/big.bin").arg(port);
   }
 
   QCoreApplication app(argc, argv);
