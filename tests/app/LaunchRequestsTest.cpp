@@ -152,6 +152,9 @@ TEST_F(LaunchRequestsTest, TheLaunchRequestsReachTheServerAndTheirAnswersLand) {
   // The categories answer replaces the list and is archived.
   EXPECT_TRUE(waitUntil([&] { return !app()->catListArray.isEmpty(); }, 5000));
   EXPECT_TRUE(waitUntil([] { return AppDelegate::readObjectsFromFileNamed("catlist.tmp").has_value(); }, 5000));
+  // The push token was registered and the server took it.
+  EXPECT_TRUE(waitUntil([] { return defaults().stringForKey(k(QivConfigUtil::kDeviceTokenStoreOk)) == "1"; }, 5000));
+  EXPECT_FALSE(defaults().stringForKey(k(QivConfigUtil::kDeviceToken)).isEmpty());
   server.stop();
 }
 
@@ -190,8 +193,33 @@ TEST_F(LaunchRequestsTest, ThePollAsksFromItsOwnThread) {
   }, 10000));
   const SandboxCall call = *server.lastCall("qiv.checkNewCount");
   EXPECT_EQ(call.param("need"), "checkvip_announcement_notification_feedback");
+  // The answers are read on the poll thread and the counts kept.
+  EXPECT_TRUE(waitUntil([] { return defaults().contains(k(QivConfigUtil::kNotifitionCountForPublic)); }, 5000));
+  EXPECT_EQ(defaults().integerForKey(k(QivConfigUtil::kNotifitionCountForPublic)), 2);
   app()->applicationDidEnterBackground();
   EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 5000));
+  server.stop();
+}
+TEST_F(LaunchRequestsTest, AnExpiredLogInSeenByManyPollsGivesOneNotice) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  appWithRootScreen();
+  app()->selectedAPIURL = server.apiUrl();
+  defaults().setString("a-token-the-server-does-not-know", k(QivConfigUtil::kAppToken));
+  defaults().setString("42", k(QivConfigUtil::kUserId));
+  app()->intervalForMessageUpdate = 0.001;
+  app()->setUpdateVIPStateTimer();
+  EXPECT_TRUE(waitUntil([&] {
+    int n = 0;
+    for (const SandboxCall& c : server.receivedCalls()) n += c.method == "qiv.checkNewCount";
+    return n >= 3 && QivConfigUtil::isNotLogin();
+  }, 10000));
+  app()->stopUpdateVIPStateTimer();
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 5000));
+  int notices = 0;
+  for (AlertView* a : AlertView::visibleAlerts())
+    if (a->title() == QStringLiteral("登录提示")) ++notices;
+  EXPECT_EQ(notices, 1);
   server.stop();
 }
 #endif
