@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/media/AudioSession.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
@@ -70,6 +71,9 @@ void NewFeatureViewController::viewDidLoad() {
   auto* splash = new ImageView(QRectF(0, 0, 1024, 768), view());
   splash->setObjectName(QStringLiteral("splash"));
   splash->setImage(UIImage::named(QStringLiteral("newStartImg")));
+  // The greeting is never loud: the app's volume comes down to one half.
+  AudioSession* session = AudioSession::sharedInstance();
+  if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);
   if (shouldPlayJingle()) {
     setUpMyTimer();
     QPointer<NewFeatureViewController> self(this);

@@ -14,6 +14,7 @@
 #include "app/NewFeatureViewController.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/media/AudioSession.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -101,6 +102,20 @@ TEST_F(LaunchScreenTest, JingleHoursAndSwitch) {
   defaults().setString("0", QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
   Clock::setNow(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
   EXPECT_FALSE(NewFeatureViewController::shouldPlayJingle());
+}
+
+TEST_F(LaunchScreenTest, TheVolumeComesDownToOneHalfAboveZeroPointFiftyOne) {
+  AudioSession* session = AudioSession::sharedInstance();
+  const float before = session->outputVolume();
+  session->setOutputVolume(0.51f);
+  start(QTime(13, 0));
+  EXPECT_FLOAT_EQ(session->outputVolume(), 0.51f);
+  TearDown();
+  SetUp();
+  session->setOutputVolume(0.52f);
+  start(QTime(13, 0));
+  EXPECT_FLOAT_EQ(session->outputVolume(), 0.5f);
+  session->setOutputVolume(before);
 }
 
 TEST_F(LaunchScreenTest, WithoutJingleTheSplashHandsOverAfterAboutThreeAndAHalfSeconds) {
