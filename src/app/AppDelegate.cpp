@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "BuildConfig.h"
@@ -391,8 +392,9 @@ void AppDelegate::applicationWillEnterForeground() { setUpdateVIPStateTimer(); }
 void AppDelegate::applicationWillTerminate() {
   saveDataInList();
   stopUpdateVIPStateTimer();
-  // Termination waits until both files are on disk.
-  Dispatch::waitForGlobal();
+  // Termination waits until both files are on disk (a picture fetch still
+  // under way on a worker does not hold the exit for longer than this).
+  QThreadPool::globalInstance()->waitForDone(5000);
 }
 
 void AppDelegate::watchLifecycle() {
