@@ -1,6 +1,5 @@
 #include "app/HomeViewController.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -78,7 +77,7 @@ void HomeViewController::viewWillDisappear(bool) {
 void HomeViewController::presentAppStoreForID(qint64 appId, QWidget*, QObject*, const QString& url) {
   // No store product page here: the address opens in the browser.
   Q_UNUSED(appId);
-  if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
+  if (!url.isEmpty()) AppDelegate::openExternalUrl(QUrl(url));
 }
 
 bool HomeViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -190,6 +190,14 @@ TEST_F(HubTest, HeadBarTabsBringTheirPanesForwardAndKeepThem) {
   EXPECT_EQ(hub->homeVC->bodyView->children().last(), store->view());
 }
 
+TEST_F(HubTest, StorePagesOpenInTheBrowser) {
+  AppDelegate* hub = appWithRootScreen();
+  hub->homeVC->presentAppStoreForID(0, nullptr, nullptr, "http://store.example/app");
+  hub->homeVC->presentAppStoreForID(12345, nullptr, nullptr, "http://store.example/12345");
+  EXPECT_EQ(openedUrls, (QStringList{"http://store.example/app", "http://store.example/12345"}));
+  EXPECT_EQ(hub->homeVC->presentedViewController(), nullptr);
+}
+
 TEST_F(HubTest, TheMineTabPopsItsPanesAndShowsTheRatingScreenWhenDue) {
   AppDelegate* hub = appWithRootScreen();
   HeadViewController* head = hub->headVC;
