@@ -61,3 +61,5 @@ void QivStatClick::requestDidFailWithError(const XmlRpcRequest&, const NetworkEr
   ApiBaseHelper::reportRequestFailure(error);
   deleteLater();
 }
+
+void QivStatClick::requestDidFinishWithoutAnswer(const XmlRpcRequest&) { deleteLater(); }

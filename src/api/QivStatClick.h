@@ -38,6 +38,7 @@ class QivStatClick : public QObject, public XmlRpcConnectionDelegate {
   void requestDidReceiveResponse(const XmlRpcRequest& request,
                                  const XmlRpcResponse& response) override;
   void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
+  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override;
 
  private:
   QString eventid_, tag_, refer_, objtype_, objid_;

@@ -7,6 +7,8 @@
 #include "platform/services/Analytics.h"
 #include "platform/net/XmlRpcConnectionManager.h"
 
+#include <QPointer>
+
 namespace {
 QStringList analyticsEvents() {
   QStringList out;
@@ -58,6 +60,31 @@ TEST_F(StatClickTest, FailuresOnlyLogAndReportToAnalytics) {
   ASSERT_TRUE(waitUntil([] { return !Analytics::pendingRecords().isEmpty(); }));
   waitUntil([] { return false; }, 50);
   EXPECT_EQ(analyticsEvents(), (QStringList{"http_request_code/502", "http_request_errortime/08:30~09:00"}));
+}
+
+TEST_F(StatClickTest, RecordsAreFreedHoweverTheirCallEnds) {
+  Misbehaviour h304;
+  h304.httpStatus = 304;
+  Misbehaviour empty;
+  empty.emptyBody = true;
+  Misbehaviour h502;
+  h502.httpStatus = 502;
+  const QList<std::pair<const char*, std::optional<Misbehaviour>>> rows{
+      {"answered", std::nullopt}, {"304", h304}, {"empty body", empty}, {"502", h502}};
+  for (const auto& [name, how] : rows) {
+    SCOPED_TRACE(name);
+    server.clearMisbehaviour();
+    if (how) server.setMisbehaviour("qiv.eventLog", *how);
+    QPointer<QivStatClick> record = new QivStatClick();
+    record->setEventid("click_play");
+    record->sendEventLog();
+    ASSERT_TRUE(waitUntil([] { return XmlRpcConnectionManager::sharedManager().numberOfActiveConnections() == 0; }));
+    EXPECT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return record.isNull();
+    }, 2000));
+    delete record.data();
+  }
 }
 
 TEST(FailureReport, EventsAndLabelsByErrorKind) {

@@ -183,6 +183,28 @@ TEST_F(CatalogueMethodsTest, BoughtStoriesNeedAMember)
                     .value(QStringLiteral("order_list")).toArray().isEmpty());
 }
 
+TEST_F(CatalogueMethodsTest, PagesFarBeyondTheEndAreEmpty)
+{
+    // A page number whose first index does not fit 64 bits must not wrap round
+    // to a negative index.
+    struct Case { const char* method; const char* key; QJsonObject extra; };
+    const CatalogueCaller member{QStringLiteral("10001"), false};
+    for (const Case& c : {Case{"wenlo.getAudioList", "audios", {{"listtype", "update"}, {"catfilter", "all"}}},
+                          Case{"wenlo.searchAudio", "audios", {{"keyword", QString::fromUtf8("\xe7\x86\x8a")}}},
+                          Case{"wenlo.getAudioTopics", "topics", {}},
+                          Case{"qiv.getAuthors", "authors", {}},
+                          Case{"biz.getOrderedGoodList", "order_list", {}}}) {
+        for (const char* pageNo : {"9223372036854775807", "4611686018427387904", "92233720368547758"}) {
+            QJsonObject p = c.extra;
+            p.insert(QStringLiteral("page"), QLatin1String(pageNo));
+            p.insert(QStringLiteral("pagesize"), QStringLiteral("100"));
+            const QJsonObject a = call(QLatin1String(c.method), p, member);
+            EXPECT_EQ(a.value(QStringLiteral("retcode")).toInt(), 0) << c.method << " " << pageNo;
+            EXPECT_TRUE(a.value(QLatin1String(c.key)).toArray().isEmpty()) << c.method << " " << pageNo;
+        }
+    }
+}
+
 TEST_F(CatalogueMethodsTest, ScenesFollowTheAge)
 {
     const int all = call(QStringLiteral("wenlo.getAudioScenes"), {{"default", ""}, {"age", "all"}}).value(QStringLiteral("scene_list")).toArray().size();

@@ -19,6 +19,9 @@ class XmlRpcConnectionDelegate {
   virtual void requestDidReceiveResponse(const XmlRpcRequest& request,
                                          const XmlRpcResponse& response) = 0;
   virtual void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) = 0;
+  // The call ended without an answer or a failure (a 304 status or an empty
+  // body): a delegate that lives only for its call can go now.
+  virtual void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) {}
   // Authentication hooks of the HTTP exchange; the app's delegates accept a
   // protection space and ignore challenges.
   virtual bool requestCanAuthenticateAgainstProtectionSpace(const XmlRpcRequest& request,

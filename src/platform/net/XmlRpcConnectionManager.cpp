@@ -40,7 +40,10 @@ QString XmlRpcConnectionManager::spawnConnectionWithXMLRPCRequest(const XmlRpcRe
           if (!result.error->isHttp() || result.body.isEmpty()) return;
           if (guarded && !guard) return;
         }
-        if (result.status == 304 || result.body.isEmpty()) return;
+        if (result.status == 304 || result.body.isEmpty()) {
+          if (!result.error) delegate->requestDidFinishWithoutAnswer(request);
+          return;
+        }
         delegate->requestDidReceiveResponse(request, XmlRpc::parseResponse(result.body));
       });
   QMutexLocker lock(&mutex_);

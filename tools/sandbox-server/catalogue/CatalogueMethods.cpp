@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -60,6 +61,16 @@ bool parseRange(const QString& range, int* from, int* to)
     *from = m.captured(1).toInt();
     *to = m.captured(2).toInt();
     return true;
+}
+
+// The first and past-the-end index of page pageNo (from 1) of size entries; a
+// page beyond the end is empty, however large its number.
+std::pair<qint64, qint64> pageWindow(qint64 pageNo, qint64 size, qint64 count)
+{
+    if (pageNo - 1 > count / size)
+        return {count, count};
+    const qint64 first = (pageNo - 1) * size;
+    return {std::min(first, count), std::min(first + size, count)};
 }
 
 } // namespace
@@ -257,7 +268,7 @@ QJsonObject CatalogueMethods::page(const QList<const CatalogueStory*>& list, con
     const qint64 pageNo = std::max<qint64>(1, number(p, "page", 1));
     const qint64 size = std::clamp<qint64>(number(p, "pagesize", defaultSize), 1, 100);
     QJsonArray audios;
-    for (qint64 i = (pageNo - 1) * size; i < list.size() && i < pageNo * size; ++i)
+    for (auto [i, end] = pageWindow(pageNo, size, list.size()); i < end; ++i)
         audios.append(storyRecord(*list.at(i), base, false));
     return ok({{QStringLiteral("audios"), audios},
                {QStringLiteral("audio_domain"), base + QStringLiteral("/files/audio/")},
@@ -496,7 +507,7 @@ QJsonObject CatalogueMethods::topics(const QJsonObject& p, const QString& base) 
     const qint64 pageNo = std::max<qint64>(1, number(p, "page", 1));
     QJsonArray out;
     const QJsonArray all = m_catalogue.topics();
-    for (qint64 i = (pageNo - 1) * size; i < all.size() && i < pageNo * size; ++i) {
+    for (auto [i, end] = pageWindow(pageNo, size, all.size()); i < end; ++i) {
         const QJsonObject t = all.at(i).toObject();
         const QString id = t.value(QStringLiteral("topic_id")).toString();
         out.append(QJsonObject{{QStringLiteral("topic_id"), id},
@@ -513,7 +524,7 @@ QJsonObject CatalogueMethods::authors(const QJsonObject& p, const QString& base)
     const qint64 pageNo = std::max<qint64>(1, number(p, "page", 1));
     QJsonArray out;
     const QJsonArray all = m_catalogue.authors();
-    for (qint64 i = (pageNo - 1) * size; i < all.size() && i < pageNo * size; ++i) {
+    for (auto [i, end] = pageWindow(pageNo, size, all.size()); i < end; ++i) {
         QJsonObject a = all.at(i).toObject();
         const qint64 id = a.value(QStringLiteral("author_id")).toInteger();
         a.insert(QStringLiteral("author_icon"), coverUrl(base, QStringLiteral("author"), QString::number(id)));
@@ -611,7 +622,7 @@ QJsonObject CatalogueMethods::orderedGoods(const QJsonObject& p, const QString& 
     const qint64 size = std::clamp<qint64>(number(p, "pagesize", 10), 1, 100);
     const qint64 pageNo = std::max<qint64>(1, number(p, "page", 1));
     QJsonArray list;
-    for (qint64 i = (pageNo - 1) * size; i < orders.size() && i < pageNo * size; ++i) {
+    for (auto [i, end] = pageWindow(pageNo, size, orders.size()); i < end; ++i) {
         const QJsonObject order = orders.at(i).toObject();
         const CatalogueStory* s = m_catalogue.story(order.value(QStringLiteral("obj_id")).toInteger());
         if (!s)
