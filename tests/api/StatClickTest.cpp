@@ -7,7 +7,9 @@
 #include "platform/services/Analytics.h"
 #include "platform/net/XmlRpcConnectionManager.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <optional>
 
 namespace {
 QStringList analyticsEvents() {
