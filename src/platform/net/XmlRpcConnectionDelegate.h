@@ -11,7 +11,7 @@
 //    fault documents, with isFault() set);
 //  - a failure: no network, time-out, connection error, or an HTTP status of
 //    400 or more (domain "HTTP");
-//  - nothing at all for a 304 status or an empty body.
+//  - neither for a 304 status or an empty body (only requestDidFinishWithoutAnswer).
 // A delegate that is a QObject is not called once it is destroyed.
 class XmlRpcConnectionDelegate {
  public:
