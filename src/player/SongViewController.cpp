@@ -112,11 +112,16 @@ void SongViewController::viewDidLoad() {
   session->setActive(true);
   RemoteCommands::shared()->beginReceivingRemoteControlEvents();
   // The position in the playing chapter survives leaving the app, not only
-  // leaving the chapter.
-  connect(AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this,
-          &SongViewController::saveCurrentSongPlayProgress, Qt::UniqueConnection);
-  connect(AppLifecycle::shared(), &AppLifecycle::willTerminate, this,
-          &SongViewController::saveCurrentSongPlayProgress, Qt::UniqueConnection);
+  // leaving the chapter. Only a chapter in play (media known, not stopped):
+  // one restored at launch and not played yet, still loading or stopped
+  // shows 0 on the slider, and saving that would overwrite the position kept
+  // when it was left, or bring back the record of a finished story.
+  const auto saveOnLeavingApp = [this] {
+    if (player && player->duration() > 0 && player->playbackState() != MoviePlayer::PlaybackStateStopped)
+      saveCurrentSongPlayProgress();
+  };
+  connect(AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, saveOnLeavingApp);
+  connect(AppLifecycle::shared(), &AppLifecycle::willTerminate, this, saveOnLeavingApp);
 }
 
 void SongViewController::viewWillAppear(bool) {
@@ -292,9 +297,19 @@ void SongViewController::loadSongDidFinish() {
     emit nowPlayingItemChanged(currentSong);
     if (currentSong->url.trimmed().isEmpty()) {
       showMessage(tr8("播放地址错误"), 0.6, true);
+      // Once every entry of the queue was tried without an address, stop
+      // here instead of skipping round for ever, and play nothing older.
+      if (++addresslessSkips_ >= qMax<qsizetype>(1, songsData.size())) {
+        addresslessSkips_ = 0;
+        stop();
+        if (player) player->setContentURL(QUrl());
+        if (activty) activty->stopAnimating();
+        return;
+      }
       autoNextSong();
       return;
     }
+    addresslessSkips_ = 0;
     address = QUrl(streamAddress(currentSong));
   }
 
@@ -370,6 +385,8 @@ bool SongViewController::play() {
       !isLocalPlay) {
     return false;
   }
+  // Nothing in the player (its item had no address, or its load timed out).
+  if (!player || player->contentURL().isEmpty()) return false;
   setPlayButtonImage(true);
   isPlay = true;
   startRequestTimer();
@@ -421,6 +438,9 @@ void SongViewController::playOrpause() {
     player->setContentURL(address);
     startTimeInterval = now();
   }
+  // Played again from a stop (the sleep timer stopped it at its end): this
+  // play-through's end steps on again.
+  if (player->playbackState() == MoviePlayer::PlaybackStateStopped) endStepTaken_ = false;
   // A refused play leaves the engine paused, so that the button keeps its
   // play picture and the next press tries again.
   isPlay = play();

@@ -226,6 +226,7 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   QMetaObject::Connection stateObserver_, loadObserver_, mediaObserver_, finishObserver_, preparedObserver_;
   bool sliderConnected_ = false;
   bool endStepTaken_ = false;  // the loaded item's end already led to a step
+  qsizetype addresslessSkips_ = 0;  // items skipped in a row for want of an address
   quint64 coverTicket_ = 0;
   double tapPlayPosition_ = 0;
 };

@@ -199,6 +199,24 @@ TEST_F(EngineTest, OneEndGivesOneStep) {
   EXPECT_EQ(analyticsLabels("type_play_audio").size(), 2);
 }
 
+// After the sleep count stopped playback at an item's end, the user may play
+// that item again; its next end steps on as usual.
+TEST_F(EngineTest, ItemPlayedAgainAfterTheSleepStopStepsAtItsEnd) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  engine->changeTimeQuantityWithTapIndex(1);
+  ready(60);
+  player()->reachEnd();
+  ASSERT_FALSE(engine->isPlay);
+  ASSERT_EQ(engine->timeQuantity, 0);
+  engine->playOrpause();
+  ASSERT_TRUE(engine->isPlay);
+  player()->current = 60;
+  engine->updatePlayProgress();
+  EXPECT_EQ(started, (QStringList{"A", "B"}));
+  EXPECT_EQ(engine->currentSong->name, "B");
+}
+
 TEST_F(EngineTest, EndBeforeTheLastSecondAndErrorsDoNotStep) {
   QList<AudioPtr> list{story(1, "A"), story(2, "B")};
   engine->loadSceneAllSongs(list, list[0], -4);
@@ -230,6 +248,32 @@ TEST_F(EngineTest, ItemWithoutAddressIsSkipped) {
   engine->loadSceneAllSongs({broken, story(2, "B")}, broken, -4);
   EXPECT_EQ(engine->currentSong->name, "B");
   EXPECT_TRUE(messages.contains(QString::fromUtf8("播放地址错误")));
+}
+
+// A queue in which no item has an address is tried once round, then the
+// engine stops: it neither skips on for ever nor plays the item it held before.
+TEST_F(EngineTest, QueueWithoutAnyAddressStopsAfterTryingEachItem) {
+  engine->loadSceneAllSongs({story(9, "Z")}, story(9, "Z"), -4);
+  ready(60);
+  for (int mode : {0, 1, 2}) {
+    engine->timeMode = mode;
+    SongPtr a = story(1, "A"), b = story(2, "B");
+    a->url.clear();
+    b->url.clear();
+    messages.clear();
+    engine->loadSceneAllSongs({a, b}, a, -4);
+    EXPECT_FALSE(engine->isPlay) << "mode " << mode;
+    EXPECT_NE(player()->state, MoviePlayer::PlaybackStatePlaying) << "mode " << mode;
+    EXPECT_TRUE(messages.contains(QString::fromUtf8("播放地址错误")));
+  }
+  SongPtr c = story(3, "C");
+  c->url.clear();
+  engine->loadSceneAllSongs({c}, c, -4);
+  EXPECT_FALSE(engine->isPlay);
+  // A playable queue afterwards plays as usual.
+  engine->loadSceneAllSongs({story(4, "D")}, story(4, "D"), -4);
+  EXPECT_TRUE(engine->isPlay);
+  EXPECT_EQ(engine->currentSong->name, "D");
 }
 
 // --- manual and automatic pauses ----------------------------------------------------
@@ -434,6 +478,40 @@ TEST_F(EngineTest, PositionSavedWhenTheAppGoesToTheBackground) {
   EXPECT_EQ(saved->chapterIndex, 3);
   EXPECT_FLOAT_EQ(saved->progress, 0.25f);
   AppLifecycle::shared()->enterForeground();
+}
+
+// Leaving the app saves the chapter in play only: a chapter restored at
+// launch and not played, or one stopped, keeps the record it had when it was
+// left (or its lack of one, once the story was finished).
+TEST_F(EngineTest, LeavingTheAppSavesOnlyAChapterInPlay) {
+  SongPtr b = book(3, 3);
+  QivDBUtil::savePlayProgressForSong(3, 2, 0.4f);
+  engine->loadSongInfo(b->chapterSongs[1]);
+  engine->stop();
+  AppLifecycle::shared()->enterBackground();
+  AppLifecycle::shared()->enterForeground();
+  SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(3);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->chapterIndex, 2);
+  EXPECT_FLOAT_EQ(saved->progress, 0.4f);
+  // Pressing play then resumes there.
+  engine->playOrpause();
+  player()->seeks.clear();
+  ready(100);
+  ASSERT_FALSE(player()->seeks.isEmpty());
+  EXPECT_NEAR(player()->seeks.last(), 40.0, 0.001);
+
+  // The last chapter played to its end finishes the story; the sleep count
+  // stops the engine there, and leaving the app brings no record back.
+  engine->loadSceneAllSongs({b, b->chapterSongs[0], b->chapterSongs[1], b->chapterSongs[2]}, b->chapterSongs[2], -4);
+  engine->changeTimeQuantityWithTapIndex(1);
+  ready(60);
+  player()->reachEnd();
+  ASSERT_FALSE(engine->isPlay);
+  ASSERT_FALSE(QivDBUtil::getPlayProgressForSong(3));
+  AppLifecycle::shared()->enterBackground();
+  AppLifecycle::shared()->enterForeground();
+  EXPECT_FALSE(QivDBUtil::getPlayProgressForSong(3));
 }
 
 TEST_F(EngineTest, RecentlyPlayedLinksTheStory) {
