@@ -269,6 +269,30 @@ TEST_F(DownloadQueueTest, AStalledTransferIsRetriedFiveTimesThenTimesOut) {
   EXPECT_FALSE(QFile::exists(dest()));
 }
 
+TEST_F(DownloadQueueTest, RetriesAfterAStartOverResumeWhatTheyFetched) {
+  // The partial file does not fit the server's answer, so the transfer starts
+  // over from zero; what that attempt fetches before it stalls is kept and
+  // continued by the retries, not thrown away again.
+  const QByteArray body = randomBody(512 * 1024);
+  LoopbackFileServer server(body);
+  server.setMode(Mode::WrongRangeStart, 0, 1);
+  server.setThenMode(Mode::StallAfter, 30 * 1024);
+  DownloadQueueRequest::setDefaultTimeOutSeconds(0.2);
+  writePartial(body.left(100 * 1024));
+  Recorder rec;
+  auto r = makeRequest(server.url(), &rec);
+  queue.addOperation(r.get());
+  ASSERT_TRUE(waitUntil([&] { return rec.ended > 0; }, 15000));
+  EXPECT_EQ(rec.failure, Kind::TimedOut);
+  const QStringList ranges = server.ranges();
+  ASSERT_GE(ranges.size(), 3);
+  EXPECT_EQ(ranges.at(0), "bytes=102400-");
+  EXPECT_EQ(ranges.at(1), "");
+  EXPECT_EQ(ranges.at(2), "bytes=30720-");
+  EXPECT_EQ(QFileInfo(temp()).size(), 6 * 30 * 1024);
+  EXPECT_TRUE(readFile(temp()) == body.left(6 * 30 * 1024));
+}
+
 TEST_F(DownloadQueueTest, ATransferThatRecoversAfterATimeOutCompletes) {
   const QByteArray body = randomBody(256 * 1024);
   LoopbackFileServer server(body);

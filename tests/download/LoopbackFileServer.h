@@ -54,6 +54,15 @@ class LoopbackFileServer {
     mode_ = mode;
     modeBytes_ = bytes;
     modeTimes_ = times;
+    thenMode_ = Mode::Normal;
+    thenBytes_ = 0;
+  }
+  // How requests are answered once the `times` of setMode have run out
+  // (Normal unless set here).
+  void setThenMode(Mode mode, qint64 bytes = 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    thenMode_ = mode;
+    thenBytes_ = bytes;
   }
   // Serve slowly: `chunk` bytes every `delayMs` milliseconds.
   void setPace(qint64 chunk, int delayMs) {
@@ -89,7 +98,10 @@ class LoopbackFileServer {
       paths_ << QString::fromStdString(req.path);
       mode = mode_;
       modeBytes = modeBytes_;
-      if (modeTimes_ > 0 && --modeTimes_ == 0) mode_ = Mode::Normal;
+      if (modeTimes_ > 0 && --modeTimes_ == 0) {
+        mode_ = thenMode_;
+        modeBytes_ = thenBytes_;
+      }
       paceChunk = paceChunk_;
       paceDelay = paceDelayMs_;
       body = body_;
@@ -160,6 +172,8 @@ class LoopbackFileServer {
   Mode mode_ = Mode::Normal;
   qint64 modeBytes_ = 0;
   int modeTimes_ = 0;
+  Mode thenMode_ = Mode::Normal;
+  qint64 thenBytes_ = 0;
   qint64 paceChunk_ = 0;
   int paceDelayMs_ = 0;
   std::atomic<int> requests_{0};

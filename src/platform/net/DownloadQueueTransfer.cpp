@@ -172,6 +172,8 @@ bool DownloadQueueTransfer::answerAccepted() {
   } else {
     offset_ = 0;  // a whole answer replaces the partial file
   }
+  // This answer fits the file: a retry after a time-out resumes it again.
+  fromZero_ = false;
   progress_->partialSize = offset_;
   progress_->bytesRead = 0;
   progress_->contentLength = announced;
