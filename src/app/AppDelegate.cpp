@@ -1240,6 +1240,14 @@ void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const 
   }
 }
 
+void AppDelegate::requestDidFinishWithoutAnswer(const XmlRpcRequest& request) {
+  // The poll waits for its open status calls before it stops; a call that
+  // ended without an answer is closed too.
+  if (request.method() == QLatin1String("qiv.checkNewCount")) {
+    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
+  }
+}
+
 void AppDelegate::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
   if (request.method() == QLatin1String("qiv.checkNewCount")) {
     if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();

@@ -195,6 +195,8 @@ class AppDelegate : public QObject,
   // The one answer handler and the one failure handler of these calls.
   void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
   void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
+  // A call that ended with neither (a 304 status or an empty body).
+  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override;
   // What a decoded preload answer with retcode 0 changes.
   void handlePreloadResult(const QVariantMap& result);
   // Whether the download registry holds a task (of any state).

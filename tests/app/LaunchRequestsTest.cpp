@@ -200,6 +200,26 @@ TEST_F(LaunchRequestsTest, ThePollAsksFromItsOwnThread) {
   EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 5000));
   server.stop();
 }
+TEST_F(LaunchRequestsTest, StatusCallsEndedWithoutAnAnswerDoNotHoldThePollsStop) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  server.setMisbehaviour("qiv.checkNewCount", {.emptyBody = true});
+  app()->selectedAPIURL = server.apiUrl();
+  app()->intervalForMessageUpdate = 0.001;  // 60 ms
+  app()->setUpdateVIPStateTimer();
+  EXPECT_TRUE(waitUntil([&] {
+    int n = 0;
+    for (const SandboxCall& c : server.receivedCalls()) n += c.method == "qiv.checkNewCount";
+    return n >= 2;
+  }, 10000));
+  // Every open call has ended (with an empty body), so the poll stops at once
+  // instead of waiting for answers that never come.
+  QThread::msleep(200);
+  app()->stopUpdateVIPStateTimer();
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 3000));
+  server.stop();
+}
+
 TEST_F(LaunchRequestsTest, AnExpiredLogInSeenByManyPollsGivesOneNotice) {
   SandboxServer server;
   ASSERT_TRUE(server.start());
