@@ -80,10 +80,20 @@ void HttpClient::cancel(quint64 id) {
     if (it == g_exchanges.end()) return;
     ex = it.value();
     g_exchanges.erase(it);
+    *ex.cancelled = true;
+    // From another thread the abort is posted while the lock is held: the
+    // sending thread removes an exchange under this lock before it lets the
+    // reply go, so the reply is still alive here, and a posted call to a
+    // reply deleted later is dropped with it.
+    QNetworkReply* reply = ex.reply.data();
+    if (reply && reply->thread() != QThread::currentThread()) {
+      QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+      return;
+    }
   }
-  *ex.cancelled = true;
-  if (QNetworkReply* reply = ex.reply.data())
-    QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::AutoConnection);
+  // On the reply's own thread it is aborted at once (its finished handler
+  // takes the lock, so this runs after it is released).
+  if (QNetworkReply* reply = ex.reply.data()) reply->abort();
 }
 
 quint64 HttpClient::send(const HttpRequest& request, Completion done) {
