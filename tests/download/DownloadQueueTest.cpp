@@ -276,7 +276,7 @@ TEST_F(DownloadQueueTest, RetriesAfterAStartOverResumeWhatTheyFetched) {
   const QByteArray body = randomBody(512 * 1024);
   LoopbackFileServer server(body);
   server.setMode(Mode::WrongRangeStart, 0, 1);
-  server.setThenMode(Mode::StallAfter, 30 * 1024);
+  server.setThenMode(Mode::StallAfter, 10 * 1024);
   DownloadQueueRequest::setDefaultTimeOutSeconds(0.2);
   writePartial(body.left(100 * 1024));
   Recorder rec;
@@ -288,9 +288,9 @@ TEST_F(DownloadQueueTest, RetriesAfterAStartOverResumeWhatTheyFetched) {
   ASSERT_GE(ranges.size(), 3);
   EXPECT_EQ(ranges.at(0), "bytes=102400-");
   EXPECT_EQ(ranges.at(1), "");
-  EXPECT_EQ(ranges.at(2), "bytes=30720-");
-  EXPECT_EQ(QFileInfo(temp()).size(), 6 * 30 * 1024);
-  EXPECT_TRUE(readFile(temp()) == body.left(6 * 30 * 1024));
+  EXPECT_EQ(ranges.at(2), "bytes=10240-");
+  EXPECT_EQ(QFileInfo(temp()).size(), 6 * 10 * 1024);
+  EXPECT_TRUE(readFile(temp()) == body.left(6 * 10 * 1024));
 }
 
 TEST_F(DownloadQueueTest, ATransferThatRecoversAfterATimeOutCompletes) {
