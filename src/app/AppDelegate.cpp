@@ -744,6 +744,13 @@ void AppDelegate::createDownloadQueue() { downloadQueue(); }
 
 namespace {
 QString playListPath() { return QivFileUtil::documentDirectory() + QStringLiteral("/playlist.tmp"); }
+
+// The oldest store saved chapters as story records with their chapter flag set.
+AudioPtr chapterFromOldestStore(const AudioPtr& item) {
+  if (!item || !item->isChapter || QivSongUtil::isSongAnChapter(item)) return item;
+  if (auto story = std::dynamic_pointer_cast<Song>(item)) return Chapter::convertToChapterFromSong(story);
+  return item;
+}
 }  // namespace
 
 void AppDelegate::savePlayListToFile() {
@@ -760,7 +767,10 @@ void AppDelegate::reloadPlayList() {
   const std::optional<QVariant> stored = QivFileUtil::unarchiveObjectFromFilePath(playListPath());
   if (stored) {
     const QVariantMap archive = stored->toMap();
-    const QList<AudioPtr> list = Audio::decodeList(archive.value(QStringLiteral("playlist")));
+    QList<AudioPtr> list = Audio::decodeList(archive.value(QStringLiteral("playlist")));
+    if (preversion == QLatin1String("1")) {
+      for (AudioPtr& element : list) element = chapterFromOldestStore(element);
+    }
     if (!list.isEmpty()) {
       AudioPtr item = Audio::initWithCoder(archive.value(QStringLiteral("playingsong")));
       if (!item) item = list.first();
@@ -1008,10 +1018,7 @@ void AppDelegate::exportDownloadingDataToDownloaders() {
   if (!saved) return;
   const bool oldestStore = WLDBManager::version() == QStringLiteral("1");
   for (AudioPtr item : Audio::decodeList(*saved)) {
-    if (oldestStore && item->isChapter && !QivSongUtil::isSongAnChapter(item)) {
-      if (auto story = std::dynamic_pointer_cast<Song>(item))
-        item = Chapter::convertToChapterFromSong(story);
-    }
+    if (oldestStore) item = chapterFromOldestStore(item);
     const float progress = item->downloadProgress;
     DownloaderPtr task = Downloader::initWithDownloadSong(item);
     if (!task) continue;

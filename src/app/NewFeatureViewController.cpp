@@ -213,7 +213,10 @@ void NewFeatureViewController::takeAdsAnswer(const std::optional<QVariantMap>& r
   if (!result) return;
   const QVariantList ads = result->value(QStringLiteral("ads")).toList();
   if (result->value(QStringLiteral("ads")).typeId() != QMetaType::QVariantList || ads.isEmpty()) return;
-  saveAdDictionary = ads.first().toMap();
+  // An entry that is no advertisement would replace the stored one with nothing.
+  const QVariantMap first = ads.first().toMap();
+  if (first.isEmpty()) return;
+  saveAdDictionary = first;
 }
 
 void NewFeatureViewController::viewDidDisappear(bool) {

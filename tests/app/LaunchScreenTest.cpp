@@ -203,6 +203,11 @@ TEST_F(LaunchScreenTest, TheNextAdvertisementIsStoredWhenTheScreenLeaves) {
   EXPECT_FALSE(launch->saveAdDictionary.has_value());
   launch->takeAdsAnswer(QVariantMap{{"ads", "nope"}});
   EXPECT_FALSE(launch->saveAdDictionary.has_value());
+  // A first entry that is no advertisement must not replace the stored one.
+  launch->takeAdsAnswer(QVariantMap{{"ads", QVariantList{"nope", QVariantMap{{"aid", 9}}}}});
+  EXPECT_FALSE(launch->saveAdDictionary.has_value());
+  launch->takeAdsAnswer(QVariantMap{{"ads", QVariantList{QVariantMap{}}}});
+  EXPECT_FALSE(launch->saveAdDictionary.has_value());
   launch->takeAdsAnswer(QVariantMap{{"ads", QVariantList{QVariantMap{{"aid", 8}, {"image", ""}},
                                                          QVariantMap{{"aid", 9}}}}});
   ASSERT_TRUE(launch->saveAdDictionary.has_value());

@@ -5,6 +5,7 @@
 #include "app/HeadViewController.h"
 #include "download/Downloader.h"
 #include "model/Song.h"
+#include "download/QivSongUtil.h"
 #include "app/HomeViewController.h"
 #include "platform/Archiver.h"
 #include "player/SongViewController.h"
@@ -76,6 +77,23 @@ TEST_F(SavedQueuesTest, ThePlayQueueComesBackStopped) {
   ASSERT_TRUE(next->songVC->currentSong);
   EXPECT_EQ(next->songVC->currentSong->songId, "702");
   EXPECT_FALSE(next->songVC->isPlaying());
+}
+
+TEST_F(SavedQueuesTest, ChaptersSavedByTheOldestStoreComeBackAsChaptersInThePlayQueue) {
+  const SongPtr whole = story(801), part = story(802);
+  whole->isMultichapter = true;
+  part->isChapter = true;
+  ASSERT_TRUE(Archiver::archiveRootObject(QVariantMap{{"playlist", Audio::encodeList({whole, part})}},
+                                          AppDelegate::getDocumentDirectory() + "/playlist.tmp"));
+  AppDelegate* hub = appWithRootScreen();
+  ASSERT_TRUE(hub->songVC);
+  hub->preversion = QStringLiteral("1");  // as when upgrading from the oldest store
+  hub->reloadPlayList();
+  ASSERT_EQ(hub->songVC->playListArray.size(), 2);
+  EXPECT_FALSE(QivSongUtil::isSongAnChapter(hub->songVC->playListArray.at(0)));
+  EXPECT_TRUE(QivSongUtil::isSongAnChapter(hub->songVC->playListArray.at(1)));
+  EXPECT_EQ(hub->songVC->playListArray.at(1)->songId, "802");
+  EXPECT_FALSE(hub->songVC->isPlaying());
 }
 
 TEST_F(SavedQueuesTest, TheMineTabShowsItsRedPointWhileTasksAreRegistered) {
