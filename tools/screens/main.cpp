@@ -26,21 +26,21 @@ int usage() {
   return 2;
 }
 
-bool render(const ScreenSpec& spec, const QString& outDir) {
+bool render(const ScreenSpec& screen, const QString& outDir) {
   Window window;
   window.setAttribute(Qt::WA_DontShowOnScreen, false);
   window.show();
   QWidget* target = nullptr;
   {
     ScreenContext ctx(&window);
-    target = spec.make(ctx);
+    target = screen.make(ctx);
     // Let loads, layouts and animations finish.
     ctx.settle(150);
     for (int i = 0; i < 100 && (Animator::runningCount() > 0 || !QScroller::activeScrollers().isEmpty()); ++i)
       ctx.settle(20);
     QWidget* shot = target ? target : window.rootView();
     const QPixmap pm = shot->grab();
-    const QString path = QDir(outDir).filePath(spec.name + ".png");
+    const QString path = QDir(outDir).filePath(screen.name + ".png");
     if (!pm.save(path)) {
       std::fprintf(stderr, "screens: cannot write %s\n", qPrintable(path));
       return false;
