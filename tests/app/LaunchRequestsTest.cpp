@@ -45,6 +45,15 @@ class LaunchRequestsTest : public ShellTest {
   QHash<QString, int> counts;
 };
 
+namespace {
+// How many status requests the server has received so far.
+int statusCalls(SandboxServer& server) {
+  int n = 0;
+  for (const SandboxCall& c : server.receivedCalls()) n += c.method == "qiv.checkNewCount";
+  return n;
+}
+}  // namespace
+
 TEST_F(LaunchRequestsTest, BannersAreAppendedAndAnnounced) {
   observe();
   app()->handlePreloadResult(preload({}, {}, {}, QVariantList{QVariantMap{{"aid", 1}, {"title", "a"}},
@@ -187,9 +196,7 @@ TEST_F(LaunchRequestsTest, ThePollAsksFromItsOwnThread) {
   app()->intervalForMessageUpdate = 0.001;  // 60 ms
   app()->setUpdateVIPStateTimer();
   EXPECT_TRUE(waitUntil([&] {
-    int n = 0;
-    for (const SandboxCall& c : server.receivedCalls()) n += c.method == "qiv.checkNewCount";
-    return n >= 2;
+    return statusCalls(server) >= 2;
   }, 10000));
   const SandboxCall call = *server.lastCall("qiv.checkNewCount");
   EXPECT_EQ(call.param("need"), "checkvip_announcement_notification_feedback");
@@ -208,9 +215,7 @@ TEST_F(LaunchRequestsTest, StatusCallsEndedWithoutAnAnswerDoNotHoldThePollsStop)
   app()->intervalForMessageUpdate = 0.001;  // 60 ms
   app()->setUpdateVIPStateTimer();
   EXPECT_TRUE(waitUntil([&] {
-    int n = 0;
-    for (const SandboxCall& c : server.receivedCalls()) n += c.method == "qiv.checkNewCount";
-    return n >= 2;
+    return statusCalls(server) >= 2;
   }, 10000));
   // Every open call has ended (with an empty body), so the poll stops at once
   // instead of waiting for answers that never come.
@@ -230,9 +235,7 @@ TEST_F(LaunchRequestsTest, AnExpiredLogInSeenByManyPollsGivesOneNotice) {
   app()->intervalForMessageUpdate = 0.001;
   app()->setUpdateVIPStateTimer();
   EXPECT_TRUE(waitUntil([&] {
-    int n = 0;
-    for (const SandboxCall& c : server.receivedCalls()) n += c.method == "qiv.checkNewCount";
-    return n >= 3 && QivConfigUtil::isNotLogin();
+    return statusCalls(server) >= 3 && QivConfigUtil::isNotLogin();
   }, 10000));
   app()->stopUpdateVIPStateTimer();
   EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 5000));

@@ -1,4 +1,5 @@
 #include "platform/ui/GestureRecognizers.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <QDateTime>
 #include <QMouseEvent>
@@ -19,14 +20,7 @@ LongPressGestureRecognizer::LongPressGestureRecognizer(Action action, QObject* p
   });
 }
 
-void LongPressGestureRecognizer::attachTo(QWidget* view) {
-  if (view_) view_->removeEventFilter(this);
-  view_ = view;
-  if (!view) return;
-  setParent(view);
-  view->installEventFilter(this);
-  view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-}
+void LongPressGestureRecognizer::attachTo(QWidget* view) { attachGestureRecognizer(this, view_, view); }
 
 bool LongPressGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
   if (watched != view_) return false;
@@ -60,14 +54,7 @@ bool LongPressGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
 SwipeGestureRecognizer::SwipeGestureRecognizer(Direction direction, Action action, QObject* parent)
     : QObject(parent), direction_(direction), action_(std::move(action)) {}
 
-void SwipeGestureRecognizer::attachTo(QWidget* view) {
-  if (view_) view_->removeEventFilter(this);
-  view_ = view;
-  if (!view) return;
-  setParent(view);
-  view->installEventFilter(this);
-  view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-}
+void SwipeGestureRecognizer::attachTo(QWidget* view) { attachGestureRecognizer(this, view_, view); }
 
 bool SwipeGestureRecognizer::eventFilter(QObject* watched, QEvent* event) {
   if (watched != view_) return false;

@@ -12,15 +12,16 @@ constexpr qint64 kMultiTapMs = 350;
 TapGestureRecognizer::TapGestureRecognizer(Action action, QObject* parent)
     : QObject(parent), action_(std::move(action)) {}
 
-void TapGestureRecognizer::attachTo(QWidget* view) {
-  if (view_) view_->removeEventFilter(this);
-  view_ = view;
-  if (view) {
-    setParent(view);
-    view->installEventFilter(this);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-  }
+void attachGestureRecognizer(QObject* recognizer, QPointer<QWidget>& current, QWidget* view) {
+  if (current) current->removeEventFilter(recognizer);
+  current = view;
+  if (!view) return;
+  recognizer->setParent(view);
+  view->installEventFilter(recognizer);
+  view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
+
+void TapGestureRecognizer::attachTo(QWidget* view) { attachGestureRecognizer(this, view_, view); }
 
 void TapGestureRecognizer::fire() {
   emit recognized();

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+// Moves a recogniser (an event filter parented to its view) from the view it
+// watches now to view (null: to none). Shared by every recogniser.
+void attachGestureRecognizer(QObject* recognizer, QPointer<QWidget>& current, QWidget* view);
+
 // A tap recogniser attached to a view: a press and a release close together
 // (and, with numberOfTapsRequired > 1, repeated quickly) runs the action with
 // the recogniser. A drag cancels the tap. The recogniser belongs to the view it
