@@ -3,7 +3,9 @@
 #include <sys/xattr.h>
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "platform/Log.h"
@@ -24,13 +26,29 @@ QString ensured(const QString& path) {
   if (!QDir().mkpath(path)) qCCritical(lcPlatform) << "cannot create folder" << path;
   return path;
 }
+
+// The folders of what the user owns (the store, the settings with the log-in
+// token) are for the user alone, also when an older run made them open.
+QString ensuredPrivate(const QString& path) {
+  static QMutex mutex;
+  static QSet<QString> done;
+  ensured(path);
+  QMutexLocker lock(&mutex);
+  if (!done.contains(path)) {
+    if (QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+      done.insert(path);
+    else
+      qCWarning(lcPlatform) << "cannot make folder" << path << "private";
+  }
+  return path;
+}
 }  // namespace
 
 QString Paths::documents() {
   const QString home = homeOverride();
-  if (!home.isEmpty()) return ensured(home + "/Documents");
-  return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                 "/wenlo/Documents");
+  if (!home.isEmpty()) return ensuredPrivate(home + "/Documents");
+  return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        "/wenlo/Documents");
 }
 
 QString Paths::caches() {
@@ -42,8 +60,8 @@ QString Paths::caches() {
 
 QString Paths::dataFolder() {
   const QString home = homeOverride();
-  if (!home.isEmpty()) return ensured(home + "/Preferences");
-  return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/wenlo");
+  if (!home.isEmpty()) return ensuredPrivate(home + "/Preferences");
+  return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/wenlo");
 }
 
 QString Paths::documentPath(const QString& relative) { return documents() + "/" + relative; }

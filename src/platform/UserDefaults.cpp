@@ -34,7 +34,25 @@ void UserDefaults::resetStandard() {
   g_instance = nullptr;
 }
 
+namespace {
+// The file holds the log-in token: only its owner may read it. Made before
+// the first write (the settings' atomic save keeps the permissions of the file
+// it replaces), and tightened when an older run left it open.
+void makePrivate(const QString& path) {
+  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!QFile::exists(path)) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly, ownerOnly)) return;
+  }
+  constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  if ((QFile::permissions(path) & others) && !QFile::setPermissions(path, ownerOnly))
+    qCWarning(lcPlatform) << "cannot make" << path << "private";
+}
+}  // namespace
+
 UserDefaults::UserDefaults(const QString& path) {
+  makePrivate(path);
   settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
   if (settings_->status() != QSettings::NoError) {
     const QString aside = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMddHHmmss");
@@ -42,6 +60,7 @@ UserDefaults::UserDefaults(const QString& path) {
                            << "and starting from the defaults";
     settings_.reset();
     QFile::rename(path, aside);
+    makePrivate(path);
     settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
   }
 }

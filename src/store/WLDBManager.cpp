@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 #include "model/ServerValue.h"
 #include "platform/Clock.h"
@@ -15,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/QivDBUtil.h"
+#include "store/WLDBSalvage.h"
 #include "store/WenloConfig.h"
 
 namespace {
@@ -112,40 +114,107 @@ void WLDBManager::setScriptFolder(const QString& folder) {
   g_scriptFolder = folder.isEmpty() ? QStringLiteral(":/sql") : folder;
 }
 
-WLDBManager::WLDBManager() = default;
-
 WLDBManager::~WLDBManager() { closeDatabase(); }
 
+QString WLDBManager::checkMarkerPath() { return databasePath() + QStringLiteral(".check"); }
+
+namespace {
+
+bool isCorruptionCode(int code) { return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB; }
+
+// Any connection to the store that finds a damaged page (a list read on the
+// main thread, the queue's work on another) leaves a mark; the next open
+// checks the file and salvages it.
+void watchForCorruption() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SqlDatabase::setCorruptionObserver([](const QString& path, const QString& message) {
+      if (path != WLDBManager::databasePath()) return;
+      const QString marker = WLDBManager::checkMarkerPath();
+      if (QFile::exists(marker)) return;
+      qCCritical(lcStore).noquote() << "the database file reports damage:" << message;
+      QFile mark(marker);
+      if (mark.open(QIODevice::WriteOnly)) mark.write(message.toUtf8());
+    });
+  });
+}
+
+// The file's header promises more pages than the file holds: it was cut off.
+// (While a write-ahead log is there, the header in the file may be behind.)
+bool headerShowsMissingPages(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray h = f.read(100);
+  if (h.size() < 100 || !h.startsWith(QByteArrayLiteral("SQLite format 3\0"))) return false;
+  const QFileInfo wal(path + QStringLiteral("-wal"));
+  if (wal.exists() && wal.size() > 0) return false;
+  auto be32 = [&h](int at) {
+    return (quint32(quint8(h[at])) << 24) | (quint32(quint8(h[at + 1])) << 16) | (quint32(quint8(h[at + 2])) << 8) |
+           quint32(quint8(h[at + 3]));
+  };
+  quint32 pageSize = (quint32(quint8(h[16])) << 8) | quint32(quint8(h[17]));
+  if (pageSize == 1) pageSize = 65536;
+  const quint32 pages = be32(28);
+  // The page count is valid only when written by the same change as the file.
+  if (pages == 0 || be32(92) != be32(24)) return false;
+  return qint64(pageSize) * pages > f.size();
+}
+
+}  // namespace
+
+WLDBManager::WLDBManager() { watchForCorruption(); }
+
 bool WLDBManager::isDamaged(SqlDatabase& probe) const {
-  // quick_check reads every page: it finds a file that is not a database at
-  // all and one whose pages were cut off or overwritten.
-  SqlResultSet rs = probe.executeQuery(QStringLiteral("PRAGMA quick_check(1)"));
+  // Run only when the file is suspect: the check reads every page.
+  SqlResultSet rs = probe.executeQuery(QStringLiteral("PRAGMA integrity_check(1)"));
   QString answer;
   if (rs.next()) answer = rs.stringForColumnIndex(0);
   rs.close();
-  const int code = probe.lastErrorCode() & 0xff;
-  if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return true;
+  if (isCorruptionCode(probe.lastErrorCode())) return true;
   if (probe.hadError()) return false;  // busy, I/O trouble ...: not the file's fault
   return answer != QLatin1String("ok");
 }
 
-void WLDBManager::moveDamagedFileAside() {
+bool WLDBManager::moveDamagedFileAside() {
   const QString path = databasePath();
   const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target = path + QStringLiteral(".damaged-") + stamp;
   for (int n = 2; QFile::exists(target); ++n) target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-  if (QFile::rename(path, target)) {
-    movedAside_ = target;
-    qCCritical(lcStore) << "the database file was damaged and is kept as" << target;
+  // The log goes with the file: left behind it would be applied to the new one.
+  const QString wal = path + QStringLiteral("-wal");
+  if (QFile::exists(wal) && !QFile::rename(wal, target + QStringLiteral("-wal"))) {
+    qCCritical(lcStore) << "the damaged database's log could not be moved aside; the file stays as it is";
+    return false;
+  }
+  if (!QFile::rename(path, target)) {
+    QFile::rename(target + QStringLiteral("-wal"), wal);
+    qCCritical(lcStore) << "the damaged database file could not be moved aside; it stays as it is";
+    return false;
+  }
+  QFile::remove(path + QStringLiteral("-shm"));  // an index of the log, rebuilt from it
+  movedAside_ = target;
+  qCCritical(lcStore) << "the database file was damaged and is kept as" << target;
+  return true;
+}
+
+void WLDBManager::salvageDamagedFile(bool* existed) {
+  if (!moveDamagedFileAside()) return;  // opened as it is; checked again at the next start
+  const QString path = databasePath();
+  const QString fresh = path + QStringLiteral(".salvage");
+  const WLDBSalvage::Report report = WLDBSalvage::copyReadableRows(movedAside_, fresh);
+  QStringList copied;
+  for (auto it = report.rowsCopied.begin(); it != report.rowsCopied.end(); ++it)
+    copied << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+  qCWarning(lcStore).noquote() << "salvage: rows copied:" << copied.join(QStringLiteral(", "));
+  for (const QString& loss : report.losses) qCCritical(lcStore).noquote() << "salvage: lost" << loss;
+  if (report.schemaRead && QFile::rename(fresh, path)) {
+    *existed = true;
   } else {
-    qCCritical(lcStore) << "the damaged database file could not be moved aside; removing it";
-    QFile::remove(path);
+    qCCritical(lcStore) << "salvage: nothing could be read from" << movedAside_ << "; the store starts anew";
+    QFile::remove(fresh);
+    *existed = false;
   }
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const QString side = path + QLatin1String(suffix);
-    if (QFile::exists(side) && (movedAside_.isEmpty() || !QFile::rename(side, movedAside_ + QLatin1String(suffix))))
-      QFile::remove(side);
-  }
+  QFile::remove(checkMarkerPath());
 }
 
 bool WLDBManager::openSharedConnection(bool* existed) {
@@ -157,16 +226,33 @@ bool WLDBManager::openSharedConnection(bool* existed) {
   // other threads keep pointers to it, so a retried open reopens it in place.
   if (!db) db = std::make_unique<SqlDatabase>(path);
   db->close();
-  if (*existed) {
-    if (db->open() && !isDamaged(*db)) return true;
-    if (db->isOpen() || (db->lastErrorCode() & 0xff) == SQLITE_NOTADB || (db->lastErrorCode() & 0xff) == SQLITE_CORRUPT) {
-      db->close();
-      moveDamagedFileAside();
-      *existed = false;
-    } else {
-      return false;
-    }
+  if (!*existed) {
+    QFile::remove(checkMarkerPath());
+    return db->open();
   }
+  // The full check runs only on a suspect file: one that a connection found
+  // damaged, one cut short, or one whose table list cannot be read.
+  bool suspect = QFile::exists(checkMarkerPath()) || headerShowsMissingPages(path);
+  if (db->open()) {
+    if (!suspect) {
+      SqlResultSet rs = db->executeQuery(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+      rs.next();
+      rs.close();
+      suspect = isCorruptionCode(db->lastErrorCode());
+    }
+  } else if (isCorruptionCode(db->lastErrorCode())) {
+    suspect = true;
+  } else {
+    return false;  // busy, no permission ...: not the file's fault
+  }
+  if (!suspect) return true;
+  if (db->isOpen() && !isDamaged(*db)) {
+    QFile::remove(checkMarkerPath());
+    return true;
+  }
+  db->close();
+  if (dbQueue) dbQueue->close();
+  salvageDamagedFile(existed);
   return db->open();
 }
 
@@ -255,9 +341,12 @@ bool WLDBManager::checkIfDBVersionIsNewest() {
 }
 
 bool WLDBManager::upgradeDB() {
-  // The integer value of the stored text: 0 when nothing is stored or the
-  // text does not start with a number.
-  qint64 n = ServerValue::integerValue(version());
+  // The integer value of the stored text (0 when it does not start with a
+  // number). With nothing stored (the user defaults were lost or reset) the
+  // tables themselves tell: running the scripts from 0 on a newer file would
+  // fail at its first added column on every start.
+  const QString stored = version();
+  qint64 n = stored.isNull() ? versionFromFile() : ServerValue::integerValue(stored);
   QString folder;
   {
     QMutexLocker lock(&g_scriptMutex);
@@ -300,6 +389,28 @@ bool WLDBManager::upgradeDB() {
   }
   saveVersionByCurrentVersion();
   return true;
+}
+
+int WLDBManager::versionFromFile() {
+  SqlDatabase* conn = getDatabase();
+  if (!conn) return 0;
+  auto lock = conn->lock();
+  auto columns = [conn](const char* table) {
+    QStringList out;
+    SqlResultSet rs = conn->executeQuery(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+    while (rs.next()) out << rs.stringForColumn("name").toLower();
+    return out;
+  };
+  const QStringList song = columns("SONG");
+  // Each script adds columns to the story table; the newest one present
+  // names the version. Scripts 1 to 3 also add tables, 4 adds one "IF NOT
+  // EXISTS"; only the columns are checked, since a failing script is taken
+  // back whole.
+  if (song.contains(QLatin1String("md5hash"))) return 5;
+  if (song.contains(QLatin1String("is_multichapter"))) return 4;
+  if (song.contains(QLatin1String("chapter_number"))) return 3;
+  if (!columns("GUESTBOOK").isEmpty()) return 2;
+  return 0;
 }
 
 bool WLDBManager::execFile(const QString& path) {

@@ -27,8 +27,10 @@ class WLDBManager {
   ~WLDBManager();
 
   // YES when an already existing file was opened; NO for a new file or a
-  // failed open. A file that is not a readable database is moved aside with
-  // a time stamp and a new one is created in its place.
+  // failed open. A damaged file (SQLite reported it damaged in an earlier
+  // run, or it cannot be read at all) is checked; when the check fails it is
+  // kept aside under a time stamp and what can still be read of it is copied
+  // into a new file in its place.
   bool initDatabase();
   // Creates the schema and the seeded rows, then starts the legacy migration.
   void initTable();
@@ -41,6 +43,10 @@ class WLDBManager {
 
   // The stored version text, or a null QString when nothing is stored.
   static QString version();
+  // The version the open file's tables are at, read from the tables
+  // themselves: 0 when they are not there (or are older than version 2,
+  // which the script 0.sql brings to version 1 without harm), else 2 to 5.
+  int versionFromFile();
   static bool checkIfDBVersionIsNewest();
   // Runs the scripts from the stored version up to the current one; NO at the
   // first failing (or missing) script, leaving the stored version as it was.
@@ -54,12 +60,19 @@ class WLDBManager {
   static void setScriptFolder(const QString& folder);
   // The name a damaged file was last moved to (empty when none was).
   QString movedAsidePath() const { return movedAside_; }
+  // The file that marks the store for a check at the next open: written when
+  // SQLite reports the file damaged while it is in use.
+  static QString checkMarkerPath();
 
  private:
   WLDBManager();
   bool openSharedConnection(bool* existed);
   bool isDamaged(SqlDatabase& db) const;
-  void moveDamagedFileAside();
+  bool moveDamagedFileAside();
+  // Keeps the damaged file aside and copies what can be read of it into a
+  // new file at the database path; *existed tells whether the new file holds
+  // the old schema (false: nothing could be read, the store starts anew).
+  void salvageDamagedFile(bool* existed);
 
   std::unique_ptr<SqlDatabase> db;
   std::unique_ptr<SqlDatabaseQueue> dbQueue;

@@ -110,6 +110,32 @@ TEST_F(HomeTest, UserDefaultsTypedReadersAndPersistence) {
   EXPECT_FALSE(e.contains("flag"));
 }
 
+TEST_F(HomeTest, SettingsAndDocumentsAreForTheOwnerOnly) {
+  // The settings hold the log-in token.
+  auto othersMayUse = [](const QString& path) {
+    return bool(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                            QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+  };
+  UserDefaults::standard().setString("secret-token", "token");
+  UserDefaults::standard().synchronize();
+  const QString file = UserDefaults::standard().filePath();
+  ASSERT_TRUE(QFile::exists(file));
+  EXPECT_FALSE(othersMayUse(file));
+  EXPECT_FALSE(othersMayUse(Paths::documents()));
+  EXPECT_FALSE(othersMayUse(Paths::dataFolder()));
+
+  // A file that an older run left open is closed at the next start, and it
+  // stays closed across saves.
+  UserDefaults::resetStandard();
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  ASSERT_TRUE(othersMayUse(file));
+  UserDefaults::standard().setString("another-token", "token");
+  UserDefaults::standard().synchronize();
+  EXPECT_FALSE(othersMayUse(file));
+  UserDefaults::resetStandard();
+  EXPECT_EQ(UserDefaults::standard().stringForKey("token"), "another-token");
+}
+
 TEST_F(HomeTest, DamagedUserDefaultsFileGivesDefaults) {
   UserDefaults::resetStandard();
   QFile f(Paths::dataFolder() + "/UserDefaults.ini");

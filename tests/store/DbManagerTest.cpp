@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include "DbTestSupport.h"
@@ -326,7 +327,27 @@ TEST_F(DbTest, DamagedFileIsMovedAsideAndANewOneCreated) {
   EXPECT_EQ(scalar(*WLDBManager::shareInstance()->getDatabase(), "SELECT count(*) FROM SONG"), 1);
 }
 
-TEST_F(DbTest, TruncatedFileIsMovedAsideAndANewOneCreated) {
+TEST_F(DbTest, LostVersionIsReadFromTheTablesOfTheFile) {
+  // The user defaults can be lost (the app itself starts them anew when it
+  // finds them damaged): the tables tell how far the store was upgraded.
+  for (int version : {2, 3, 4, 5}) {
+    SCOPED_TRACE(version);
+    WLDBManager::resetShareInstance();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(WLDBManager::databasePath() + suffix);
+    buildOldStore(version);
+    UserDefaults::standard().removeObjectForKey("WLDBVersion");
+    WLDBManager* m = WLDBManager::shareInstance();
+    EXPECT_FALSE(WLDBManager::checkIfDBVersionIsNewest());
+    EXPECT_EQ(m->versionFromFile(), version);
+    EXPECT_TRUE(m->upgradeDB());
+    EXPECT_EQ(WLDBManager::version(), "5");
+    expectCurrentSchema(*m->getDatabase());
+    expectUserRowsIntact(*m->getDatabase(), version);
+    EXPECT_EQ(scalar(*m->getDatabase(), "SELECT version FROM DBCONFIG"), 5);
+  }
+}
+
+TEST_F(DbTest, TruncatedFileIsMovedAsideAndItsReadableRowsKept) {
   {
     WLDBManager* m = WLDBManager::shareInstance();
     SqlDatabase* db = m->getDatabase();
@@ -342,9 +363,18 @@ TEST_F(DbTest, TruncatedFileIsMovedAsideAndANewOneCreated) {
   ASSERT_TRUE(f.resize(f.size() / 2));
   Clock::setNow(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
 
+  const qint64 cutSize = f.size();
+
   WLDBManager* m = WLDBManager::shareInstance();
   EXPECT_TRUE(m->movedAsidePath().endsWith(".damaged-20260102-030405"));
-  EXPECT_TRUE(QFile::exists(m->movedAsidePath()));
-  EXPECT_EQ(scalar(*m->getDatabase(), "SELECT count(*) FROM SONG"), 0);
-  EXPECT_EQ(scalar(*m->getDatabase(), "SELECT count(*) FROM FOLDER"), 5);
+  EXPECT_EQ(QFileInfo(m->movedAsidePath()).size(), cutSize);
+  SqlDatabase* db = m->getDatabase();
+  // The stories stored in the half that is left are all there, whole.
+  const qint64 kept = scalar(*db, "SELECT count(*) FROM SONG");
+  EXPECT_GT(kept, 500);
+  EXPECT_LT(kept, 3000);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM SONG WHERE name = '故事' || id AND length(description) = 200"), kept);
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM FOLDER"), 5);
+  EXPECT_EQ(scalarText(*db, "PRAGMA integrity_check"), "ok");
+  EXPECT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
 }

@@ -8,13 +8,28 @@ SqlDatabase::SqlDatabase(const QString& path) : path_(path) {}
 
 SqlDatabase::~SqlDatabase() { close(); }
 
+namespace {
+std::mutex g_observerMutex;
+SqlDatabase::CorruptionObserver g_corruptionObserver;
+}  // namespace
+
+void SqlDatabase::setCorruptionObserver(CorruptionObserver observer) {
+  std::lock_guard<std::mutex> g(g_observerMutex);
+  g_corruptionObserver = std::move(observer);
+}
+
 bool SqlDatabase::open() {
+  // Calls on a connection are serialised by its own lock (see lock()), so
+  // SQLite's per-call mutex is not needed.
+  return openWithFlags(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, true);
+}
+
+bool SqlDatabase::openReadOnly() { return openWithFlags(SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, false); }
+
+bool SqlDatabase::openWithFlags(int flags, bool tune) {
   Lock g(mutex_);
   if (db_) return true;
   const QByteArray p = path_.toUtf8();
-  // Calls on a connection are serialised by its own lock (see lock()), so
-  // SQLite's per-call mutex is not needed.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(p.constData(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -25,11 +40,13 @@ bool SqlDatabase::open() {
   db_ = handle;
   sqlite3_extended_result_codes(db_, 0);
   sqlite3_busy_timeout(db_, busyTimeoutMs_);
-  // Two connections (the shared one and the queue's) write the same file:
-  // WAL lets readers go on while one writes, and the busy time-out makes a
-  // writer wait for the other instead of failing.
-  sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-  sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  if (tune) {
+    // Two connections (the shared one and the queue's) write the same file:
+    // WAL lets readers go on while one writes, and the busy time-out makes a
+    // writer wait for the other instead of failing.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  }
   clearError();
   return true;
 }
@@ -73,6 +90,14 @@ void SqlDatabase::setError(int code) {
 void SqlDatabase::setError(int code, const QString& message) {
   lastErrorCode_ = code;
   lastErrorMessage_ = message;
+  if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) {
+    CorruptionObserver observer;
+    {
+      std::lock_guard<std::mutex> g(g_observerMutex);
+      observer = g_corruptionObserver;
+    }
+    if (observer) observer(path_, message);
+  }
 }
 
 void SqlDatabase::clearError() {

@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,9 @@ class SqlDatabase {
   // Opens (creating the file when missing), switches on WAL journaling and
   // sets the busy time-out.
   bool open();
+  // Opens an existing file for reading only: nothing is created, no journal
+  // mode is switched, and the file and its header stay as they are.
+  bool openReadOnly();
   bool isOpen() const { return db_ != nullptr; }
   void close();
 
@@ -71,8 +75,16 @@ class SqlDatabase {
   int changes() const;
   sqlite3* sqliteHandle() const { return db_; }
 
+  // Called (on the thread of the failing call) with the file's path and
+  // SQLite's message whenever a statement on any connection reports that its
+  // file is damaged (SQLITE_CORRUPT or SQLITE_NOTADB). One observer for the
+  // process; an empty function removes it.
+  using CorruptionObserver = std::function<void(const QString& path, const QString& message)>;
+  static void setCorruptionObserver(CorruptionObserver observer);
+
  private:
   friend class SqlResultSet;
+  bool openWithFlags(int flags, bool tune);
   sqlite3_stmt* prepare(const QString& sql, SqlCachedStatement** slot);
   void release(SqlCachedStatement* slot, sqlite3_stmt* stmt);
   bool bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count);

@@ -95,6 +95,23 @@ QString SqlResultSet::stringForColumnIndex(int index) const {
   return text ? QString::fromUtf8(text, bytes) : QString();
 }
 
+SqlValue SqlResultSet::valueForColumnIndex(int index) const {
+  if (!stmt_ || index < 0) return {};
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt_, index));
+    case SQLITE_TEXT: {
+      const QString text = stringForColumnIndex(index);
+      return text.isNull() ? SqlValue(QStringLiteral("")) : SqlValue(text);
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+      return SqlValue(QByteArray(bytes ? bytes : "", sqlite3_column_bytes(stmt_, index)));
+    }
+    default: return {};
+  }
+}
+
 qint32 SqlResultSet::intForColumn(const char* name) const { return intForColumnIndex(columnIndexForName(name)); }
 qint64 SqlResultSet::longLongIntForColumn(const char* name) const {
   return longLongIntForColumnIndex(columnIndexForName(name));

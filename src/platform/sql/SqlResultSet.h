@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/sql/SqlValue.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -45,6 +46,9 @@ class SqlResultSet {
   qint64 longLongIntForColumnIndex(int index) const;
   double doubleForColumnIndex(int index) const;
   QString stringForColumnIndex(int index) const;
+  // The column's value with its own storage class (integer, real, text, blob
+  // or NULL), ready to be bound again elsewhere.
+  SqlValue valueForColumnIndex(int index) const;
 
  private:
   void buildColumnMap() const;

@@ -1,0 +1,236 @@
+#include "store/WLDBSalvage.h"
+
+#include <QFile>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/sql/SqlDatabase.h"
+
+namespace {
+
+QString quoted(const QString& name) {
+  return QStringLiteral("\"%1\"").arg(QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\"")));
+}
+
+// hi - lo without overflow (hi >= lo).
+quint64 span(qint64 lo, qint64 hi) { return quint64(hi) - quint64(lo); }
+
+struct SchemaEntry {
+  QString type;
+  QString name;
+  QString sql;
+};
+
+// Copies the rows of one table, seeking around damaged pages.
+class TableCopy {
+ public:
+  TableCopy(SqlDatabase& from, SqlDatabase& to, const QString& table) : from_(from), to_(to), table_(table) {}
+
+  // Answers false when the table's rows cannot be addressed by row number
+  // (its columns could not be read, or it has no row numbers).
+  bool prepare() {
+    QStringList columns;
+    int integerKeys = 0, keys = 0;
+    {
+      SqlResultSet rs = from_.executeQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_)));
+      while (rs.next()) {
+        columns << quoted(rs.stringForColumn("name"));
+        if (rs.intForColumn("pk") > 0) {
+          ++keys;
+          if (rs.stringForColumn("type").compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) ++integerKeys;
+        }
+      }
+    }
+    if (columns.isEmpty()) return false;
+    columnCount_ = int(columns.size());
+    // An INTEGER PRIMARY KEY is the row number itself; other tables keep
+    // their row numbers too, so that lists read in stored order stay in it.
+    keepRowid_ = !(keys == 1 && integerKeys == 1);
+    const QString list = columns.join(QLatin1Char(','));
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? AND rowid < ? ORDER BY rowid").arg(list, quoted(table_));
+    up_ = select;
+    down_ = select + QStringLiteral(" DESC");
+    QStringList marks;
+    for (int i = 0; i < columnCount_ + (keepRowid_ ? 1 : 0); ++i) marks << QStringLiteral("?");
+    insert_ = QStringLiteral("INSERT OR IGNORE INTO %1 (%2%3) VALUES (%4)")
+                  .arg(quoted(table_), keepRowid_ ? QStringLiteral("rowid,") : QString(), list, marks.join(QLatin1Char(',')));
+    // A table without row numbers fails here.
+    SqlResultSet probe = from_.executeQuery(up_, {0, 0});
+    return probe.isValid();
+  }
+
+  void copyAll() {
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    qint64 pos = std::numeric_limits<qint64>::min();  // the last row read
+    qint64 stuckAt = pos;  // the row the last seek found
+    while (!scan(pos, kTop, true, &pos)) {
+      // Stuck at a damaged page after pos: seek further and further ahead
+      // for a row that can be reached (one seek per doubling of the gap).
+      qint64 next = 0;
+      bool found = false, end = false;
+      for (quint64 step = 1; !found && !end && step <= span(pos, kTop) - 1; step *= 2) {
+        const qint64 at = qint64(quint64(pos) + step);
+        SqlResultSet rs = from_.executeQuery(up_, {at - 1, kTop});
+        if (rs.next()) {
+          next = rs.longLongIntForColumnIndex(0);
+          found = true;
+        } else if (!from_.hadError()) {
+          next = at;  // nothing stored from here on
+          end = true;
+        }
+        if (step > (quint64(1) << 62)) break;
+      }
+      if (!found && !end) {
+        lost_.append({pos + 1, kTop});
+        return;
+      }
+      if (found && next == stuckAt) {
+        // The row can be found but not read through: skip it.
+        lost_.append({next, next});
+        pos = next;
+        continue;
+      }
+      // The rows between the damage and that row, read back towards it.
+      qint64 edge = next;
+      if (!scan(pos, next, false, &edge) && edge - 1 >= pos + 1) lost_.append({pos + 1, edge - 1});
+      if (end) return;
+      stuckAt = next;
+      pos = next - 1;
+    }
+  }
+
+  // A table whose rows have no number to seek by: read from the start until
+  // the first error.
+  void copyInOrder() {
+    SqlResultSet rs = from_.executeQuery(QStringLiteral("SELECT * FROM %1").arg(quoted(table_)));
+    const int n = rs.columnCount();
+    QString marks;
+    for (int i = 0; i < n; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)").arg(quoted(table_), marks);
+    while (rs.next()) {
+      std::vector<SqlValue> values;
+      for (int i = 0; i < n; ++i) values.push_back(rs.valueForColumnIndex(i));
+      if (to_.executeUpdate(insert, values)) ++copied_;
+    }
+    if (from_.hadError()) lost_.append({0, -1});
+  }
+
+  qint64 copied() const { return copied_; }
+
+  // The unreadable regions, neighbours joined: "TABLE: rows A to B".
+  QStringList losses() const {
+    QList<QPair<qint64, qint64>> regions = lost_;
+    std::sort(regions.begin(), regions.end());
+    QStringList out;
+    for (int i = 0; i < regions.size(); ++i) {
+      if (regions[i].second < regions[i].first) {
+        out << QStringLiteral("%1: the rows after the first %2 copied").arg(table_).arg(copied_);
+        continue;
+      }
+      qint64 first = regions[i].first, last = regions[i].second;
+      while (i + 1 < regions.size() && regions[i + 1].first <= last + 1) last = std::max(last, regions[++i].second);
+      if (first == std::numeric_limits<qint64>::min() + 1)
+        out << QStringLiteral("%1: rows up to %2").arg(table_).arg(last);
+      else if (last == std::numeric_limits<qint64>::max())
+        out << QStringLiteral("%1: rows from %2 on").arg(table_).arg(first);
+      else
+        out << QStringLiteral("%1: rows %2 to %3").arg(table_).arg(first).arg(last);
+    }
+    return out;
+  }
+
+ private:
+  // Copies the rows lo < rowid < hi in one direction until the end or the
+  // first error; *edge follows the last row read. Answers whether the scan
+  // reached the end without an error.
+  bool scan(qint64 lo, qint64 hi, bool upwards, qint64* edge) {
+    SqlResultSet rs = from_.executeQuery(upwards ? up_ : down_, {lo, hi});
+    if (!rs.isValid()) return false;
+    while (rs.next()) {
+      const qint64 rowid = rs.longLongIntForColumnIndex(0);
+      std::vector<SqlValue> values;
+      values.reserve(size_t(columnCount_) + 1);
+      if (keepRowid_) values.push_back(rowid);
+      for (int i = 1; i <= columnCount_; ++i) values.push_back(rs.valueForColumnIndex(i));
+      if (to_.executeUpdate(insert_, values))
+        ++copied_;
+      else
+        qCWarning(lcStore).noquote() << QStringLiteral("salvage: row %1 of %2 not written: %3").arg(rowid).arg(table_, to_.lastErrorMessage());
+      *edge = rowid;
+    }
+    return !from_.hadError();
+  }
+
+  SqlDatabase& from_;
+  SqlDatabase& to_;
+  QString table_;
+  QString up_, down_, insert_;
+  int columnCount_ = 0;
+  bool keepRowid_ = true;
+  qint64 copied_ = 0;
+  QList<QPair<qint64, qint64>> lost_;  // inclusive row number ranges; {0, -1}: the rest of the table
+};
+
+void removeWithSideFiles(const QString& path) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+}
+
+}  // namespace
+
+WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, const QString& freshPath) {
+  Report report;
+  removeWithSideFiles(freshPath);
+  SqlDatabase from(damagedPath);
+  SqlDatabase to(freshPath);
+  if (!from.openReadOnly() || !to.open()) {
+    report.losses << QStringLiteral("the files could not be opened: %1 %2").arg(from.lastErrorMessage(), to.lastErrorMessage());
+    return report;
+  }
+
+  // Lets SQLite read a file whose header promises more pages than it holds
+  // (a file cut short) and a schema with a damaged entry; nothing is written.
+  from.executeStatements(QStringLiteral("PRAGMA writable_schema=ON;"));
+
+  QList<SchemaEntry> schema;
+  {
+    SqlResultSet rs = from.executeQuery(
+        QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"));
+    while (rs.next()) schema.append({rs.stringForColumnIndex(0), rs.stringForColumnIndex(1), rs.stringForColumnIndex(2)});
+  }
+  if (from.hadError()) report.losses << QStringLiteral("the list of tables: %1").arg(from.lastErrorMessage());
+
+  to.beginTransaction();
+  for (const SchemaEntry& entry : schema) {
+    if (entry.type != QLatin1String("table") || entry.name.startsWith(QLatin1String("sqlite_"))) continue;
+    if (!to.executeUpdate(entry.sql)) {
+      report.losses << QStringLiteral("%1: the table could not be made again: %2").arg(entry.name, to.lastErrorMessage());
+      continue;
+    }
+    report.schemaRead = true;
+    TableCopy copy(from, to, entry.name);
+    if (copy.prepare())
+      copy.copyAll();
+    else
+      copy.copyInOrder();
+    report.rowsCopied.insert(entry.name, copy.copied());
+    report.losses << copy.losses();
+  }
+  // Indexes are built over the copied rows; triggers and views come last so
+  // that nothing fires while the rows go in.
+  for (const char* type : {"index", "trigger", "view"}) {
+    for (const SchemaEntry& entry : schema) {
+      if (entry.type != QLatin1String(type) || entry.name.startsWith(QLatin1String("sqlite_"))) continue;
+      if (!to.executeUpdate(entry.sql))
+        report.losses << QStringLiteral("%1 %2: %3").arg(entry.type, entry.name, to.lastErrorMessage());
+    }
+  }
+  if (!to.commit()) {
+    report.schemaRead = false;
+    report.losses << QStringLiteral("the new file could not be written: %1").arg(to.lastErrorMessage());
+  }
+  from.close();
+  to.close();
+  return report;
+}
