@@ -15,6 +15,16 @@ class FeedbackMessage {
   QString userId;
   QString replyid;
   QString createTime;
+  // Whether a message the user wrote reached the server (column send_status):
+  // kSending until the answer, then kSent or kFailed. Replies and messages of
+  // older stores carry none and count as sent.
+  static inline const QString kSending = QStringLiteral("sending");
+  static inline const QString kSent = QStringLiteral("sent");
+  static inline const QString kFailed = QStringLiteral("failed");
+  QString sendStatus;
+  // The row of the GUESTBOOK table (0 until stored).
+  qint64 rowId = 0;
+  bool sendFailed() const { return sendStatus == kFailed || sendStatus == kSending; }
 
   // From one entry of the "replys" list (QVariantMap or QJsonObject): a
   // reply of the service.

@@ -40,6 +40,9 @@ QList<FeedbackMessagePtr> QivDBUtil::getMessageArray() { return SqlGuesBooktDao(
 bool QivDBUtil::hasMessage(const FeedbackMessagePtr& message) {
   return message && SqlGuesBooktDao().hasMessage(message->replyid);
 }
+void QivDBUtil::updateMessageSendStatus(const FeedbackMessagePtr& message) {
+  if (message && message->rowId > 0) SqlGuesBooktDao().updateSendStatus(message->rowId, message->sendStatus);
+}
 
 // --- scenes ------------------------------------------------------------------
 

@@ -21,6 +21,8 @@ class QivDBUtil {
   static void addMessage(const FeedbackMessagePtr& message);
   static QList<FeedbackMessagePtr> getMessageArray();
   static bool hasMessage(const FeedbackMessagePtr& message);
+  // Stores the message's sendStatus in its row.
+  static void updateMessageSendStatus(const FeedbackMessagePtr& message);
 
   // --- scenes
   static void addScene(const ScenePtr& scene);

@@ -12,11 +12,13 @@ FeedbackMessagePtr SqlGuesBooktDao::buildMessageObjectForSqlColumn(const SqlResu
   m->userId = rs.stringForColumn("user_id");
   m->replyid = rs.stringForColumn("reply_id");
   m->createTime = rs.stringForColumn("create_time_stamp");
+  m->sendStatus = rs.stringForColumn("send_status");
+  m->rowId = rs.longLongIntForColumn("id");
   return m;
 }
 
 QList<FeedbackMessagePtr> SqlGuesBooktDao::messageArray() {
-  static const QString sql = SQL("SELECT * FROM %@", kTable);
+  static const QString sql = SQL("SELECT * FROM %@ ORDER BY id", kTable);
   auto lock = conn().lock();
   SqlResultSet rs = conn().executeQuery(sql);
   QList<FeedbackMessagePtr> out;
@@ -35,10 +37,20 @@ bool SqlGuesBooktDao::hasMessage(const QString& replyId) {
 
 void SqlGuesBooktDao::insertWithMessage(const FeedbackMessagePtr& m) {
   static const QString sql = SQL(
-      "INSERT INTO %@ (guestbook, in_or_out, content, user_id, reply_id, create_time_stamp) VALUES (?, ?, ?, ?, ?, ?)",
+      "INSERT INTO %@ (guestbook, in_or_out, content, user_id, reply_id, create_time_stamp, send_status) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
       kTable);
   if (!m) return;
   auto lock = conn().lock();
-  conn().executeUpdate(sql, {m->guestBookId, m->inOrOut, m->context, m->userId, m->replyid, m->createTime});
+  const QString status = m->sendStatus.isEmpty() ? QString() : m->sendStatus;
+  if (conn().executeUpdate(sql, {m->guestBookId, m->inOrOut, m->context, m->userId, m->replyid, m->createTime, status}))
+    m->rowId = conn().lastInsertRowId();
+  logIfError(conn());
+}
+
+void SqlGuesBooktDao::updateSendStatus(qint64 rowId, const QString& status) {
+  static const QString sql = SQL("UPDATE %@ SET send_status = ? WHERE id = ?", kTable);
+  auto lock = conn().lock();
+  conn().executeUpdate(sql, {status, rowId});
   logIfError(conn());
 }

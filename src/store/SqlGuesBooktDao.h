@@ -11,6 +11,8 @@ class SqlGuesBooktDao : public SqlBaseDao {
 
   QList<FeedbackMessagePtr> messageArray();
   bool hasMessage(const QString& replyId);
+  // Stores the message and gives it its row id.
   void insertWithMessage(const FeedbackMessagePtr& message);
+  void updateSendStatus(qint64 rowId, const QString& status);
   static FeedbackMessagePtr buildMessageObjectForSqlColumn(const SqlResultSet& rs);
 };

@@ -3,6 +3,8 @@
 //   screens --list
 //   screens NAME [NAME...] --out DIR [--scale F]
 //   screens --all --out DIR [--scale F]
+//   screens NAME --show        (keeps the screen open to be used, on the
+//                               platform of QT_QPA_PLATFORM, e.g. xcb)
 #include <QApplication>
 #include <QDir>
 #include <QScroller>
@@ -22,7 +24,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: screens --list\n"
                "       screens NAME [NAME...] --out DIR [--scale F]\n"
-               "       screens --all --out DIR [--scale F]\n");
+               "       screens --all --out DIR [--scale F]\n"
+               "       screens NAME --show\n");
   return 2;
 }
 
@@ -73,12 +76,26 @@ int main(int argc, char** argv) {
   QString out;
   QStringList names;
   bool all = false;
+  const bool showOnly = args.contains("--show");
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
     else if (args[i] == "--scale" && i + 1 < args.size()) ++i;
     else if (args[i] == "--all") all = true;
+    else if (args[i] == "--show") continue;
     else if (args[i].startsWith("--")) return usage();
     else names << args[i];
+  }
+  if (showOnly && names.size() == 1) {
+    // One screen in a window of its own, to be used until it is closed.
+    const ScreenSpec* s = ScreenRegistry::find(names.first());
+    if (!s) return usage();
+    Window window;
+    window.setAttribute(Qt::WA_DontShowOnScreen, false);
+    window.show();
+    ScreenContext ctx(&window);
+    s->make(ctx);
+    window.show();
+    return app.exec();
   }
   if (out.isEmpty() || (!all && names.isEmpty())) return usage();
   QDir().mkpath(out);

@@ -64,8 +64,12 @@ void addFileRoutes(httplib::Server& http, SandboxServer& server)
 }
 
 const bool registered = [] {
+    // The status counts are completed by the messages' handler, which
+    // answers with the catalogue's fields and its own unread counts.
     for (const QString& name : CatalogueMethods::methodNames())
-        SandboxRegistry::addMethod(name, answer);
+        SandboxRegistry::addMethod(name, answer,
+                                   name == QLatin1String("qiv.checkNewCount") ? SandboxRegistry::Priority::Fallback
+                                                                              : SandboxRegistry::Priority::Normal);
     SandboxRegistry::addRoutes(addFileRoutes);
     return true;
 }();

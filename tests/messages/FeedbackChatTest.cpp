@@ -1,0 +1,187 @@
+// The feedback chat against the stand-in server: sending, polling, the
+// failed-send state and the unread count.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "MessagesFixture.h"
+#include "messages/FeedbackController.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/RichTextLabel.h"
+#include "platform/ui/TextField.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivDBUtil.h"
+
+namespace {
+class FeedbackChatTest : public MessagesTest {
+ protected:
+  // A chat pane that has appeared.
+  std::unique_ptr<FeedbackController> openChat() {
+    auto chat = std::make_unique<FeedbackController>(QRect(0, 0, 820, 709));
+    chat->view()->resize(820, 709);
+    chat->beginAppearanceTransition(true, false);
+    chat->endAppearanceTransition();
+    return chat;
+  }
+  static QString statusOf(int index) {
+    const auto all = QivDBUtil::getMessageArray();
+    return index < all.size() ? all[index]->sendStatus : QStringLiteral("<none>");
+  }
+  static QList<Button*> resendButtons(FeedbackController& chat) {
+    return chat.view()->findChildren<Button*>(QStringLiteral("resendButton"));
+  }
+  static int visibleResendButtons(FeedbackController& chat) { return int(resendButtons(chat).size()); }
+};
+}  // namespace
+
+TEST_F(FeedbackChatTest, SendShowsAtOnceAndTheReplyArrivesByThePoll) {
+  server.setValue(QStringLiteral("guestbook.replyDelayMs"), 0);
+  auto chat = openChat();
+  EXPECT_TRUE(chat->messageArr.isEmpty());
+  const QString text = QStringLiteral("  故事很好听<font color='red'>，< 能多一些吗");
+  chat->messageText->setText(text);
+  chat->sendMessage();
+  // Shown and stored before the server answers, exactly as typed.
+  ASSERT_EQ(chat->messageArr.size(), 1);
+  EXPECT_EQ(chat->tableView->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(chat->m_labelArray[0]->plainText(), text + QStringLiteral(" "));
+  EXPECT_EQ(QivDBUtil::getMessageArray().value(0)->context, text);
+  EXPECT_TRUE(chat->messageText->text().isEmpty());
+  ASSERT_TRUE(waitUntil([] { return statusOf(0) == FeedbackMessage::kSent; }, 15000)) << statusOf(0).toStdString();
+  const auto call = server.lastCall(QStringLiteral("qiv.guestbook"));
+  ASSERT_TRUE(call.has_value());
+  EXPECT_EQ(call->param(QStringLiteral("message")), text);
+  EXPECT_EQ(call->param(QStringLiteral("mode")).count(QLatin1Char(',')), 2);
+  EXPECT_GT(call->param(QStringLiteral("width_px")).toInt(), 0);
+  EXPECT_EQ(visibleResendButtons(*chat), 0);
+
+  chat->requestReplies();
+  ASSERT_TRUE(waitUntil([&] { return chat->messageArr.size() == 2; }, 15000));
+  const FeedbackMessagePtr reply = chat->messageArr[1];
+  EXPECT_EQ(reply->inOrOut, FeedbackMessage::kReply);
+  EXPECT_FALSE(reply->replyid.isEmpty());
+  // The reply's link, phone number and e-mail address are links of its bubble.
+  const RichTextLabel* label = chat->m_labelArray[1];
+  ASSERT_EQ(label->links().size(), 3);
+  QStringList urls;
+  for (const auto& l : label->links()) urls << l.url.toString();
+  EXPECT_TRUE(urls.filter(QStringLiteral("/pages/help.html")).size() == 1) << urls.join(' ').toStdString();
+  EXPECT_TRUE(urls.contains(QStringLiteral("400-8008800")));
+  // The user's own text, quoted in the reply, stays text: the bubble has no picture and no colour.
+  EXPECT_TRUE(label->plainText().contains(QStringLiteral("<font color='red'>")));
+  EXPECT_TRUE(chat->wk_markupParser.images.isEmpty());
+  EXPECT_EQ(chat->wk_markupParser.color, QColor(0, 0, 0));
+  // A link opens outside; a bare phone number has nowhere to go.
+  for (const auto& l : label->links()) chat->openLink(l.url);
+  EXPECT_EQ(openedUrls.size(), 1) << openedUrls.join(' ').toStdString();
+  EXPECT_EQ(openedUrls.filter(QStringLiteral("/pages/help.html")).size(), 1);
+
+  // The next poll finds the same reply id: nothing new.
+  server.clearReceivedCalls();
+  chat->requestReplies();
+  ASSERT_TRUE(waitUntil([&] { return server.lastCall(QStringLiteral("qiv.getGuestbookReplyList")).has_value(); }, 15000));
+  QTest::qWait(300);
+  EXPECT_EQ(chat->messageArr.size(), 2);
+  EXPECT_EQ(QivDBUtil::getMessageArray().size(), 2);
+}
+
+TEST_F(FeedbackChatTest, RepliesAreToldApartByTheirReplyId) {
+  auto chat = openChat();
+  auto rec = [](const char* id, const char* text) {
+    return QVariantMap{{"reply_id", id}, {"reply_content", text}, {"guestbook_id", "1"}, {"user_id", "u"},
+                       {"create_ts", "2026-01-01 10:00:00"}};
+  };
+  chat->handleReplies({{"replys", QVariantList{rec("7", "一"), rec("7", "一again"), rec("", "no id"), rec("8", "二")}}});
+  ASSERT_EQ(chat->messageArr.size(), 2);
+  EXPECT_EQ(chat->messageArr[0]->context, QStringLiteral("一"));
+  EXPECT_EQ(chat->messageArr[1]->context, QStringLiteral("二"));
+  chat->handleReplies({{"replys", QVariantList{rec("8", "二"), rec("9", "三")}}});
+  EXPECT_EQ(chat->messageArr.size(), 3);
+  EXPECT_EQ(QivDBUtil::getMessageArray().size(), 3);
+  // Not a list, or records that are not maps: nothing happens.
+  chat->handleReplies({{"replys", "garbage"}});
+  chat->handleReplies({{"replys", QVariantList{1, "x"}}});
+  EXPECT_EQ(chat->messageArr.size(), 3);
+}
+
+TEST_F(FeedbackChatTest, AFailedSendIsStoredAsFailedAndSentAgainByItsButton) {
+  server.setMisbehaviour(QStringLiteral("qiv.guestbook"), {.httpStatus = 500, .times = 1});
+  auto chat = openChat();
+  chat->messageText->setText(QStringLiteral("第一条"));
+  chat->sendMessage();
+  ASSERT_TRUE(waitUntil([] { return statusOf(0) == FeedbackMessage::kFailed; }, 15000)) << statusOf(0).toStdString();
+  EXPECT_EQ(chat->messageArr.size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return visibleResendButtons(*chat) == 1; }, 5000));
+  // The button sits beside the bubble, not over its text.
+  Button* resend = resendButtons(*chat).value(0);
+  ASSERT_TRUE(resend);
+  const QRect textRect = chat->m_labelArray[0]->geometry();
+  EXPECT_FALSE(resend->geometry().intersects(textRect));
+
+  // Over a restart the message keeps its state.
+  chat.reset();
+  chat = openChat();
+  ASSERT_EQ(chat->messageArr.size(), 1);
+  EXPECT_EQ(chat->messageArr[0]->sendStatus, FeedbackMessage::kFailed);
+  ASSERT_TRUE(waitUntil([&] { return visibleResendButtons(*chat) == 1; }, 5000));
+  resendButtons(*chat).value(0)->sendActionsForEvent();
+  ASSERT_TRUE(waitUntil([] { return statusOf(0) == FeedbackMessage::kSent; }, 15000)) << statusOf(0).toStdString();
+  EXPECT_EQ(QivDBUtil::getMessageArray().size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return visibleResendButtons(*chat) == 0; }, 5000));
+  int sends = 0;
+  for (const SandboxCall& c : server.receivedCalls()) sends += c.method == QLatin1String("qiv.guestbook");
+  EXPECT_EQ(sends, 2);
+}
+
+TEST_F(FeedbackChatTest, ARefusedOrDroppedSendCountsAsFailed) {
+  struct Case {
+    Misbehaviour how;
+    const char* what;
+  };
+  const Case cases[] = {{{.retcode = 3}, "refused"}, {{.dropConnection = true}, "dropped"}, {{.brokenBody = true}, "garbage"}};
+  int index = 0;
+  auto chat = openChat();
+  for (const Case& c : cases) {
+    Misbehaviour how = c.how;
+    how.times = 1;
+    server.setMisbehaviour(QStringLiteral("qiv.guestbook"), how);
+    chat->messageText->setText(QString::fromLatin1(c.what));
+    chat->sendMessage();
+    ASSERT_TRUE(waitUntil([&] { return statusOf(index) == FeedbackMessage::kFailed; }, 15000)) << c.what;
+    ++index;
+  }
+}
+
+TEST_F(FeedbackChatTest, NothingIsStoredForAnEmptyTextOrWithoutNetwork) {
+  auto chat = openChat();
+  chat->messageText->setText(QStringLiteral(" \n\t "));
+  chat->sendMessage();
+  EXPECT_TRUE(chat->messageArr.isEmpty());
+  EXPECT_EQ(ProgressHUD::HUDForView(chat->tableView)->labelText(), QStringLiteral("请给点意见"));
+  Reachability::setStatusOverride(Reachability::Status::NotReachable);
+  chat->messageText->setText(QStringLiteral("有网吗"));
+  chat->sendMessage();
+  EXPECT_TRUE(chat->messageArr.isEmpty());
+  EXPECT_TRUE(QivDBUtil::getMessageArray().isEmpty());
+}
+
+TEST_F(FeedbackChatTest, AppearingZeroesTheUnreadCount) {
+  UserDefaults& d = UserDefaults::standard();
+  d.setString(QStringLiteral("3"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForFeedback));
+  d.removeObjectForKey(QString::fromLatin1(QivConfigUtil::kReadTimeForFeedback));
+  auto chat = openChat();
+  EXPECT_EQ(d.stringForKey(QString::fromLatin1(QivConfigUtil::kNotifitionCountForFeedback)), QStringLiteral("0"));
+  const QDateTime read = QDateTime::fromString(d.stringForKey(QString::fromLatin1(QivConfigUtil::kReadTimeForFeedback)),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  EXPECT_TRUE(read.isValid());
+  EXPECT_LT(qAbs(read.secsTo(QDateTime::currentDateTime())), 5);
+  // An empty store polls at once (building and appearing).
+  ASSERT_TRUE(waitUntil([&] {
+    int n = 0;
+    for (const SandboxCall& c : server.receivedCalls()) n += c.method == QLatin1String("qiv.getGuestbookReplyList");
+    return n == 2;
+  }, 15000));
+}

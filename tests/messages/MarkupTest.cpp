@@ -1,0 +1,186 @@
+// The chat text machinery: the markup parser, the finders, the emoji
+// converter and the label that places the pictures of one bubble.
+#include <gtest/gtest.h>
+
+
+#include "messages/CustomMethod.h"
+#include "messages/MarkupParser.h"
+#include "platform/ui/GifView.h"
+#include "platform/ui/RichTextLabel.h"
+
+namespace {
+QString str(const AttributedString& a) { return a.string(); }
+const QString kPlaceholder = QString(QChar(MarkupParser::kPlaceholder));
+}  // namespace
+
+TEST(MarkupParserTest, ConvertsTextAndTagsAsATable) {
+  struct Case {
+    const char* markup;
+    QString text;  // the attributed string's characters
+  };
+  const Case cases[] = {
+      {"", " "},
+      {"hello", "hello "},
+      {"a&lt;b", "a<; b"},  // only "&lt" is replaced: the semicolon stays
+      {"x&gty", "x>y "},
+      {"a<b", "a "},  // an unclosed "<" drops the rest
+      {"a<font color='red'>b", "ab "},
+      {"a</font>b<i>c", "abc "},  // closing and unknown tags vanish
+      {"x<img src='a.gif' width='16' height='16'>y", "x" + kPlaceholder + "y "},
+      {"<FONT color='red'>A<IMG src='a.gif'>", "A "},  // tag names are exact
+      {"line\nnext<font face='X'>", "line\nnext "},
+  };
+  for (const Case& c : cases) {
+    MarkupParser parser;
+    EXPECT_EQ(str(parser.attrStringFromMarkup(QString::fromUtf8(c.markup))), c.text) << c.markup;
+  }
+}
+
+TEST(MarkupParserTest, FontTagsStyleWhatFollowsAndLaterConversions) {
+  MarkupParser parser;
+  const AttributedString a = parser.attrStringFromMarkup(
+      QStringLiteral("plain<font color='red' strokeColor='blue' face='Palatino-Roman'>styled"));
+  // Text before the tag keeps the state before it.
+  EXPECT_EQ(a.formatAt(0).foreground().color(), QColor(0, 0, 0));
+  EXPECT_EQ(a.formatAt(0).fontFamilies().toStringList(), QStringList{QStringLiteral("ArialMT")});
+  EXPECT_EQ(a.formatAt(0).property(AttributedString::StrokeWidth).toDouble(), 0.0);
+  EXPECT_EQ(a.formatAt(5).foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(a.formatAt(5).fontFamilies().toStringList(), QStringList{QStringLiteral("Palatino-Roman")});
+  EXPECT_EQ(a.formatAt(5).property(AttributedString::StrokeWidth).toDouble(), -2.0);
+  EXPECT_EQ(a.formatAt(5).property(AttributedString::StrokeColor).value<QColor>(), QColor(0, 0, 255));
+  EXPECT_EQ(a.formatAt(5).fontPointSize(), 24);
+  // The state carries over to the next conversion of the same parser.
+  const AttributedString b = parser.attrStringFromMarkup(QStringLiteral("next<font strokeColor='none'>x"));
+  EXPECT_EQ(b.formatAt(0).foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(b.formatAt(4).property(AttributedString::StrokeWidth).toDouble(), 0.0);
+  // The chat's wrapper: an empty stroke colour matches nothing.
+  MarkupParser chat;
+  chat.attrStringFromMarkup(QStringLiteral("<font strokeColor='' face='Palatino-Roman'>hi"));
+  EXPECT_EQ(chat.strokeWidth, 0);
+  EXPECT_EQ(chat.font, QStringLiteral("Palatino-Roman"));
+  // An unknown colour name keeps the colour.
+  chat.attrStringFromMarkup(QStringLiteral("<font color='chartreuse'>"));
+  EXPECT_EQ(chat.color, QColor(0, 0, 0));
+}
+
+TEST(MarkupParserTest, ImageTagsBecomePlaceholdersWithTheirRecords) {
+  MarkupParser parser;
+  const AttributedString a = parser.attrStringFromMarkup(QStringLiteral("x<img src='a.gif' width='16' height='16'>y"));
+  ASSERT_EQ(parser.images.size(), 1);
+  EXPECT_EQ(parser.images[0].value("width").toInt(), 16);
+  EXPECT_EQ(parser.images[0].value("height").toInt(), 16);
+  EXPECT_EQ(parser.images[0].value("fileName").toString(), QStringLiteral("a.gif"));
+  EXPECT_EQ(parser.images[0].value("location").toInt(), 1);
+  ASSERT_TRUE(a.runDelegateAt(1).has_value());
+  EXPECT_EQ(*a.runDelegateAt(1), QSizeF(16, 16));
+  // Missing attributes give 0 and an empty name; later conversions append, each located in its own text.
+  parser.attrStringFromMarkup(QStringLiteral("ab<img>"));
+  ASSERT_EQ(parser.images.size(), 2);
+  EXPECT_EQ(parser.images[1].value("width").toInt(), 0);
+  EXPECT_EQ(parser.images[1].value("fileName").toString(), QString());
+  EXPECT_EQ(parser.images[1].value("location").toInt(), 2);
+}
+
+TEST(MarkupParserTest, EscapedUserTextPassesThroughUnchanged) {
+  const QString texts[] = {
+      QStringLiteral("1 < 2 and 3 > 2, rest stays"),
+      QStringLiteral("<font color='red'>not a tag"),
+      QStringLiteral("<img src='../../etc/passwd' width='99' height='99'>"),
+      QStringLiteral("&lt; &gt; &amp; &amplt; &"),
+      QStringLiteral("未闭合的 < 后面的字也在"),
+  };
+  MarkupParser parser;
+  for (const QString& t : texts) {
+    const AttributedString a = parser.attrStringFromMarkup(
+        QStringLiteral("<font strokeColor='' face='Palatino-Roman'>%1").arg(MarkupParser::escapeText(t)));
+    EXPECT_EQ(a.string(), t + QStringLiteral(" ")) << t.toStdString();
+  }
+  // No tag of the texts reached the parser's state.
+  EXPECT_TRUE(parser.images.isEmpty());
+  EXPECT_EQ(parser.color, QColor(0, 0, 0));
+}
+
+TEST(CustomMethodTest, FindersListMatchesInChineseText) {
+  struct Case {
+    QString text;
+    QStringList links, phones, emails;
+  };
+  const Case cases[] = {
+      {QStringLiteral("客服电话010-12345678，手机13812345678"), {}, {"010-12345678", "13812345678"}, {}},
+      {QStringLiteral("看看http://a.cn/x?y=1这里 还有 https://b.com/p"),
+       {QStringLiteral("http://a.cn/x?y=1这里"), QStringLiteral("https://b.com/p")}, {}, {}},
+      {QStringLiteral("写信 kf@wenlo.cn 告诉我们"), {}, {}, {QStringLiteral("kf@wenlo.cn 告诉我们")}},
+      {QStringLiteral("写信 kf@wenlo.cn"), {}, {}, {QStringLiteral("kf@wenlo.cn")}},
+      {QStringLiteral("写信到kf@wenlo.cn"), {}, {}, {QStringLiteral("写信到kf@wenlo.cn")}},
+      {QStringLiteral("拨打400-8008800或0755-1234567"), {}, {"400-8008800", "0755-1234567"}, {}},
+      {QStringLiteral("没有号码12345"), {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CustomMethod::addHttpArr(c.text), c.links) << c.text.toStdString();
+    EXPECT_EQ(CustomMethod::addPhoneNumArr(c.text), c.phones) << c.text.toStdString();
+    EXPECT_EQ(CustomMethod::addEmailArr(c.text), c.emails) << c.text.toStdString();
+  }
+}
+
+TEST(CustomMethodTest, EmojiMarkersKnownToTheTableBecomeImageTags) {
+  const QMap<QString, QString> table{{QStringLiteral("[微笑]"), QStringLiteral("smile.gif")}};
+  EXPECT_EQ(CustomMethod::transformString(QStringLiteral("a[微笑]b[哭]c[微笑]"), table),
+            QStringLiteral("a<img src='smile.gif' width='16' height='16'>b[哭]c<img src='smile.gif' width='16' "
+                           "height='16'>"));
+  EXPECT_EQ(CustomMethod::transformString(QStringLiteral("no markers"), table), QStringLiteral("no markers"));
+}
+
+TEST(RichTextLabelTest, PlacesOnlyItsOwnPicturesAndOnlyFromResources) {
+  // Two bubbles converted by one parser: each label gets its own records.
+  MarkupParser parser;
+  const AttributedString first = parser.attrStringFromMarkup(QStringLiteral("ab<img src='x.gif' width='16' height='16'>"));
+  const AttributedString second = parser.attrStringFromMarkup(QStringLiteral("<img src='y.gif' width='20' height='10'>z"));
+  RichTextLabel label(QRectF(0, 0, 10, 10));
+  label.setAttributedText(second);
+  label.setImages({{QStringLiteral("y.gif"), parser.images[1].value("location").toInt()}});
+  label.sizeToFitWidth(631);
+  const QList<RichTextLabel::PlacedImage> placed = label.placedImages();
+  ASSERT_EQ(placed.size(), 1);
+  EXPECT_EQ(placed[0].fileName, QStringLiteral("y.gif"));
+  EXPECT_EQ(placed[0].frame.size(), QSizeF(20, 10));
+  EXPECT_NEAR(placed[0].frame.x(), 0, 0.5);
+  // The whole list handed over would place the first bubble's picture at
+  // index 2 of this text, where there is no placeholder: it is skipped.
+  label.setImages({{QStringLiteral("x.gif"), 2}, {QStringLiteral("y.gif"), 0}});
+  EXPECT_EQ(label.placedImages().size(), 1);
+  // drawImage adds a picture view per placed image; a name outside the resources shows nothing.
+  label.setImages({{QStringLiteral("../../../etc/hostname"), 0}});
+  CustomMethod::drawImage(&label);
+  const QList<GifView*> gifs = label.findChildren<GifView*>();
+  ASSERT_EQ(gifs.size(), 1);
+  EXPECT_FALSE(gifs[0]->hasPicture());
+}
+
+TEST(RichTextLabelTest, LinksAnswerTapsAtTheirText) {
+  AttributedString s;
+  s.append(QStringLiteral("看 http://a.cn 吧"));
+  RichTextLabel label(QRectF(0, 0, 10, 10));
+  label.setAttributedText(s);
+  label.addCustomLink(QUrl(QStringLiteral("http://a.cn")), 2, 11);
+  label.addCustomLink(QUrl(QStringLiteral("http://out.of.range")), 10, 40);  // ignored
+  label.sizeToFitWidth(631);
+  ASSERT_EQ(label.links().size(), 1);
+  EXPECT_EQ(label.linkAt(QPointF(2, label.height() / 2)).url, QUrl());
+  const QRectF r(0, 0, label.width(), label.height());
+  QUrl hit;
+  for (qreal x = 0; x < r.width() && hit.isEmpty(); x += 2) hit = label.linkAt(QPointF(x, r.height() / 2)).url;
+  EXPECT_EQ(hit, QUrl(QStringLiteral("http://a.cn")));
+}
+
+TEST(GifViewTest, PlaysGifDataAndShowsNothingForOtherBytes) {
+  // A one-pixel GIF.
+  static const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                       0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00,
+                                       0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
+                                       0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+  GifView good(QRectF(0, 0, 16, 16), QByteArray(reinterpret_cast<const char*>(kGif), sizeof kGif));
+  EXPECT_TRUE(good.hasPicture());
+  EXPECT_FALSE(good.currentPixmap().isNull());
+  GifView bad(QRectF(0, 0, 16, 16), QByteArrayLiteral("not a picture"));
+  EXPECT_FALSE(bad.hasPicture());
+}

@@ -1,0 +1,221 @@
+// The message centre and the announcements against the stand-in server.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "MessagesFixture.h"
+#include "messages/FeedbackController.h"
+#include "messages/PublicMessageDetailViewController.h"
+#include "messages/PublicMessageViewController.h"
+#include "messages/PublicMessageWebViewController.h"
+#include "messages/UserMessageViewController.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BadgeView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/WebView.h"
+#include "store/QivConfigUtil.h"
+#include "views/ErrorPageView.h"
+#include "web/TopAtvViewController.h"
+
+namespace {
+class MessageCentreTest : public MessagesTest {
+ protected:
+  void SetUp() override {
+    MessagesTest::SetUp();
+    stack = std::make_unique<StackedViewController>(new ViewController());
+    stack->setFrame(QRect(0, 0, 1024, 709));
+    stack->view()->resize(1024, 709);
+    stack->beginAppearanceTransition(true, false);
+    stack->endAppearanceTransition();
+  }
+  void TearDown() override {
+    stack.reset();
+    MessagesTest::TearDown();
+  }
+  std::unique_ptr<UserMessageViewController> openCentre() {
+    auto centre = std::make_unique<UserMessageViewController>();
+    centre->psstackedVC = stack.get();
+    centre->view();
+    return centre;
+  }
+  int announcementCalls() {
+    int n = 0;
+    for (const SandboxCall& c : server.receivedCalls()) n += c.method == QLatin1String("qiv.getAnnouncementList");
+    return n;
+  }
+  static void setCount(const char* key, const QVariant& v) {
+    if (v.isValid())
+      UserDefaults::standard().setObject(v, QString::fromLatin1(key));
+    else
+      UserDefaults::standard().removeObjectForKey(QString::fromLatin1(key));
+  }
+  std::unique_ptr<StackedViewController> stack;
+};
+}  // namespace
+
+TEST_F(MessageCentreTest, RowsFollowTheExtraFeaturesSwitch) {
+  for (bool on : {false, true}) {
+    QivConfigUtil::setSettingMoreSwitch(on);
+    auto centre = openCentre();
+    QStringList titles;
+    for (const QVariantList& row : centre->userMessageDataArray) titles << row.value(1).toString();
+    EXPECT_EQ(titles, on ? QStringList({"公共消息", "系统通知", "意见反馈"}) : QStringList({"公共消息", "意见反馈"}));
+    EXPECT_EQ(centre->userMessageTable->numberOfRowsInSection(0), titles.size());
+  }
+}
+
+TEST_F(MessageCentreTest, BadgesAndSubjectShowOnlyWithAnAnnouncement) {
+  QivConfigUtil::setSettingMoreSwitch(true);
+  setCount(QivConfigUtil::kNotifitionCountForFeedback, QStringLiteral("3"));
+  setCount(QivConfigUtil::kNotifitionCountForSystem, QStringLiteral("0"));
+  server.setValue(QStringLiteral("announcements.count"), 0);
+  {
+    auto centre = openCentre();
+    ASSERT_TRUE(waitUntil([&] { return announcementCalls() == 1; }, 15000));
+    QTest::qWait(300);
+    EXPECT_FALSE(centre->badgeViewForFeedback);
+    EXPECT_FALSE(centre->myDetailLabel);
+  }
+  server.setValue(QStringLiteral("announcements.count"), 23);
+  auto centre = openCentre();
+  ASSERT_TRUE(waitUntil([&] { return centre->myDetailLabel && centre->badgeViewForFeedback; }, 15000));
+  EXPECT_EQ(centre->myDetailLabel->text(), QStringLiteral("寒假故事会开始啦"));
+  EXPECT_EQ(centre->badgeViewForFeedback->badgeText(), QStringLiteral("3"));
+  EXPECT_FALSE(centre->badgeViewForFeedback->isHidden());
+  ASSERT_TRUE(centre->badgeViewForSystem);
+  EXPECT_TRUE(centre->badgeViewForSystem->isHidden());
+  // Stored counts as the status poll leaves them: nothing, "0", a number or garbage.
+  struct Case {
+    QVariant stored;
+    qint64 count;
+  };
+  for (const Case& c : {Case{QVariant(), 0}, Case{QStringLiteral("0"), 0}, Case{3, 3}, Case{QStringLiteral("x"), 0}}) {
+    setCount(QivConfigUtil::kNotifitionCountForFeedback, c.stored);
+    EXPECT_EQ(UserMessageViewController::storedCount(QivConfigUtil::kNotifitionCountForFeedback), c.count);
+  }
+}
+
+TEST_F(MessageCentreTest, AFailedRequestSaysTheNetworkIsWeak) {
+  server.setMisbehaviour(QStringLiteral("qiv.getAnnouncementList"), {.httpStatus = 500});
+  auto centre = openCentre();
+  ASSERT_TRUE(waitUntil([] { return !AlertView::visibleAlerts().isEmpty(); }, 15000));
+  EXPECT_EQ(AlertView::visibleAlerts().last()->message(), QStringLiteral("当前网络状态不给力哦"));
+  EXPECT_EQ(AlertView::visibleAlerts().last()->title(), QStringLiteral("温馨提示"));
+  EXPECT_TRUE(centre->messageListArray.isEmpty());
+}
+
+TEST_F(MessageCentreTest, RowsOpenTheirPanesOnTheStack) {
+  QivConfigUtil::setSettingMoreSwitch(true);
+  auto centre = openCentre();
+  centre->performSelectorWithName(QStringLiteral("showFeedback"));
+  auto* chat = qobject_cast<FeedbackController*>(stack->topViewController());
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->frame, QRect(0, 0, 820, 709));
+  centre->performSelectorWithName(QStringLiteral("showSystemMessageInfo"));
+  auto* notices = qobject_cast<TopAtvViewController*>(stack->topViewController());
+  ASSERT_TRUE(notices);
+  EXPECT_TRUE(notices->url.endsWith(QStringLiteral("/phone/notify.do&")));
+  EXPECT_TRUE(notices->url.startsWith(server.baseUrl()));
+  EXPECT_EQ(notices->pageTitle, QStringLiteral("系统通知"));
+  centre->performSelectorWithName(QStringLiteral("showPublicMessageView"));
+  EXPECT_TRUE(qobject_cast<PublicMessageViewController*>(stack->topViewController()));
+  const int panes = stack->paneCount();
+  centre->performSelectorWithName(QStringLiteral("noSuchOperation"));
+  centre->performSelectorWithName(QString());
+  EXPECT_EQ(stack->paneCount(), panes);
+}
+
+TEST(AnnouncementKindTest, MessageTextsOpenTheirPanes) {
+  using O = PublicMessageViewController::Opens;
+  struct Case {
+    QString message;
+    O opens;
+  };
+  const Case cases[] = {
+      {QStringLiteral("http://127.0.0.1:8620/pages/activity.html?from=a&"), O::ActivityPage},
+      {QStringLiteral("http://127.0.0.1:8620/pages/notice-web.html"), O::WebPage},
+      {QStringLiteral("/relative/page.html"), O::WebPage},
+      {QStringLiteral("亲爱的小朋友：\r\n故事会开始啦"), O::Detail},
+      {QStringLiteral("hello world"), O::Detail},
+      {QStringLiteral("http://a.cn/x y&"), O::Detail},
+      {QString(), O::Detail},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(int(PublicMessageViewController::opensForMessage(c.message)), int(c.opens)) << c.message.toStdString();
+}
+
+TEST_F(MessageCentreTest, TheListPagesAndShowsNoContentWhenEmpty) {
+  auto* list = new PublicMessageViewController();
+  stack->pushViewController(list, nullptr, false);
+  ASSERT_TRUE(waitUntil([&] { return list->messageListArray.size() == 20; }, 15000));
+  EXPECT_TRUE(list->hasMore);
+  // The load row after the last announcement brings the next page.
+  EXPECT_EQ(list->listTable->numberOfRowsInSection(0), 21);
+  list->listTable->scrollToRowAtIndexPath(IndexPath::forRow(20), TableView::ScrollPosition::Bottom, false);
+  ASSERT_TRUE(waitUntil([&] { return list->messageListArray.size() == 23; }, 15000));
+  EXPECT_FALSE(list->hasMore);
+  EXPECT_EQ(list->listTable->numberOfRowsInSection(0), 23);
+  stack->popViewControllerAnimated(false);
+
+  server.setValue(QStringLiteral("announcements.count"), 0);
+  auto* empty = new PublicMessageViewController();
+  stack->pushViewController(empty, nullptr, false);
+  ASSERT_TRUE(waitUntil([&] { return empty->errorPage && empty->errorPage->parentWidget(); }, 15000));
+  EXPECT_EQ(empty->errorPage->errorType, ErrorPageView::NoContent);
+}
+
+TEST_F(MessageCentreTest, LeavingTheListMarksTheAnnouncementsRead) {
+  UserDefaults& d = UserDefaults::standard();
+  d.setString(QStringLiteral("2"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForPublic));
+  auto* list = new PublicMessageViewController();
+  stack->pushViewController(list, nullptr, false);
+  stack->popViewControllerAnimated(false);
+  EXPECT_EQ(d.stringForKey(QString::fromLatin1(QivConfigUtil::kNotifitionCountForPublic)), QStringLiteral("0"));
+  EXPECT_TRUE(QDateTime::fromString(d.stringForKey(QString::fromLatin1(QivConfigUtil::kReadTimeForPublic)),
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  .isValid());
+}
+
+TEST_F(MessageCentreTest, AnnouncementsOpenAsTextActivityOrWebPage) {
+  auto* list = new PublicMessageViewController();
+  stack->pushViewController(list, nullptr, false);
+  ASSERT_TRUE(waitUntil([&] { return list->messageListArray.size() >= 3; }, 15000));
+  list->openAnnouncement(list->messageListArray[2].toMap());
+  auto* activity = qobject_cast<TopAtvViewController*>(stack->topViewController());
+  ASSERT_TRUE(activity);
+  EXPECT_TRUE(activity->url.endsWith(QLatin1Char('&')));
+  EXPECT_EQ(activity->style, 0);
+  list->openAnnouncement(list->messageListArray[1].toMap());
+  auto* web = qobject_cast<PublicMessageWebViewController*>(stack->topViewController());
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->url.toString(), list->messageListArray[1].toMap().value("message").toString());
+  EXPECT_EQ(list->detailWebView, web->webView);
+  list->openAnnouncement(list->messageListArray[0].toMap());
+  auto* detail = qobject_cast<PublicMessageDetailViewController*>(stack->topViewController());
+  ASSERT_TRUE(detail);
+
+  // The text page in a real web view: line breaks, and "&" links intercepted.
+  QString html;
+  ASSERT_TRUE(waitUntil([&] {
+    if (!detail->webView->isLoading())
+      detail->webView->evaluateJavaScript(QStringLiteral("document.body ? document.body.innerHTML : ''"),
+                                          [&](const QVariant& v) { html = v.toString(); });
+    return html.contains(QStringLiteral("<br>"));
+  }, 30000)) << html.toStdString();
+  EXPECT_EQ(html.count(QStringLiteral("<br>")), 3);
+  const int before = stack->paneCount();
+  detail->webView->evaluateJavaScript(QStringLiteral("document.querySelector('a').click()"), [](const QVariant&) {});
+  ASSERT_TRUE(waitUntil([&] { return stack->paneCount() == before + 1; }, 30000));
+  auto* fromLink = qobject_cast<TopAtvViewController*>(stack->topViewController());
+  ASSERT_TRUE(fromLink);
+  EXPECT_TRUE(fromLink->url.endsWith(QStringLiteral("from=announcement&")));
+  EXPECT_TRUE(detail->shouldStartLoad(QUrl(QStringLiteral("about:blank"))));
+  EXPECT_TRUE(detail->shouldStartLoad(QUrl(QStringLiteral("http://a.cn/page"))));
+}
+
+TEST(AnnouncementPageTest, TextBecomesAPageWithLineBreaks) {
+  EXPECT_EQ(PublicMessageDetailViewController::pageForMessage(QStringLiteral("a\r\nb")),
+            QStringLiteral("<html><head><title></title></head><body style=\"background:transparent;\">a<br>b</body></html>"));
+}
