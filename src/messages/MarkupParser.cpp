@@ -55,10 +55,8 @@ AttributedString MarkupParser::attrStringFromMarkup(const QString& markup) {
     if (!text.isEmpty()) {
       QTextCharFormat f;
       f.setForeground(color);
-      QFont qf(font);
-      qf.setPointSizeF(kFontSize);
-      f.setFont(qf);
       f.setFontFamilies({font});
+      f.setFontPointSize(kFontSize);
       f.setProperty(AttributedString::StrokeColor, QVariant::fromValue(strokeColor));
       f.setProperty(AttributedString::StrokeWidth, double(strokeWidth));
       if (strokeWidth != 0) f.setTextOutline(QPen(strokeColor, qAbs(strokeWidth) * kFontSize / 100.0));
