@@ -47,7 +47,8 @@ QColor MarkupParser::namedColor(const QString& name) {
 
 AttributedString MarkupParser::attrStringFromMarkup(const QString& markup) {
   AttributedString out;
-  static const QString kSplit = QStringLiteral("(.*?)(<[^>]*+>|\\Z)");
+  // "\z", the very end: "\Z" would stop before a last line end and lose it.
+  static const QString kSplit = QStringLiteral("(.*?)(<[^>]*+>|\\z)");
   for (const IcuRegex::Match& m : IcuRegex::matches(kSplit, markup, IcuRegex::CaseInsensitive | IcuRegex::DotAll)) {
     const QString whole = m.groups.value(0);
     const QStringList parts = whole.split(QLatin1Char('<'));

@@ -172,10 +172,12 @@ TableViewCell* PublicMessageViewController::cellForRowAtIndexPath(TableView* tab
     loadCell = cell;
     if (cell->type() != 10) {
       cell->setType(8);
+      // The row shows while more pages may come: it fetches the next one.
       QPointer<PublicMessageViewController> self(this);
-      QTimer::singleShot(0, this, [self] {
-        if (self) self->loadData();
-      });
+      if (!isLoading)
+        QTimer::singleShot(0, this, [self] {
+          if (self && self->hasMore && !self->isLoading) self->loadData();
+        });
     }
     return cell;
   }

@@ -21,7 +21,7 @@ TEST(MarkupParserTest, ConvertsTextAndTagsAsATable) {
   const Case cases[] = {
       {"", " "},
       {"hello", "hello "},
-      {"a&lt;b", "a<; b"},  // only "&lt" is replaced: the semicolon stays
+      {"a&lt;b", "a<;b "},  // only "&lt" is replaced: the semicolon stays
       {"x&gty", "x>y "},
       {"a<b", "a "},  // an unclosed "<" drops the rest
       {"a<font color='red'>b", "ab "},

@@ -54,8 +54,8 @@ QVariantMap failure(int code, const QString& message) {
 }
 
 QString replyText(const QString& message, const QString& base) {
-  QString quoted = message.left(24);
-  if (message.size() > 24) quoted += QStringLiteral("…");
+  QString quoted = message.left(40);
+  if (message.size() > 40) quoted += QStringLiteral("…");
   return QStringLiteral("谢谢你的反馈！我们收到了：“%1”。常见问题请看 %2/pages/help.html 或拨打客服电话 400-8008800，"
                         "也可以写信到 service@wenlo.example.com 告诉我们更多。")
       .arg(quoted, base);
