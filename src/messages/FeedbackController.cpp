@@ -84,11 +84,11 @@ void FeedbackController::loadView() {
   auto* v = new VKPushedView(QRectF(frame), QStringLiteral("意见反馈"));
   v->setObjectName(QStringLiteral("feedbackPane"));
   v->setBackgroundColor(UIColor::rgbF(0.83, 0.96, 1.0));
-  v->titleStrip()->raise();
 
   tableView = new TableView(QRectF(0, 50, W, H - 136), v);
   tableView->setObjectName(QStringLiteral("tableView"));
   tableView->setSeparatorStyle(TableView::SeparatorStyle::None);
+  tableView->setBackgroundColor(QColor(0, 0, 0, 0));
   tableView->setAllowsSelection(false);
   tableView->setDataSource(this);
   tableView->setTableDelegate(this);

@@ -48,7 +48,11 @@ Stage stage(ScreenContext& ctx) {
   v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("sky")));
   s.root->setView(v);
   ctx.showRoot(s.root);
-  s.stack = new StackedViewController(new ViewController());
+  auto* under = new ViewController();
+  auto* clear = new View(QRectF(0, 0, 1024, 709));
+  clear->setBackgroundColor(QColor(0, 0, 0, 0));
+  under->setView(clear);
+  s.stack = new StackedViewController(under);
   s.stack->setFrame(QRect(0, 59, 1024, 709));
   s.root->addChildViewController(s.stack);
   View::addSubviewTo(v, s.stack->view());
