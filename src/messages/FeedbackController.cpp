@@ -122,6 +122,7 @@ void FeedbackController::loadView() {
     if (self) self->sendMessage();
   });
   setView(v);
+  v->installEventFilter(this);
 
   messageArr = QivDBUtil::getMessageArray();
   prepareLabels();
@@ -129,7 +130,17 @@ void FeedbackController::loadView() {
   if (messageArr.isEmpty()) requestReplies();
 }
 
-void FeedbackController::viewWillAppear(bool animated) {
+void FeedbackController::viewWillAppear(bool animated) { appear(); }
+
+bool FeedbackController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view() && event->type() == QEvent::Show) appear();
+  if (watched == view() && event->type() == QEvent::Hide) disappear();
+  return ViewController::eventFilter(watched, event);
+}
+
+void FeedbackController::appear() {
+  if (shown_) return;
+  shown_ = true;
   defaults().setString(QStringLiteral("0"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForFeedback));
   defaults().setString(nowText(), QString::fromLatin1(QivConfigUtil::kReadTimeForFeedback));
   defaults().synchronize();
@@ -149,7 +160,11 @@ void FeedbackController::viewWillAppear(bool animated) {
   Analytics::beginLogPageView(QStringLiteral("FeedbackController"));
 }
 
-void FeedbackController::viewWillDisappear(bool animated) {
+void FeedbackController::viewWillDisappear(bool animated) { disappear(); }
+
+void FeedbackController::disappear() {
+  if (!shown_) return;
+  shown_ = false;
   if (messageText) messageText->resignFirstResponder();
   // The timer stays but does not fire until the next appearing replaces it.
   if (timer) timer->stop();

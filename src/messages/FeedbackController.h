@@ -81,6 +81,7 @@ class FeedbackController : public ViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class FeedbackSendCall;
@@ -89,6 +90,11 @@ class FeedbackController : public ViewController,
   void sendFinished(const FeedbackMessagePtr& message, bool sent, bool answered);
   void fillCell(TableViewCell* cell, qint64 row);
   void scrollToLastRow(int position, bool animated);
+  // Being shown and no longer shown: from the container's appearance calls,
+  // or from the view's own show and hide where a container makes none.
+  void appear();
+  void disappear();
+  bool shown_ = false;
   int pendingSends_ = 0;
   // Messages whose qiv.guestbook call is under way.
   QList<FeedbackMessagePtr> inFlight_;

@@ -2,6 +2,7 @@
 // badges, the announcement list and an announcement's text page, filled by
 // the stand-in server.
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "ScreenRegistry.h"
@@ -11,6 +12,7 @@
 #include "messages/PublicMessageDetailViewController.h"
 #include "messages/PublicMessageViewController.h"
 #include "messages/UserMessageViewController.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/StackedViewController.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
+#include "store/WLDBManager.h"
 
 namespace {
 
@@ -65,6 +68,16 @@ QString ago(int minutes) {
   return QDateTime::currentDateTime().addSecs(-60 * minutes).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// An empty store of its own for each chat screen.
+void freshStore() {
+  static std::unique_ptr<QTemporaryDir> dir;
+  WLDBManager::resetShareInstance();
+  dir = std::make_unique<QTemporaryDir>();
+  Paths::setHome(dir->path());
+  UserDefaults::resetStandard();
+  server();
+}
+
 void storeConversation() {
   auto add = [](qint64 inOrOut, const QString& replyId, const QString& text, const QString& time,
                 const QString& status) {
@@ -85,7 +98,7 @@ void storeConversation() {
 }  // namespace
 
 SCREEN(feedback_chat, "feedback-chat", "the feedback chat: both sides, links and a message whose send failed") {
-  server();
+  freshStore();
   storeConversation();
   Stage s = stage(ctx);
   auto* chat = new FeedbackController(QRect(0, 0, 820, 709));
@@ -98,7 +111,7 @@ SCREEN(feedback_chat, "feedback-chat", "the feedback chat: both sides, links and
 }
 
 SCREEN(feedback_chat_empty, "feedback-chat-empty", "the feedback chat before anything was written") {
-  server();
+  freshStore();
   Stage s = stage(ctx);
   auto* chat = new FeedbackController(QRect(0, 0, 820, 624));
   s.stack->pushViewController(chat, nullptr, false);
