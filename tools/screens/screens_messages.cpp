@@ -127,9 +127,11 @@ SCREEN(message_centre, "message-centre", "the message centre with the first anno
   Stage s = stage(ctx);
   auto* centre = new UserMessageViewController();
   centre->psstackedVC = s.stack;
+  // The centre sits in the content area under the stack's panes, as in the
+  // personal centre.
   QWidget* v = centre->view();
-  View::addSubviewTo(s.root->view(), v);
-  View::setFrameOf(v, QRectF(204, 59, 737, 709));
+  View::addSubviewTo(s.stack->rootViewController()->view(), v);
+  View::setFrameOf(v, QRectF(204, 0, 737, 709));
   v->show();
   ctx.keep(centre);
   ctx.settle(800);
