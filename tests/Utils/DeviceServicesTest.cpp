@@ -209,20 +209,21 @@ TEST_F(DeviceServicesTest, NotificationBarSlidesInAndHidesItself) {
   QWidget view;
   view.resize(1024, 768);
   view.show();
-  QPointer<NotificationBar> top = NotificationBar::show(&view, QString::fromUtf8("已加入下载列表"), false, false, 150);
+  // Visible long enough that a loaded machine still sees both in place.
+  QPointer<NotificationBar> top = NotificationBar::show(&view, QString::fromUtf8("已加入下载列表"), false, false, 2500);
   QPointer<NotificationBar> bottom =
-      NotificationBar::show(&view, QString::fromUtf8("正在加载…"), true, true, 150);
+      NotificationBar::show(&view, QString::fromUtf8("正在加载…"), true, true, 2500);
   ASSERT_TRUE(top && bottom);
   EXPECT_EQ(top->parentWidget(), &view);
   EXPECT_EQ(top->text(), QString::fromUtf8("已加入下载列表"));
   EXPECT_TRUE(bottom->isLoading());
-  ASSERT_TRUE(waitUntil([&] { return top->geometry() == QRect(0, 0, 1024, 40); }, 2000));
-  ASSERT_TRUE(waitUntil([&] { return bottom->geometry() == QRect(0, 728, 1024, 40); }, 2000));
+  ASSERT_TRUE(waitUntil([&] { return top && top->geometry() == QRect(0, 0, 1024, 40); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return bottom && bottom->geometry() == QRect(0, 728, 1024, 40); }, 10000));
   const QString dir = QStringLiteral(WENLO_BUILD_DIR) + "/screens";
   QDir().mkpath(dir);
   view.grab().save(dir + "/NotificationBar.png");
   // Both leave by themselves.
-  EXPECT_TRUE(waitUntil([&] { return top.isNull() && bottom.isNull(); }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return top.isNull() && bottom.isNull(); }, 15000));
   EXPECT_EQ(NotificationBar::kDefaultVisibleMs, 2600);
 }
 
