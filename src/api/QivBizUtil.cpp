@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
+#include <cmath>
 
 #include "api/ApiDeployment.h"
 #include "api/SecurityUtil.h"
@@ -71,7 +72,7 @@ QString QivBizUtil::valueText(const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float: {
       const double d = value.toDouble();
-      if (d == double(qint64(d)) && std::abs(d) < 9.0e15) return QString::number(qint64(d));
+      if (std::abs(d) < 9.0e15 && d == std::trunc(d)) return QString::number(qint64(d));
       return QString::number(d, 'g', 17);
     }
     case QMetaType::QVariantMap:

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/NumberCast.h"
+
 bool ServerValue::isNull(const QVariant& v) {
   return v.isValid() && v.isNull() && v.typeId() == QMetaType::Nullptr;
 }
@@ -35,14 +37,6 @@ bool ServerValue::isNumber(const QVariant& v) {
 namespace {
 bool isFloating(const QVariant& v) {
   return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-qint64 truncateToInteger(double d) {
-  if (std::isnan(d)) return 0;
-  d = std::trunc(d);
-  if (d >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
-  if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
-  return static_cast<qint64>(d);
 }
 
 // Reads a decimal integer from the start of the text, the way the server's
@@ -118,7 +112,7 @@ QString ServerValue::text(const QVariant& v) {
 }
 
 qint64 ServerValue::integerValue(const QVariant& v) {
-  if (isFloating(v)) return truncateToInteger(v.toDouble());
+  if (isFloating(v)) return NumberCast::saturatedInteger(v.toDouble());
   if (v.typeId() == QMetaType::ULongLong) {
     const quint64 u = v.toULongLong();
     return u > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(u);

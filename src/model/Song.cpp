@@ -203,7 +203,9 @@ QVariantMap Song::encodeWithCoder() const {
   return m;
 }
 
-std::shared_ptr<Song> Song::initWithCoder(const QVariantMap& a) {
+std::shared_ptr<Song> Song::initWithCoder(const QVariantMap& a) { return initWithCoder(a, 0); }
+
+std::shared_ptr<Song> Song::initWithCoder(const QVariantMap& a, int nesting) {
   auto s = std::make_shared<Song>();
   s->decodeItemFields(a);
   auto text = [&a](const char* key) { return ServerValue::text(a.value(QLatin1String(key))); };
@@ -219,9 +221,9 @@ std::shared_ptr<Song> Song::initWithCoder(const QVariantMap& a) {
       const QString k = m.value(kKindKey).toString();
       if (k == QLatin1String("Chapter")) {
         s->chapterSongs.append(Chapter::initWithCoder(m));
-      } else if (k == QLatin1String("Song")) {
+      } else if (k == QLatin1String("Song") && nesting < kMaxChapterNesting) {
         // Earlier versions kept chapters as story records.
-        s->chapterSongs.append(Chapter::convertToChapterFromSong(Song::initWithCoder(m)));
+        s->chapterSongs.append(Chapter::convertToChapterFromSong(Song::initWithCoder(m, nesting + 1)));
       }
     }
   }

@@ -55,6 +55,9 @@ class Song : public Audio {
   std::shared_ptr<Song> copySong() const;
 
   QVariantMap encodeWithCoder() const override;
+  // Earlier versions kept chapters as story records; chapters nested deeper
+  // than kMaxChapterNesting story records are damage and are left out.
+  static constexpr int kMaxChapterNesting = 4;
   static std::shared_ptr<Song> initWithCoder(const QVariantMap& archive);
 
   // Multi-line description for logs.
@@ -62,6 +65,7 @@ class Song : public Audio {
 
  private:
   void readServerFields(const QVariantMap& d, const QString& audioDomain, bool update);
+  static std::shared_ptr<Song> initWithCoder(const QVariantMap& archive, int nesting);
 };
 
 using SongPtr = std::shared_ptr<Song>;

@@ -1,36 +1,267 @@
 #include "platform/Archiver.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimeZone>
+#include <QtEndian>
+#include <cmath>
+#include <limits>
 
 #include "platform/Log.h"
 
 namespace {
 constexpr quint32 kMagic = 0x574e4c41;  // "WNLA"
 constexpr quint32 kVersion = 1;
+constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
+
+// Reads the QDataStream form of a QVariant (as Qt 6.4 writes it) for the
+// types the app archives, and nothing else. Qt's own reader would build any
+// registered type a file names, some of which do not survive hostile bytes,
+// and it recurses without a limit.
+class ArchiveReader {
+ public:
+  explicit ArchiveReader(const QByteArray& data) : p_(data.constData()), end_(p_ + data.size()) {}
+
+  std::optional<QVariant> read(QString* error) {
+    quint32 magic = 0, version = 0;
+    if (!u32(magic) || !u32(version) || magic != kMagic || version != kVersion)
+      return fail(error, QStringLiteral("not an archive"));
+    std::optional<QVariant> root = variant(0);
+    if (!root) return fail(error, why_);
+    if (p_ != end_) return fail(error, QStringLiteral("bytes after the root value"));
+    return root;
+  }
+
+ private:
+  std::optional<QVariant> fail(QString* error, const QString& why) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  std::optional<QVariant> bad(const char* why) {
+    if (why_.isEmpty()) why_ = QString::fromLatin1(why);
+    return std::nullopt;
+  }
+
+  qint64 left() const { return end_ - p_; }
+
+  template <typename T>
+  bool fixed(T& out) {
+    if (left() < qint64(sizeof(T))) return false;
+    out = qFromBigEndian<T>(p_);
+    p_ += sizeof(T);
+    return true;
+  }
+  bool u32(quint32& out) { return fixed(out); }
+
+  bool count(qint64& n, qint64 smallestElement) {
+    quint32 c = 0;
+    if (!u32(c)) return false;
+    // Every element takes at least smallestElement bytes: a count beyond
+    // what is left is damage (and must not reserve memory).
+    if (c >= 0xfffffffeU || qint64(c) * smallestElement > left()) return false;
+    n = c;
+    return take(n);
+  }
+  bool take(qint64 n) {
+    values_ += n;
+    return values_ <= Archiver::kMaxValues;
+  }
+
+  // Null marker 0xffffffff, else the byte length.
+  std::optional<QString> string() {
+    quint32 bytes = 0;
+    if (!u32(bytes)) return std::nullopt;
+    if (bytes == 0xffffffffU) return QString();
+    if (bytes % 2 != 0 || qint64(bytes) > left()) return std::nullopt;
+    QString s(qsizetype(bytes / 2), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    for (quint32 i = 0; i < bytes / 2; ++i) out[i] = qFromBigEndian<quint16>(p_ + 2 * i);
+    p_ += bytes;
+    return s;
+  }
+  std::optional<QByteArray> bytes() {
+    quint32 n = 0;
+    if (!u32(n)) return std::nullopt;
+    if (n == 0xffffffffU) return QByteArray();
+    if (qint64(n) > left()) return std::nullopt;
+    QByteArray b(p_, qsizetype(n));
+    p_ += n;
+    return b;
+  }
+  std::optional<double> real() {
+    quint64 bits = 0;
+    if (!fixed(bits)) return std::nullopt;
+    double d = 0;
+    static_assert(sizeof d == sizeof bits);
+    memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+
+  std::optional<QVariant> variant(int depth) {
+    if (!take(1)) return bad("too many values");
+    quint32 type = 0;
+    qint8 isNull = 0;
+    if (!u32(type) || !fixed(isNull)) return bad("truncated value");
+    switch (type) {
+      case QMetaType::UnknownType: return QVariant();
+      case QMetaType::Nullptr: return QVariant::fromValue(nullptr);
+      case QMetaType::Bool: {
+        qint8 b = 0;
+        if (!fixed(b)) return bad("truncated boolean");
+        return QVariant(b != 0);
+      }
+      case QMetaType::Int: {
+        qint32 n = 0;
+        if (!fixed(n)) return bad("truncated number");
+        return QVariant(n);
+      }
+      case QMetaType::UInt: {
+        quint32 n = 0;
+        if (!fixed(n)) return bad("truncated number");
+        return QVariant(n);
+      }
+      case QMetaType::LongLong: {
+        qint64 n = 0;
+        if (!fixed(n)) return bad("truncated number");
+        return QVariant(n);
+      }
+      case QMetaType::ULongLong: {
+        quint64 n = 0;
+        if (!fixed(n)) return bad("truncated number");
+        return QVariant(n);
+      }
+      case QMetaType::Double: {
+        const auto d = real();
+        if (!d) return bad("truncated number");
+        return QVariant(*d);
+      }
+      case QMetaType::Float: {
+        // Written at double precision; a value beyond float's range becomes
+        // an infinity rather than an undefined conversion.
+        const auto d = real();
+        if (!d) return bad("truncated number");
+        const double f = std::isfinite(*d) && std::fabs(*d) > double(std::numeric_limits<float>::max())
+                             ? std::copysign(double(std::numeric_limits<float>::infinity()), *d)
+                             : *d;
+        return QVariant(float(f));
+      }
+      case QMetaType::QString: {
+        const auto s = string();
+        if (!s) return bad("damaged text");
+        return QVariant(*s);
+      }
+      case QMetaType::QByteArray: {
+        const auto b = bytes();
+        if (!b) return bad("damaged byte array");
+        return QVariant(*b);
+      }
+      case QMetaType::QStringList: {
+        qint64 n = 0;
+        if (!count(n, 4)) return bad("damaged list");
+        QStringList list;
+        list.reserve(n);
+        for (qint64 i = 0; i < n; ++i) {
+          const auto s = string();
+          if (!s) return bad("damaged text");
+          list << *s;
+        }
+        return QVariant(list);
+      }
+      case QMetaType::QVariantList: {
+        if (depth >= Archiver::kMaxDepth) return bad("nested too deeply");
+        qint64 n = 0;
+        if (!count(n, 5)) return bad("damaged list");
+        QVariantList list;
+        list.reserve(n);
+        for (qint64 i = 0; i < n; ++i) {
+          auto v = variant(depth + 1);
+          if (!v) return std::nullopt;
+          list << *v;
+        }
+        return QVariant(list);
+      }
+      case QMetaType::QVariantMap: {
+        if (depth >= Archiver::kMaxDepth) return bad("nested too deeply");
+        qint64 n = 0;
+        if (!count(n, 9)) return bad("damaged map");
+        QVariantMap map;
+        for (qint64 i = 0; i < n; ++i) {
+          const auto key = string();
+          if (!key) return bad("damaged key");
+          auto v = variant(depth + 1);
+          if (!v) return std::nullopt;
+          map.insert(*key, *v);
+        }
+        return QVariant(map);
+      }
+      case QMetaType::QDateTime: return dateTime();
+      default: return bad("a type the app does not archive");
+    }
+  }
+
+  // Date (Julian day), time (ms since midnight), then the kind of time:
+  // local, UTC, an offset in seconds or a time zone.
+  std::optional<QVariant> dateTime() {
+    qint64 jd = 0;
+    quint32 ms = 0;
+    qint8 spec = 0;
+    if (!fixed(jd) || !fixed(ms) || !fixed(spec)) return bad("truncated date");
+    const bool invalid = jd == std::numeric_limits<qint64>::min() && ms == 0xffffffffU;
+    // Julian days of the years 1 to 9999: anything else is no date the app wrote.
+    const bool inRange = jd >= 1721426 && jd <= 5373484 && ms < 86400000U;
+    if (!invalid && !inRange) return bad("date out of range");
+    const QDate date = invalid ? QDate() : QDate::fromJulianDay(jd);
+    const QTime time = invalid ? QTime() : QTime::fromMSecsSinceStartOfDay(int(ms));
+    switch (spec) {
+      case Qt::LocalTime: return QVariant(QDateTime(date, time));
+      case Qt::UTC: return QVariant(QDateTime(date, time, Qt::UTC));
+      case Qt::OffsetFromUTC: {
+        qint32 offset = 0;
+        if (!fixed(offset) || offset < -14 * 3600 || offset > 14 * 3600) return bad("bad offset");
+        return QVariant(QDateTime(date, time, Qt::OffsetFromUTC, offset));
+      }
+      case Qt::TimeZone: {
+        const auto id = string();
+        if (!id) return bad("damaged time zone");
+        if (*id == QLatin1String("OffsetFromUtc")) {
+          // A zone at a fixed offset: its name, the offset, then its long
+          // name, abbreviation, territory and comment.
+          qint32 offset = 0, territory = 0;
+          if (!string() || !fixed(offset)) return bad("damaged time zone");
+          if (offset < -14 * 3600 || offset > 14 * 3600) return bad("bad offset");
+          if (!string() || !string() || !fixed(territory) || !string()) return bad("damaged time zone");
+          return QVariant(QDateTime(date, time, QTimeZone(int(offset))));
+        }
+        const QByteArray name = id->toLatin1();
+        // Only a zone this system knows; a name is never a path to open.
+        if (!QTimeZone::isTimeZoneIdAvailable(name)) return QVariant(QDateTime(date, time));
+        return QVariant(QDateTime(date, time, QTimeZone(name)));
+      }
+      default: return bad("bad time kind");
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+  qint64 values_ = 0;
+  QString why_;
+};
 }  // namespace
 
 QByteArray Archiver::archivedData(const QVariant& root) {
   QByteArray out;
   QDataStream s(&out, QIODevice::WriteOnly);
-  s.setVersion(QDataStream::Qt_6_4);
+  s.setVersion(kStreamVersion);
   s << kMagic << kVersion << root;
   return out;
 }
 
-std::optional<QVariant> Archiver::unarchive(const QByteArray& data) {
-  QDataStream s(data);
-  s.setVersion(QDataStream::Qt_6_4);
-  quint32 magic = 0, version = 0;
-  s >> magic >> version;
-  if (s.status() != QDataStream::Ok || magic != kMagic || version != kVersion) return std::nullopt;
-  QVariant root;
-  s >> root;
-  if (s.status() != QDataStream::Ok || !s.atEnd()) return std::nullopt;
-  return root;
+std::optional<QVariant> Archiver::unarchive(const QByteArray& data, QString* error) {
+  return ArchiveReader(data).read(error);
 }
 
 bool Archiver::archiveRootObject(const QVariant& root, const QString& path) {
@@ -49,6 +280,11 @@ bool Archiver::archiveRootObject(const QVariant& root, const QString& path) {
   return f.commit();
 }
 
+QString Archiver::damagedCopyPath(const QString& path) {
+  return path + QStringLiteral(".damaged-") +
+         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
 std::optional<QVariant> Archiver::unarchiveObjectWithFile(const QString& path) {
   QFile f(path);
   if (!f.exists()) return std::nullopt;
@@ -56,7 +292,21 @@ std::optional<QVariant> Archiver::unarchiveObjectWithFile(const QString& path) {
     qCWarning(lcPlatform) << "cannot read archive" << path << f.errorString();
     return std::nullopt;
   }
-  auto root = unarchive(f.readAll());
-  if (!root) qCWarning(lcPlatform) << "archive" << path << "is damaged or not an archive; ignored";
-  return root;
+  QString why;
+  std::optional<QVariant> root;
+  if (f.size() > kMaxFileSize)
+    why = QStringLiteral("larger than any archive the app writes");
+  else
+    root = unarchive(f.readAll(), &why);
+  f.close();
+  if (root) return root;
+  // Built-in defaults (":/...") cannot move; files on disk are kept aside.
+  QString aside;
+  if (!path.startsWith(QLatin1Char(':'))) {
+    aside = damagedCopyPath(path);
+    if (!QFile::rename(path, aside)) aside.clear();
+  }
+  qCWarning(lcPlatform).noquote() << "archive" << path << "is damaged or not an archive (" << why << "); ignored"
+                                  << (aside.isEmpty() ? QString() : QStringLiteral(", kept as ") + aside);
+  return std::nullopt;
 }

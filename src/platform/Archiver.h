@@ -6,13 +6,26 @@
 
 // Keyed archives: a record writes itself as a QVariantMap of its keys and is
 // read back from one. An archive file holds one QVariant (a map, or a list of
-// maps) behind a small header. Files are written atomically; a truncated or
-// foreign file reads as nothing.
+// maps) behind a small header. Files are written atomically.
+//
+// Reading accepts only what the app writes: maps, lists, texts, numbers,
+// booleans, nulls, byte arrays and date-times, at most kMaxDepth containers
+// deep and kMaxValues values in all. A truncated, foreign or damaged file
+// (any other type, a count beyond what the file holds, trailing bytes) reads
+// as nothing; a damaged file is logged and moved aside so that the next start
+// does not stumble over it again and nothing overwrites it unseen.
 class Archiver {
  public:
+  static constexpr int kMaxDepth = 64;
+  static constexpr qint64 kMaxValues = 1000000;
+  static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
   static QByteArray archivedData(const QVariant& root);
-  static std::optional<QVariant> unarchive(const QByteArray& data);
+  static std::optional<QVariant> unarchive(const QByteArray& data, QString* error = nullptr);
 
   static bool archiveRootObject(const QVariant& root, const QString& path);
   static std::optional<QVariant> unarchiveObjectWithFile(const QString& path);
+  // Where a damaged archive found at path is kept: beside it, with the time
+  // of the discovery ("playlist.tmp.damaged-20240131-080910").
+  static QString damagedCopyPath(const QString& path);
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/Log.h"
+#include "platform/NumberCast.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -96,7 +97,7 @@ qint64 UserDefaults::integerForKey(const QString& key) const {
   if (v.typeId() == QMetaType::QString) {
     const QString s = v.toString().trimmed();
     if (s == "true") return 1;
-    return qint64(s.toDouble());
+    return NumberCast::saturatedInteger(s.toDouble());
   }
   return v.toLongLong();
 }

@@ -2,229 +2,133 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSet>
-#include <QTimeZone>
-#include <QXmlStreamReader>
+#include <cmath>
 
 #include "platform/Log.h"
 
 namespace {
-constexpr int kMaxDepth = 64;
+using Counted = LegacyPropertyList::Counted;
 
-// Marks a keyed-archive reference ("CF$UID") while the plain values are read.
-struct Uid {
-  qint64 index;
-};
-}  // namespace
-Q_DECLARE_METATYPE(Uid)
-
-namespace {
-class XmlPlistParser {
- public:
-  explicit XmlPlistParser(const QByteArray& xml) : r_(xml) {}
-
-  std::optional<QVariant> parse(QString* error) {
-    while (!r_.atEnd() && !r_.isStartElement()) r_.readNext();
-    if (r_.name() != QLatin1String("plist")) return fail(error, "no <plist> root element");
-    if (!nextElement()) return fail(error, "empty property list");
-    std::optional<QVariant> root = value(0);
-    if (!root) return fail(error, error_);
-    // Nothing but the end of the plist may follow.
-    while (!r_.atEnd()) {
-      r_.readNext();
-      if (r_.isStartElement()) return fail(error, "more than one root value");
-    }
-    if (r_.hasError()) return fail(error, r_.errorString());
-    return root;
-  }
-
- private:
-  std::optional<QVariant> fail(QString* error, const QString& why) {
-    if (error) *error = r_.hasError() ? r_.errorString() : why;
-    return std::nullopt;
-  }
-
-  bool nextElement() {
-    while (!r_.atEnd()) {
-      r_.readNext();
-      if (r_.isStartElement()) return true;
-      if (r_.isEndElement()) return false;
-    }
-    return false;
-  }
-
-  std::optional<QVariant> bad(const QString& why) {
-    error_ = why;
-    return std::nullopt;
-  }
-
-  // Reads the value whose start element is current.
-  std::optional<QVariant> value(int depth) {
-    if (depth > kMaxDepth) return bad("nested too deeply");
-    const QString tag = r_.name().toString();
-    if (tag == "dict") return dict(depth);
-    if (tag == "array") {
-      QVariantList list;
-      while (nextElement()) {
-        auto v = value(depth + 1);
-        if (!v) return std::nullopt;
-        list << *v;
-      }
-      if (r_.hasError()) return bad(r_.errorString());
-      return QVariant(list);
-    }
-    if (tag == "true" || tag == "false") {
-      r_.skipCurrentElement();
-      return QVariant(tag == "true");
-    }
-    const QString text = r_.readElementText();
-    if (r_.hasError()) return bad(r_.errorString());
-    if (tag == "string") return QVariant(text);
-    if (tag == "integer") {
-      bool ok = false;
-      const qint64 n = text.trimmed().toLongLong(&ok);
-      if (!ok) return bad("bad integer " + text);
-      return QVariant(n);
-    }
-    if (tag == "real") {
-      bool ok = false;
-      const double d = text.trimmed().toDouble(&ok);
-      if (!ok) return bad("bad real " + text);
-      return QVariant(d);
-    }
-    if (tag == "date") {
-      QDateTime d = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-      if (!d.isValid()) return bad("bad date " + text);
-      return QVariant(d);
-    }
-    if (tag == "data") return QVariant(QByteArray::fromBase64(text.toLatin1()));
-    return bad("unknown element " + tag);
-  }
-
-  std::optional<QVariant> dict(int depth) {
-    QVariantMap map;
-    while (nextElement()) {
-      if (r_.name() != QLatin1String("key")) return bad("dict without a key");
-      const QString key = r_.readElementText();
-      if (!nextElement()) return bad("key without a value");
-      auto v = value(depth + 1);
-      if (!v) return std::nullopt;
-      map.insert(key, *v);
-    }
-    if (r_.hasError()) return bad(r_.errorString());
-    if (map.size() == 1 && map.contains("CF$UID"))
-      return QVariant::fromValue(Uid{map.value("CF$UID").toLongLong()});
-    return QVariant(map);
-  }
-
-  QXmlStreamReader r_;
-  QString error_;
-};
-
-// Turns the object table of a keyed archive back into plain values.
+// Turns the object table of a keyed archive back into plain values. Each
+// entry of the table is resolved once; an entry referred to from several
+// places is counted at each of them against the cap on values.
 class KeyedArchiveResolver {
  public:
   explicit KeyedArchiveResolver(const QVariantList& objects) : objects_(objects) {}
 
-  std::optional<QVariant> resolve(const QVariant& v, int depth) {
-    if (depth > kMaxDepth) return bad("nested too deeply");
-    if (v.userType() == qMetaTypeId<Uid>()) {
-      const qint64 i = v.value<Uid>().index;
-      if (i < 0 || i >= objects_.size()) return bad("reference out of range");
-      if (active_.contains(i)) return bad("reference cycle");
-      active_.insert(i);
-      auto r = object(objects_.at(i), depth + 1);
-      active_.remove(i);
-      return r;
+  std::optional<Counted> resolve(const QVariant& v, int depth) {
+    if (depth > LegacyPropertyList::kMaxDepth) return bad("nested too deeply");
+    if (v.userType() != qMetaTypeId<LegacyPropertyList::ArchiveRef>()) return object(v, depth);
+    const qint64 i = v.value<LegacyPropertyList::ArchiveRef>().index;
+    if (i < 0 || i >= objects_.size()) return bad("reference out of range");
+    if (const auto it = memo_.constFind(i); it != memo_.constEnd()) {
+      if (depth + it->height > LegacyPropertyList::kMaxDepth) return bad("nested too deeply");
+      return *it;
     }
-    return object(v, depth + 1);
+    if (active_.contains(i)) return bad("reference cycle");
+    active_.insert(i);
+    std::optional<Counted> r = object(objects_.at(i), depth + 1);
+    active_.remove(i);
+    if (r) memo_.insert(i, *r);
+    return r;
   }
 
   QString error;
 
  private:
-  std::optional<QVariant> bad(const QString& why) {
-    error = why;
+  std::optional<Counted> bad(const QString& why) {
+    if (error.isEmpty()) error = why;
     return std::nullopt;
   }
 
-  std::optional<QVariant> object(const QVariant& v, int depth) {
-    if (v.typeId() == QMetaType::QString && v.toString() == "$null") return QVariant();
-    if (v.typeId() == QMetaType::QVariantList) {
-      QVariantList out;
-      for (const QVariant& e : v.toList()) {
-        auto r = resolve(e, depth);
-        if (!r) return std::nullopt;
-        out << *r;
-      }
-      return QVariant(out);
+  // Adds a part to a container being built; false past the cap.
+  bool add(Counted& whole, const Counted& part) {
+    whole.count += part.count;  // each part is at most kMaxValues: no overflow
+    whole.height = qMax(whole.height, part.height + 1);
+    if (whole.count <= LegacyPropertyList::kMaxValues) return true;
+    bad("too many values once shared objects are counted");
+    return false;
+  }
+
+  std::optional<Counted> list(const QVariantList& items, int depth) {
+    Counted out;
+    QVariantList values;
+    values.reserve(items.size());
+    for (const QVariant& e : items) {
+      auto r = resolve(e, depth + 1);
+      if (!r || !add(out, *r)) return std::nullopt;
+      values << r->value;
     }
-    if (v.typeId() != QMetaType::QVariantMap) return v;
+    out.value = values;
+    return out;
+  }
+
+  std::optional<Counted> object(const QVariant& v, int depth) {
+    if (v.typeId() == QMetaType::QString && v.toString() == "$null") return Counted{QVariant(), 1, 0};
+    if (v.typeId() == QMetaType::QVariantList) return list(v.toList(), depth);
+    if (v.typeId() != QMetaType::QVariantMap) return Counted{v, 1, 0};
     const QVariantMap m = v.toMap();
-    if (!m.contains("$class")) return plainMap(m, depth);
-    auto cls = resolve(m.value("$class"), depth);
+    if (!m.contains("$class")) return map(m, depth, QString());
+    auto cls = resolve(m.value("$class"), depth + 1);
     if (!cls) return std::nullopt;
-    const QString name = cls->toMap().value("$classname").toString();
-    const QStringList classes = cls->toMap().value("$classes").toStringList();
+    const QString name = cls->value.toMap().value("$classname").toString();
+    const QStringList classes = cls->value.toMap().value("$classes").toStringList();
     auto is = [&](const char* c) { return name == c || classes.contains(c); };
     if (is("NSDictionary")) {
       const QVariantList keys = m.value("NS.keys").toList();
       const QVariantList values = m.value("NS.objects").toList();
       if (keys.size() != values.size()) return bad("dictionary with unequal keys and objects");
-      QVariantMap out;
-      for (int i = 0; i < keys.size(); ++i) {
-        auto k = resolve(keys.at(i), depth);
-        auto val = k ? resolve(values.at(i), depth) : std::nullopt;
-        if (!val) return std::nullopt;
-        out.insert(k->toString(), *val);
+      Counted out;
+      QVariantMap result;
+      for (qsizetype i = 0; i < keys.size(); ++i) {
+        auto k = resolve(keys.at(i), depth + 1);
+        auto val = k ? resolve(values.at(i), depth + 1) : std::nullopt;
+        if (!val || !add(out, *val)) return std::nullopt;
+        result.insert(k->value.toString(), val->value);
       }
-      return QVariant(out);
+      out.value = result;
+      return out;
     }
-    if (is("NSArray") || is("NSSet") || is("NSOrderedSet"))
-      return object(m.value("NS.objects").toList(), depth);
-    if (is("NSString")) return QVariant(m.value("NS.string").toString());
-    if (is("NSData")) return m.value("NS.data");
+    if (is("NSArray") || is("NSSet") || is("NSOrderedSet")) return list(m.value("NS.objects").toList(), depth);
+    if (is("NSString")) return Counted{QVariant(m.value("NS.string").toString()), 1, 0};
+    if (is("NSData")) return Counted{m.value("NS.data"), 1, 0};
     if (is("NSDate")) {
-      // Seconds since 2001-01-01 00:00:00 UTC.
-      const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-      return QVariant(ref.addMSecs(qint64(m.value("NS.time").toDouble() * 1000)).toLocalTime());
+      return Counted{QVariant(LegacyPropertyList::dateFromReferenceSeconds(m.value("NS.time").toDouble())), 1, 0};
     }
-    QVariantMap out;
-    for (auto it = m.begin(); it != m.end(); ++it) {
-      if (it.key() == "$class") continue;
-      auto r = resolve(it.value(), depth);
-      if (!r) return std::nullopt;
-      out.insert(it.key(), *r);
-    }
-    out.insert("$class", name);
-    return QVariant(out);
+    return map(m, depth, name);
   }
 
-  std::optional<QVariant> plainMap(const QVariantMap& m, int depth) {
-    QVariantMap out;
+  // The keys of a plain dictionary or of an archived object (then with its
+  // class name under "$class").
+  std::optional<Counted> map(const QVariantMap& m, int depth, const QString& className) {
+    Counted out;
+    QVariantMap result;
     for (auto it = m.begin(); it != m.end(); ++it) {
-      auto r = resolve(it.value(), depth);
-      if (!r) return std::nullopt;
-      out.insert(it.key(), *r);
+      if (!className.isNull() && it.key() == "$class") continue;
+      auto r = resolve(it.value(), depth + 1);
+      if (!r || !add(out, *r)) return std::nullopt;
+      result.insert(it.key(), r->value);
     }
-    return QVariant(out);
+    if (!className.isNull()) result.insert("$class", className);
+    out.value = result;
+    return out;
   }
 
   const QVariantList objects_;
+  QHash<qint64, Counted> memo_;
   QSet<qint64> active_;
 };
 }  // namespace
 
-std::optional<QVariant> LegacyPropertyList::parse(const QByteArray& xml, QString* error) {
-  QString why;
-  std::optional<QVariant> plain = XmlPlistParser(xml).parse(&why);
-  if (!plain) {
-    if (error) *error = why;
-    return std::nullopt;
-  }
-  const QVariantMap top = plain->toMap();
-  if (plain->typeId() != QMetaType::QVariantMap || !top.contains("$archiver") || !top.contains("$objects"))
-    return plain;
+QDateTime LegacyPropertyList::dateFromReferenceSeconds(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) return QDateTime();
+  const QDateTime ref(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+  return ref.addMSecs(qint64(seconds * 1000)).toLocalTime();
+}
+
+std::optional<QVariant> LegacyPropertyList::resolveKeyedArchive(const QVariantMap& top, QString* error) {
   KeyedArchiveResolver resolver(top.value("$objects").toList());
   const QVariantMap roots = top.value("$top").toMap();
   if (roots.isEmpty()) {
@@ -232,9 +136,26 @@ std::optional<QVariant> LegacyPropertyList::parse(const QByteArray& xml, QString
     return std::nullopt;
   }
   const QVariant root = roots.contains("root") ? roots.value("root") : roots.first();
-  std::optional<QVariant> resolved = resolver.resolve(root, 0);
-  if (!resolved && error) *error = resolver.error;
-  return resolved;
+  std::optional<Counted> resolved = resolver.resolve(root, 0);
+  if (!resolved) {
+    if (error) *error = resolver.error;
+    return std::nullopt;
+  }
+  return resolved->value;
+}
+
+std::optional<QVariant> LegacyPropertyList::parse(const QByteArray& bytes, QString* error) {
+  QString why;
+  const bool binary = bytes.startsWith("bplist");
+  std::optional<Counted> plain = binary ? parseBinary(bytes, &why) : parseXml(bytes, &why);
+  if (!plain) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  const QVariantMap top = plain->value.toMap();
+  if (plain->value.typeId() != QMetaType::QVariantMap || !top.contains("$archiver") || !top.contains("$objects"))
+    return plain->value;
+  return resolveKeyedArchive(top, error);
 }
 
 std::optional<QVariant> LegacyPropertyList::readFile(const QString& path) {
@@ -244,8 +165,12 @@ std::optional<QVariant> LegacyPropertyList::readFile(const QString& path) {
     qCWarning(lcStore) << "cannot read" << path << f.errorString();
     return std::nullopt;
   }
+  if (f.size() > kMaxFileSize) {
+    qCWarning(lcStore) << "ignoring" << path << "- larger than any property list the app wrote";
+    return std::nullopt;
+  }
   QString error;
   auto v = parse(f.readAll(), &error);
-  if (!v) qCWarning(lcStore) << "ignoring" << path << "- not an XML property list:" << error;
+  if (!v) qCWarning(lcStore) << "ignoring" << path << "- not a readable property list:" << error;
   return v;
 }

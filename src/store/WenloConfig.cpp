@@ -9,6 +9,7 @@
 #include "Utils/DateHelper.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/NumberCast.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/LegacyPropertyList.h"
@@ -57,10 +58,14 @@ QVariantMap WenloConfig::downloadCountForEveryDayList() {
 
 qint64 WenloConfig::todayForDownloadCount() {
   const QString today = DateHelper::stringWithFormat(Clock::now(), DateHelper::dateFormatString());
-  const QVariant v = downloadCountForEveryDayList().value(today);
-  const qint64 n = v.typeId() == QMetaType::QString ? qint64(v.toString().trimmed().toDouble())
-                                                    : v.toLongLong();
-  return n > 0 ? n : 0;
+  return downloadCountValue(downloadCountForEveryDayList().value(today));
+}
+
+qint64 WenloConfig::downloadCountValue(const QVariant& v) {
+  if (v.typeId() == QMetaType::LongLong) return qBound<qint64>(0, v.toLongLong(), kMaxDownloadCount);
+  if (v.typeId() == QMetaType::ULongLong) return qint64(qMin<quint64>(v.toULongLong(), kMaxDownloadCount));
+  const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble() : v.toDouble();
+  return NumberCast::boundedInteger(d, 0, kMaxDownloadCount);
 }
 
 QString WenloConfig::babyStoryDirectory() {

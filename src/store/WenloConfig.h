@@ -23,6 +23,11 @@ class WenloConfig {
   static QVariantMap downloadCountForEveryDayList();
   // Today's count (local date); 0 when absent or negative.
   static qint64 todayForDownloadCount();
+  // One day's entry of that list as a count: a number or the text of one,
+  // truncated; 0 for anything else, NaN or a negative count; a count beyond
+  // kMaxDownloadCount (an infinity, "1e300") is read as kMaxDownloadCount.
+  static constexpr qint64 kMaxDownloadCount = 1000000000;
+  static qint64 downloadCountValue(const QVariant& entry);
 
   static QString babyStoryDirectory();  // Caches/babyStory, created once
   static QString documentDirectory();

@@ -438,6 +438,24 @@ TEST_F(SongArchive, RoundTripThroughAFile) {
   EXPECT_TRUE(r->chapterSongs.at(1)->basedSong.expired());
 }
 
+TEST(Song, ChaptersKeptAsStoryRecordsNestOnlyAFewLevels) {
+  // An old archive keeps a chapter as a story record; a damaged one can nest
+  // them without end. 50,000 levels overflowed the stack.
+  QVariantMap record{{"$class", "Song"}, {"songId", "deepest"}};
+  for (int i = 0; i < 50000; ++i)
+    record = QVariantMap{{"$class", "Song"}, {"songId", QString::number(i)}, {"chapterSongs", QVariantList{record}}};
+  const SongPtr top = Song::initWithCoder(record);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->songId, "49999");
+  ASSERT_EQ(top->chapterSongs.size(), 1);
+  EXPECT_EQ(top->chapterSongs.at(0)->songId, "49998");
+  // The level the old archives really have still reads.
+  const QVariantMap old{{"$class", "Song"}, {"songId", "7"},
+                        {"chapterSongs", QVariantList{QVariantMap{{"$class", "Song"}, {"songId", "7_1"}}}}};
+  ASSERT_EQ(Song::initWithCoder(old)->chapterSongs.size(), 1);
+  EXPECT_EQ(Song::initWithCoder(old)->chapterSongs.at(0)->songId, "7_1");
+}
+
 TEST(Song, EqualityAndHashByTextId) {
   auto a = std::make_shared<Song>();
   auto b = std::make_shared<Song>();

@@ -106,6 +106,13 @@ TEST_F(HomeTest, UserDefaultsTypedReadersAndPersistence) {
   EXPECT_EQ(e.integerForKey("big"), 1234567890123LL);
   EXPECT_EQ(e.stringForKey("name"), QString("文乐"));
   EXPECT_EQ(e.dictionaryForKey("dict").value("a").toInt(), 1);
+  // A number text of a damaged file never becomes an undefined conversion.
+  for (const auto& [text, n] : std::vector<std::pair<const char*, qint64>>{
+           {"1e300", std::numeric_limits<qint64>::max()}, {"-inf", std::numeric_limits<qint64>::min()},
+           {"nan", 0}, {" 42.9 ", 42}}) {
+    e.setString(text, "n");
+    EXPECT_EQ(e.integerForKey("n"), n) << text;
+  }
   e.removeObjectForKey("flag");
   EXPECT_FALSE(e.contains("flag"));
 }

@@ -1,6 +1,7 @@
 // Settings left by earlier versions, the daily download counter and the
 // server-path rule.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -119,11 +120,128 @@ TEST_F(ConfigLegacyTest, FilesInOtherFormsCountAsAbsentAndAreLogged) {
     EXPECT_TRUE(W::favSongList().isEmpty()) << what;
     EXPECT_EQ(log.count("favSongList.plist"), 1) << what;
   }
-  writeText(babyStory("everyDayDict.plist"), readFixture("config/binary.plist"));
+  writeText(babyStory("everyDayDict.plist"), readFixture("config/everyDayDict-binary.plist").left(200));
   ConfigLogCapture log;
   EXPECT_TRUE(W::downloadCountForEveryDayList().isEmpty());
   EXPECT_EQ(W::todayForDownloadCount(), 0);
   EXPECT_TRUE(log.contains("everyDayDict.plist"));
+}
+
+TEST_F(ConfigLegacyTest, BinaryFormsReadLikeTheXmlForms) {
+  // The same keyed archives as the platform's archiver writes them in binary
+  // (strings and classes shared by reference, UIDs as objects).
+  install("favSongList.plist", docs("favSongList.plist"));
+  const QVariantList fromXml = W::favSongList();
+  ASSERT_EQ(fromXml.size(), 2);
+  install("favSongList-binary.plist", docs("favSongList.plist"));
+  EXPECT_EQ(W::favSongList(), fromXml);
+  install("favSongList-binary.plist", babyStory("localSongList.plist"));
+  EXPECT_EQ(W::localSongList(), fromXml);
+  EXPECT_EQ(Audio::decodeList(W::localSongList()).at(1)->name, QString::fromUtf8("三只小猪"));
+
+  install("everyDayDict-binary.plist", babyStory("everyDayDict.plist"));
+  EXPECT_EQ(W::downloadCountForEveryDayList().value("2016-06-29"), "12");
+  Clock::setNow(QDateTime(QDate(2016, 6, 30), QTime(12, 0)));
+  EXPECT_EQ(W::todayForDownloadCount(), 7);
+
+  // A plain binary property list: a dictionary of one text.
+  const std::optional<QVariant> plain = LegacyPropertyList::parse(readFixture("config/binary.plist"));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->toMap(), (QVariantMap{{"key1", "value"}}));
+}
+
+TEST_F(ConfigLegacyTest, DamagedBinaryFilesReadAsNothing) {
+  const QByteArray good = readFixture("config/favSongList-binary.plist");
+  ASSERT_TRUE(LegacyPropertyList::parse(good));
+  auto withTrailer = [&](int at, char value) {
+    QByteArray b = good;
+    b[b.size() - 32 + at] = value;
+    return b;
+  };
+  // Object 0 an array holding itself; object 0 an array naming object 5 of 1.
+  const QByteArray selfArray = QByteArray("bplist00\xa1\x00", 10) + QByteArray("\x08", 1) +
+                               QByteArray(6, '\0') + QByteArray("\x01\x01", 2) + QByteArray(7, '\0') +
+                               QByteArray("\x01", 1) + QByteArray(8, '\0') + QByteArray(7, '\0') + QByteArray("\x0a", 1);
+  QByteArray outOfRange = selfArray;
+  outOfRange[9] = 5;
+  const std::vector<std::pair<const char*, QByteArray>> bad = {
+      {"truncated", good.left(good.size() - 1)},
+      {"header only", "bplist00"},
+      {"offset size 0", withTrailer(6, 0)},
+      {"reference size 9", withTrailer(7, 9)},
+      {"root beyond the objects", withTrailer(23, 120)},
+      {"table beyond the file", withTrailer(30, 0x7f)},
+      {"array inside itself", selfArray},
+      {"reference out of range", outOfRange},
+  };
+  for (const auto& [what, data] : bad) {
+    QString why;
+    EXPECT_FALSE(LegacyPropertyList::parse(data, &why).has_value()) << what;
+    EXPECT_FALSE(why.isEmpty()) << what;
+  }
+}
+
+TEST_F(ConfigLegacyTest, SharedObjectsAreReadOnceAndCapped) {
+  // Each object refers to the next one twice: 2^levels values once expanded.
+  auto keyed = [](int levels) {
+    QByteArray objects = "<string>$null</string><dict><key>$classname</key><string>NSArray</string></dict>";
+    for (int i = 0; i < levels; ++i)
+      objects += QStringLiteral("<dict><key>$class</key><dict><key>CF$UID</key><integer>1</integer></dict>"
+                                "<key>NS.objects</key><array><dict><key>CF$UID</key><integer>%1</integer></dict>"
+                                "<dict><key>CF$UID</key><integer>%1</integer></dict></array></dict>")
+                     .arg(i + 3)
+                     .toUtf8();
+    objects += "<string>leaf</string>";
+    return "<plist><dict><key>$archiver</key><string>NSKeyedArchiver</string><key>$top</key><dict><key>root"
+           "</key><dict><key>CF$UID</key><integer>2</integer></dict></dict><key>$objects</key><array>" +
+           objects + "</array></dict></plist>";
+  };
+  // Small enough: read whole, every place filled.
+  const std::optional<QVariant> ten = LegacyPropertyList::parse(keyed(10));
+  ASSERT_TRUE(ten);
+  QVariant v = *ten;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(v.toList().size(), 2) << i;
+    v = v.toList().at(1);
+  }
+  EXPECT_EQ(v, "leaf");
+  // 22 levels took 13 s and 1.1 GB, 30 exhausted memory: now refused at once.
+  auto faultFile = [](const char* name) {
+    QFile f(QStringLiteral(WENLO_FIXTURES_DIR "/../fuzz/faults/legacy_plist/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  QElapsedTimer timer;
+  timer.start();
+  for (const QByteArray& data : {keyed(30), faultFile("shared-references-22-levels.xml"),
+                                 faultFile("shared-references-40-levels.bplist"),
+                                 faultFile("plain-binary-shared-40-levels.bplist")}) {
+    ASSERT_FALSE(data.isEmpty());
+    QString why;
+    EXPECT_FALSE(LegacyPropertyList::parse(data, &why).has_value());
+    EXPECT_TRUE(why.contains("too many values")) << why.toStdString();
+  }
+  EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(ConfigLegacyTest, NumbersBeyondRangeNeverBecomeUndefinedIntegers) {
+  // Archived dates of 1e300, NaN and infinity were cast to integers.
+  QFile dates(QStringLiteral(WENLO_FIXTURES_DIR "/../fuzz/faults/legacy_plist/dates-beyond-range.xml"));
+  ASSERT_TRUE(dates.open(QIODevice::ReadOnly));
+  const std::optional<QVariant> list = LegacyPropertyList::parse(dates.readAll());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->toList().size(), 4);
+  for (const QVariant& d : list->toList()) {
+    EXPECT_EQ(d.typeId(), QMetaType::QDateTime);
+    EXPECT_FALSE(d.toDateTime().isValid());
+  }
+  EXPECT_EQ(LegacyPropertyList::dateFromReferenceSeconds(0).toUTC(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+  // A day count of "1e300" was cast to an integer as well.
+  const qint64 most = W::kMaxDownloadCount;
+  const std::vector<std::pair<QVariant, qint64>> counts = {
+      {"1e300", most},  {"inf", most},  {"nan", 0},          {"-inf", 0},         {" 12 ", 12},
+      {"-3", 0},        {1e300, most},  {std::nan(""), 0},   {qint64(9), 9},      {QVariant(), 0},
+      {quint64(1) << 63, most},         {"3.9", 3},          {QVariantList{1}, 0}};
+  for (const auto& [entry, n] : counts) EXPECT_EQ(W::downloadCountValue(entry), n) << entry.toString().toStdString();
 }
 
 TEST_F(ConfigLegacyTest, PlainPropertyListValues) {
