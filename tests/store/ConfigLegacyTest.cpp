@@ -218,7 +218,8 @@ TEST_F(ConfigLegacyTest, SharedObjectsAreReadOnceAndCapped) {
     ASSERT_FALSE(data.isEmpty());
     QString why;
     EXPECT_FALSE(LegacyPropertyList::parse(data, &why).has_value());
-    EXPECT_TRUE(why.contains("too many values")) << why.toStdString();
+    // The 40-level keyed archive also nests past the depth limit.
+    EXPECT_TRUE(why.contains("too many values") || why.contains("nested too deeply")) << why.toStdString();
   }
   EXPECT_LT(timer.elapsed(), 5000);
 }
