@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -62,13 +63,24 @@ TEST(UIImage, EveryGlyphOfTheCatalogueIsInTheIconFont) {
   const QRegularExpression re(QStringLiteral("\"([a-z0-9_]+)\":\\s*[0-9a-f]{4,5}"));
   for (auto m = re.globalMatch(QString::fromUtf8(names.readAll())); m.hasNext();) known.insert(m.next().captured(1));
   ASSERT_GT(known.size(), 100);
-  QFile f(":/images/catalogue.json");
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+  // The main catalogue and its parts of one area each.
+  QStringList files{":/images/catalogue.json"};
+  const QDir parts(":/images/catalogue");
+  for (const QString& name : parts.entryList({"*.json"}, QDir::Files)) files << parts.filePath(name);
   QList<QPair<QString, QString>> glyphs;
-  for (const QString& section : {QStringLiteral("images"), QStringLiteral("styles")}) {
-    const QJsonObject entries = root.value(section).toObject();
-    for (auto it = entries.begin(); it != entries.end(); ++it) collectGlyphs(it.value(), it.key(), &glyphs);
+  for (const QString& file : files) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    ASSERT_TRUE(doc.isObject()) << file.toStdString();
+    for (const QString& section : {QStringLiteral("images"), QStringLiteral("styles")}) {
+      const QJsonObject entries = doc.object().value(section).toObject();
+      for (auto it = entries.begin(); it != entries.end(); ++it) {
+        collectGlyphs(it.value(), it.key(), &glyphs);
+        // Every entry of a part is found by its name.
+        if (section == "images") EXPECT_TRUE(UIImage::exists(it.key())) << it.key().toStdString();
+      }
+    }
   }
   ASSERT_FALSE(glyphs.isEmpty());
   const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{4}$"));

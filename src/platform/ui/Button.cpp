@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -171,6 +172,8 @@ void Button::paintEvent(QPaintEvent*) {
   p.setOpacity(paintAlpha());
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setRenderHint(QPainter::Antialiasing);
+  // Rounded corners clip the pictures, as a clipped layer does.
+  if (cornerRadius() > 0) p.setClipPath(outline(QRectF(rect())));
   const int st = state();
   const bool dim = highlighted_ && dimsWhenHighlighted_;
   const bool hasOwnHighlight = images_.contains(st) || (st & Highlighted && images_.contains(Highlighted));

@@ -1,5 +1,6 @@
 #include "platform/ui/UIImage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
@@ -50,6 +51,26 @@ Catalogue& catalogue() {
   c.styles = root.value("styles").toObject();
   const QJsonObject pal = root.value("palette").toObject();
   for (auto it = pal.begin(); it != pal.end(); ++it) c.palette.insert(it.key(), UIColor::fromHex(it.value().toString()));
+  // Further recipes of one area each under ":/images/catalogue/", merged in
+  // name order (a name given twice keeps the later recipe).
+  const QDir parts(QStringLiteral(":/images/catalogue"));
+  for (const QString& name : parts.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    QFile part(parts.filePath(name));
+    const QJsonDocument pd = part.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(part.readAll()) : QJsonDocument();
+    if (!pd.isObject()) {
+      qCWarning(lcPlatform) << "picture catalogue part unreadable:" << name;
+      continue;
+    }
+    const QJsonObject o = pd.object();
+    for (const char* section : {"images", "styles"}) {
+      QJsonObject& into = QLatin1String(section) == QLatin1String("images") ? c.images : c.styles;
+      const QJsonObject add = o.value(QLatin1String(section)).toObject();
+      for (auto it = add.begin(); it != add.end(); ++it) into.insert(it.key(), it.value());
+    }
+    const QJsonObject addPal = o.value("palette").toObject();
+    for (auto it = addPal.begin(); it != addPal.end(); ++it)
+      c.palette.insert(it.key(), UIColor::fromHex(it.value().toString()));
+  }
   // Glyph names of the icon font, from the font package's own name list.
   QFile names(QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss"));
   if (names.open(QIODevice::ReadOnly)) {

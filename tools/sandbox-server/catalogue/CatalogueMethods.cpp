@@ -283,6 +283,9 @@ QJsonObject CatalogueMethods::preload(const QJsonObject&, const QString& base) c
     for (const QJsonValue& v : m_catalogue.ads().value(QStringLiteral("home")).toArray()) {
         QJsonObject ad = v.toObject();
         ad.insert(QStringLiteral("image"), coverUrl(base, QStringLiteral("banner"), QString::number(ad.value(QStringLiteral("aid")).toInteger())));
+        const QString url = ad.value(QStringLiteral("url")).toString();
+        if (url.startsWith(QLatin1Char('/')))
+            ad.insert(QStringLiteral("url"), base + url);
         home.append(ad);
     }
     o.insert(QStringLiteral("ad"), QJsonObject{{QStringLiteral("home"), home}});
@@ -296,7 +299,11 @@ QJsonObject CatalogueMethods::catList(const QString& base) const
         QJsonObject c = v.toObject();
         const QString code = c.value(QStringLiteral("cat_code")).toString();
         const bool big = code == QLatin1String("6707") || code == QLatin1String("6708");
-        c.insert(QStringLiteral("cat_icon_url"), coverUrl(base, big ? QStringLiteral("bigcat") : QStringLiteral("cat"), code));
+        // Top-level categories are wide tiles of the store front; their
+        // children are square pictures of the sub-category grid.
+        const bool child = c.value(QStringLiteral("cat_parent")).toString() != QLatin1String("0");
+        const QString kind = child ? QStringLiteral("subcat") : big ? QStringLiteral("bigcat") : QStringLiteral("cat");
+        c.insert(QStringLiteral("cat_icon_url"), coverUrl(base, kind, code));
         c.insert(QStringLiteral("cat_banner_url"), coverUrl(base, QStringLiteral("catbanner"), code));
         cats.append(c);
     }

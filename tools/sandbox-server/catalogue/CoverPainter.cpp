@@ -181,7 +181,7 @@ void title(QPainter& p, const QString& text, const QRectF& box, const QColor& co
 QSize CoverPainter::sizeOf(const QString& kind)
 {
     if (kind == QLatin1String("story") || kind == QLatin1String("topic") || kind == QLatin1String("toplist")
-        || kind == QLatin1String("author") || kind == QLatin1String("scene"))
+        || kind == QLatin1String("author") || kind == QLatin1String("scene") || kind == QLatin1String("subcat"))
         return QSize(300, 300);
     if (kind == QLatin1String("cat"))
         return QSize(792, 228);

@@ -11,7 +11,7 @@
 class CoverPainter {
 public:
     // Pixel size of a picture kind ("story", "cat", "bigcat", "catbanner",
-    // "topic", "toplist", "author", "scene", "scenebg", "banner", "launch");
+    // "topic", "toplist", "subcat", "author", "scene", "scenebg", "banner", "launch");
     // an invalid size for an unknown kind.
     static QSize sizeOf(const QString& kind);
     // The title, when given, is written on wide pictures (category tiles and

@@ -104,7 +104,8 @@ QString FileRoutes::titleOf(const QString& kind, const QString& id) const
         }
         return QString();
     };
-    if (kind == QLatin1String("cat") || kind == QLatin1String("bigcat") || kind == QLatin1String("catbanner"))
+    if (kind == QLatin1String("cat") || kind == QLatin1String("bigcat") || kind == QLatin1String("catbanner")
+        || kind == QLatin1String("subcat"))
         return find(m_catalogue.categories(), "cat_code", "cat_name");
     if (kind == QLatin1String("scenebg"))
         return find(m_catalogue.scenes(), "scene_id", "scene_name");

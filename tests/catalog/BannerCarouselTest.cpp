@@ -1,0 +1,157 @@
+// The store front's banners: the top-up with the built-in ones, the turn
+// every 7 seconds with wrap-around, and what a tap on each kind opens.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "CatalogFixture.h"
+#include "ScriptedMoviePlayer.h"
+#include "app/AppDelegate.h"
+#include "catalog/MoreStoriesViewController.h"
+#include "catalog/SongInfoViewController.h"
+#include "catalog/SongListViewController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/Carousel.h"
+#include "player/SongViewController.h"
+#include "web/TopAtvViewController.h"
+#include "web/VKEasyWebViewController.h"
+
+namespace {
+
+AdItemPtr banner(qint64 aid, const QString& type, const QString& objid = {}, const QString& url = {},
+                 const QString& title = QStringLiteral("横幅")) {
+  return AdItem::initAdItemWithDict(
+      QVariantMap{{"aid", aid}, {"title", title}, {"objtype", type}, {"objid", objid}, {"url", url}});
+}
+
+QStringList titles(const QList<AdItemPtr>& list) {
+  QStringList out;
+  for (const AdItemPtr& a : list) out << a->title;
+  return out;
+}
+
+}  // namespace
+
+TEST_F(CatalogTest, ServerBannersAreToppedUpToThreeWithTheBuiltInOnes) {
+  const QStringList defaults = titles(MoreStoriesViewController::getDefaultAds());
+  ASSERT_EQ(defaults, (QStringList{QStringLiteral("钢琴曲"), QStringLiteral("Wenlo常见问题解答"),
+                                   QStringLiteral("经典童话")}));
+  for (int server = 0; server <= 4; ++server) {
+    AppDelegate::resetShared();
+    QStringList expected;
+    for (int i = 0; i < server; ++i) {
+      AppDelegate::shared()->adArray << banner(i + 1, "catlist", "6701", {}, QStringLiteral("b%1").arg(i));
+      expected << QStringLiteral("b%1").arg(i);
+    }
+    for (int i = 0; expected.size() < 3; ++i) expected << defaults[i];
+    MoreStoriesViewController f;
+    f.view();
+    EXPECT_EQ(titles(f.adArray), expected) << server;
+    EXPECT_EQ(f.adShowView->numberOfItems(), expected.size()) << server;
+    // Without server banners the hub's list stays empty; else it keeps the top-up.
+    EXPECT_EQ(AppDelegate::shared()->adArray.size(), server == 0 ? 0 : expected.size()) << server;
+  }
+  EXPECT_EQ(MoreStoriesViewController::getDefaultAds()[0]->adId, 0);
+}
+
+TEST_F(CatalogTest, RefreshAdReplacesTheDefaultsAndTheTimerTurnsWithWrapAround) {
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_EQ(f->adArray.size(), 3);
+  ASSERT_TRUE(f->autoScrollADTimer->isActive());
+  EXPECT_EQ(f->autoScrollADTimer->interval(), 7000);
+  QTimer* timer = f->autoScrollADTimer;
+  AppDelegate::shared()->adArray = {banner(1, "song", "1009", {}, "a"), banner(2, "song", "1010", {}, "b"),
+                                    banner(3, "song", "1011", {}, "c"), banner(4, "song", "1012", {}, "d")};
+  NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAd"));
+  EXPECT_EQ(titles(f->adArray), (QStringList{"a", "b", "c", "d"}));
+  EXPECT_EQ(f->adShowView->numberOfItems(), 4);
+  EXPECT_EQ(f->autoScrollADTimer.data(), timer);
+  EXPECT_TRUE(timer->isActive());
+
+  Carousel* c = f->adShowView;
+  c->scrollToItemAtIndex(3, false);
+  ASSERT_EQ(c->currentItemIndex(), 3);
+  f->changeToNextAd();
+  ASSERT_TRUE(waitUntil([&] { return !c->isScrolling(); }, 5000));
+  EXPECT_EQ(c->currentItemIndex(), 0);
+  f->changeToNextAd();
+  ASSERT_TRUE(waitUntil([&] { return !c->isScrolling(); }, 5000));
+  EXPECT_EQ(c->currentItemIndex(), 1);
+}
+
+// Every kind of banner reaches its own action, and every tap is counted.
+TEST_F(CatalogTest, EachBannerKindReachesItsAction) {
+  MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
+  auto* engine = new SongViewController();
+  AppDelegate::shared()->songVC = engine;
+  engine->view();
+  const QString page = server.baseUrl() + "/pages/activity.html";
+  AppDelegate::shared()->adArray = {
+      banner(11, "catlist", "6702", {}, QStringLiteral("晚安故事")), banner(12, "webopen", {}, page, "web"),
+      banner(13, "atvwebopen", {}, page, "atv"),          banner(14, "safariweb", {}, page, "safari"),
+      banner(15, "song", "1009", {}, "song"),             banner(16, "showsonginfo", "1045", {}, "info"),
+      banner(17, "somethingelse", "1", {}, "other")};
+  MoreStoriesViewController* f = storeFront();
+  StackedViewController* stack = f->psstackedVC;
+  auto tap = [&](int i) { f->carouselDidSelectItemAtIndex(f->adShowView, i); };
+
+  tap(0);
+  auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->category, QStringLiteral("6702"));
+  EXPECT_EQ(list->catTitel, QStringLiteral("晚安故事"));
+  tap(1);
+  auto* web = qobject_cast<VKEasyWebViewController*>(stack->topViewController());
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(web->url, page);
+  EXPECT_EQ(web->pageTitle, QStringLiteral("web"));
+  tap(2);
+  auto* atv = qobject_cast<TopAtvViewController*>(stack->topViewController());
+  ASSERT_NE(atv, nullptr);
+  EXPECT_EQ(atv->style, 1);
+  EXPECT_EQ(atv->url, page);
+  EXPECT_EQ(stack->viewControllers().size(), 3);
+  tap(3);
+  EXPECT_EQ(openedUrls, QStringList{page});
+  tap(4);
+  ASSERT_TRUE(waitUntil([&] { return server.lastCall("wenlo.getAudioInfo").has_value(); }, 20000));
+  EXPECT_EQ(server.lastCall("wenlo.getAudioInfo")->param("audio_id"), QStringLiteral("1009"));
+  tap(5);
+  auto* popup = qobject_cast<SongInfoViewController*>(f->presentedViewController());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->songId, 1045);
+  EXPECT_EQ(popup->cellType, -11);
+  EXPECT_EQ(popup->delegate, static_cast<SongInfoViewControllerDelegate*>(f));
+  EXPECT_EQ(popup->modalTransitionStyle(), ViewController::TransitionStyle::CrossDissolve);
+  f->dismissViewControllerAnimated(false);
+  tap(6);
+  EXPECT_EQ(stack->viewControllers().size(), 3);
+  EXPECT_EQ(openedUrls.size(), 1);
+
+  EXPECT_EQ(analyticsLabels("home_ad_click"), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
+  ASSERT_TRUE(waitUntil([&] { return server.events().size() == 7; }, 20000));
+  QStringList objids;
+  for (const QVariantMap& e : server.events()) {
+    EXPECT_EQ(e.value("event").toString(), QStringLiteral("click"));
+    EXPECT_EQ(e.value("refer").toString(), QStringLiteral("home"));
+    EXPECT_EQ(e.value("obj_type").toString(), QStringLiteral("ad"));
+    objids << e.value("obj_id").toString();
+  }
+  std::sort(objids.begin(), objids.end());
+  EXPECT_EQ(objids, (QStringList{"11", "12", "13", "14", "15", "16", "17"}));
+  delete front.data();
+  delete engine;
+  MoviePlayer::setFactory({});
+}
+
+// The first built-in banner opens its category list and counts with objid 0.
+TEST_F(CatalogTest, TheFirstBuiltInBannerOpensItsCategory) {
+  MoreStoriesViewController* f = storeFront();
+  f->carouselDidSelectItemAtIndex(f->adShowView, 0);
+  auto* list = qobject_cast<SongListViewController*>(f->psstackedVC->topViewController());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->category, QStringLiteral("10717"));
+  EXPECT_EQ(list->catTitel, QStringLiteral("钢琴曲"));
+  ASSERT_TRUE(waitUntil([&] { return !server.events().isEmpty(); }, 20000));
+  EXPECT_EQ(server.events().first().value("obj_id").toString(), QStringLiteral("0"));
+}

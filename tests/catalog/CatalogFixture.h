@@ -1,0 +1,30 @@
+#pragma once
+#include <QPointer>
+#include <QStringList>
+
+#include "SandboxServer.h"
+#include "TestHome.h"
+
+class MoreStoriesViewController;
+class Window;
+
+// A fresh home and hub, the stand-in server on loopback as the API endpoint,
+// a window to present in, and the usage events recorded since the test began.
+class CatalogTest : public HomeTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The store front shown as the window's root (its view built).
+  MoreStoriesViewController* storeFront();
+  // Labels of one usage event, in order.
+  static QStringList analyticsLabels(const QString& eventId);
+  // Stores the age the chooser would ("3~4岁" and 3).
+  static void chooseAge(const QString& title, qint64 filterAge);
+  // Lets pending animations and deferred deletions finish.
+  static void settle(int ms = 400);
+
+  SandboxServer server;
+  Window* window = nullptr;
+  QPointer<MoreStoriesViewController> front;
+  QStringList openedUrls;
+};

@@ -1,0 +1,223 @@
+// The store front against the stand-in server: its categories by age, the
+// first opening, the pane stack with its dimming and the failures.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "CatalogFixture.h"
+#include "app/AppDelegate.h"
+#include "catalog/CategoryController.h"
+#include "catalog/ChangeAgeViewController.h"
+#include "catalog/MoreStoriesViewController.h"
+#include "catalog/SongListViewController.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/View.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivFileUtil.h"
+#include "views/ErrorPageView.h"
+#include "views/ShadowView.h"
+
+namespace {
+
+QStringList tileCodes(MoreStoriesViewController* f) {
+  QStringList out;
+  for (const QVariant& r : f->currentCatArray) out << r.toMap().value("cat_code").toString();
+  return out;
+}
+
+QList<Button*> tiles(MoreStoriesViewController* f) {
+  QList<Button*> out;
+  for (Button* b : f->categoryView->findChildren<Button*>(QString(), Qt::FindDirectChildrenOnly))
+    if (b->tag() >= MoreStoriesViewController::kTileTagBase && b->tag() < MoreStoriesViewController::kAgeButtonTag)
+      out << b;
+  std::sort(out.begin(), out.end(), [](Button* a, Button* b) { return a->tag() < b->tag(); });
+  return out;
+}
+
+ShadowView* layer(StackedViewController* stack, int tag) {
+  for (ShadowView* s : stack->view()->findChildren<ShadowView*>(QString(), Qt::FindDirectChildrenOnly))
+    if (s->tag() == tag) return s;
+  return nullptr;
+}
+
+// Where a subview lies among its siblings (0 the lowest).
+qsizetype order(QWidget* host, QWidget* w) { return host->children().indexOf(static_cast<QObject*>(w)); }
+
+int catListCalls(SandboxServer& server) {
+  int n = 0;
+  for (const SandboxCall& c : server.receivedCalls()) n += c.method == "wenlo.getCatList";
+  return n;
+}
+
+}  // namespace
+
+TEST_F(CatalogTest, CategoriesComeFromTheServerAndFollowTheChosenAge) {
+  chooseAge(QStringLiteral("3~4岁"), 3);
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_TRUE(waitUntil([&] { return !f->currentCatArray.isEmpty(); }, 20000));
+  EXPECT_EQ(tileCodes(f),
+            (QStringList{"6701", "6708", "6702", "6703", "6704", "6705", "6706", "6709", "6711"}));
+  const QList<Button*> shown = tiles(f);
+  ASSERT_EQ(shown.size(), 9);
+  EXPECT_EQ(shown[1]->geometry(), QRect(0, 170, 396, 239));  // 6708, the big second tile
+  EXPECT_EQ(f->changeAgeBtn->titleForState(Button::Normal), QStringLiteral("3~4岁"));
+  // The hub keeps the list and writes catlist.tmp for the next start.
+  EXPECT_EQ(AppDelegate::shared()->catListArray.size(), f->catListArray.size());
+  EXPECT_TRUE(waitUntil([] { return QFile::exists(QivFileUtil::documentDirectory() + "/catlist.tmp"); }, 10000));
+  // The area is as tall as its lowest tile needs, and the scroll view follows it.
+  EXPECT_GE(f->categoryView->height(), shown.last()->geometry().bottom());
+  EXPECT_EQ(f->myScrollView->contentSize().height(), f->categoryView->geometry().top() + f->categoryView->height());
+
+  // Another age: other tiles at once, without asking the server again.
+  const int calls = catListCalls(server);
+  chooseAge(QStringLiteral("胎宝宝"), -1);
+  f->changeCategoryViewAge(QStringLiteral("胎宝宝"));
+  EXPECT_EQ(tileCodes(f), (QStringList{"6701", "6708", "6703", "6707"}));
+  EXPECT_EQ(tiles(f).size(), 4);
+  EXPECT_EQ(f->changeAgeBtn->titleForState(Button::Normal), QStringLiteral("胎宝宝"));
+  EXPECT_EQ(catListCalls(server), calls);
+  // A tile's children pass the same filter (6703's "游戏儿歌" is for 0 to 4).
+  EXPECT_EQ(f->getSonCatListWithCatId(6703).size(), 1);
+}
+
+// No category suits the age: the tiles of the age before go, an empty state shows.
+TEST_F(CatalogTest, AnAgeWithoutCategoriesShowsAnEmptyStateNotTheOldTiles) {
+  AppDelegate::shared()->catListArray = {
+      QVariantMap{{"cat_code", "1"}, {"cat_parent", "0"}, {"cat_group_age_scope", "3-5"}},
+      QVariantMap{{"cat_code", "2"}, {"cat_parent", "0"}, {"cat_group_age_scope", "4+"}}};
+  chooseAge(QStringLiteral("3~4岁"), 3);
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_EQ(tiles(f).size(), 1);
+  EXPECT_TRUE(!f->emptyAgeView || f->emptyAgeView->isHidden());
+  chooseAge(QStringLiteral("胎宝宝"), -1);
+  f->changeCategoryViewAge(QStringLiteral("胎宝宝"));
+  settle(50);
+  EXPECT_TRUE(tiles(f).isEmpty());
+  EXPECT_TRUE(f->currentCatArray.isEmpty());
+  ASSERT_TRUE(f->emptyAgeView);
+  EXPECT_FALSE(f->emptyAgeView->isHidden());
+  EXPECT_GE(f->categoryView->height(), f->emptyAgeView->geometry().bottom());
+  chooseAge(QStringLiteral("5~6岁"), 5);
+  f->changeCategoryViewAge(QStringLiteral("5~6岁"));
+  EXPECT_EQ(tiles(f).size(), 2);
+  EXPECT_TRUE(f->emptyAgeView->isHidden());
+  // The hub's list is used as it is: no request.
+  EXPECT_EQ(catListCalls(server), 0);
+}
+
+TEST_F(CatalogTest, FirstOpeningChoosesThreeOnlyWithoutAnAgeOfTheChild) {
+  UserDefaults& d = UserDefaults::standard();
+  MoreStoriesViewController* f = storeFront();
+  EXPECT_EQ(d.stringForKey("categoryViewAge"), QStringLiteral("3~4岁"));
+  EXPECT_EQ(d.stringForKey("app_new_age"), QStringLiteral("3"));
+  EXPECT_EQ(f->changeAgeBtn->titleForState(Button::Normal), QStringLiteral("3~4岁"));
+  delete front.data();
+
+  // The age written from the child's birthday stays; the button shows it.
+  const std::pair<const char*, const char*> cases[] = {{"5", "5~6岁"}, {"-1", "胎宝宝"}, {"10", "全部"}};
+  for (const auto& [stored, title] : cases) {
+    d.removeObjectForKey("categoryViewAge");
+    d.setString(QString::fromLatin1(stored), "app_new_age");
+    MoreStoriesViewController* again = storeFront();
+    EXPECT_EQ(d.stringForKey("app_new_age"), QString::fromLatin1(stored));
+    EXPECT_EQ(d.stringForKey("categoryViewAge"), QString::fromUtf8(title));
+    EXPECT_EQ(again->changeAgeBtn->titleForState(Button::Normal), QString::fromUtf8(title));
+    delete front.data();
+  }
+}
+
+TEST_F(CatalogTest, TilesAndGridsGoOnTheStackWithDimmingThatClosesThem) {
+  chooseAge(QStringLiteral("全部"), 10);
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_TRUE(waitUntil([&] { return tiles(f).size() == 12; }, 20000));
+  StackedViewController* stack = f->psstackedVC;
+  QWidget* host = f->view();
+  EXPECT_LT(order(host, stack->view()), order(host, f->myScrollView));
+
+  tiles(f)[0]->sendActionsForEvent();  // 6701, the classic fairy tales
+  auto* grid = qobject_cast<CategoryController*>(stack->topViewController());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->listType.isEmpty());
+  EXPECT_EQ(grid->catListArray.size(), 2);
+  ASSERT_NE(layer(stack, 300), nullptr);
+  EXPECT_EQ(layer(stack, 300)->geometry(), QRect(0, 0, 1024, 624));
+  EXPECT_GT(order(host, stack->view()), order(host, f->myScrollView));
+
+  // A sub-category's story list goes on top, with its own dimming.
+  auto* entry = grid->view()->findChild<Button*>("entry_1");
+  ASSERT_NE(entry, nullptr);
+  entry->sendActionsForEvent();
+  auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->category, QStringLiteral("67012"));
+  ASSERT_NE(layer(stack, 301), nullptr);
+
+  layer(stack, 301)->singleRecognizer->fire();
+  ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().size() == 1; }));
+  EXPECT_EQ(layer(stack, 301), nullptr);
+  layer(stack, 300)->singleRecognizer->fire();
+  ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().isEmpty(); }));
+  // Once the last pane has slid out, the content takes touches again.
+  EXPECT_TRUE(waitUntil([&] { return order(host, stack->view()) < order(host, f->myScrollView); }));
+  EXPECT_EQ(layer(stack, 300), nullptr);
+}
+
+TEST_F(CatalogTest, EntryButtonsOpenTheirPanes) {
+  MoreStoriesViewController* f = storeFront();
+  StackedViewController* stack = f->psstackedVC;
+  struct Case {
+    const char* button;
+    const char* listType;  // of a story list, or of a grid
+    bool grid;
+  };
+  for (const Case& c : {Case{"latestBtn", "update", false}, Case{"topBtn", "topList", true},
+                        Case{"sameAgeBtn", "sameage-play", false}, Case{"topicBtn", "topicList", true}}) {
+    auto* b = f->entryStrip->findChild<Button*>(c.button);
+    ASSERT_NE(b, nullptr) << c.button;
+    b->sendActionsForEvent();
+    ViewController* top = stack->topViewController();
+    if (c.grid) {
+      auto* g = qobject_cast<CategoryController*>(top);
+      ASSERT_NE(g, nullptr) << c.button;
+      EXPECT_EQ(g->listType, QString::fromLatin1(c.listType));
+    } else {
+      auto* l = qobject_cast<SongListViewController*>(top);
+      ASSERT_NE(l, nullptr) << c.button;
+      EXPECT_EQ(l->listType, QString::fromLatin1(c.listType));
+    }
+  }
+  EXPECT_EQ(stack->viewControllers().size(), 4);
+}
+
+// A broken connection shows the network-error page behind the tiles; an
+// HTTP error or a time-out with tiles shown shows nothing.
+TEST_F(CatalogTest, CategoryFailuresFollowTheErrorMatrix) {
+  server.setMisbehaviour("wenlo.getCatList", {.httpStatus = 500});
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_TRUE(waitUntil([&] { return !analyticsLabels("http_request_errortime").isEmpty(); }, 20000));
+  EXPECT_EQ(analyticsLabels("http_request_code"), QStringList{"500"});
+  EXPECT_EQ(f->errorPage->parentWidget(), nullptr);
+  EXPECT_TRUE(tiles(f).isEmpty());
+
+  server.setMisbehaviour("wenlo.getCatList", {.dropConnection = true});
+  f->loadCategoryList();
+  ASSERT_TRUE(waitUntil([&] { return analyticsLabels("http_request_errortime").size() == 2; }, 20000));
+  EXPECT_EQ(analyticsLabels("http_request_code").last(), QStringLiteral("net_error"));
+  EXPECT_EQ(f->errorPage->parentWidget(), f->categoryView.data());
+  EXPECT_EQ(f->errorPage->errorType, ErrorPageView::NetError);
+
+  // A good answer takes the page away and brings the tiles; the page lies
+  // behind the tiles whenever it shows again.
+  server.clearMisbehaviour();
+  f->loadCategoryList();
+  ASSERT_TRUE(waitUntil([&] { return !tiles(f).isEmpty(); }, 20000));
+  EXPECT_EQ(f->errorPage->parentWidget(), nullptr);
+  server.setMisbehaviour("wenlo.getCatList", {.dropConnection = true});
+  f->loadCategoryList();
+  ASSERT_TRUE(waitUntil([&] { return f->errorPage->parentWidget() != nullptr; }, 20000));
+  const QObjectList kids = f->categoryView->children();
+  EXPECT_LT(kids.indexOf(f->errorPage), kids.indexOf(tiles(f).first()));
+}
