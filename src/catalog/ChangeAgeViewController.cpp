@@ -1,5 +1,7 @@
 #include "catalog/ChangeAgeViewController.h"
 
+#include <QPainterPath>
+#include <QRegion>
 #include <QRegularExpression>
 
 #include "platform/NotificationCenter.h"
@@ -71,7 +73,10 @@ void ChangeAgeViewController::loadView() {
   panel->setCornerRadius(15);
   auto* background = new ImageView(QRectF(0, 0, kPanel.width(), kPanel.height()), panel);
   background->setContentMode(ImageView::ContentMode::Tile);
-  background->setCornerRadius(15);
+  // The rounded corners clip the panel's contents too.
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(0, 0, kPanel.width(), kPanel.height()), 15, 15);
+  panel->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
   background->setImage(UIImage::named(QStringLiteral("moreStories_changeAgeView_BG")));
   showView = panel;
 

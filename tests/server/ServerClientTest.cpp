@@ -139,7 +139,10 @@ TEST_F(ServerClientTest, PreloadCarriesBannersSettingsAndTheVersion)
         const auto ad = AdItem::initAdItemWithDict(v);
         EXPECT_GT(ad->adId, 0);
         EXPECT_FALSE(ad->title.isEmpty());
-        EXPECT_TRUE(QStringList({"catlist", "showsonginfo", "song", "webopen"}).contains(ad->objType));
+        EXPECT_TRUE(QStringList({"catlist", "showsonginfo", "song", "webopen", "atvwebopen", "safariweb"}).contains(ad->objType));
+        // Web banners carry whole addresses on the server.
+        if (!ad->url.isEmpty())
+            EXPECT_TRUE(ad->url.startsWith(server.baseUrl())) << ad->url.toStdString();
         EXPECT_EQ(get(ad->imageUrl).status, 200);
     }
     const QVariantMap setting = a.value(QStringLiteral("setting")).toMap();
