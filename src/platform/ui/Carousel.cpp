@@ -16,7 +16,9 @@ Carousel::Carousel(const QRectF& frame, QWidget* parent) : View(frame, parent) {
   holder_->hide();
   refresh_.setInterval(300);
   connect(&refresh_, &QTimer::timeout, this, [this] {
-    // Item views may change (pictures arrive): take their pictures again.
+    // Item views may change (pictures arrive): take their pictures again,
+    // while the carousel is on screen.
+    if (!isVisible()) return;
     refreshSnapshots();
     update();
   });
