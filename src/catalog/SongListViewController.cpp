@@ -1,7 +1,11 @@
 #include "catalog/SongListViewController.h"
 
 SongListViewController::SongListViewController(const QString& category, const QString& catTitel, QObject* parent)
-    : NotBuiltYetController(QStringLiteral("分类故事"), QRect(0, 0, 820, 624), parent), category(category), catTitel(catTitel) {}
+    : NotBuiltYetController(QStringLiteral("分类故事"), QRect(0, 0, 820, 624), parent),
+      category(category),
+      catTitel(catTitel),
+      catfilter(category),
+      catName(catTitel) {}
 
 SongListViewController* SongListViewController::initWithListType(const QString& listType, const QString& titel,
                                                                  const QColor&) {

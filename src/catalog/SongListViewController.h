@@ -24,4 +24,6 @@ class SongListViewController : public NotBuiltYetController {
   QString catTitel;
   QString listType;
   QString topicId;
+  QString catfilter;  // the category id a category list asks for
+  QString catName;    // the title its banner shows
 };

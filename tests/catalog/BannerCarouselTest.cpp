@@ -98,8 +98,8 @@ TEST_F(CatalogTest, EachBannerKindReachesItsAction) {
   tap(0);
   auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->category, QStringLiteral("6702"));
-  EXPECT_EQ(list->catTitel, QStringLiteral("晚安故事"));
+  EXPECT_EQ(list->catfilter, QStringLiteral("6702"));
+  EXPECT_EQ(list->catName, QStringLiteral("晚安故事"));
   tap(1);
   auto* web = qobject_cast<VKEasyWebViewController*>(stack->topViewController());
   ASSERT_NE(web, nullptr);
@@ -150,8 +150,8 @@ TEST_F(CatalogTest, TheFirstBuiltInBannerOpensItsCategory) {
   f->carouselDidSelectItemAtIndex(f->adShowView, 0);
   auto* list = qobject_cast<SongListViewController*>(f->psstackedVC->topViewController());
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->category, QStringLiteral("10717"));
-  EXPECT_EQ(list->catTitel, QStringLiteral("钢琴曲"));
+  EXPECT_EQ(list->catfilter, QStringLiteral("10717"));
+  EXPECT_EQ(list->catName, QStringLiteral("钢琴曲"));
   ASSERT_TRUE(waitUntil([&] { return !server.events().isEmpty(); }, 20000));
   EXPECT_EQ(server.events().first().value("obj_id").toString(), QStringLiteral("0"));
 }

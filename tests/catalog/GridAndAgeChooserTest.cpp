@@ -69,7 +69,7 @@ TEST_F(CatalogTest, SubCategoryGridPlacesFourToARowAndPushesTheirLists) {
   shown[2]->sendActionsForEvent();
   auto* list = qobject_cast<SongListViewController*>(posted.data());
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->category, QStringLiteral("802"));
+  EXPECT_EQ(list->catfilter, QStringLiteral("802"));
   EXPECT_EQ(list->listType, QStringLiteral("update"));
 
   CategoryController empty(QVariantMap{{"cat_code", "6701"}}, {});

@@ -152,7 +152,7 @@ TEST_F(CatalogTest, TilesAndGridsGoOnTheStackWithDimmingThatClosesThem) {
   entry->sendActionsForEvent();
   auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->category, QStringLiteral("67012"));
+  EXPECT_EQ(list->catfilter, QStringLiteral("67012"));
   ASSERT_NE(layer(stack, 301), nullptr);
 
   layer(stack, 301)->singleRecognizer->fire();
