@@ -109,7 +109,7 @@ void FeedbackController::fillCell(TableViewCell* cell, qint64 row) {
   const qreal w = label->width(), h = label->height();
   const bool mine = m->inOrOut == FeedbackMessage::kWritten;
   const bool narrow = w < 140;
-  // The container of the spec's layout is the strip from x 112; its parts
+  // The bubble's container is the strip from x 112; its parts
   // are placed in the row directly, so that a wide bubble is not clipped.
   const qreal labelX = mine ? (narrow ? cw - 175 : cw - w - 35) : 35;
   const qreal bubbleW = narrow ? 195 : w + 55;

@@ -208,15 +208,15 @@ class ArchiveReader {
   std::optional<QVariant> dateTime() {
     qint64 jd = 0;
     quint32 ms = 0;
-    qint8 spec = 0;
-    if (!fixed(jd) || !fixed(ms) || !fixed(spec)) return bad("truncated date");
+    qint8 timeSpec = 0;
+    if (!fixed(jd) || !fixed(ms) || !fixed(timeSpec)) return bad("truncated date");
     const bool invalid = jd == std::numeric_limits<qint64>::min() && ms == 0xffffffffU;
     // Julian days of the years 1 to 9999: anything else is no date the app wrote.
     const bool inRange = jd >= 1721426 && jd <= 5373484 && ms < 86400000U;
     if (!invalid && !inRange) return bad("date out of range");
     const QDate date = invalid ? QDate() : QDate::fromJulianDay(jd);
     const QTime time = invalid ? QTime() : QTime::fromMSecsSinceStartOfDay(int(ms));
-    switch (spec) {
+    switch (timeSpec) {
       case Qt::LocalTime: return QVariant(QDateTime(date, time));
       case Qt::UTC: return QVariant(QDateTime(date, time, Qt::UTC));
       case Qt::OffsetFromUTC: {
