@@ -1,0 +1,305 @@
+// The calls the hub sends at launch (and the status call of the poll) and
+// their one answer and failure handler; the upgrade offer and hot keywords.
+#include "app/AppDelegate.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScreen>
+#include <QSysInfo>
+
+#include "Utils/UIDeviceIdentifierAddition.h"
+#include "api/ApiBaseHelper.h"
+#include "api/ApiQivGeneralHelper.h"
+#include "api/ApiQivGetHotKeywordsHelper.h"
+#include "api/ApiQivGetMemberBasicInfoHelper.h"
+#include "api/ApiQivRegDeviceHelper.h"
+#include "api/ApiQivUploadActiveDeviceInfoHelper.h"
+#include "api/ApiWenloGetCatListHelper.h"
+#include "api/ApiWenloPreloadHelper.h"
+#include "app/AppDelegateInternal.h"
+#include "app/AppServiceKeys.h"
+#include "app/StatusPollThread.h"
+#include "platform/Clock.h"
+#include "platform/DeviceInfo.h"
+#include "platform/NotificationCenter.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/AlertView.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivFileUtil.h"
+
+using namespace AppDelegateInternal;
+
+namespace {
+// "(null)" for an absent device text, as the ping and the device report send it.
+QString orNullText(const QString& s) { return s.isEmpty() ? QStringLiteral("(null)") : s; }
+}  // namespace
+
+// --- launch requests: what needs no server ---------------------------------------------------
+
+QString AppDelegate::activityAddress(const QString& url) {
+  if (url.isEmpty() || url.endsWith(QLatin1Char('?')) || url.endsWith(QLatin1Char('&'))) return url;
+  return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'));
+}
+
+bool AppDelegate::isNewerVersion(const QString& offered, const QString& current) {
+  return QivFileUtil::compareVersions(offered.trimmed(), current.trimmed()) > 0;
+}
+
+void AppDelegate::saveHotKeywordsFrom(const QVariantMap& keywordsAge) {
+  QVariantMap byAge;
+  for (auto it = keywordsAge.cbegin(); it != keywordsAge.cend(); ++it) {
+    // "3-4岁" style keys end with three characters the app does not keep;
+    // a shorter key becomes the empty key.
+    const QString shortKey = it.key().left(qMax<qsizetype>(0, it.key().size() - 3));
+    QStringList words;
+    for (const QVariant& entry : it.value().toList()) words.append(entry.toMap().value(QStringLiteral("qiv_keyword")).toString());
+    byAge.insert(shortKey, words);
+  }
+  QivFileUtil::archiveTempObject(byAge, QStringLiteral("hotKeywords"));
+}
+
+bool AppDelegate::isUpdatehotkeywords() {
+  const QVariantList stored = defaults().arrayForKey(key(QivConfigUtil::kHotKeywordsArray));
+  if (stored.size() < 2) return true;
+  const QDateTime expiry = stored.at(1).toDateTime();
+  if (!expiry.isValid() || expiry <= Clock::now()) return true;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(stored.at(0).toString().toUtf8(), &error);
+  return error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().isEmpty();
+}
+
+void AppDelegate::upgradeAlertClicked(int tag, int buttonIndex) {
+  const bool open = (tag == 218 && buttonIndex == 1) || (tag == 219 && buttonIndex == 0);
+  if (tag == 218 && buttonIndex == 0) {
+    Analytics::event(QStringLiteral("upgrade_click"), QStringLiteral("cancel"));
+    alertWebView = nullptr;
+    return;
+  }
+  if (!open) return;
+  if (!versionDownloadUrl.isEmpty()) {
+    Analytics::event(QStringLiteral("upgrade_click"), QStringLiteral("open"));
+    openExternalUrl(QUrl(versionDownloadUrl));
+    alertWebView = nullptr;
+  } else if (tag == 218) {
+    alertWebView = nullptr;
+  }
+}
+
+void AppDelegate::sendInstallTrackingPing() {
+  QUrl url(AppServiceKeys::kAnalyticsPingHost +
+           QStringLiteral("/ping/%1/").arg(AppServiceKeys::kAnalyticsAppKey));
+  auto escaped = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
+  url.setQuery(QStringLiteral("devicename=%1&mac=%2&idfa=%3&idfv=%4")
+                   .arg(escaped(DeviceInfo::deviceModel()), escaped(orNullText(macString())),
+                        escaped(orNullText(idfaString())), escaped(orNullText(idfvString()))));
+  // Sent and forgotten: the answer is ignored.
+  auto* manager = new QNetworkAccessManager(this);
+  QNetworkReply* reply = manager->get(QNetworkRequest(url));
+  connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
+    reply->deleteLater();
+    manager->deleteLater();
+  });
+}
+
+// --- launch requests and their answers ------------------------------------------------------
+
+void AppDelegate::loadPreload() {
+  ApiWenloPreloadHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QivConfigUtil::getBabyAge(), QStringLiteral("age"));
+  call.addParam(QStringLiteral("App Store"), QStringLiteral("market_channel_id"));
+  call.addParam(QStringLiteral("ad,product_info,setting"), QStringLiteral("need"));
+  call.sendRequestWithXMLDelegate(this, 30);
+}
+
+void AppDelegate::loadCategoryList() {
+  ApiWenloGetCatListHelper call(ApiBaseHelper::kRequestType);
+  call.sendRequestWithXMLDelegate(this, 30);
+}
+
+void AppDelegate::requestUserInfo() {
+  ApiQivGetMemberBasicInfoHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QStringLiteral("baby,new_notification_num,extcredit,uc"), QStringLiteral("need"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::loadHotKeywords() {
+  ApiQivGetHotKeywordsHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QStringLiteral("audio-search"), QStringLiteral("keyword_type"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::requestUserStatus() {
+  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, QStringLiteral("qiv.checkNewCount"));
+  call.addParam(statusNeedText(), QStringLiteral("need"));
+  call.addDevicePara();
+  // Sent on the poll thread, the answer comes back there; the loop waits for it.
+  StatusPollThread* poll = StatusPollThread::current();
+  if (call.sendRequestWithXMLDelegate(this) && poll) poll->beginRequest();
+}
+
+void AppDelegate::sendDeviceToken(const QString& token) {
+  ApiQivRegDeviceHelper call(ApiBaseHelper::kRequestType);
+  const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio() : QSize(1024, 768);
+  const QLocale locale = QLocale::system();
+  call.addParam(QSysInfo::productType(), QStringLiteral("device_type"));
+  call.addParam(DeviceInfo::deviceModel(), QStringLiteral("device_model"));
+  call.addParam(token, QStringLiteral("device_token"));
+  call.addParam(orNullText(defaults().stringForKey(key(QivConfigUtil::kDeviceId))), QStringLiteral("device_uuid"));
+  call.addParam(QString::number(screen.width()), QStringLiteral("width_px"));
+  call.addParam(QString::number(screen.height()), QStringLiteral("height_px"));
+  call.addParam(QivConfigUtil::getSystemVersion(), QStringLiteral("os_version"));
+  call.addParam(QString(), QStringLiteral("sdk_version"));
+  call.addParam(QString(), QStringLiteral("build_version"));
+  call.addParam(orNullText(QivConfigUtil::getUserAgent()), QStringLiteral("http_agent"));
+  // No SIM card here.
+  call.addParam(orNullText(QString()), QStringLiteral("sim_country"));
+  call.addParam(orNullText(QString()), QStringLiteral("sim_imsi"));
+  call.addParam(orNullText(UIDeviceIdentifierAddition::deviceMacString()), QStringLiteral("mac_address"));
+  call.addParam(locale.territory() == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(locale.territory()),
+                QStringLiteral("user_region"));
+  call.addParam(locale.language() == QLocale::C ? QString() : QLocale::languageToCode(locale.language()),
+                QStringLiteral("user_language"));
+  call.addParam(orNullText(UIDeviceIdentifierAddition::currentIPAddress()), QStringLiteral("local_ip"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::uploadActiveDeviceInfo() {
+  ApiQivUploadActiveDeviceInfoHelper call(ApiBaseHelper::kRequestType);
+  call.addParam(QStringLiteral("2007"), QStringLiteral("caller"));
+  call.addParam(QivConfigUtil::getAppVersion(), QStringLiteral("prd_ver"));
+  call.addParam(QivConfigUtil::getSystemVersion(), QStringLiteral("osVersion"));
+  call.addParam(QivConfigUtil::getIPAddress(true), QStringLiteral("ip"));
+  call.addParam(macString(), QStringLiteral("ma"));
+  call.addParam(idfaString(), QStringLiteral("idfa"));
+  call.addParam(idfvString(), QStringLiteral("idfv"));
+  call.addParam(defaults().stringForKey(key(QivConfigUtil::kUserId)), QStringLiteral("user_id"));
+  call.sendRequestWithXMLDelegate(this);
+}
+
+void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  const QString method = request.method();
+  if (method == ApiWenloPreloadHelper::methodName()) {
+    ApiWenloPreloadHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() != 0 || answer.retcode() != 0) {
+      NotificationCenter::defaultCenter().post(kRequestErrorNotification, nullptr,
+                                               {{QStringLiteral("retcode"), answer.retcode()}});
+      return;
+    }
+    handlePreloadResult(answer.resultMap());
+  } else if (method == ApiQivGetHotKeywordsHelper::methodName()) {
+    ApiQivGetHotKeywordsHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0)
+      saveHotKeywordsFrom(answer.resultMap().value(QStringLiteral("keywords_age")).toMap());
+  } else if (method == ApiWenloGetCatListHelper::methodName()) {
+    ApiWenloGetCatListHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    const QVariant cats = answer.checkHttpResponse() == 0 ? answer.resultMap().value(QStringLiteral("cats")) : QVariant();
+    if (cats.typeId() == QMetaType::QVariantList && !cats.toList().isEmpty()) {
+      catListArray = cats.toList();
+      saveCatListToFile();
+    }
+  } else if (method == ApiQivRegDeviceHelper::methodName()) {
+    ApiQivRegDeviceHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() == 0) {
+      const auto code = ApiBaseHelper::int32Value(answer.resultMap().value(QStringLiteral("retcode")));
+      if (code && *code == 0) defaults().setString(QStringLiteral("1"), key(QivConfigUtil::kDeviceTokenStoreOk));
+    }
+  } else if (method == ApiQivGetMemberBasicInfoHelper::methodName()) {
+    ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    answer.checkHttpResponse();  // stores the member and child fields
+  } else if (method == QLatin1String("biz.setUserActivateInfo")) {
+    ApiQivUploadActiveDeviceInfoHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    answer.checkHttpResponse();
+  } else if (method == QLatin1String("qiv.checkNewCount")) {
+    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
+    ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
+    answer.setResponse(response);
+    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0) handleStatusResult(answer.resultMap());
+  }
+}
+
+void AppDelegate::requestDidFinishWithoutAnswer(const XmlRpcRequest& request) {
+  // The poll waits for its open status calls before it stops; a call that
+  // ended without an answer is closed too.
+  if (request.method() == QLatin1String("qiv.checkNewCount")) {
+    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
+  }
+}
+
+void AppDelegate::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
+  if (request.method() == QLatin1String("qiv.checkNewCount")) {
+    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
+  }
+  if (request.method() == ApiWenloPreloadHelper::methodName()) QivConfigUtil::updateDownloadLimitDayCount();
+  ApiBaseHelper::reportRequestFailure(error);
+}
+
+void AppDelegate::handlePreloadResult(const QVariantMap& result) {
+  if (!defaults().boolForKey(key(QivConfigUtil::kFirstLaunch)))
+    alertPushMsgWithArray(result.value(QStringLiteral("push_msg")).toList());
+
+  const QVariantMap product = result.value(QStringLiteral("product_info")).toMap();
+  versionDownloadUrl = textOf(product.value(QStringLiteral("prd_download_url")));
+  updateFeature = textOf(product.value(QStringLiteral("new_feature")));
+
+  const QVariantMap setting = result.value(QStringLiteral("setting")).toMap();
+  const double interval = setting.value(QStringLiteral("interval_time_msgupdate")).toDouble();
+  if (interval > 0 && interval / 60000.0 != intervalForMessageUpdate) {
+    intervalForMessageUpdate = interval / 60000.0;
+    setUpdateVIPStateTimer();
+  }
+
+  const QVariant offered = product.value(QStringLiteral("prd_version"));
+  if (offered.isValid() && !offered.isNull() && isNewerVersion(offered.toString(), QivConfigUtil::getAppVersion())) {
+    const QString upgrade = textOf(result.value(QStringLiteral("product_upgrade")));
+    int tag = 0;
+    if (upgrade == QLatin1String("recommend")) {
+      alertWebView = new AlertView(QStringLiteral("新版升级了"), updateFeature, QStringLiteral("稍后再说"),
+                                   {QStringLiteral("立即下载")});
+      tag = 218;
+    } else if (upgrade == QLatin1String("force")) {
+      alertWebView = new AlertView(QStringLiteral("新版升级了"), updateFeature, QString(), {QStringLiteral("立即下载")});
+      tag = 219;
+    }
+    if (alertWebView) {
+      alertWebView->setObjectName(QString::number(tag));
+      QPointer<AppDelegate> self(this);
+      alertWebView->setOnClicked([self, tag](AlertView*, int index) {
+        if (self) self->upgradeAlertClicked(tag, index);
+      });
+      alertWebView->show();
+    }
+  }
+
+  const QVariant home = result.value(QStringLiteral("ad")).toMap().value(QStringLiteral("home"));
+  if (home.isValid() && !home.isNull()) {
+    for (const QVariant& entry : home.toList())
+      if (AdItemPtr item = AdItem::initAdItemWithDict(entry)) adArray.append(item);
+    NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAd"));
+  }
+
+  const QVariant isOpen = setting.value(QStringLiteral("moreSwitch")).toMap().value(QStringLiteral("isOpen"));
+  bool number = false;
+  const qint64 open = isOpen.toString().toLongLong(&number);
+  if (isOpen.isValid() && !isOpen.isNull() && number) {
+    if (open == 0) {
+      QivConfigUtil::setSettingMoreSwitch(true);
+      QivConfigUtil::updateChangeSureParents(false);
+    } else if (open == 1 || open == -1) {
+      QivConfigUtil::setSettingMoreSwitch(false);
+      QivConfigUtil::updateChangeSureParents(true);
+    }
+  }
+  defaults().synchronize();
+  NotificationCenter::defaultCenter().post(QStringLiteral("HomeRemoteSwitch"));
+  NotificationCenter::defaultCenter().post(QStringLiteral("PlayRemoteSwitch"));
+}

@@ -1,0 +1,105 @@
+// The queues the hub keeps on disk: the categories (catlist.tmp), the play
+// queue (playlist.tmp) and the download registry (downloaders.tmp).
+#include "app/AppDelegate.h"
+
+#include "download/Downloader.h"
+#include "download/QivSongUtil.h"
+#include "model/Chapter.h"
+#include "model/Song.h"
+#include "platform/Archiver.h"
+#include "player/SongViewController.h"
+#include "store/QivFileUtil.h"
+#include "store/WLDBManager.h"
+
+QString AppDelegate::getDocumentDirectory() { return QivFileUtil::documentDirectory(); }
+
+std::optional<QVariant> AppDelegate::readObjectsFromFileNamed(const QString& name) {
+  return Archiver::unarchiveObjectWithFile(getDocumentDirectory() + QLatin1Char('/') + name);
+}
+
+void AppDelegate::saveCatListToFile() {
+  QVariantMap root;
+  if (!catListArray.isEmpty()) root.insert(QStringLiteral("playlist"), catListArray);
+  // The snapshot is taken here; the write runs on a worker, in order.
+  QivFileUtil::archiveObject(root, getDocumentDirectory() + QStringLiteral("/catlist.tmp"));
+}
+
+void AppDelegate::saveDataInList() {
+  saveDownloadingSongsToFile();
+  savePlayListToFile();
+}
+
+// --- the play queue -----------------------------------------------------------------------------
+
+namespace {
+QString playListPath() { return QivFileUtil::documentDirectory() + QStringLiteral("/playlist.tmp"); }
+
+// The oldest store saved chapters as story records with their chapter flag set.
+AudioPtr chapterFromOldestStore(const AudioPtr& item) {
+  if (!item || !item->isChapter || QivSongUtil::isSongAnChapter(item)) return item;
+  if (auto story = std::dynamic_pointer_cast<Song>(item)) return Chapter::convertToChapterFromSong(story);
+  return item;
+}
+}  // namespace
+
+void AppDelegate::savePlayListToFile() {
+  if (!songVC) return;
+  QVariantMap archive;
+  if (songVC->currentSong) archive.insert(QStringLiteral("playingsong"), songVC->currentSong->encodeWithCoder());
+  if (!songVC->playListArray.isEmpty())
+    archive.insert(QStringLiteral("playlist"), Audio::encodeList(songVC->playListArray));
+  QivFileUtil::archiveObject(archive, playListPath());
+}
+
+void AppDelegate::reloadPlayList() {
+  if (!songVC) return;
+  const std::optional<QVariant> stored = QivFileUtil::unarchiveObjectFromFilePath(playListPath());
+  if (stored) {
+    const QVariantMap archive = stored->toMap();
+    QList<AudioPtr> list = Audio::decodeList(archive.value(QStringLiteral("playlist")));
+    if (preversion == QLatin1String("1")) {
+      for (AudioPtr& element : list) element = chapterFromOldestStore(element);
+    }
+    if (!list.isEmpty()) {
+      AudioPtr item = Audio::initWithCoder(archive.value(QStringLiteral("playingsong")));
+      if (!item) item = list.first();
+      songVC->loadSongInfo(item);
+      songVC->setPlaylistSongsCount(0);
+      const qint64 count = songVC->loadAllSongData(list);
+      songVC->setCurrentSongIndex(songVC->findIndexOfSong(item));
+      songVC->updateSongsCountsLabelAdd(count);
+    }
+  }
+  songVC->stop();
+}
+
+QString AppDelegate::downloadersFilePath() {
+  return getDocumentDirectory() + QStringLiteral("/downloaders.tmp");
+}
+
+void AppDelegate::saveDownloadingSongsToFile() {
+  QList<AudioPtr> items;
+  for (const DownloaderPtr& task : orderedDownloaders) {
+    task->song()->downloadProgress = task->downloadProgress();
+    items.append(task->song());
+  }
+  // The snapshot is taken here; the write runs on a worker, in order.
+  QivFileUtil::archiveObject(Audio::encodeList(items), downloadersFilePath());
+}
+
+void AppDelegate::exportDownloadingDataToDownloaders() {
+  downloaders.clear();
+  orderedDownloaders.clear();
+  const std::optional<QVariant> saved = readObjectsFromFileNamed(QStringLiteral("downloaders.tmp"));
+  if (!saved) return;
+  const bool oldestStore = WLDBManager::version() == QStringLiteral("1");
+  for (AudioPtr item : Audio::decodeList(*saved)) {
+    if (oldestStore) item = chapterFromOldestStore(item);
+    const float progress = item->downloadProgress;
+    DownloaderPtr task = Downloader::initWithDownloadSong(item);
+    if (!task) continue;
+    task->setDownloadProgress(progress);
+    task->pause();
+  }
+  updateIdleTimer();
+}

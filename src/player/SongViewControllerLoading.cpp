@@ -1,0 +1,147 @@
+// Loading an item into the player: the address (downloaded file or stream),
+// the network checks and the player's observers.
+#include "player/SongViewController.h"
+
+#include <QUrl>
+
+#include "app/AppDelegate.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "player/DDPlayerProgressView.h"
+#include "player/SongPlayPanelView.h"
+#include "player/SongViewControllerInternal.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivDBUtil.h"
+#include "store/QivFileUtil.h"
+#include "store/WenloConfig.h"
+
+using namespace SongViewControllerInternal;
+
+namespace {
+constexpr qint64 kFolderDownloaded = -1;
+constexpr qint64 kFolderDownloadedChapters = -7;
+const char* kNoConnection = "似乎已断开与互联网的连接";
+}  // namespace
+
+// --- loading an item ------------------------------------------------------------
+
+bool SongViewController::isInDownloadedFolders(const AudioPtr& item) const {
+  return item && (QivDBUtil::isSong(item->sid, kFolderDownloaded) ||
+                  QivDBUtil::isSong(item->sid, kFolderDownloadedChapters));
+}
+
+bool SongViewController::useDownloadedFile(const AudioPtr& item) const {
+  return isInDownloadedFolders(item) && QivFileUtil::fileExistsAtSong(*item);
+}
+
+QString SongViewController::streamAddress(const AudioPtr& item) const {
+  // The server's addresses are http ones; a local file (the developer's
+  // --play option) is taken as it is.
+  if (item->url.startsWith(QLatin1String("file:"))) return item->url;
+  return WenloConfig::transformSeverUrlString(item->url);
+}
+
+void SongViewController::ensurePlayer() {
+  if (player) return;
+  player = MoviePlayer::create(this);
+}
+
+void SongViewController::loadSongDidFinish() {
+  if (!currentSong) return;
+  endStepTaken_ = false;
+  isManualPause = false;
+  prepareLyrics(true);
+  if (songPlayPanelView && songPlayPanelView->playingTime)
+    songPlayPanelView->playingTime->setText(QStringLiteral("0:00/0:00"));
+  setSongName(currentSong->name);
+
+  QUrl address;
+  if (useDownloadedFile(currentSong)) {
+    isLocalPlay = true;
+    showCover();
+    emit nowPlayingItemChanged(currentSong);
+    address = QUrl::fromLocalFile(QivFileUtil::filePathAtSong(*currentSong));
+  } else {
+    isLocalPlay = false;
+    showCover();
+    emit nowPlayingItemChanged(currentSong);
+    if (currentSong->url.trimmed().isEmpty()) {
+      showMessage(tr8("播放地址错误"), 0.6, true);
+      // Once every entry of the queue was tried without an address, stop
+      // here instead of skipping round for ever, and play nothing older.
+      if (++addresslessSkips_ >= qMax<qsizetype>(1, songsData.size())) {
+        addresslessSkips_ = 0;
+        stop();
+        if (player) player->setContentURL(QUrl());
+        if (activty) activty->stopAnimating();
+        return;
+      }
+      autoNextSong();
+      return;
+    }
+    addresslessSkips_ = 0;
+    address = QUrl(streamAddress(currentSong));
+  }
+
+  ensurePlayer();
+  player->setContentURL(address);
+  player->setShouldAutoplay(false);
+  player->setInitialPlaybackTime(0);
+  player->setCurrentPlaybackTime(0);
+  player->prepareToPlay();
+  startTimeInterval = now();
+  startWatchingItem();
+  addMediaInfoDidDoing();
+  saveQueueInBackground();
+  Analytics::event(QStringLiteral("type_play_audio"),
+                   currentSong->isChapter ? QStringLiteral("chapter") : QStringLiteral("audio"));
+  warnWhenNotOnWiFiWithoutFile();
+}
+
+// The slider and the buffer bar from 0, the buffer timer, the recently
+// played list and the player's notifications, for a newly given item.
+void SongViewController::startWatchingItem() {
+  setSliderValue(0);
+  if (songPlayPanelView && songPlayPanelView->trackView) songPlayPanelView->trackView->setProgress(0);
+  connectSlider();
+  startBufferTimer();
+  addCurrentSongToLatestPlay();
+  observePlayer();
+}
+
+bool SongViewController::warnWhenNotOnWiFiWithoutFile() {
+  if (QivConfigUtil::ReachableViaWiFi() || QivFileUtil::fileExistsAtSong(*currentSong)) return false;
+  showMessage(tr8(kNoConnection), 1.0, false);
+  if (activty) activty->stopAnimating();
+  return true;
+}
+
+void SongViewController::saveQueueInBackground() {
+  AppDelegate::shared()->savePlayListToFile();
+}
+
+void SongViewController::observePlayer() {
+  if (!player) return;
+  removePlayerObservers();
+  QObject::disconnect(finishObserver_);
+  stateObserver_ = connect(player, &MoviePlayer::playbackStateDidChange, this,
+                           &SongViewController::playbackStateDidChange);
+  mediaObserver_ = connect(player, &MoviePlayer::mediaTypesAvailable, this,
+                           &SongViewController::mediaTypesAvailable);
+  loadObserver_ = connect(player, &MoviePlayer::loadStateDidChange, this,
+                          &SongViewController::loadStateDidChange);
+  finishObserver_ = connect(player, &MoviePlayer::playbackDidFinish, this,
+                            &SongViewController::playbackDidFinish);
+  preparedObserver_ = connect(player, &MoviePlayer::preparedToPlayDidChange, this,
+                              &SongViewController::preparedToPlayDidChange);
+}
+
+void SongViewController::removePlayerObservers() {
+  QObject::disconnect(stateObserver_);
+  QObject::disconnect(loadObserver_);
+  QObject::disconnect(mediaObserver_);
+  QObject::disconnect(preparedObserver_);
+}

@@ -1,0 +1,39 @@
+// Where a chapter was left off, and the recently played list.
+#include "player/SongViewController.h"
+
+#include "download/QivSongUtil.h"
+#include "model/Song.h"
+#include "platform/media/MoviePlayer.h"
+#include "store/QivDBUtil.h"
+
+// --- chapter positions and recently played ---------------------------------------------------
+
+bool SongViewController::isFinishLastChapter(const ChapterPtr& chapter) const {
+  if (!chapter) return false;
+  SongPtr story = chapter->basedSong.lock();
+  if (!story || !player) return false;
+  if (story->chapterNumber.toLongLong() != chapter->audioIndex) return false;
+  return qint64(player->duration()) - qint64(player->currentPlaybackTime()) < 3;
+}
+
+void SongViewController::saveCurrentSongPlayProgress() {
+  auto chapter = std::dynamic_pointer_cast<Chapter>(currentSong);
+  if (!chapter) return;
+  const qint64 storyId = chapter->audioId.toLongLong();
+  if (isFinishLastChapter(chapter))
+    QivDBUtil::cleanPlayProgressForSong(storyId);
+  else
+    QivDBUtil::savePlayProgressForSong(storyId, chapter->audioIndex, sliderValue());
+}
+
+void SongViewController::addCurrentSongToLatestPlay() {
+  if (!currentSong) return;
+  AudioPtr story = currentSong;
+  if (auto chapter = std::dynamic_pointer_cast<Chapter>(currentSong)) {
+    SongPtr based = chapter->basedSong.lock();
+    if (!based) based = QivDBUtil::getSong(chapter->audioId.toLongLong());
+    story = based;
+  }
+  if (!story) return;
+  QivSongUtil::addToLatestPlay(story);
+}

@@ -1,0 +1,77 @@
+// The sleep timer: after a number of items or a length of time.
+#include "player/SongViewController.h"
+
+#include <QFontMetrics>
+
+#include "platform/services/Analytics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UIImage.h"
+#include "player/SongPlayPanelView.h"
+#include "player/SongViewControllerInternal.h"
+
+using namespace SongViewControllerInternal;
+
+namespace {
+// Usage labels of the sleep rows and their counts or lengths.
+const char* kQuantityLabels[] = {"unlimited", "1num", "3num", "5num", "10num",
+                                 "10min", "20min", "30min", "60min", "120min"};
+const char* kQuantityTitles[] = {"", "1首", "3首", "5首", "10首", "10分钟", "20分钟", "30分钟", "60分钟", "120分钟"};
+const int kQuantityCounts[] = {0, 1, 3, 5, 10};
+const double kQuantitySeconds[] = {0, 0, 0, 0, 0, 600, 1200, 1800, 3600, 7200};
+}  // namespace
+
+// --- sleep timer ---------------------------------------------------------------------------
+
+QString SongViewController::timeQuantityTitle(int row) {
+  if (row <= 0 || row > kTimeQuantityLastRow) return tr8("一直放");
+  return tr8("还剩%1").arg(tr8(kQuantityTitles[row]));
+}
+
+void SongViewController::refreshTimeQuantity(int row, bool handle) {
+  if (row < 0 || row > kTimeQuantityLastRow) return;
+  timeQuantity = row;
+  if (row == 0) {
+    if (handle) Analytics::event(QStringLiteral("set_playtime"), QStringLiteral("unlimited"));
+  } else {
+    if (isCountRow(row)) {
+      timeQuantityPlayNum = kQuantityCounts[row];
+      statPlayNum = 1;
+    } else {
+      timeQuantityTimeInterval = kQuantitySeconds[row];
+      statPlayTimeInterval = now();
+    }
+    Analytics::event(QStringLiteral("set_playtime"), QString::fromLatin1(kQuantityLabels[row]));
+  }
+  if (songPlayPanelView && songPlayPanelView->timeQuantityButton)
+    songPlayPanelView->timeQuantityButton->setBackgroundImage(UIImage::named("playPanel_btn_quantity_unlimited"));
+  changeTimeQuantityButtonTitle(timeQuantityTitle(row));
+  stopScheduledTimer();
+  if (isTimeRow(row)) startScheduledTimer();
+}
+
+void SongViewController::changeTimeQuantityButtonTitle(const QString& title) {
+  if (!songPlayPanelView || !songPlayPanelView->timeQuantityButton) return;
+  Button* button = songPlayPanelView->timeQuantityButton;
+  button->setTitle(title);
+  const int width = QFontMetrics(button->titleFont()).horizontalAdvance(title);
+  const QRect f = button->frame();
+  button->setFrame(QRectF(f.x(), f.y(), width + 20, f.height()));
+}
+
+void SongViewController::startScheduledTimer() {
+  startRepeatingTimer(timingTimer, 10000, &SongViewController::updateTimingTipsLabel);
+}
+
+void SongViewController::stopScheduledTimer() { stopRepeatingTimer(timingTimer); }
+
+void SongViewController::updateTimingTipsLabel() {
+  const qint64 remaining = qint64(timeQuantityTimeInterval - (now() - statPlayTimeInterval));
+  if (remaining < 1) {
+    autoPause();
+    stopScheduledTimer();
+    refreshTimeQuantity(0);
+    return;
+  }
+  changeTimeQuantityButtonTitle(tr8("还剩%1分钟").arg(remaining / 60 + 1));
+}

@@ -1,0 +1,344 @@
+// Transport: play, pause and stop, the player's events, the progress timers
+// and the progress slider.
+#include "player/SongViewController.h"
+
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+
+#include "api/QivStatClick.h"
+#include "platform/Log.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/media/NowPlayingCenter.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/UIImage.h"
+#include "player/DDPlayerProgressView.h"
+#include "player/SongPlayPanelView.h"
+#include "player/SongViewControllerInternal.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivDBUtil.h"
+#include "store/QivFileUtil.h"
+#include "store/WenloConfig.h"
+
+using namespace SongViewControllerInternal;
+
+namespace {
+constexpr double kLoadTimeout = 30.0;
+}  // namespace
+
+// --- transport --------------------------------------------------------------------
+
+bool SongViewController::play() {
+  if (!isInDownloadedFolders(currentSong) && QivConfigUtil::NotReachable()) {
+    if (activty) activty->stopAnimating();
+    return false;
+  }
+  if (QivConfigUtil::ReachableViaWWAN() &&
+      WenloConfig::getNSStringForKey(QStringLiteral("wifiOnly")).toString() == QLatin1String("1") &&
+      !isLocalPlay) {
+    return false;
+  }
+  // Nothing in the player (its item had no address, or its load timed out).
+  if (!player || player->contentURL().isEmpty()) return false;
+  setPlayButtonImage(true);
+  isPlay = true;
+  startRequestTimer();
+  if (player && player->playbackState() != MoviePlayer::PlaybackStatePlaying) player->play();
+  isManualPause = false;
+  reportNowPlayingStatus();
+  return true;
+}
+
+void SongViewController::pauseWithHandle(bool manual) {
+  isManualPause = manual;
+  setPlayButtonImage(false);
+  isPlay = false;
+  stopRequestTimer();
+  if (player && player->playbackState() != MoviePlayer::PlaybackStatePaused) player->pause();
+  reportNowPlayingStatus();
+}
+
+void SongViewController::stop() {
+  setPlayButtonImage(false);
+  isPlay = false;
+  if (player) {
+    player->stop();
+    player->setInitialPlaybackTime(0);
+    player->setCurrentPlaybackTime(0);
+  }
+  setSliderValue(0);
+  updateCurrentPlayingTime(0);
+  stopRequestTimer();
+  reportNowPlayingStatus();
+}
+
+void SongViewController::playOrpause() {
+  if (isPlay) {
+    pause();
+    isPlay = false;
+    return;
+  }
+  if (!player || player->contentURL().isEmpty()) {
+    if (!currentSong) {
+      showMessage(tr8("还没有故事播放哦"), 0.6, true);
+      return;
+    }
+    QUrl address = QivFileUtil::fileExistsAtSong(*currentSong)
+                       ? QUrl::fromLocalFile(QivFileUtil::filePathAtSong(*currentSong))
+                       : QUrl(streamAddress(currentSong));
+    if (activty) activty->startAnimating();
+    ensurePlayer();
+    player->setContentURL(address);
+    startTimeInterval = now();
+  }
+  // Played again from a stop (the sleep timer stopped it at its end): this
+  // play-through's end steps on again.
+  if (player->playbackState() == MoviePlayer::PlaybackStateStopped) endStepTaken_ = false;
+  // A refused play leaves the engine paused, so that the button keeps its
+  // play picture and the next press tries again.
+  isPlay = play();
+}
+
+void SongViewController::setPlayButtonImage(bool playing) {
+  if (!songPlayPanelView || !songPlayPanelView->playButton) return;
+  songPlayPanelView->playButton->setImage(
+      UIImage::named(playing ? "playPanel_btn_pause.png" : "playPanel_btn_play.png"));
+}
+
+void SongViewController::reportNowPlayingStatus() {
+  NowPlayingCenter* center = NowPlayingCenter::defaultCenter();
+  if (!currentSong) {
+    center->setStatus(NowPlayingCenter::StatusStopped);
+    return;
+  }
+  center->setStatus(isPlay ? NowPlayingCenter::StatusPlaying
+                           : (player && player->playbackState() == MoviePlayer::PlaybackStatePaused
+                                  ? NowPlayingCenter::StatusPaused
+                                  : NowPlayingCenter::StatusStopped));
+}
+
+// --- player events ----------------------------------------------------------------
+
+void SongViewController::playbackStateDidChange() {
+  switch (player->playbackState()) {
+    case MoviePlayer::PlaybackStatePlaying:
+      startRequestTimer();
+      break;
+    case MoviePlayer::PlaybackStatePaused:
+    case MoviePlayer::PlaybackStateInterrupted:
+      if (!isManualPause) autoPause();
+      break;
+    default:
+      break;
+  }
+  reportNowPlayingStatus();
+}
+
+void SongViewController::loadStateDidChange() {
+  const int state = player->loadState();
+  if (state == (MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK) ||
+      state == (MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled)) {
+    if (!isManualPause) play();
+  } else if (state == MoviePlayer::LoadStateStalled) {
+    autoNextSong();
+  }
+}
+
+void SongViewController::preparedToPlayDidChange() { addMediaInfoDidDoing(); }
+
+void SongViewController::mediaTypesAvailable() {
+  QObject::disconnect(mediaObserver_);
+  if (auto chapter = std::dynamic_pointer_cast<Chapter>(currentSong)) {
+    if (SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(chapter->audioId.toLongLong())) {
+      if (saved->chapterIndex == chapter->audioIndex) changePlayProgressWithValue(saved->progress);
+    }
+  }
+  statLoadingTimes();
+  addMediaInfoDidDoing();
+}
+
+void SongViewController::playbackDidFinish(int reason, int errorCode, const QString& errorText) {
+  QObject::disconnect(finishObserver_);
+  if (errorCode != 0) {
+    if (errorCode == MoviePlayer::ErrorNotConnectedToInternet) return;
+    if (currentSong)
+      qCWarning(lcPlayer).noquote() << QStringLiteral("%1 error : %2").arg(currentSong->name, currentSong->url)
+                                    << errorText;
+  }
+  if (QivConfigUtil::NotReachable()) return;
+  if (reason == MoviePlayer::FinishReasonPlaybackEnded) {
+    if (!songsData.isEmpty() && player &&
+        std::floor(player->currentPlaybackTime()) >= std::floor(player->duration()) - 1)
+      stepAtItemEnd();
+  } else if (reason == MoviePlayer::FinishReasonPlaybackError) {
+    showMessage(tr8("网络异常"), 0.6, true);
+  }
+}
+
+void SongViewController::stepAtItemEnd() {
+  // The player's end and the progress tick may both see the end of one item:
+  // one end, one step.
+  if (endStepTaken_) return;
+  endStepTaken_ = true;
+  autoNextSong();
+}
+
+// --- timers -------------------------------------------------------------------------
+
+// A repeating timer kept in slot: started only when none runs, discarded
+// when stopped.
+void SongViewController::startRepeatingTimer(QTimer*& slot, int ms, void (SongViewController::*tick)()) {
+  if (slot) return;
+  slot = new QTimer(this);
+  slot->setInterval(ms);
+  connect(slot, &QTimer::timeout, this, tick);
+  slot->start();
+}
+
+void SongViewController::stopRepeatingTimer(QTimer*& slot) {
+  if (!slot) return;
+  slot->stop();
+  slot->deleteLater();
+  slot = nullptr;
+}
+
+void SongViewController::startRequestTimer() {
+  startRepeatingTimer(updatePlayBackRateTimer, 500, &SongViewController::updatePlayProgress);
+}
+
+void SongViewController::stopRequestTimer() { stopRepeatingTimer(updatePlayBackRateTimer); }
+
+void SongViewController::startBufferTimer() {
+  startRepeatingTimer(updatePlayTrackTimer, 100, &SongViewController::updatePlayTrack);
+}
+
+void SongViewController::updatePlayProgress() {
+  if (!player) return;
+  const double duration = player->duration();
+  const double current = player->currentPlaybackTime();
+  if (duration > 0) {
+    setSliderValue(float(current / duration));
+    emit playPositionChanged(current);
+    if (std::floor(current) >= std::floor(duration)) {
+      if (!endStepTaken_ && currentSong)
+        QivStatClick::eventTagObjid(QStringLiteral("play_end"), QString(), QString::number(currentSong->sid));
+      stepAtItemEnd();
+      return;
+    }
+  }
+  if (startTimeInterval > 0 && now() - startTimeInterval > kLoadTimeout) {
+    QString label = QStringLiteral("local");
+    if (!isLocalPlay && currentSong) label = QUrl(streamAddress(currentSong)).host();
+    Analytics::event(QStringLiteral("play_host_timeout"), label);
+    stopRequestTimer();
+    statLoadingTimes();
+    if (activty) activty->stopAnimating();
+    stop();
+    player->setContentURL(QUrl());
+    showAlert(tr8("播放失败"), tr8("网络状况不好，无法播放故事"));
+    return;
+  }
+  updateCurrentPlayingTime(current);
+}
+
+void SongViewController::updatePlayTrack() {
+  if (!player || !songPlayPanelView || !songPlayPanelView->trackView) return;
+  const double duration = player->duration();
+  const double playable = player->playableDuration();
+  if (playable > 0 && duration > 0) songPlayPanelView->trackView->setProgress(float(playable / duration));
+  if (songPlayPanelView->trackView->progress() >= 1.0f) stopRepeatingTimer(updatePlayTrackTimer);
+}
+
+QString SongViewController::timeText(double seconds) {
+  const qint64 whole = qint64(seconds > 0 ? seconds : 0);
+  const qint64 m = whole / 60, s = whole % 60;
+  return s >= 10 ? QStringLiteral("%1:%2").arg(m).arg(s) : QStringLiteral("%1:0%2").arg(m).arg(s);
+}
+
+void SongViewController::updateCurrentPlayingTime(double seconds) {
+  const double duration = player ? player->duration() : 0;
+  if (songPlayPanelView && songPlayPanelView->playingTime)
+    songPlayPanelView->playingTime->setText(QStringLiteral("%1/%2").arg(timeText(seconds), timeText(duration)));
+  if (sliderValue() != 0 && activty) activty->stopAnimating();
+}
+
+QString SongViewController::loadingTimeLabel(double s) {
+  static const std::pair<double, const char*> bounds[] = {
+      {0.5, "0.0~0.5"}, {1.0, "0.5~1.0"}, {1.5, "1.0~1.5"}, {2.0, "1.5~2.0"}, {2.5, "2.0~2.5"},
+      {3.0, "2.5~3.0"}, {4.0, "3.0~4.0"}, {5.0, "4.0~5.0"}, {6.0, "5.0~6.0"}, {7.0, "6.0~7.0"},
+      {8.0, "7.0~8.0"}, {9.0, "8.0~9.0"}, {10.0, "9.0~10.0"}};
+  for (const auto& [upper, label] : bounds)
+    if (s < upper) return QString::fromLatin1(label);
+  return QStringLiteral("10.0~n");
+}
+
+void SongViewController::statLoadingTimes() {
+  if (startTimeInterval > 0)
+    Analytics::event(QStringLiteral("audio_loadingtime"), loadingTimeLabel(now() - startTimeInterval));
+  startTimeInterval = 0;
+}
+
+// --- slider ---------------------------------------------------------------------------
+
+float SongViewController::sliderValue() const {
+  return songPlayPanelView && songPlayPanelView->progressView ? songPlayPanelView->progressView->value() : 0;
+}
+
+void SongViewController::setSliderValue(float value) {
+  if (songPlayPanelView && songPlayPanelView->progressView && !songPlayPanelView->progressView->isTracking())
+    songPlayPanelView->progressView->setValue(value);
+}
+
+void SongViewController::connectSlider() {
+  if (sliderConnected_ || !songPlayPanelView || !songPlayPanelView->progressView) return;
+  sliderConnected_ = true;
+  Slider* slider = songPlayPanelView->progressView;
+  slider->onTouchDown = [this](Slider*) { touchDownPlayProgress(); };
+  slider->onValueChanged = [this](Slider*) { changePlayProgress(); };
+  slider->onTouchUp = [this](Slider*) { touchInSidePlayProgress(); };
+}
+
+void SongViewController::touchDownPlayProgress() {
+  touchBeginTime = now();
+  touchBeginPosition = sliderValue();
+  stopRequestTimer();
+  Analytics::event(QStringLiteral("slide_progress"));
+}
+
+void SongViewController::changePlayProgress() {
+  const double duration = player ? player->duration() : 0;
+  if (songPlayPanelView && songPlayPanelView->playingTime)
+    songPlayPanelView->playingTime->setText(
+        QStringLiteral("%1/%2").arg(timeText(duration * sliderValue()), timeText(duration)));
+}
+
+void SongViewController::touchInSidePlayProgress() {
+  const float value = sliderValue();
+  const double moved = std::fabs(value - touchBeginPosition);
+  const double held = now() - touchBeginTime;
+  const double duration = player ? player->duration() : 0;
+  if (held > 0.3 || (held > 0.08 && moved > 0.05)) {
+    if (player) player->setCurrentPlaybackTime(duration * value);
+    emit playPositionChanged(duration * value);
+    startRequestTimer();
+    if (songPlayPanelView && songPlayPanelView->playingTime)
+      songPlayPanelView->playingTime->setText(
+          QStringLiteral("%1/%2").arg(timeText(duration * value), timeText(duration)));
+    addMediaInfoDidDoing();
+  } else {
+    addMediaInfoDidDoing();
+    playOrpause();
+    updatePlayProgress();
+  }
+}
+
+void SongViewController::changePlayProgressWithValue(float value) {
+  if (!player) return;
+  player->setCurrentPlaybackTime(player->duration() * value);
+  if (songPlayPanelView && songPlayPanelView->progressView) songPlayPanelView->progressView->setValue(value);
+  startRequestTimer();
+}
