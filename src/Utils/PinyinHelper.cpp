@@ -1,7 +1,5 @@
 #include "Utils/PinyinHelper.h"
 
-#include "store/QivConfigUtil.h"
-
 // Written by the build (cmake/generate-pinyin.cmake).
 extern const int wenloPinyinFirstLetterCount;
 extern const char wenloPinyinFirstLetters[];
@@ -31,6 +29,3 @@ QString PinyinHelper::getPinyinFirstLetter(const QString& name) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   return QString(QLatin1Char(letter));
 }
-
-// The configuration class offers the same index letter to its callers.
-QString QivConfigUtil::getPinyinFirstLetter(const QString& name) { return PinyinHelper::getPinyinFirstLetter(name); }

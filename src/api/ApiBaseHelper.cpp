@@ -6,10 +6,11 @@
 #include <QJsonParseError>
 #include <QMutex>
 
+#include "Utils/ApplicationHub.h"
+#include "Utils/DeviceIdentity.h"
 #include "api/ApiDeployment.h"
 #include "api/QivBizUtil.h"
 #include "api/SecurityUtil.h"
-#include "app/AppDelegate.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -48,11 +49,14 @@ ApiBaseHelper::ApiBaseHelper(const QString& type, const QString& methodName,
 
 QString ApiBaseHelper::chooseServerURL() {
   QMutexLocker lock(&g_endpointMutex);
-  AppDelegate* hub = AppDelegate::shared();
-  if (!hub->selectedAPIURL.isEmpty()) return hub->selectedAPIURL;
+  ApplicationHub* hub = ApplicationHub::shared();
+  if (hub) {
+    const QString selected = hub->selectedAPIAddress();
+    if (!selected.isEmpty()) return selected;
+  }
   QString chosen = UserDefaults::standard().stringForKey(QStringLiteral("debugUrl"));
   if (chosen.isEmpty()) chosen = ApiDeployment::productionEndpoint();
-  hub->selectedAPIURL = chosen;
+  if (hub) hub->setSelectedAPIAddress(chosen);
   return chosen;
 }
 
@@ -63,11 +67,10 @@ void ApiBaseHelper::addParam(const QVariant& value, const QString& key) {
 }
 
 void ApiBaseHelper::addDevicePara() {
-  AppDelegate* hub = AppDelegate::shared();
   addParam(QivConfigUtil::getSystemVersion(), QStringLiteral("osVersion"));
-  addParam(hub->macString(), QStringLiteral("ma"));
-  addParam(hub->idfaString(), QStringLiteral("idfa"));
-  addParam(hub->idfvString(), QStringLiteral("idfv"));
+  addParam(DeviceIdentity::macString(), QStringLiteral("ma"));
+  addParam(DeviceIdentity::idfaString(), QStringLiteral("idfa"));
+  addParam(DeviceIdentity::idfvString(), QStringLiteral("idfv"));
 }
 
 QString ApiBaseHelper::buildParams() {
@@ -94,7 +97,7 @@ bool ApiBaseHelper::send(XmlRpcConnectionDelegate* delegate, double timeoutInter
   XmlRpcRequest request(*serverurl_);
   request.setMethod(msgtype_, buildParams());
   request.setTimeoutInterval(timeoutInterval);
-  if (withUserAgent) request.setUserAgent(AppDelegate::shared()->userAgent());
+  if (withUserAgent) request.setUserAgent(DeviceIdentity::userAgent());
   XmlRpcConnectionManager::sharedManager().spawnConnectionWithXMLRPCRequest(request, delegate);
   return true;
 }

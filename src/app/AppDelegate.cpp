@@ -5,12 +5,12 @@
 #include "app/AppDelegate.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QThread>
 #include <QThreadPool>
 
 #include "BuildConfig.h"
-#include "Utils/UIDeviceIdentifierAddition.h"
+#include "Utils/ApplicationHub.h"
+#include "Utils/DeviceIdentity.h"
 #include "account/AgeFilterController.h"
 #include "account/LoginEntryController.h"
 #include "api/QivBizUtil.h"
@@ -52,11 +52,16 @@
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 #include "store/WLDBManager.h"
+#include "views/ShadowView.h"
 
 using namespace AppDelegateInternal;
 
 namespace {
 AppDelegate* g_shared = nullptr;
+
+// The lower folders reach the hub as an ApplicationHub; this hands them this one.
+[[maybe_unused]] const bool g_hubMakerSet =
+    (ApplicationHub::setMaker([]() -> ApplicationHub* { return AppDelegate::shared(); }), true);
 
 void trace(const char* step) { qCInfo(lcApp).noquote() << "start-up:" << step; }
 }  // namespace
@@ -372,18 +377,11 @@ void AppDelegate::sleep1s() { QThread::sleep(1); }
 
 // --- device identity texts ---------------------------------------------------------------------
 
-QString AppDelegate::userAgent() {
-  // Also read by the status poll's requests on their own thread.
-  static QMutex mutex;
-  QMutexLocker lock(&mutex);
-  if (userAgent_.isEmpty()) userAgent_ = QivConfigUtil::getUserAgent();
-  return userAgent_;
-}
+QString AppDelegate::userAgent() { return DeviceIdentity::userAgent(); }
 
-QString AppDelegate::macString() const { return UIDeviceIdentifierAddition::deviceMacString(); }
-// No advertising framework on this platform.
-QString AppDelegate::idfaString() const { return QString(); }
-QString AppDelegate::idfvString() const { return QivConfigUtil::getDeviceId(); }
+QString AppDelegate::macString() const { return DeviceIdentity::macString(); }
+QString AppDelegate::idfaString() const { return DeviceIdentity::idfaString(); }
+QString AppDelegate::idfvString() const { return DeviceIdentity::idfvString(); }
 
 // --- what other parts of the app provide ----------------------------------------------------------
 // These hand the shell's steps to the engines, the download registry and the

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRecursiveMutex>
-#include <QWidget>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -13,13 +12,14 @@
 #include <memory>
 #include <optional>
 
+#include "Utils/ApplicationHub.h"
+#include "catalog/SongInfoViewControllerDelegate.h"
 #include "model/AdItem.h"
 #include "model/Audio.h"
-#include "catalog/SongInfoViewControllerDelegate.h"
-#include "platform/ui/StackedViewController.h"
-#include "platform/net/XmlRpcConnectionDelegate.h"
-#include "views/ShadowView.h"
 #include "platform/net/DownloadQueueDelegate.h"
+#include "platform/net/XmlRpcConnectionDelegate.h"
+#include "platform/ui/StackedViewDelegate.h"
+#include "views/ShadowViewDelegate.h"
 
 class AlertView;
 class BodyViewController;
@@ -35,13 +35,17 @@ class QTimer;
 class QUrl;
 class QWidget;
 class SongViewController;
+class TapGestureRecognizer;
+class ViewController;
 class Window;
 
 // The application hub: the one object every part of the app reaches. It holds
 // the shared controllers, lists and application-wide flags. Controllers are
 // created once at start-up and live until the process ends; until then the
-// pointers are null. Everything here is touched on the main thread only.
+// pointers are null. Everything here is touched on the main thread only. The
+// lower folders (store/, api/) reach it only as an ApplicationHub.
 class AppDelegate : public QObject,
+                    public ApplicationHub,
                     public SongInfoViewControllerDelegate,
                     public StackedViewDelegate,
                     public ShadowViewDelegate,
@@ -70,7 +74,7 @@ class AppDelegate : public QObject,
   QString channelNum = QStringLiteral("App Store");
   QString selectedAPIURL;
   // The app's User-Agent text for API calls and uploads, built on first read
-  // from QivConfigUtil::getUserAgent() and kept.
+  // and kept (DeviceIdentity::userAgent()).
   QString userAgent();
   quint64 userLoginChanelType = 0;
 
@@ -179,7 +183,7 @@ class AppDelegate : public QObject,
   // The story detail popup's play (list kind -11 only).
   void playSong(const AudioPtr& song, qint64 cellType) override;
   static void sleep1s();
-  // Device identity texts (computed on each call; empty when unknown).
+  // Device identity texts (DeviceIdentity; empty when unknown).
   QString macString() const;
   QString idfaString() const;
   QString idfvString() const;
@@ -274,5 +278,11 @@ class AppDelegate : public QObject,
   void showDownloadMessage(QWidget* view, const QString& text);
 
   QRecursiveMutex downloadLock_;  // the entry lock of the single entry
-  QString userAgent_;
+
+ public:
+  // --- what the lower folders hand to the hub (ApplicationHub) ----------------
+  QString selectedAPIAddress() const override { return selectedAPIURL; }
+  void setSelectedAPIAddress(const QString& url) override { selectedAPIURL = url; }
+  void setUserLoginChanelType(quint64 channel) override { userLoginChanelType = channel; }
+  void setBabyIcon(const QImage& icon) override { babyIcon = icon; }
 };

@@ -3,14 +3,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QMutex>
 #include <QPointer>
-#include <QUuid>
 #include <QWidget>
+#include <string_view>
 
 #include "BuildConfig.h"
+#include "Utils/ApplicationHub.h"
 #include "Utils/DateHelper.h"
-#include "app/AppDelegate.h"
+#include "Utils/DeviceIdentity.h"
+#include "Utils/PinyinHelper.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
@@ -24,6 +25,9 @@
 #include "platform/ui/NotificationBar.h"
 #include "platform/ui/UIImage.h"
 #include "store/QivFileUtil.h"
+
+// The vendor id is made and kept by DeviceIdentity under this class's key.
+static_assert(std::string_view(QivConfigUtil::kDeviceId) == DeviceIdentity::kDeviceIdKey);
 
 namespace {
 UserDefaults& defaults() { return UserDefaults::standard(); }
@@ -41,8 +45,6 @@ void onMainThread(std::function<void()> fn) {
 void setTextOrRemove(const QString& value, const char* key) {
   defaults().setObject(value.isEmpty() ? QVariant() : QVariant(value), key);
 }
-
-QMutex g_deviceIdMutex;
 
 constexpr quint64 kFreeSpaceReserve = 52428800;  // 50 MiB kept free for the system
 
@@ -73,19 +75,12 @@ QString QivConfigUtil::getUserId() { return defaults().stringForKey(kUserId); }
 
 void QivConfigUtil::setUserId(const QString& userId) { setTextOrRemove(userId, kUserId); }
 
-QString QivConfigUtil::getDeviceId() {
-  QMutexLocker lock(&g_deviceIdMutex);
-  QString id = defaults().stringForKey(kDeviceId);
-  if (id.isEmpty()) {
-    id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    defaults().setString(id, kDeviceId);
-    defaults().synchronize();
-  }
-  return id;
-}
+QString QivConfigUtil::getDeviceId() { return DeviceIdentity::idfvString(); }
 
 void QivConfigUtil::saveLoginType(quint64 channel) {
-  onMainThread([channel] { AppDelegate::shared()->userLoginChanelType = channel; });
+  onMainThread([channel] {
+    if (ApplicationHub* hub = ApplicationHub::shared()) hub->setUserLoginChanelType(channel);
+  });
   defaults().setInteger(qint64(channel), kUserLoginType);
 }
 
@@ -115,7 +110,9 @@ void QivConfigUtil::logout() {
   clearBabyInfo();
   updateDownloadLimitDayCount();
   Analytics::event(QStringLiteral("user_logout"));
-  onMainThread([] { AppDelegate::shared()->babyIcon = getDefaultImageForBaby(); });
+  onMainThread([] {
+    if (ApplicationHub* hub = ApplicationHub::shared()) hub->setBabyIcon(getDefaultImageForBaby());
+  });
   QivFileUtil::removeBabyIconImage();
   NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
   if (defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
@@ -325,11 +322,9 @@ QString QivConfigUtil::getAppVersion() { return QStringLiteral(WENLO_APP_VERSION
 
 QString QivConfigUtil::getSystemVersion() { return DeviceInfo::systemVersion(); }
 
-QString QivConfigUtil::getUserAgent() {
-  return QStringLiteral("%1/%2 %3/%4")
-      .arg(QStringLiteral(WENLO_APP_NAME), getAppVersion(), DeviceInfo::deviceModel(),
-           getSystemVersion());
-}
+QString QivConfigUtil::getUserAgent() { return DeviceIdentity::userAgentText(); }
+
+QString QivConfigUtil::getPinyinFirstLetter(const QString& name) { return PinyinHelper::getPinyinFirstLetter(name); }
 
 std::optional<QVariantMap> QivConfigUtil::getIPAddresses() {
   QVariantMap addresses;

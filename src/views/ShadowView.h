@@ -2,15 +2,7 @@
 #include <QPointer>
 
 #include "platform/ui/View.h"
-
-class TapGestureRecognizer;
-
-// The owner of a dimming layer: gives the layer its tap recogniser.
-class ShadowViewDelegate {
- public:
-  virtual ~ShadowViewDelegate() = default;
-  virtual TapGestureRecognizer* getRecognizer() { return nullptr; }
-};
+#include "views/ShadowViewDelegate.h"
 
 // The dimming layer under a pushed pane: black at 0.5 alpha, fading in over
 // 0.3 s; a tap on it runs its owner's recogniser (which pops the top pane).

@@ -3,18 +3,8 @@
 #include <QPointer>
 #include <QRect>
 
+#include "platform/ui/StackedViewDelegate.h"
 #include "platform/ui/ViewController.h"
-
-class StackedViewController;
-
-// What the owner of a pane stack hears (all optional).
-class StackedViewDelegate {
- public:
-  virtual ~StackedViewDelegate() = default;
-  virtual void stackedViewWillInsertViewController(StackedViewController*, ViewController*) {}
-  virtual void stackedViewWillRemoveViewController(StackedViewController*, ViewController*) {}
-  virtual void stackedViewDidRemoveViewController(StackedViewController*, ViewController*) {}
-};
 
 // The stacked-panes container: a root pane filling the area and panes pushed
 // over it that slide in from the right and stand at its right edge (never
