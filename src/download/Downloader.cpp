@@ -144,6 +144,26 @@ void Downloader::done() {
   app->updateIdleTimer();
 }
 
+Downloader::Integrity Downloader::integrityOfDownloadedFile(const AudioPtr& song) {
+  if (!song || song->md5hash.isEmpty()) return Integrity::Unchecked;
+  if (song->md5hash == QStringLiteral("null")) return Integrity::NullHash;
+  const QString md5 = QivFileUtil::computeMD5HashOfSong(song->songId);
+  return !md5.isEmpty() && md5.compare(song->md5hash, Qt::CaseInsensitive) == 0 ? Integrity::Intact
+                                                                                  : Integrity::Mismatch;
+}
+
+bool Downloader::retryAfterMismatch() {
+  if (retriedAfterMismatch_) return false;
+  retriedAfterMismatch_ = true;
+  qCWarning(lcDownload) << "the downloaded file does not match the server's MD5; fetching it once more:"
+                        << song_->songId;
+  // Nothing of the first transfer may be resumed from.
+  QivFileUtil::removeFileAtSong(song_->songId);
+  QivFileUtil::removeTempFileAtSong(song_->songId);
+  restart();
+  return true;
+}
+
 void Downloader::setState(quint64 state) {
   state_ = state;
   // Only registered tasks keep the screen awake.

@@ -60,6 +60,16 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   // Records a completed transfer: folder links, registry, saved list, usage.
   void done();
 
+  // What the downloaded file of an item says about the MD5 its record
+  // carries: none to check (absent or empty), the text "null", equal
+  // (whatever the case of its hex digits) or not.
+  enum class Integrity { Unchecked, NullHash, Intact, Mismatch };
+  static Integrity integrityOfDownloadedFile(const AudioPtr& song);
+  // After a file that does not match its MD5: the first time, the file is
+  // discarded and fetched once more from the start (true); after that the
+  // MD5 is taken to be stale and the file is kept (false).
+  bool retryAfterMismatch();
+
   void initialize();
   void downloading();
   void wait();
@@ -86,6 +96,7 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   AudioPtr song_;
   QVariantMap userInfo_;
   float downloadProgress_ = 0;
+  bool retriedAfterMismatch_ = false;
 };
 
 using DownloaderPtr = std::shared_ptr<Downloader>;

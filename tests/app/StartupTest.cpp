@@ -107,17 +107,30 @@ TEST_F(StartupTest, TheOldestStoresFeedbackIsCopiedOnce) {
   {
     SqlDatabase old(QivFileUtil::documentDirectory() + "/Feedback.db");
     ASSERT_TRUE(old.open());
+    // The oldest versions kept it with a rollback journal.
     ASSERT_TRUE(old.executeStatements(
+        "PRAGMA journal_mode=DELETE;"
         "CREATE TABLE Messages (inorout INTEGER, replyid TEXT, context TEXT, create_ts TEXT);"
         "INSERT INTO Messages VALUES (1, '', 'hello', '2013-05-01 10:00:00');"
         "INSERT INTO Messages VALUES (0, 'r1', 'welcome', '2013-05-01 10:05:00');"));
   }
+  const QString legacy = QivFileUtil::documentDirectory() + "/Feedback.db";
+  QFile legacyFile(legacy);
+  ASSERT_TRUE(legacyFile.open(QIODevice::ReadOnly));
+  const QByteArray legacyBytes = legacyFile.readAll();
+  legacyFile.close();
   defaults().setString("1", k(QivConfigUtil::kWLDBVersion));
   app()->initDB();
   EXPECT_EQ(app()->preversion, "1");
   const auto messages = QivDBUtil::getMessageArray();
   ASSERT_EQ(messages.size(), 2);
   EXPECT_TRUE(appLog().contains("copy feedback success"));
+  // The old file is only read: not a byte of it changes, and no log or index
+  // file is left beside it.
+  ASSERT_TRUE(legacyFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(legacyFile.readAll(), legacyBytes);
+  EXPECT_FALSE(QFile::exists(legacy + "-wal"));
+  EXPECT_FALSE(QFile::exists(legacy + "-shm"));
 
   // Any other stored version skips the copy.
   clearLog();

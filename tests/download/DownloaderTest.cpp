@@ -3,6 +3,7 @@
 #include "DownloadTestSupport.h"
 #include "platform/Archiver.h"
 #include "platform/Crypto.h"
+#include "download/QivSongUtil.h"
 
 class DownloaderTest : public StandInDownloadTest {};
 
@@ -172,23 +173,50 @@ TEST_F(DownloaderTest, AnHttpErrorLeavesNoAudioFile) {
   EXPECT_FALSE(events().contains("audio_validate:failed")) << "no file, nothing to check";
 }
 
-TEST_F(DownloaderTest, AFileThatFailsItsMd5IsNotKept) {
+TEST_F(DownloaderTest, AFileThatFailsItsMd5IsFetchedOnceMoreFromTheStart) {
+  // The first transfer delivers something else than the audio (a proxy's
+  // page, say): the file is fetched again, whole, and then it is right.
   SongPtr s = catalogueStory(1002);
-  const QString serverMd5 = s->md5hash;
-  s->md5hash = Crypto::md5Hex("something else");
+  Misbehaviour wrong;
+  wrong.httpStatus = 200;  // a body of "200" in place of the audio
+  wrong.times = 1;
+  sandbox.setMisbehaviour(audioPath(s), wrong);
   app()->startDownloadSong(s);
-  ASSERT_TRUE(waitForState(s, Downloader::StateError));
-  EXPECT_TRUE(events().contains("audio_validate:failed"));
-  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*s));
-  EXPECT_FALSE(QivDBUtil::isSong(1002, -1));
-  EXPECT_FALSE(events().contains("download_done"));
+  ASSERT_TRUE(waitUntilUnregistered(s)) << "state " << (task(s) ? task(s)->state() : 99);
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), serverBytes("1002"));
+  EXPECT_TRUE(QivDBUtil::isSong(1002, -1));
+  EXPECT_EQ(events().count("audio_validate:succeed"), 1);
+  EXPECT_FALSE(events().contains("audio_validate:failed"));
+  EXPECT_EQ(events().count("download_done"), 1);
 
   // The server's MD5 matches whatever the case of its hex digits.
-  s->md5hash = serverMd5.toUpper();
-  task(s)->restart();
-  ASSERT_TRUE(waitUntilUnregistered(s));
-  EXPECT_TRUE(QivDBUtil::isSong(1002, -1));
-  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), serverBytes("1002"));
+  SongPtr upper = catalogueStory(1004);
+  upper->md5hash = upper->md5hash.toUpper();
+  app()->startDownloadSong(upper);
+  ASSERT_TRUE(waitUntilUnregistered(upper));
+  EXPECT_EQ(events().count("audio_validate:succeed"), 2);
+}
+
+TEST_F(DownloaderTest, AStaleMd5KeepsTheSecondWholeDownloadAndReportsIt) {
+  // The catalogue's checksum is of an older recording: no download can
+  // match it. The second whole download is kept, linked and reported.
+  SongPtr s = catalogueStory(1003);
+  s->md5hash = Crypto::md5Hex("an older recording");
+  Misbehaviour wrong;
+  wrong.httpStatus = 200;  // the first transfer brings other bytes still
+  wrong.times = 1;
+  sandbox.setMisbehaviour(audioPath(s), wrong);
+  app()->startDownloadSong(s);
+  ASSERT_TRUE(waitUntilUnregistered(s)) << "state " << (task(s) ? task(s)->state() : 99);
+  // The second transfer started from nothing: the file is the server's, whole.
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), serverBytes("1003"));
+  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*s)));
+  EXPECT_TRUE(QivDBUtil::isSong(1003, -1));
+  EXPECT_TRUE(QivSongUtil::isSongDownloaded(s));
+  EXPECT_EQ(events().count("audio_validate:failed"), 1);
+  EXPECT_FALSE(events().contains("audio_validate:succeed"));
+  EXPECT_EQ(events().count("download_done"), 1);
+  EXPECT_TRUE(posted.contains("DownloadingListChanged"));
 }
 
 TEST_F(DownloaderTest, SavedTasksComeBackPausedAtTheirProgressAndResume) {
