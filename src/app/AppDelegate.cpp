@@ -252,7 +252,9 @@ bool AppDelegate::copyOldFeedbackToNew() {
   const QString path = QivFileUtil::documentDirectory() + QStringLiteral("/Feedback.db");
   if (!QFile::exists(path)) return false;
   SqlDatabase old(path);
-  if (!old.open()) return false;
+  // Only read: a read-write open would switch its journal and leave log
+  // files beside it.
+  if (!old.openReadOnly()) return false;
   {
     SqlResultSet rs = old.executeQuery(QStringLiteral("SELECT * FROM Messages"));
     while (rs.next()) {

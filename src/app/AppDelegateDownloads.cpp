@@ -217,27 +217,29 @@ void AppDelegate::requestFinished(DownloadQueueRequest* request) { requestDone(r
 void AppDelegate::requestDone(DownloadQueueRequest* request) {
   const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
   DownloaderPtr task = downloaderForRequest(request);
-  // The integrity check comes first: a file that is not the server's is not
-  // kept as downloaded.
-  bool intact = true;
-  if (song && !song->md5hash.isNull() && !song->md5hash.isEmpty()) {
-    if (song->md5hash == QStringLiteral("null")) {
+  using Integrity = Downloader::Integrity;
+  const Integrity integrity = Downloader::integrityOfDownloadedFile(song);
+  // A file that does not match the server's MD5 is fetched once more, from
+  // the start (the restart posts the list notifications). When the second
+  // whole download does not match either, the MD5 itself is taken to be
+  // stale: the file is kept and the mismatch only reported, so that one wrong
+  // checksum in the catalogue cannot make a story impossible to download.
+  if (integrity == Integrity::Mismatch && task && task->retryAfterMismatch()) return;
+  switch (integrity) {
+    case Integrity::NullHash:
       Analytics::event(QStringLiteral("audio_validate"), QStringLiteral("null"));
-    } else {
-      const QString md5 = QivFileUtil::computeMD5HashOfSong(song->songId);
-      intact = !md5.isEmpty() && md5.compare(song->md5hash, Qt::CaseInsensitive) == 0;
-      Analytics::event(QStringLiteral("audio_validate"),
-                       intact ? QStringLiteral("succeed") : QStringLiteral("failed"));
-    }
+      break;
+    case Integrity::Intact:
+      Analytics::event(QStringLiteral("audio_validate"), QStringLiteral("succeed"));
+      break;
+    case Integrity::Mismatch:
+      qCWarning(lcDownload) << "the downloaded file does not match the server's MD5 again; kept:" << song->songId;
+      Analytics::event(QStringLiteral("audio_validate"), QStringLiteral("failed"));
+      break;
+    case Integrity::Unchecked:
+      break;
   }
-  if (intact) {
-    if (task) task->done();
-  } else {
-    qCWarning(lcDownload) << "the downloaded file does not match the server's MD5, dropped:"
-                          << song->songId;
-    QivFileUtil::removeFileAtSong(song->songId);
-    if (task) task->error();
-  }
+  if (task) task->done();
   NotificationCenter::defaultCenter().post(kDownloadingListChanged);
   NotificationCenter::defaultCenter().post(kChangePlayViewDownloadButton);
 }
