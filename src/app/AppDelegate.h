@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "Utils/ApplicationHub.h"
-#include "catalog/SongInfoViewControllerDelegate.h"
+#include "catalog/SongInfoViewDelegate.h"
 #include "model/AdItem.h"
 #include "model/Audio.h"
 #include "platform/net/DownloadQueueDelegate.h"
@@ -46,7 +46,7 @@ class Window;
 // lower folders (store/, api/) reach it only as an ApplicationHub.
 class AppDelegate : public QObject,
                     public ApplicationHub,
-                    public SongInfoViewControllerDelegate,
+                    public SongInfoViewDelegate,
                     public StackedViewDelegate,
                     public ShadowViewDelegate,
                     public DownloadQueueDelegate,

@@ -7,7 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "catalog/SongInfoViewControllerDelegate.h"
+#include "catalog/SongInfoViewDelegate.h"
 #include "model/AdItem.h"
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/ui/Button.h"
@@ -37,7 +37,7 @@ class MoreStoriesViewController : public ViewController,
                                   public ShadowViewDelegate,
                                   public CarouselDataSource,
                                   public CarouselDelegate,
-                                  public SongInfoViewControllerDelegate {
+                                  public SongInfoViewDelegate {
   Q_OBJECT
  public:
   explicit MoreStoriesViewController(QObject* parent = nullptr);
@@ -118,7 +118,7 @@ class MoreStoriesViewController : public ViewController,
   QWidget* viewForItemAtIndex(Carousel*, qint64 index, QWidget* reusingView) override;
   void carouselDidSelectItemAtIndex(Carousel*, qint64 index) override;
 
-  // SongInfoViewControllerDelegate
+  // SongInfoViewDelegate
   void playSong(const std::shared_ptr<Audio>& song, qint64 cellType) override;
 
   // ErrorPageViewDelegate

@@ -66,9 +66,9 @@ TEST_F(PushRoutingTest, StoryDetailsArePresentedByTheRootPaneOrTheRootScreen) {
   hub->pushWithNotification({{"objtype", "showsonginfo"}, {"objid", "345"}});
   auto* popup = qobject_cast<SongInfoViewController*>(hub->bodyVC->presentedViewController());
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->songId, 345);
+  EXPECT_EQ(popup->currentSong->songId, "345");
   EXPECT_EQ(popup->cellType, -11);
-  EXPECT_EQ(popup->delegate, static_cast<SongInfoViewControllerDelegate*>(hub));
+  EXPECT_EQ(popup->delegate(), static_cast<SongInfoViewDelegate*>(hub));
 
   // Opened from a push: the root screen presents, and what was presented goes.
   hub->isOpenFromPush = true;
@@ -76,7 +76,7 @@ TEST_F(PushRoutingTest, StoryDetailsArePresentedByTheRootPaneOrTheRootScreen) {
   EXPECT_TRUE(waitUntil([&] { return hub->bodyVC->presentedViewController() == nullptr; }, 3000));
   auto* second = qobject_cast<SongInfoViewController*>(hub->homeVC->presentedViewController());
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->songId, 346);
+  EXPECT_EQ(second->currentSong->songId, "346");
 }
 
 TEST_F(PushRoutingTest, ALaunchingPayloadsCustomPartActsAtOnce) {

@@ -121,7 +121,7 @@ TEST_F(CatalogTest, EachBannerKindReachesItsAction) {
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->songId, 1045);
   EXPECT_EQ(popup->cellType, -11);
-  EXPECT_EQ(popup->delegate, static_cast<SongInfoViewControllerDelegate*>(f));
+  EXPECT_EQ(popup->delegate, static_cast<SongInfoViewDelegate*>(f));
   EXPECT_EQ(popup->modalTransitionStyle(), ViewController::TransitionStyle::CrossDissolve);
   f->dismissViewControllerAnimated(false);
   tap(6);

@@ -1,9 +1,14 @@
 #include "platform/services/ShareClient.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHash>
 #include <QUrlQuery>
 
 #include "platform/Log.h"
+#include "platform/services/SharePanel.h"
+#include "platform/ui/Toast.h"
 
 namespace {
 QString g_appKey, g_qqAppId, g_qqAppKey, g_qqUrl, g_wxAppId, g_wxSecret, g_wxUrl, g_sinaRedirect;
@@ -81,4 +86,59 @@ bool ShareClient::share(const QString& platform, const QString& text, const QStr
   const QUrl url = shareUrl(platform, text, link, imageUrl);
   if (url.isEmpty()) return false;
   return QDesktopServices::openUrl(url);
+}
+
+SharePanel* ShareClient::presentSnsIconSheetView(QWidget* over, const QString& appKey, const QString& text,
+                                                 const QPixmap& image, const QStringList& platforms,
+                                                 SharePanelDelegate* delegate) {
+  if (!over) return nullptr;
+  if (g_log) qCInfo(lcPlatform) << "share panel for app key" << appKey << platforms;
+  return new SharePanel(over, text, image, platforms, delegate);
+}
+
+QString ShareClient::platformName(const QString& platform) {
+  static const QHash<QString, QString> names{
+      {"qq", QStringLiteral("QQ")},           {"qzone", QStringLiteral("QQ空间")},
+      {"wxtimeline", QStringLiteral("朋友圈")}, {"wxsession", QStringLiteral("微信好友")},
+      {"tencent", QStringLiteral("腾讯微博")},  {"sina", QStringLiteral("新浪微博")},
+      {"email", QStringLiteral("邮件")},        {"sms", QStringLiteral("短信")}};
+  return names.value(platform, platform);
+}
+
+bool ShareClient::isPlatformAppInstalled(const QString&) { return false; }
+
+QUrl ShareClient::mailUrl(const ShareData& data) {
+  return QUrl::fromEncoded("mailto:?subject=" + QUrl::toPercentEncoding(data.title) +
+                           "&body=" + QUrl::toPercentEncoding(shareText(data, false)));
+}
+
+QString ShareClient::shareLink(const ShareData& data) {
+  if (!data.url.isEmpty()) return data.url;
+  if (data.urlResource.isSet()) return data.urlResource.url;
+  if (data.wxTimelineUrlResource.isSet()) return data.wxTimelineUrlResource.url;
+  return {};
+}
+
+QString ShareClient::shareText(const ShareData& data, bool withTitle) {
+  QStringList lines;
+  if (withTitle && !data.title.isEmpty()) lines << data.title;
+  if (!data.text.isEmpty()) lines << data.text;
+  const QString link = shareLink(data);
+  if (!link.isEmpty() && !data.text.contains(link)) lines << link;
+  return lines.join(QLatin1Char('\n'));
+}
+
+ShareClient::Outcome ShareClient::postShare(const QString& platform, const ShareData& data, QWidget* view) {
+  if (platform == QLatin1String("email")) {
+    if (QDesktopServices::openUrl(mailUrl(data))) return Outcome::Mail;
+  } else if (!isPlatformAppInstalled(platform)) {
+    const QString text = data.text.isEmpty() ? data.title : data.text;
+    if (share(platform, text, shareLink(data))) return Outcome::WebPage;
+  }
+  const QString all = shareText(data, true);
+  if (all.isEmpty()) return Outcome::Nothing;
+  QGuiApplication::clipboard()->setText(all);
+  if (view)
+    Toast::showToast(QStringLiteral("没有找到%1，分享内容已复制，可以粘贴给朋友").arg(platformName(platform)), view, true, 2.0);
+  return Outcome::Clipboard;
 }

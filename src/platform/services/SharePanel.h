@@ -1,0 +1,73 @@
+#pragma once
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "platform/ui/View.h"
+
+class Button;
+class ImageView;
+class Label;
+
+// A link a share carries besides its page address: a web page (kind 0) or a
+// music link (kind 3). Absent while the kind is negative.
+struct ShareUrlResource {
+  int resourceType = -1;
+  QString url;
+  bool isSet() const { return resourceType >= 0 && !url.isEmpty(); }
+};
+
+// What one share sends: text, picture, title and page address, and the URL
+// resources of the share and of the WeChat timeline.
+struct ShareData {
+  QString text;
+  QPixmap image;
+  QString title;
+  QString url;
+  ShareUrlResource urlResource;
+  ShareUrlResource wxTimelineUrlResource;
+};
+
+// The owner of a share panel: it fills in the share data of the platform the
+// user picked, and hears when the panel has closed.
+class SharePanelDelegate {
+ public:
+  virtual ~SharePanelDelegate() = default;
+  virtual void didSelectSnsPlatform(const QString& platform, ShareData& data) {}
+  virtual void didCloseSharePanel() {}
+};
+
+// The share panel: a box over a dimmed view with the share's text and picture,
+// one button per platform and a cancel button. A tap on a platform asks the
+// delegate for that platform's data, hands it to the share client and closes
+// the panel; a tap beside the box or on cancel closes it. The panel deletes
+// itself once closed.
+class SharePanel : public View {
+  Q_OBJECT
+ public:
+  SharePanel(QWidget* over, const QString& text, const QPixmap& image, const QStringList& platforms,
+             SharePanelDelegate* delegate);
+  ~SharePanel() override;
+
+  QStringList platforms() const { return platforms_; }
+  Button* buttonForPlatform(const QString& platform) const;
+  View* box() const { return box_; }
+  // Picks a platform as its button does.
+  void selectPlatform(const QString& platform);
+  // Closes the panel (once): tells the delegate and lets go of it.
+  void close();
+  bool isClosed() const { return closed_; }
+
+ protected:
+  void mousePressEvent(class QMouseEvent* e) override;
+
+ private:
+  QString text_;
+  QPixmap image_;
+  QStringList platforms_;
+  SharePanelDelegate* delegate_ = nullptr;
+  View* box_ = nullptr;
+  QList<Button*> buttons_;
+  bool closed_ = false;
+};
