@@ -146,7 +146,7 @@ TEST_F(SongInfoTest, SharePanelSendsAndKeepsThePopupWhileUp) {
   const QString copied = QGuiApplication::clipboard()->text();
   EXPECT_TRUE(copied.startsWith(QStringLiteral("丑小鸭\n我正在用"))) << copied.toStdString();
   EXPECT_TRUE(copied.contains("#wechat_music_url="));
-  EXPECT_TRUE(Toast::currentText(popup->view()).contains(QStringLiteral("微信好友")));
+  EXPECT_EQ(Toast::currentText(popup->view()), QStringLiteral("这里没有安装微信，分享内容已复制，可以粘贴给朋友"));
   QDesktopServices::unsetUrlHandler("mailto");
 
   // Closed: an outside tap dismisses again.

@@ -105,6 +105,13 @@ QString ShareClient::platformName(const QString& platform) {
   return names.value(platform, platform);
 }
 
+QString ShareClient::platformAppName(const QString& platform) {
+  if (platform == QLatin1String("qq") || platform == QLatin1String("qzone")) return QStringLiteral("QQ");
+  if (platform.startsWith(QLatin1String("wx"))) return QStringLiteral("微信");
+  if (platform == QLatin1String("sina")) return QStringLiteral("微博");
+  return platformName(platform);
+}
+
 bool ShareClient::isPlatformAppInstalled(const QString&) { return false; }
 
 QUrl ShareClient::mailUrl(const ShareData& data) {
@@ -139,6 +146,7 @@ ShareClient::Outcome ShareClient::postShare(const QString& platform, const Share
   if (all.isEmpty()) return Outcome::Nothing;
   QGuiApplication::clipboard()->setText(all);
   if (view)
-    Toast::showToast(QStringLiteral("没有找到%1，分享内容已复制，可以粘贴给朋友").arg(platformName(platform)), view, true, 2.0);
+    Toast::showToast(QStringLiteral("这里没有安装%1，分享内容已复制，可以粘贴给朋友").arg(platformAppName(platform)), view,
+                     true, 2.0);
   return Outcome::Clipboard;
 }

@@ -48,6 +48,8 @@ class ShareClient {
                                              SharePanelDelegate* delegate);
   // The platform's name as the panel shows it ("QQ空间" ...).
   static QString platformName(const QString& platform);
+  // The app a platform shares through ("微信" for both WeChat platforms).
+  static QString platformAppName(const QString& platform);
   // No platform's own app is on this machine.
   static bool isPlatformAppInstalled(const QString& platform);
   enum class Outcome { Mail, WebPage, Clipboard, Nothing };
