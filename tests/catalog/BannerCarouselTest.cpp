@@ -119,9 +119,9 @@ TEST_F(CatalogTest, EachBannerKindReachesItsAction) {
   tap(5);
   auto* popup = qobject_cast<SongInfoViewController*>(f->presentedViewController());
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->songId, 1045);
+  EXPECT_EQ(popup->currentSong->songId, "1045");
   EXPECT_EQ(popup->cellType, -11);
-  EXPECT_EQ(popup->delegate, static_cast<SongInfoViewDelegate*>(f));
+  EXPECT_EQ(popup->delegate(), static_cast<SongInfoViewDelegate*>(f));
   EXPECT_EQ(popup->modalTransitionStyle(), ViewController::TransitionStyle::CrossDissolve);
   f->dismissViewControllerAnimated(false);
   tap(6);
