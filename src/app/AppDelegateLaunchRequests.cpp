@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QScreen>
 #include <QSysInfo>
+#include <algorithm>
+#include <cmath>
 
 #include "Utils/UIDeviceIdentifierAddition.h"
 #include "api/ApiBaseHelper.h"
@@ -22,7 +24,7 @@
 #include "api/ApiWenloPreloadHelper.h"
 #include "app/AppDelegateInternal.h"
 #include "app/AppServiceKeys.h"
-#include "app/StatusPollThread.h"
+#include "platform/AppLifecycle.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
@@ -34,6 +36,8 @@
 using namespace AppDelegateInternal;
 
 namespace {
+// The server may shorten the status poll, but not below ten seconds.
+constexpr double kShortestPollIntervalMs = 10000.0;
 // "(null)" for an absent device text, as the ping and the device report send it.
 QString orNullText(const QString& s) { return s.isEmpty() ? QStringLiteral("(null)") : s; }
 }  // namespace
@@ -132,15 +136,6 @@ void AppDelegate::loadHotKeywords() {
   call.sendRequestWithXMLDelegate(this);
 }
 
-void AppDelegate::requestUserStatus() {
-  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, QStringLiteral("qiv.checkNewCount"));
-  call.addParam(statusNeedText(), QStringLiteral("need"));
-  call.addDevicePara();
-  // Sent on the poll thread, the answer comes back there; the loop waits for it.
-  StatusPollThread* poll = StatusPollThread::current();
-  if (call.sendRequestWithXMLDelegate(this) && poll) poll->beginRequest();
-}
-
 void AppDelegate::sendDeviceToken(const QString& token) {
   ApiQivRegDeviceHelper call(ApiBaseHelper::kRequestType);
   const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio() : QSize(1024, 768);
@@ -220,7 +215,6 @@ void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const 
     answer.setResponse(response);
     answer.checkHttpResponse();
   } else if (method == QLatin1String("qiv.checkNewCount")) {
-    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
     ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
     if (answer.checkHttpResponse() == 0 && answer.retcode() == 0) handleStatusResult(answer.resultMap());
@@ -228,17 +222,9 @@ void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const 
 }
 
 void AppDelegate::requestDidFinishWithoutAnswer(const XmlRpcRequest& request) {
-  // The poll waits for its open status calls before it stops; a call that
-  // ended without an answer is closed too.
-  if (request.method() == QLatin1String("qiv.checkNewCount")) {
-    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
-  }
 }
 
 void AppDelegate::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
-  if (request.method() == QLatin1String("qiv.checkNewCount")) {
-    if (StatusPollThread* poll = StatusPollThread::current()) poll->endRequest();
-  }
   if (request.method() == ApiWenloPreloadHelper::methodName()) QivConfigUtil::updateDownloadLimitDayCount();
   ApiBaseHelper::reportRequestFailure(error);
 }
@@ -252,10 +238,17 @@ void AppDelegate::handlePreloadResult(const QVariantMap& result) {
   updateFeature = textOf(product.value(QStringLiteral("new_feature")));
 
   const QVariantMap setting = result.value(QStringLiteral("setting")).toMap();
-  const double interval = setting.value(QStringLiteral("interval_time_msgupdate")).toDouble();
-  if (interval > 0 && interval / 60000.0 != intervalForMessageUpdate) {
-    intervalForMessageUpdate = interval / 60000.0;
-    setUpdateVIPStateTimer();
+  // The server's poll interval (milliseconds): only a finite, positive value
+  // is taken, and never one shorter than the shortest poll we allow.
+  bool numeric = false;
+  const double interval = setting.value(QStringLiteral("interval_time_msgupdate")).toDouble(&numeric);
+  if (numeric && std::isfinite(interval) && interval > 0) {
+    const double minutes = std::max(interval, kShortestPollIntervalMs) / 60000.0;
+    if (minutes != intervalForMessageUpdate) {
+      intervalForMessageUpdate = minutes;
+      // In the background no poll runs: the new interval applies on return.
+      if (AppLifecycle::shared()->state() == AppLifecycle::State::Active) setUpdateVIPStateTimer();
+    }
   }
 
   const QVariant offered = product.value(QStringLiteral("prd_version"));

@@ -35,6 +35,14 @@ void AppDelegate::setOpenUrlHandler(std::function<void(const QUrl&)> handler) {
 }
 
 void AppDelegate::openExternalUrl(const QUrl& url) {
+  // Addresses come from the server and from pushes: only web pages go to the
+  // desktop's opener, never local files, shares or other registered handlers.
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+      url.host().isEmpty()) {
+    qCWarning(lcApp) << "not opening a non-web address:" << url.toString(QUrl::RemoveUserInfo);
+    return;
+  }
   if (g_openUrlHandler) {
     g_openUrlHandler(url);
     return;

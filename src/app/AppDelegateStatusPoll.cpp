@@ -2,8 +2,14 @@
 // answer changes (counts, an expired log-in).
 #include "app/AppDelegate.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "api/ApiBaseHelper.h"
+#include "api/ApiQivGeneralHelper.h"
 #include "app/AppDelegateInternal.h"
 #include "app/StatusPollThread.h"
+#include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
@@ -13,11 +19,65 @@ using namespace AppDelegateInternal;
 
 namespace {
 const QString kLoginNoticeTitle = QStringLiteral("登录提示");
+// The poll's interval before the server names one (minutes).
+constexpr double kDefaultPollMinutes = 10.0;
+
+// One status call. It tells the poll that sent it when the call has ended,
+// exactly once: an HTTP failure with a body is reported both as a failure and
+// as an answer, and counting both would end another call that is still open.
+// Everything else goes on to the hub. It lives on the sending thread and goes
+// when its call has ended.
+class StatusCall : public QObject, public XmlRpcConnectionDelegate {
+ public:
+  StatusCall(AppDelegate* app, StatusPollThread* poll) : app_(app), poll_(poll) {
+    if (poll_) poll_->beginRequest();
+  }
+  void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override {
+    end();
+    if (app_) app_->requestDidReceiveResponse(request, response);
+  }
+  void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override {
+    end();
+    if (app_) app_->requestDidFailWithError(request, error);
+  }
+  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override {
+    end();
+    if (app_) app_->requestDidFinishWithoutAnswer(request);
+  }
+  // The call could not be sent: nothing will report it.
+  void abandon() {
+    end();
+    delete this;
+  }
+
+ private:
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    if (poll_) poll_->endRequest();
+    deleteLater();  // after the rest of this report
+  }
+  QPointer<AppDelegate> app_;
+  QPointer<StatusPollThread> poll_;
+  bool ended_ = false;
+};
 }  // namespace
+
+void AppDelegate::requestUserStatus() {
+  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, QStringLiteral("qiv.checkNewCount"));
+  call.addParam(statusNeedText(), QStringLiteral("need"));
+  call.addDevicePara();
+  // Sent on the poll thread, the answer comes back there; the poll's loop
+  // waits for it before it ends.
+  auto* status = new StatusCall(this, StatusPollThread::current());
+  if (!call.sendRequestWithXMLDelegate(status)) status->abandon();
+}
 
 void AppDelegate::setUpdateVIPStateTimer() {
   stopUpdateVIPStateTimer();
-  const qint64 intervalMs = qint64(intervalForMessageUpdate * 60.0 * 1000.0);
+  double minutes = intervalForMessageUpdate;
+  if (!std::isfinite(minutes) || minutes <= 0) minutes = kDefaultPollMinutes;
+  const qint64 intervalMs = std::llround(std::min(minutes, 24.0 * 60.0) * 60.0 * 1000.0);
   QPointer<AppDelegate> self(this);
   auto* poll = new StatusPollThread(intervalMs, [self] {
     if (self) self->requestUserStatus();

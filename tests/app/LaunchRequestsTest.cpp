@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
+#include <limits>
 
 #include "ShellFixture.h"
 #include "app/AppDelegate.h"
 #include "app/StatusPollThread.h"
 #include "messages/AlertPushMsg.h"
+#include "platform/AppLifecycle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -84,6 +88,49 @@ TEST_F(LaunchRequestsTest, ANewIntervalRestartsTheOnePoll) {
   EXPECT_EQ(app()->updateVIPStatusTimer->intervalMs(), 300000);
   EXPECT_TRUE(waitUntil([&] { return first.isNull(); }, 3000));
   EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 3000));
+}
+
+TEST_F(LaunchRequestsTest, OnlyAFiniteIntervalIsTakenAndNeverBelowTenSeconds) {
+  struct Case {
+    QVariant value;
+    double minutes;  // what the poll runs at afterwards
+  };
+  app()->intervalForMessageUpdate = 10;
+  for (const Case& c : {Case{"inf", 10}, Case{"-inf", 10}, Case{"nan", 10}, Case{"1e400", 10},
+                        Case{"abc", 10}, Case{1, 10000 / 60000.0}, Case{"9999.5", 10000 / 60000.0},
+                        Case{120000, 2}, Case{"60000", 1}}) {
+    app()->handlePreloadResult(preload({{"interval_time_msgupdate", c.value}}));
+    EXPECT_DOUBLE_EQ(app()->intervalForMessageUpdate, c.minutes) << c.value.toString().toStdString();
+    if (app()->updateVIPStatusTimer)
+      EXPECT_EQ(app()->updateVIPStatusTimer->intervalMs(), qint64(c.minutes * 60000.0 + 0.5))
+          << c.value.toString().toStdString();
+  }
+  // A value set in the hub that is not a number still gives a sane poll.
+  app()->intervalForMessageUpdate = std::numeric_limits<double>::infinity();
+  app()->setUpdateVIPStateTimer();
+  ASSERT_TRUE(app()->updateVIPStatusTimer);
+  EXPECT_EQ(app()->updateVIPStatusTimer->intervalMs(), 10 * 60000);
+  app()->stopUpdateVIPStateTimer();
+}
+
+TEST_F(LaunchRequestsTest, APreloadAnswerInTheBackgroundStartsNoPoll) {
+  struct BackToForeground {
+    ~BackToForeground() { AppLifecycle::shared()->enterForeground(); }
+  } restore;
+  AppLifecycle::shared()->enterBackground();
+  app()->applicationDidEnterBackground();
+  ASSERT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 3000));
+  app()->handlePreloadResult(preload({{"interval_time_msgupdate", 300000}}));
+  EXPECT_EQ(app()->intervalForMessageUpdate, 5);  // taken for the return
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(app()->updateVIPStatusTimer);
+  EXPECT_EQ(StatusPollThread::runningCount(), 0);
+  AppLifecycle::shared()->enterForeground();
+  app()->applicationWillEnterForeground();
+  ASSERT_TRUE(app()->updateVIPStatusTimer);
+  EXPECT_EQ(app()->updateVIPStatusTimer->intervalMs(), 300000);
+  app()->stopUpdateVIPStateTimer();
 }
 
 TEST_F(LaunchRequestsTest, TheFeatureSwitchDrivesTheParentalGate) {
@@ -222,6 +269,40 @@ TEST_F(LaunchRequestsTest, StatusCallsEndedWithoutAnAnswerDoNotHoldThePollsStop)
   QThread::msleep(200);
   app()->stopUpdateVIPStateTimer();
   EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 0; }, 3000));
+  server.stop();
+}
+
+TEST_F(LaunchRequestsTest, AFailedStatusCallWithABodyEndsOnlyItself) {
+  // An HTTP failure that carries a body is reported as a failure and as an
+  // answer. While a second status call is still open, a stopped poll must
+  // go on waiting for that one.
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  app()->selectedAPIURL = server.apiUrl();
+  server.setMisbehaviour("qiv.checkNewCount",
+                         {.delayMs = 300, .httpStatus = 500, .httpBody = "<methodResponse/>", .times = 1});
+  std::atomic<int> sent{0};
+  QElapsedTimer since;
+  QPointer<StatusPollThread> poll = new StatusPollThread(20, [&] {
+    if (sent == 0) {
+      ++sent;
+      since.start();
+      app()->requestUserStatus();  // answered with 500 and a body after 0.3 s
+    } else if (sent == 1 && statusCalls(server) == 1 && since.elapsed() > 120) {
+      ++sent;
+      server.setMisbehaviour("qiv.checkNewCount", {.delayMs = 2500});
+      app()->requestUserStatus();  // the slow one, still open when the first ends
+    }
+  });
+  poll->start();
+  ASSERT_TRUE(waitUntil([&] { return statusCalls(server) == 2; }, 5000));
+  QThread::msleep(800);  // the first call has failed and been answered by now
+  QCoreApplication::processEvents();
+  poll->stop();
+  QThread::msleep(400);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(poll && poll->isRunning()) << "the poll ended while a status call was open";
+  EXPECT_TRUE(waitUntil([&] { return poll.isNull(); }, 8000));
   server.stop();
 }
 

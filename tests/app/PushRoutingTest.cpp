@@ -53,6 +53,16 @@ TEST_F(PushRoutingTest, EachKindOfPayloadOpensItsScreen) {
 
   hub->pushWithNotification({{"objtype", "web"}, {"url", "http://www.example.com/"}});
   EXPECT_EQ(openedUrls, QStringList{"http://www.example.com/"});
+  // Only web pages reach the desktop's opener: local files, shares, other
+  // handlers and addresses without a host are dropped.
+  for (const char* other : {"file:///etc/passwd", "smb://host/share", "x-handler:run", "https:///nohost",
+                            "javascript:alert(1)", "/home/user/file.txt"}) {
+    hub->pushWithNotification({{"objtype", "web"}, {"url", other}});
+    EXPECT_EQ(openedUrls.size(), 1) << other;
+  }
+  hub->pushWithNotification({{"objtype", "web"}, {"url", "HTTPS://www.example.com/a"}});
+  EXPECT_EQ(openedUrls.size(), 2);
+  openedUrls.removeLast();
 
   const int panes = hub->psstackedVC->viewControllers().size();
   hub->pushWithNotification({{"objtype", "nothing-we-know"}});
