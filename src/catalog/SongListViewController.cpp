@@ -1,16 +1,83 @@
+// The story list pane: its openers, head and body, the list request, its
+// answers and failures.
 #include "catalog/SongListViewController.h"
 
+#include <QPainterPath>
+#include <QRegion>
+
+#include "api/ApiWenloGetAudioListHelper.h"
+#include "app/AppDelegate.h"
+#include "app/HomeViewController.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/PullRefreshView.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/View.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivDBUtil.h"
+#include "views/LoadCell.h"
+#include "views/SceneSongCell.h"
+#include "views/StoshelIndicator.h"
+
+namespace {
+
+constexpr int kPageSize = 20;
+const QString kSameAge = QStringLiteral("sameage-play");
+const QString kLatest = QStringLiteral("update");
+const QString kByTopic = QStringLiteral("audiolist-bytopic");
+
+// One list request: the pane's delegate for that call only. Dropping it (a
+// pull-down during a load) drops its answer, since a delegate that is gone
+// hears nothing.
+class ListRequest : public QObject, public XmlRpcConnectionDelegate {
+ public:
+  explicit ListRequest(SongListViewController* pane) : QObject(pane), pane_(pane) {}
+  void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override {
+    if (pane_) pane_->requestDidReceiveResponse(request, response);
+    deleteLater();
+  }
+  void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override {
+    if (pane_) pane_->requestDidFailWithError(request, error);
+    deleteLater();
+  }
+  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override {
+    if (pane_) pane_->requestDidFinishWithoutAnswer(request);
+    deleteLater();
+  }
+
+ private:
+  QPointer<SongListViewController> pane_;
+};
+
+}  // namespace
+
+// --- openers ---------------------------------------------------------------------------------
+
 SongListViewController::SongListViewController(const QString& category, const QString& catTitel, QObject* parent)
-    : NotBuiltYetController(QStringLiteral("分类故事"), QRect(0, 0, 820, 624), parent),
-      category(category),
-      catTitel(catTitel),
-      catfilter(category),
-      catName(catTitel) {}
+    : ViewController(parent), category(category), catTitel(catTitel) {
+  listType = kLatest;
+  catfilter = category;
+  catName = catTitel;
+  isSmallBanner = true;
+  eventLabel = QStringLiteral("ad_%1").arg(category);
+  setTitle(catTitel);
+}
 
 SongListViewController* SongListViewController::initWithListType(const QString& listType, const QString& titel,
-                                                                 const QColor&) {
+                                                                 const QColor& headColor) {
   auto* pane = new SongListViewController(QString(), titel);
   pane->listType = listType;
+  pane->catfilter.clear();
+  pane->headColor = headColor;
+  pane->isSmallBanner = !titel.isEmpty();
+  pane->eventLabel = titel.isEmpty() ? listType : QStringLiteral("top_%1").arg(listType);
   return pane;
 }
 
@@ -19,12 +86,374 @@ SongListViewController* SongListViewController::initWithListTypeCateId(const QSt
   auto* pane = new SongListViewController(QString(), titel);
   pane->listType = listType;
   pane->topicId = cateId;
+  pane->catfilter.clear();
+  pane->eventLabel = QStringLiteral("%1_%2").arg(listType, cateId);
   return pane;
 }
 
-SongListViewController* SongListViewController::initWithCategory(const QVariantMap& category, const QColor&) {
-  auto* pane = new SongListViewController(category.value(QStringLiteral("cat_code")).toString(),
-                                          category.value(QStringLiteral("cat_name")).toString());
-  pane->listType = QStringLiteral("update");
+SongListViewController* SongListViewController::initWithCategory(const QVariantMap& record, const QColor& headColor) {
+  const QString code = record.value(QStringLiteral("cat_code")).toString();
+  auto* pane = new SongListViewController(QString(), record.value(QStringLiteral("cat_name")).toString());
+  pane->catfilter = code;
+  pane->headColor = headColor;
+  pane->needChangeAge = true;
+  pane->eventLabel = QStringLiteral("category_%1").arg(code);
   return pane;
+}
+
+SongListViewController::~SongListViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  if (refreshHeader) refreshHeader->onTrigger = nullptr;
+  if (refreshFooter) refreshFooter->onTrigger = nullptr;
+  delete errorPage.data();
+  delete pendingRequest_.data();
+}
+
+// --- building -------------------------------------------------------------------------------
+
+void SongListViewController::loadView() {
+  auto* v = new View(QRectF(0, 0, 820, 624));
+  v->setObjectName(QStringLiteral("songListPane"));
+  v->setBackgroundColor(UIColor::rgb255(246, 254, 255));
+  // Only the top-left corner is rounded: the mask is 20 points larger than
+  // the pane to the right and below.
+  QPainterPath corner;
+  corner.addRoundedRect(QRectF(0, 0, 820 + 20, 624 + 20), 20, 20);
+  v->setMask(QRegion(corner.toFillPolygon().toPolygon()));
+  setView(v);
+  requestPage = 1;
+  filter = listType == kSameAge;
+  reloadHeadView();
+  reloadListView();
+  // Made before the first request leaves: a failure may come back at once.
+  errorPage = new ErrorPageView(QRectF(0, 0, bodyView->width(), bodyView->height()), songListTable->backgroundColor());
+  errorPage->setObjectName(QStringLiteral("errorPage"));
+  errorPage->setDelegate(this);
+  sendGetSongListRequest();
+}
+
+void SongListViewController::reloadHeadView() {
+  if (headView) headView->deleteLater();
+  if (isSmallBanner) {
+    headView = new View(QRectF(0, 0, 820, 50), view());
+    headView->setBackgroundColor(headColor.isValid() ? headColor : UIColor::rgb255(115, 225, 230));
+    auto* title = new Label(QRectF(0, 0, 820, 50), headView);
+    title->setObjectName(QStringLiteral("headTitle"));
+    title->setText(catName);
+    title->setTextAlignment(Qt::AlignHCenter);
+    title->setFont(UIFont::boldSystemFont(20));
+    title->setTextColor(UIColor::white());
+  } else {
+    headView = new View(QRectF(0, 0, 820, 124), view());
+    auto* picture = new ImageView(QRectF(0, 0, 820, 124), headView);
+    picture->setObjectName(QStringLiteral("headImage"));
+    if (listType == kSameAge) picture->setImage(UIImage::named(QStringLiteral("moreStories_sameAgeHead_Img")));
+    else if (listType == kLatest) picture->setImage(UIImage::named(QStringLiteral("moreStories_latesHead_Img")));
+  }
+  headView->setObjectName(QStringLiteral("headView"));
+  headView->show();
+}
+
+void SongListViewController::reloadListView() {
+  const qreal banner = headView ? headView->height() : 0;
+  songListArray.clear();
+  bodyView = new View(QRectF(0, banner, 820, 624 - banner), view());
+  bodyView->setObjectName(QStringLiteral("bodyView"));
+  songListTable = new TableView(QRectF(0, 0, 820, 624 - banner), bodyView);
+  songListTable->setObjectName(QStringLiteral("songListTable"));
+  songListTable->setBackgroundColor(UIColor::rgbF(0.9647, 0.99608, 1.0));
+  songListTable->setSeparatorStyle(TableView::SeparatorStyle::None);
+  songListTable->setSeparatorInsetLeft(0);
+  songListTable->setDataSource(this);
+  songListTable->setTableDelegate(this);
+  songListTable->setTableFooterView(new View(QRectF(0, 0, 820, 0)));
+
+  QPointer<SongListViewController> self(this);
+  refreshHeader = new PullRefreshView(songListTable, PullRefreshView::Position::Top);
+  refreshHeader->setObjectName(QStringLiteral("refreshHeader"));
+  refreshHeader->setBackgroundColor(songListTable->backgroundColor());
+  refreshHeader->setDateKey(QStringLiteral("SongList"));
+  refreshHeader->setDateFormat(QString());
+  refreshHeader->setTexts(QStringLiteral("下拉刷新..."), QStringLiteral("放手开始刷新"), QStringLiteral("加载中..."));
+  if (Label* status = refreshHeader->statusLabel()) {
+    // The status line stands level with the spinner, keeping its centre.
+    if (QWidget* spinner = refreshHeader->activityView())
+      status->move(status->x(), spinner->y() + spinner->height() / 2 - status->height() / 2);
+  }
+  refreshHeader->onTrigger = [self] {
+    if (self) self->refreshTableHeaderDidTriggerRefresh();
+  };
+  refreshFooter = new PullRefreshView(songListTable, PullRefreshView::Position::Bottom);
+  refreshFooter->setObjectName(QStringLiteral("refreshFooter"));
+  refreshFooter->setBackgroundColor(songListTable->backgroundColor());
+  refreshFooter->setTexts(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "));
+  refreshFooter->setDateFormat(QString());
+  // Loading more shows in the load-more row: the footer's spinner is out of sight.
+  if (QWidget* spinner = refreshFooter->activityView()) View::setFrameOf(spinner, QRectF(-30, 1, 11, 11));
+  if (refreshFooter->arrowView()) refreshFooter->arrowView()->hide();
+  refreshFooter->onTrigger = [self] {
+    if (self) self->refreshTableFooterDidTriggerLoadMore();
+  };
+  bodyView->show();
+}
+
+void SongListViewController::viewWillAppear(bool) {
+  auto& center = NotificationCenter::defaultCenter();
+  for (const char* name : {"ChangeToSongPlaying", "ChangePlayViewDownloadButton", "ChangePlayViewFavButton",
+                           "PlayListChanged", "ReloadSceneSong"}) {
+    center.removeObserver(this, QString::fromLatin1(name));
+    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadSongTableView(); });
+  }
+  // What changed while another pane covered this one shows again.
+  if (!songListArray.isEmpty()) reloadSongTableView();
+}
+
+void SongListViewController::viewDidDisappear(bool) { NotificationCenter::defaultCenter().removeObserver(this); }
+
+void SongListViewController::reloadSongTableView() {
+  if (songListTable) songListTable->reloadData();
+}
+
+// --- the list request ---------------------------------------------------------------------------
+
+QString SongListViewController::ageRangeFor(const QString& age) {
+  if (age.isEmpty() || age == QStringLiteral("10") || age == QStringLiteral("all")) return QStringLiteral("-1_99");
+  const int n = int(age.toDouble());
+  return QStringLiteral("%1_%2").arg(n).arg(n + 1);
+}
+
+QVariantMap SongListViewController::listRequestParameters() {
+  if (catfilter.isEmpty()) catfilter = QStringLiteral("all");
+  QVariantMap p;
+  p.insert(QStringLiteral("listtype"), listType);
+  if (listType == kByTopic) {
+    p.insert(QStringLiteral("topic_id"), topicId);
+    p.insert(QStringLiteral("age"), QStringLiteral("all"));
+  } else if (needChangeAge) {
+    p.insert(QStringLiteral("cate_age"), ageRangeFor(QivConfigUtil::getLocalCacheAge()));
+  } else {
+    p.insert(QStringLiteral("age"), QivConfigUtil::getBabyAge());
+  }
+  p.insert(QStringLiteral("catfilter"), catfilter);
+  p.insert(QStringLiteral("price"), QStringLiteral("0.0"));
+  p.insert(QStringLiteral("page"), QString::number(requestPage));
+  p.insert(QStringLiteral("pagesize"), QString::number(kPageSize));
+  return p;
+}
+
+void SongListViewController::sendGetSongListRequest() {
+  if (isLoading) return;
+  isLoading = true;
+  hasMore = true;
+  if (songListArray.isEmpty() && requestPage == 1) showLoadingOverlay();
+  if (errorPage) View::removeFromSuperview(errorPage);
+
+  ApiWenloGetAudioListHelper request(ApiBaseHelper::kRequestType);
+  const QVariantMap params = listRequestParameters();
+  for (auto it = params.begin(); it != params.end(); ++it) request.addParam(it.value(), it.key());
+  auto* call = new ListRequest(this);
+  pendingRequest_ = call;
+  ++requestSerial_;
+  if (!request.sendRequestWithXMLDelegate(call)) {
+    // No endpoint: nothing went out, so nothing will come back.
+    delete call;
+    endLoadWithFailure();
+  }
+}
+
+void SongListViewController::showLoadingOverlay() {
+  if (!bodyView) return;
+  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(bodyView, true);
+  hud->setMode(ProgressHUD::Mode::CustomView);
+  hud->setCustomView(new StoshelIndicator());
+  hud->setBoxColor(UIColor::clear());
+}
+
+void SongListViewController::hideLoadingOverlay() {
+  if (bodyView) ProgressHUD::hideHUDForView(bodyView, true);
+}
+
+void SongListViewController::showTextOverlay(const QString& text) {
+  AppDelegate* app = AppDelegate::shared();
+  QWidget* host = app->homeVC && app->homeVC->isViewLoaded() ? app->homeVC->view() : view();
+  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(host, true);
+  hud->setMode(ProgressHUD::Mode::Text);
+  hud->setLabelText(text);
+  hud->hide(true, 1.0);
+}
+
+// --- answers ------------------------------------------------------------------------------------------
+
+void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  if (request.method() != ApiWenloGetAudioListHelper::methodName()) {
+    isLoading = false;
+    return;
+  }
+  finishRefresh();
+  Dispatch::main([self = QPointer<SongListViewController>(this)] {
+    if (self) self->finishLoadMore();
+  });
+  ApiWenloGetAudioListHelper answer(ApiBaseHelper::kResponseType);
+  answer.setResponse(response);
+  // A fault, or a body that decodes to nothing, brings no list: it ends the
+  // load like a failure, so the overlay never stays.
+  if (response.isFault() || answer.checkHttpResponse() != 0 || answer.result().typeId() != QMetaType::QVariantMap) {
+    endLoadWithFailure();
+    return;
+  }
+  if (answer.retcode() != 0) {
+    isLoading = false;
+    hideLoadingOverlay();
+    // The load-more row must not spin for an answer that has come.
+    if (loadCell && loadCell->type() == 8) setLoadCellFailed();
+    return;
+  }
+  const QVariantMap result = answer.resultMap();
+  const QVariant audios = result.value(QStringLiteral("audios"));
+  const QString domain = result.value(QStringLiteral("audio_domain")).toString();
+  const quint64 serial = requestSerial_;
+  QPointer<SongListViewController> self(this);
+  Dispatch::global(
+      [self, audios, domain, serial] {
+        QList<SongPtr> kept;
+        // A missing or null list counts as an empty page.
+        for (const QVariant& record : audios.toList()) {
+          SongPtr s = Song::initWithDictionary(record, domain);
+          if (s && s->sid != -1) kept << s;
+        }
+        if (!kept.isEmpty()) QivDBUtil::addSongsList(kept);
+        Dispatch::main([self, kept, serial] {
+          // A pull-down since this answer left asked for a new page 1.
+          if (!self || serial != self->requestSerial_) return;
+          self->takeStories(kept);
+        });
+      },
+      Dispatch::Priority::High);
+}
+
+void SongListViewController::takeStories(const QList<SongPtr>& stories) {
+  pendingRequest_ = nullptr;
+  // Cleared before the table reloads: a reload that shows the load-more row
+  // asks for the next page at once.
+  isLoading = false;
+  hideLoadingOverlay();
+  if (errorPage) View::removeFromSuperview(errorPage);
+  hasMore = stories.size() >= kPageSize;
+  if (!stories.isEmpty()) {
+    if (requestPage == 1) {
+      songListArray = stories;
+      closeOpenPanel(false);
+    } else if (filter) {
+      for (const SongPtr& s : stories)
+        if (!Audio::contains(songListArray, s)) songListArray << s;
+    } else {
+      songListArray << stories;
+    }
+    ++requestPage;
+    reloadSongTableView();
+  } else if (requestPage == 1) {
+    if (errorPage) errorPage->showErrorPageWithType(ErrorPageView::NoContent);
+  } else {
+    setLoadCellFailed();
+  }
+}
+
+void SongListViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) {
+  endLoadWithFailure();
+  finishRefresh();
+  finishLoadMore();
+}
+
+void SongListViewController::endLoadWithFailure() {
+  pendingRequest_ = nullptr;
+  isLoading = false;
+  hideLoadingOverlay();
+  setLoadCellFailed();
+  if (songListArray.isEmpty() && errorPage) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
+}
+
+void SongListViewController::setLoadCellFailed() {
+  if (!loadCell) return;
+  loadCell->setType(10);
+  loadCell->spinner->stopAnimating();
+}
+
+void SongListViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
+  pendingRequest_ = nullptr;
+  isLoading = false;
+  hideLoadingOverlay();
+  // The row fails first: the reloads that follow must not ask again.
+  setLoadCellFailed();
+  finishRefresh();
+  Dispatch::main([self = QPointer<SongListViewController>(this)] {
+    if (self) self->finishLoadMore();
+  });
+
+  const QString codeEvent = QStringLiteral("http_request_code");
+  const bool ours = request.method() == ApiWenloGetAudioListHelper::methodName();
+  const bool empty = songListArray.isEmpty();
+  if (error.isHttp()) {
+    Analytics::event(codeEvent, QString::number(error.code()));
+  } else if (error.domain() == NetworkError::kURLDomain && ours) {
+    if (error.isNoNetwork()) {
+      if (empty) errorPage->showErrorPageWithType(ErrorPageView::NoNetwork);
+      else showTextOverlay(QStringLiteral("暂无网络，请设置网络后重试"));
+      Analytics::event(codeEvent, QStringLiteral("no_network"));
+    } else if (error.isTimedOut()) {
+      if (empty) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
+      else showTextOverlay(QStringLiteral("连接超时，请重试"));
+      Analytics::event(codeEvent, QStringLiteral("request_time_out"));
+    }
+  } else if (error.isConnection() && ours) {
+    if (empty) errorPage->showErrorPageWithType(ErrorPageView::NetError);
+    else showTextOverlay(QStringLiteral("网络异常，请设置网络后重试"));
+    Analytics::event(codeEvent, QStringLiteral("net_error"));
+  }
+  Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
+}
+
+// --- refresh and load-more ---------------------------------------------------------------------------
+
+void SongListViewController::refreshTableHeaderDidTriggerRefresh() {
+  // A load under way answers for the list as it was asked: it is dropped and
+  // page 1 is asked for anew.
+  if (isLoading) {
+    delete pendingRequest_.data();
+    pendingRequest_ = nullptr;
+    ++requestSerial_;
+    isLoading = false;
+  }
+  requestPage = 1;
+  sendGetSongListRequest();
+}
+
+void SongListViewController::refreshTableFooterDidTriggerLoadMore() {
+  if (loadCell && loadCell->type() == 10 && hasMore) {
+    sendGetSongListRequest();
+    loadCell->setType(8);
+    loadCell->spinner->startAnimating();
+    return;
+  }
+  Dispatch::main([self = QPointer<SongListViewController>(this)] {
+    if (self) self->finishLoadMore();
+  });
+}
+
+void SongListViewController::finishRefresh() {
+  if (refreshHeader && refreshHeader->isLoading()) refreshHeader->finishLoading();
+  reloadSongTableView();
+}
+
+void SongListViewController::finishLoadMore() {
+  if (refreshFooter && refreshFooter->isLoading()) refreshFooter->finishLoading();
+  reloadSongTableView();
+}
+
+// --- error page --------------------------------------------------------------------------------------------
+
+QWidget* SongListViewController::viewToShowErrorPage() { return bodyView; }
+
+void SongListViewController::resendRequest() {
+  sendGetSongListRequest();
+  reloadSongTableView();
 }

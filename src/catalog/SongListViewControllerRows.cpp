@@ -1,0 +1,143 @@
+// The story list pane's table: rows, the end row, action panels, playing and
+// the detail popup.
+#include "app/AppDelegate.h"
+#include "catalog/SongInfoViewController.h"
+#include "catalog/SongListViewController.h"
+#include "download/QivSongUtil.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "player/SongViewController.h"
+#include "views/LoadCell.h"
+#include "views/SceneSongCell.h"
+
+namespace {
+constexpr qreal kRowHeight = 114;
+constexpr qreal kEndRowHeight = 52;
+}  // namespace
+
+qint64 SongListViewController::numberOfRowsInSection(TableView*, qint64) {
+  return songListArray.isEmpty() ? 0 : songListArray.size() + 1;
+}
+
+qreal SongListViewController::heightForRowAtIndexPath(TableView* table, const IndexPath& path) {
+  if (path.row < songListArray.size()) return kRowHeight;
+  // The end row shows only under a list that fills the table.
+  return songListArray.size() * kRowHeight >= table->height() ? kEndRowHeight : 0;
+}
+
+TableViewCell* SongListViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {
+  const qint64 row = path.row;
+  if (row < songListArray.size()) {
+    auto* cell = static_cast<SceneSongCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("SongCell")));
+    if (!cell) {
+      cell = new SceneSongCell(TableViewCell::Style::Default, rowLayout(), QStringLiteral("SongCell"));
+      cell->setSelectionStyle(TableViewCell::SelectionStyle::Blue);
+      cell->setDelegate(this);
+      cell->showMoreBtn->addTarget(this, [this](Button* b) { tapShowMore(b); });
+    }
+    cell->setTag(int(row) + 500);
+    cell->playBtn->setTag(int(row));
+    cell->showMoreBtn->setTag(int(row));
+    cell->setSongData(songListArray.at(row), view(), -4, row);
+    // A reused row carries the panel of the row it showed before: only the
+    // remembered row shows its panel out.
+    if (row == openPanelRow_) {
+      if (!cell->isMoreButtonViewOut()) cell->outMoreButtonViewAnimated(false);
+      showMoreViewCell = cell;
+    } else if (cell->isMoreButtonViewOut()) {
+      cell->inMoreButtonViewAnimated(false);
+    }
+    return cell;
+  }
+  if (hasMore) {
+    const bool failed = loadCell && loadCell->type() == 10;
+    auto* cell = static_cast<LoadCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("LoadCell")));
+    if (!cell) cell = new LoadCell(QStringLiteral("LoadCell"));
+    cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
+    loadCell = cell;
+    if (failed) {
+      // "加载失败请下拉重试" stays until a pull-up or pull-down asks again.
+      cell->setType(10);
+      cell->spinner->stopAnimating();
+    } else {
+      cell->setType(8);
+      cell->spinner->startAnimating();
+      sendGetSongListRequest();
+    }
+    return cell;
+  }
+  auto* end = static_cast<WarningCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("WarningCell")));
+  if (!end) end = new WarningCell(QStringLiteral("WarningCell"), QPointF(table->width() / 2, 26));
+  return end;
+}
+
+// --- detail popup -------------------------------------------------------------------------------
+
+void SongListViewController::didSelectRowAtIndexPath(TableView* table, const IndexPath& path) {
+  if (path.row >= songListArray.size()) return;
+  table->deselectRowAtIndexPath(path, true);
+  auto* popup = new SongInfoViewController(songListArray.at(path.row), -4);
+  popup->setModalPresentationStyle(PresentationStyle::OverFullScreen);
+  popup->setModalTransitionStyle(TransitionStyle::CrossDissolve);
+  presentViewController(popup, true);
+  popup->setDelegate(this);
+  songInfoPopup = popup;
+  Analytics::event(QStringLiteral("audio_click"), eventLabel);
+}
+
+// --- playing --------------------------------------------------------------------------------------
+
+void SongListViewController::playSong(const std::shared_ptr<Audio>& song, qint64 cellType) {
+  if (cellType != -4 || !song) return;
+  SongViewController* engine = AppDelegate::shared()->songVC;
+  if (!engine || engine->isCurrentPlayingSongEqualTo(song)) return;
+  engine->loadSceneAllSongs(getResultSongArray(), song, -4);
+}
+
+QList<AudioPtr> SongListViewController::getResultSongArray() const {
+  QList<AudioPtr> list;
+  for (const SongPtr& s : songListArray) {
+    list << s;
+    if (QivSongUtil::isSongMultichapter(s))
+      for (const ChapterPtr& c : s->chapterSongs) list << c;
+  }
+  return list;
+}
+
+// --- action panels --------------------------------------------------------------------------------
+
+void SongListViewController::tapShowMore(Button* sender) {
+  if (!sender || !songListTable) return;
+  auto* row = qobject_cast<SceneSongCell*>(songListTable->cellForRowAtIndexPath(IndexPath::forRow(sender->tag())));
+  if (!row) return;
+  if (!showMoreViewCell) {
+    row->outMoreButtonViewAnimated(true);
+    showMoreViewCell = row;
+    openPanelRow_ = sender->tag();
+    return;
+  }
+  showMoreViewCell->inMoreButtonViewAnimated(true);
+  if (showMoreViewCell != row) {
+    row->outMoreButtonViewAnimated(true);
+    showMoreViewCell = row;
+    openPanelRow_ = sender->tag();
+  } else {
+    showMoreViewCell = nullptr;
+    openPanelRow_ = -1;
+  }
+}
+
+void SongListViewController::closeOpenPanel(bool animated) {
+  if (showMoreViewCell) showMoreViewCell->inMoreButtonViewAnimated(animated);
+  showMoreViewCell = nullptr;
+  openPanelRow_ = -1;
+}
+
+void SongListViewController::scrollViewWillBeginDragging(ScrollView*) { closeOpenPanel(true); }
+
+void SongListViewController::scrollViewDidScroll(ScrollView* scroll) {
+  // Scrolling by the user closes the open panel; moves made by the table
+  // itself (a reload keeping its offset in range) leave it.
+  if (scroll && (scroll->isDragging() || scroll->isDecelerating())) closeOpenPanel(true);
+}
