@@ -1,6 +1,11 @@
 // Scrolling a 1,000-row table of story rows with pictures under the offscreen
 // platform: each frame moves the offset by 37 points (about 2,200 points a
 // second at 60 frames) and paints the table. Reports frame times.
+//
+// BM_ScrollStoryTable: a plain row of labels and pictures (the toolkit alone).
+// BM_ScrollSceneSongCellTable: the app's own story row (SceneSongCell, list
+// kind -4) filled from 1,000 stories, each fill asking the store as the lists
+// do (favourites, downloaded folder, saved position of books).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +16,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/AppDelegate.h"
+#include "model/Song.h"
 #include "platform/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
@@ -21,6 +28,9 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/Window.h"
+#include "store/QivDBUtil.h"
+#include "store/WLDBManager.h"
+#include "views/SceneSongCell.h"
 
 namespace {
 
@@ -143,6 +153,95 @@ void BM_ScrollStoryTable(benchmark::State& state) {
   Paths::setHome(QString());
 }
 BENCHMARK(BM_ScrollStoryTable)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+// The app's story row over a 1,000-story list.
+class SongRows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  QList<SongPtr> songs;
+  qint64 numberOfRowsInSection(TableView*, qint64) override { return songs.size(); }
+  TableViewCell* cellForRowAtIndexPath(TableView* t, const IndexPath& p) override {
+    auto* row = static_cast<SceneSongCell*>(t->dequeueReusableCellWithIdentifier("SongCell"));
+    if (!row) row = new SceneSongCell(TableViewCell::Style::Default, -4, "SongCell");
+    row->setSongData(songs.at(p.row), nullptr, -4, p.row);
+    return row;
+  }
+  qreal heightForRowAtIndexPath(TableView*, const IndexPath&) override { return 114; }
+};
+
+QList<SongPtr> makeStories(const QStringList& covers) {
+  QList<SongPtr> out;
+  for (int i = 0; i < 1000; ++i) {
+    auto s = std::make_shared<Song>();
+    s->sid = 100000 + i;
+    s->songId = QString::number(s->sid);
+    s->name = QStringLiteral("第%1个好听的故事：小熊的月亮船").arg(i + 1);
+    s->ageLabel = QStringLiteral("%1~%2岁").arg(i % 4 + 1).arg(i % 4 + 5);
+    s->faceUrl = covers[i % covers.size()];
+    s->diggup_times = i * 37 % 9000;
+    s->isMultichapter = i % 3 == 0;
+    if (s->isMultichapter) s->chapterNumber = QString::number(i % 20 + 2);
+    out << s;
+  }
+  // What a family's store holds: some favourites, downloads and positions.
+  QivDBUtil::addSongsList(out);
+  for (int i = 0; i < out.size(); i += 7) QivDBUtil::addSong(out[i], -4);
+  for (int i = 1; i < out.size(); i += 5) QivDBUtil::addSong(out[i], -1);
+  for (int i = 0; i < out.size(); i += 9)
+    if (out[i]->isMultichapter) QivDBUtil::savePlayProgressForSong(out[i]->sid, 2, 0.5f);
+  return out;
+}
+
+void BM_ScrollSceneSongCellTable(benchmark::State& state) {
+  QTemporaryDir home;
+  Paths::setHome(home.path());
+  WLDBManager::resetShareInstance();
+  SongRows rows;
+  const QStringList covers = makeCovers(home.path());
+  int loaded = 0;
+  for (const QString& u : covers)
+    ImageLoader::shared()->load(u, nullptr, [&](const QPixmap&, const QString&) { ++loaded; });
+  while (loaded < covers.size()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  rows.songs = makeStories(covers);
+
+  Window window;
+  auto* table = new TableView(QRectF(0, 0, 820, 624 - 124), window.rootView());
+  table->setDataSource(&rows);
+  table->setTableDelegate(&rows);
+  table->reloadData();
+  window.show();
+  QCoreApplication::processEvents();
+
+  std::vector<double> frames;
+  const qreal maxY = table->contentSize().height() - table->height();
+  qreal y = 0;
+  qreal step = 37;
+  QElapsedTimer timer;
+  for (auto _ : state) {
+    y += step;
+    if (y > maxY || y < 0) {
+      step = -step;
+      y = qBound<qreal>(0, y, maxY);
+    }
+    timer.start();
+    table->setContentOffset(QPointF(0, y));
+    table->repaint();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    frames.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  std::sort(frames.begin(), frames.end());
+  auto at = [&](double q) { return frames.empty() ? 0 : frames[size_t(q * (frames.size() - 1))]; };
+  state.counters["median_ms"] = at(0.5);
+  state.counters["p95_ms"] = at(0.95);
+  state.counters["max_ms"] = frames.empty() ? 0 : frames.back();
+  state.counters["rows_made"] = table->createdCellCount();
+  delete table;
+  WLDBManager::resetShareInstance();
+  Paths::setHome(QString());
+}
+// A story row ends its life with the list: 1,000 stories make a list of
+// 114,000 points, scrolled end to end four times.
+BENCHMARK(BM_ScrollSceneSongCellTable)->UseManualTime()->Iterations(12000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
