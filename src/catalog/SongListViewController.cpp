@@ -129,6 +129,9 @@ void SongListViewController::loadView() {
   errorPage = new ErrorPageView(QRectF(0, 0, bodyView->width(), bodyView->height()), songListTable->backgroundColor());
   errorPage->setObjectName(QStringLiteral("errorPage"));
   errorPage->setDelegate(this);
+  // Not every container tells its panes that they appear: the pane listens
+  // from the start, and again each time it appears after having gone.
+  observeChanges();
   sendGetSongListRequest();
 }
 
@@ -197,13 +200,17 @@ void SongListViewController::reloadListView() {
   bodyView->show();
 }
 
-void SongListViewController::viewWillAppear(bool) {
+void SongListViewController::observeChanges() {
   auto& center = NotificationCenter::defaultCenter();
   for (const char* name : {"ChangeToSongPlaying", "ChangePlayViewDownloadButton", "ChangePlayViewFavButton",
                            "PlayListChanged", "ReloadSceneSong"}) {
     center.removeObserver(this, QString::fromLatin1(name));
     center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadSongTableView(); });
   }
+}
+
+void SongListViewController::viewWillAppear(bool) {
+  observeChanges();
   // What changed while another pane covered this one shows again.
   if (!songListArray.isEmpty()) reloadSongTableView();
 }

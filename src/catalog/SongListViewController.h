@@ -137,6 +137,7 @@ class SongListViewController : public ViewController,
 
  private:
   struct Page;
+  void observeChanges();
   void reloadHeadView();
   void reloadListView();
   void showLoadingOverlay();

@@ -38,15 +38,16 @@ class SongListTest : public SongInfoTest {
                                        QString::fromLatin1(QivConfigUtil::kKidBirthday));
   }
 
-  // The pane on the window, as a stack shows it (appearance included).
-  SongListViewController* show(SongListViewController* pane) {
+  // The pane on the window, as a stack shows it; told that it appears, or
+  // not (the store front's stack does not tell its panes).
+  SongListViewController* show(SongListViewController* pane, bool toldItAppears = true) {
     root->addChildViewController(pane);
     QWidget* v = pane->view();
     v->setParent(root->view());
     v->move(204, 0);
-    pane->beginAppearanceTransition(true, false);
+    if (toldItAppears) pane->beginAppearanceTransition(true, false);
     v->show();
-    pane->endAppearanceTransition();
+    if (toldItAppears) pane->endAppearanceTransition();
     return pane;
   }
   QList<SandboxCall> listCalls() const {
@@ -324,7 +325,7 @@ TEST_F(SongListTest, FaultsAndUndecodableAnswersEndTheLoad) {
 // A row's tap opens the detail popup with kind -4 and the pane as its
 // delegate; a play hands the whole list, books followed by their chapters.
 TEST_F(SongListTest, RowTapOpensThePopupAndPlayHandsTheWholeList) {
-  SongListViewController* pane = show(SongListViewController::initWithListType("update"));
+  SongListViewController* pane = show(SongListViewController::initWithListType("update"), false);
   ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 20 && !pane->isLoading; }, 15000));
   pane->didSelectRowAtIndexPath(pane->songListTable, IndexPath::forRow(2));
   auto* popup = qobject_cast<SongInfoViewController*>(pane->presentedViewController());
@@ -360,7 +361,8 @@ TEST_F(SongListTest, RowTapOpensThePopupAndPlayHandsTheWholeList) {
   pane->playSong(story, -4);
   EXPECT_EQ(engine->currentSongIndex, index);
 
-  // The playing row shows its mark after the engine's notice.
+  // The playing row shows its mark after the engine's notice, though the
+  // pane was never told that it appears.
   pane->songListTable->scrollToRowAtIndexPath(IndexPath::forRow(at), TableView::ScrollPosition::Top, false);
   auto* row = qobject_cast<SceneSongCell*>(pane->songListTable->cellForRowAtIndexPath(IndexPath::forRow(at)));
   ASSERT_NE(row, nullptr);
