@@ -399,3 +399,22 @@ TEST_F(SongListTest, OneActionPanelAtATime) {
   EXPECT_FALSE(rowAt(1)->isMoreButtonViewOut());
   EXPECT_EQ(pane->showMoreViewCell, nullptr);
 }
+
+// A list shorter than the table ends at once: its end row takes no room,
+// and a pull-up just ends without asking.
+TEST_F(SongListTest, AShortListEndsWithoutAVisibleEndRow) {
+  SongListViewController* pane = show(SongListViewController::initWithCategory({{"cat_code", "67011"}, {"cat_name", "安徒生童话"}}));
+  ASSERT_TRUE(waitUntil([&] { return !pane->songListArray.isEmpty() && !pane->isLoading; }, 15000));
+  ASSERT_LT(pane->songListArray.size(), 5);
+  EXPECT_FALSE(pane->hasMore);
+  const IndexPath end = IndexPath::forRow(pane->songListArray.size());
+  EXPECT_EQ(pane->heightForRowAtIndexPath(pane->songListTable, end), 0);
+  pane->refreshTableFooterDidTriggerLoadMore();
+  QTest::qWait(300);
+  EXPECT_EQ(listCalls().size(), 1);
+  // A pull-down asks for page 1 again and replaces the list.
+  pane->refreshTableHeaderDidTriggerRefresh();
+  ASSERT_TRUE(waitUntil([&] { return listCalls().size() == 2 && !pane->isLoading; }, 15000));
+  EXPECT_EQ(listCalls().last().param("page"), "1");
+  EXPECT_EQ(pane->requestPage, 2);
+}
