@@ -98,6 +98,17 @@ QList<SongPtr> stories(const QString& listType, int page) {
   return out;
 }
 
+// The next list call fails once: the connection drops, or the answer cannot be read.
+void failNextListCall(bool dropConnection) {
+  SandboxServer* s = StandInServer::shared();
+  if (!s) return;
+  Misbehaviour how;
+  how.dropConnection = dropConnection;
+  how.brokenBody = !dropConnection;
+  how.times = 1;
+  s->setMisbehaviour(QStringLiteral("wenlo.getAudioList"), how);
+}
+
 SongPtr firstWhere(const QList<SongPtr>& list, const std::function<bool(const SongPtr&)>& pred) {
   for (const SongPtr& s : list)
     if (pred(s)) return s;
@@ -195,8 +206,7 @@ SCREEN(story_list_error_no_network, "story-list-error-no-network", "the list pan
   MoreStoriesViewController* front = storeFront(ctx);
   // Offline: the call fails as the system reports no network.
   HttpClient::setReachableOverride(false);
-  if (SandboxServer* s = StandInServer::shared())
-    s->setMisbehaviour(QStringLiteral("wenlo.getAudioList"), {.dropConnection = true, .times = 1});
+  failNextListCall(true);
   front->PSSViewController(SongListViewController::initWithListType(QStringLiteral("update")));
   topPane(ctx, front);
   HttpClient::setReachableOverride(true);
@@ -210,7 +220,7 @@ SCREEN(story_list_error_no_content, "story-list-error-no-content", "a category w
 
 SCREEN(story_list_error_load, "story-list-error-load", "an answer that cannot be read: the load-error page") {
   MoreStoriesViewController* front = storeFront(ctx);
-  if (SandboxServer* s = StandInServer::shared()) s->setMisbehaviour(QStringLiteral("wenlo.getAudioList"), {.brokenBody = true, .times = 1});
+  failNextListCall(false);
   front->PSSViewController(SongListViewController::initWithListType(QStringLiteral("sameage-play")));
   topPane(ctx, front);
   return nullptr;
@@ -218,8 +228,7 @@ SCREEN(story_list_error_load, "story-list-error-load", "an answer that cannot be
 
 SCREEN(story_list_error_network, "story-list-error-network", "a dropped connection: the network-error page") {
   MoreStoriesViewController* front = storeFront(ctx);
-  if (SandboxServer* s = StandInServer::shared())
-    s->setMisbehaviour(QStringLiteral("wenlo.getAudioList"), {.dropConnection = true, .times = 1});
+  failNextListCall(true);
   front->PSSViewController(SongListViewController::initWithListType(QStringLiteral("topdigg"), QStringLiteral("点赞榜")));
   topPane(ctx, front);
   return nullptr;
