@@ -82,14 +82,8 @@ void SongViewController::viewDidLoad() {
   session->setActive(true);
   RemoteCommands::shared()->beginReceivingRemoteControlEvents();
   // The position in the playing chapter survives leaving the app, not only
-  // leaving the chapter. Only a chapter in play (media known, not stopped):
-  // one restored at launch and not played yet, still loading or stopped
-  // shows 0 on the slider, and saving that would overwrite the position kept
-  // when it was left, or bring back the record of a finished story.
-  const auto saveOnLeavingApp = [this] {
-    if (player && player->duration() > 0 && player->playbackState() != MoviePlayer::PlaybackStateStopped)
-      saveCurrentSongPlayProgress();
-  };
+  // leaving the chapter (a chapter that is not in play keeps its record).
+  const auto saveOnLeavingApp = [this] { saveCurrentSongPlayProgress(); };
   connect(AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, saveOnLeavingApp);
   connect(AppLifecycle::shared(), &AppLifecycle::willTerminate, this, saveOnLeavingApp);
 }
@@ -208,6 +202,7 @@ void SongViewController::loadSongId(qint64 songId) {
 bool SongViewController::loadSongInfo(const AudioPtr& song) {
   if (!song) return false;
   currentSong = song->copy();
+  positionKnown_ = false;
   prepareLyrics(false);
   if (songPlayPanelView && songPlayPanelView->lyric)
     songPlayPanelView->lyric->setHidden(!(!currentSong->lyrics.isEmpty() || currentSong->hasLyrics));

@@ -226,6 +226,10 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   QMetaObject::Connection stateObserver_, loadObserver_, mediaObserver_, finishObserver_, preparedObserver_;
   bool sliderConnected_ = false;
   bool endStepTaken_ = false;  // the loaded item's end already led to a step
+  // The current item has played: its media is known and its time was read
+  // from the player, and it was not stopped since. Only then has it a place
+  // worth keeping.
+  bool positionKnown_ = false;
   qsizetype addresslessSkips_ = 0;  // items skipped in a row for want of an address
   quint64 coverTicket_ = 0;
   double tapPlayPosition_ = 0;

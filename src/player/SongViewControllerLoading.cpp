@@ -52,6 +52,7 @@ void SongViewController::ensurePlayer() {
 void SongViewController::loadSongDidFinish() {
   if (!currentSong) return;
   endStepTaken_ = false;
+  positionKnown_ = false;
   isManualPause = false;
   prepareLyrics(true);
   if (songPlayPanelView && songPlayPanelView->playingTime)

@@ -19,11 +19,19 @@ bool SongViewController::isFinishLastChapter(const ChapterPtr& chapter) const {
 void SongViewController::saveCurrentSongPlayProgress() {
   auto chapter = std::dynamic_pointer_cast<Chapter>(currentSong);
   if (!chapter) return;
+  // Only a chapter that has played has a place to keep. One restored at
+  // launch and not played yet, still loading, or stopped (by the sleep timer
+  // or the load time-out) shows 0, and saving that would overwrite the place
+  // kept when it was left, or bring back the record of a finished story.
+  if (!positionKnown_ || !player || player->duration() <= 0) return;
   const qint64 storyId = chapter->audioId.toLongLong();
-  if (isFinishLastChapter(chapter))
+  if (isFinishLastChapter(chapter)) {
     QivDBUtil::cleanPlayProgressForSong(storyId);
-  else
-    QivDBUtil::savePlayProgressForSong(storyId, chapter->audioIndex, sliderValue());
+  } else {
+    // The player's own time: the slider lags it by up to a tick.
+    const double fraction = qBound(0.0, player->currentPlaybackTime() / player->duration(), 1.0);
+    QivDBUtil::savePlayProgressForSong(storyId, chapter->audioIndex, float(fraction));
+  }
 }
 
 void SongViewController::addCurrentSongToLatestPlay() {

@@ -65,6 +65,7 @@ void SongViewController::pauseWithHandle(bool manual) {
 void SongViewController::stop() {
   setPlayButtonImage(false);
   isPlay = false;
+  positionKnown_ = false;
   if (player) {
     player->stop();
     player->setInitialPlaybackTime(0);
@@ -152,6 +153,7 @@ void SongViewController::preparedToPlayDidChange() { addMediaInfoDidDoing(); }
 
 void SongViewController::mediaTypesAvailable() {
   QObject::disconnect(mediaObserver_);
+  positionKnown_ = true;
   if (auto chapter = std::dynamic_pointer_cast<Chapter>(currentSong)) {
     if (SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(chapter->audioId.toLongLong())) {
       if (saved->chapterIndex == chapter->audioIndex) changePlayProgressWithValue(saved->progress);
@@ -221,6 +223,8 @@ void SongViewController::updatePlayProgress() {
   const double duration = player->duration();
   const double current = player->currentPlaybackTime();
   if (duration > 0) {
+    // Played again after a stop: its place is the player's once more.
+    if (player->playbackState() != MoviePlayer::PlaybackStateStopped) positionKnown_ = true;
     setSliderValue(float(current / duration));
     emit playPositionChanged(current);
     if (std::floor(current) >= std::floor(duration)) {

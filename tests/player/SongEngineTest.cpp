@@ -465,6 +465,89 @@ TEST_F(EngineTest, LastChapterLeftInItsFinalSecondsForgetsThePosition) {
   EXPECT_FALSE(QivDBUtil::getPlayProgressForSong(7));
 }
 
+// Leaving a chapter saves its place only when it has played (its media known
+// and its time read from the player): one still loading, or stopped by the
+// sleep count or the load time-out, leaves the story's record as it was.
+TEST_F(EngineTest, LeavingAChapterThatIsNotInPlayKeepsTheRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(const SongPtr&, const QList<AudioPtr>&)> bring;
+  };
+  const Case cases[] = {
+      {"still loading", [&](const SongPtr& b, const QList<AudioPtr>& list) { engine->loadSceneAllSongs(list, b, -4); }},
+      {"stopped by the sleep count",
+       [&](const SongPtr& b, const QList<AudioPtr>& list) {
+         engine->loadSceneAllSongs(list, b->chapterSongs[0], -4);
+         engine->changeTimeQuantityWithTapIndex(1);
+         ready(60);
+         player()->current = 30;
+         engine->updatePlayProgress();
+         player()->reachEnd();  // chapter 1 done, and the count with it
+         ASSERT_FALSE(engine->isPlay);
+       }},
+      {"stopped by the load time-out",
+       [&](const SongPtr& b, const QList<AudioPtr>& list) {
+         Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
+         engine->loadSceneAllSongs(list, b, -4);
+         Clock::advance(31 * 1000);
+         engine->updatePlayProgress();
+         ASSERT_FALSE(alerts.isEmpty());
+         Clock::reset();
+       }},
+  };
+  qint64 id = 20;
+  for (const Case& c : cases) {
+    SongPtr b = book(++id, 3);
+    const QList<AudioPtr> list{b, b->chapterSongs[0], b->chapterSongs[1], b->chapterSongs[2]};
+    QivDBUtil::savePlayProgressForSong(id, 2, 0.4f);
+    c.bring(b, list);
+    SongPlayProgressPtr before = QivDBUtil::getPlayProgressForSong(id);
+    ASSERT_TRUE(before) << c.name;
+    engine->loadSceneAllSongs({story(9)}, story(9), -4);  // another story from a list
+    SongPlayProgressPtr after = QivDBUtil::getPlayProgressForSong(id);
+    ASSERT_TRUE(after) << c.name;
+    EXPECT_EQ(after->chapterIndex, before->chapterIndex) << c.name;
+    EXPECT_FLOAT_EQ(after->progress, before->progress) << c.name;
+  }
+}
+
+// Carrying on listening: the chapter restored at launch has not played, so
+// tapping its book in a list starts it where it was left.
+TEST_F(EngineTest, RecordOfTheChapterRestoredAtLaunchSurvivesTappingTheBook) {
+  {
+    SongPtr b = book(2, 3);
+    engine->loadSceneAllSongs({b, b->chapterSongs[0], b->chapterSongs[1], b->chapterSongs[2]}, b->chapterSongs[1], -4);
+    ready(100);
+    player()->current = 40;
+    engine->updatePlayProgress();
+    AppLifecycle::shared()->enterBackground();  // the user leaves the app and quits
+    AppLifecycle::shared()->enterForeground();
+    Dispatch::waitForGlobal();
+  }
+  delete engine;
+  AppDelegate::resetShared();
+  engine = new SongViewController();
+  AppDelegate::shared()->songVC = engine;
+  engine->view();  // the restore at launch
+  ASSERT_TRUE(engine->currentSong);
+  ASSERT_EQ(engine->currentSong->name, "B2-2");
+  SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(2);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->chapterIndex, 2);
+
+  SongPtr b = book(2, 3);  // the book as a store list gives it
+  engine->loadSceneAllSongs({b, b->chapterSongs[0], b->chapterSongs[1], b->chapterSongs[2]}, b, -4);
+  EXPECT_EQ(engine->currentSong->name, "B2-2");
+  saved = QivDBUtil::getPlayProgressForSong(2);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->chapterIndex, 2);
+  EXPECT_FLOAT_EQ(saved->progress, 0.4f);
+  player()->seeks.clear();
+  ready(100);
+  ASSERT_FALSE(player()->seeks.isEmpty());
+  EXPECT_NEAR(player()->seeks.last(), 40.0, 0.001);
+}
+
 // The playing chapter's position survives going to the background.
 TEST_F(EngineTest, PositionSavedWhenTheAppGoesToTheBackground) {
   SongPtr b = book(3, 3);
