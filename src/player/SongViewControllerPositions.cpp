@@ -13,6 +13,8 @@ bool SongViewController::isFinishLastChapter(const ChapterPtr& chapter) const {
   SongPtr story = chapter->basedSong.lock();
   if (!story || !player) return false;
   if (story->chapterNumber.toLongLong() != chapter->audioIndex) return false;
+  // Only with a known length: before it, 0 - 0 would read as "finished".
+  if (player->duration() <= 0) return false;
   return qint64(player->duration()) - qint64(player->currentPlaybackTime()) < 3;
 }
 

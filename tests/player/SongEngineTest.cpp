@@ -465,6 +465,18 @@ TEST_F(EngineTest, LastChapterLeftInItsFinalSecondsForgetsThePosition) {
   EXPECT_FALSE(QivDBUtil::getPlayProgressForSong(7));
 }
 
+// The three-second rule needs the chapter's length: the last chapter left
+// before its length is known does not finish the story.
+TEST_F(EngineTest, LastChapterLeftBeforeItsLengthIsKnownDoesNotFinishTheStory) {
+  SongPtr b = book(2, 3);
+  QivDBUtil::savePlayProgressForSong(2, 2, 0.4f);
+  engine->loadSceneAllSongs({b, b->chapterSongs[0], b->chapterSongs[1], b->chapterSongs[2]}, b->chapterSongs[2], -4);
+  ASSERT_EQ(player()->duration(), 0);
+  EXPECT_FALSE(engine->isFinishLastChapter(std::dynamic_pointer_cast<Chapter>(engine->currentSong)));
+  engine->loadSceneAllSongs({story(9)}, story(9), -4);
+  EXPECT_TRUE(QivDBUtil::getPlayProgressForSong(2));
+}
+
 // Leaving a chapter saves its place only when it has played (its media known
 // and its time read from the player): one still loading, or stopped by the
 // sleep count or the load time-out, leaves the story's record as it was.
