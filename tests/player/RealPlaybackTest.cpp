@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "EngineTestSupport.h"
+#include "LoopbackFileServer.h"
 #include "MediaTestSupport.h"
 #include "platform/media/MoviePlayer.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
+
+namespace {
+// The bytes of a generated tone of the given length.
+QByteArray toneBytes(double seconds) {
+  QTemporaryDir dir;
+  QFile f(writeToneWav(dir.filePath("tone.wav"), seconds));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
 
 // A generated one-second file played through QMediaPlayer to its end gives
 // exactly one step to the next item.
@@ -29,3 +42,43 @@ TEST_F(EngineTest, RealOneSecondFilePlaysToItsEndWithOneStep) {
   EXPECT_EQ(engine->player->playbackState(), MoviePlayer::PlaybackStatePlaying);
   engine->stop();
 }
+
+// With the real player a chapter resumes at its saved fraction, from its
+// downloaded file and as a stream: a saved 0.5 of a 6-second chapter starts
+// near 3 seconds (played from 0 it could not be that far this soon).
+TEST_F(EngineTest, RealPlayerResumesAChapterAtItsSavedFraction) {
+  MoviePlayer::setFactory({});
+  const QByteArray tone = toneBytes(6.0);
+  ASSERT_FALSE(tone.isEmpty());
+  LoopbackFileServer server(tone);
+  qint64 id = 40;
+  for (const bool downloaded : {true, false}) {
+    SongPtr b = book(++id, 3);
+    ChapterPtr second = b->chapterSongs[1];
+    if (downloaded) {
+      const QString path = QivFileUtil::filePathAtSong(second->songId);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(tone);
+      f.close();
+      QivDBUtil::insertAtFolderID(-7, second->sid);
+    } else {
+      second->url = server.url(QStringLiteral("/files/%1.wav").arg(second->songId));
+    }
+    QivDBUtil::savePlayProgressForSong(id, 2, 0.5f);
+    QElapsedTimer clock;
+    clock.start();
+    engine->loadSceneAllSongs({b, b->chapterSongs[0], second, b->chapterSongs[2]}, b, -4);
+    ASSERT_EQ(engine->currentSong->name, second->name);
+    EXPECT_EQ(engine->isLocalPlay, downloaded);
+    ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() >= 3.3; }, 20000))
+        << "downloaded " << downloaded << " at " << engine->player->currentPlaybackTime();
+    EXPECT_GT(engine->player->currentPlaybackTime() - clock.elapsed() / 1000.0, 1.0)
+        << "downloaded " << downloaded << " at " << engine->player->currentPlaybackTime() << " after "
+        << clock.elapsed() << " ms";
+    EXPECT_EQ(engine->player->playbackState(), MoviePlayer::PlaybackStatePlaying);
+    engine->stop();
+  }
+}
+

@@ -10,12 +10,13 @@
 #include <mutex>
 #include <thread>
 
-// A small HTTP file server on a free loopback port for the download tests. It
-// serves one body at "/file" and every path below "/files/" (Range requests answered with 206 and
-// "Content-Range"), "/redirect" sends there, and it can misbehave: drop the
-// connection after some bytes, stall, answer 500, ignore Range or answer a
-// wrong range. It records the Range header of every request to "/file" and
-// the largest number of transfers it served at the same time.
+// A small HTTP file server on a free loopback port for the tests that download
+// or stream. It serves one body at "/file" and every path below "/files/"
+// (Range requests answered with 206 and "Content-Range"), "/redirect" sends
+// there, and it can misbehave: drop the connection after some bytes, stall,
+// answer 500, ignore Range or answer a wrong range. It records the Range
+// header of every request to "/file" and the largest number of transfers it
+// served at the same time.
 class LoopbackFileServer {
  public:
   enum class Mode { Normal, DropAfter, StallAfter, Status500, IgnoreRange, WrongRangeStart };

@@ -4,6 +4,7 @@
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaTimeRange>
+#include <QTimer>
 
 #include "platform/Log.h"
 #include "platform/media/AudioSession.h"
@@ -24,6 +25,9 @@ QtMoviePlayer::QtMoviePlayer(QObject* parent) : MoviePlayer(parent) {
   connect(player_, &QMediaPlayer::playbackStateChanged, this, &QtMoviePlayer::stateChanged);
   connect(player_, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::errorOccurred);
   connect(player_, &QMediaPlayer::durationChanged, this, [this] { checkMediaTypes(); });
+  connect(player_, &QMediaPlayer::seekableChanged, this, [this] {
+    if (!muted_) applyPendingSeek();
+  });
   connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
     if (muted_) return;
     if (ms > 0 && !atEnd_) checkMediaTypes();
@@ -43,6 +47,8 @@ void QtMoviePlayer::resetItem() {
   everPlayable_ = false;
   atEnd_ = false;
   pendingSeek_ = -1;
+  seekTarget_ = -1;
+  seekRetried_ = false;
 }
 
 void QtMoviePlayer::setContentURL(const QUrl& url) {
@@ -51,6 +57,7 @@ void QtMoviePlayer::setContentURL(const QUrl& url) {
   player_->setSource(QUrl());
   muted_ = false;
   url_ = url;
+  ++item_;
   resetItem();
   setLoadState(LoadStateUnknown);
   setState(PlaybackStateStopped);
@@ -69,6 +76,9 @@ void QtMoviePlayer::ensureSource() {
 
 double QtMoviePlayer::currentPlaybackTime() const {
   if (atEnd_) return duration();
+  // A seek still waiting reads as done, unless the item turned out not to be
+  // seekable at all (then it plays from where it is).
+  if (pendingSeek_ >= 0 && (!everPlayable_ || player_->isSeekable())) return pendingSeek_;
   if (!sourceSet_) return 0;
   return player_->position() / 1000.0;
 }
@@ -76,11 +86,54 @@ double QtMoviePlayer::currentPlaybackTime() const {
 void QtMoviePlayer::setCurrentPlaybackTime(double seconds) {
   if (seconds < 0) seconds = 0;
   atEnd_ = false;
-  if (!sourceSet_ || !prepared_) {
-    pendingSeek_ = seconds;
+  pendingSeek_ = seconds;
+  seekRetried_ = false;
+  applyPendingSeek();
+}
+
+bool QtMoviePlayer::canSeekNow() const {
+  if (!sourceSet_ || !everPlayable_ || !player_->isSeekable()) return false;
+  switch (player_->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::StalledMedia:
+    case QMediaPlayer::EndOfMedia:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void QtMoviePlayer::applyPendingSeek() {
+  if (pendingSeek_ < 0 || !canSeekNow()) return;
+  const double target = pendingSeek_;
+  pendingSeek_ = -1;
+  const qint64 ms = qint64(target * 1000);
+  if (ms == 0 && player_->position() == 0) return;  // already there
+  player_->setPosition(ms);
+  seekTarget_ = target;
+  // The backend may still drop it: look again once it had time to act.
+  QTimer::singleShot(600, this, [this, item = item_] { verifySeek(item); });
+}
+
+void QtMoviePlayer::verifySeek(quint64 item) {
+  if (item != item_ || seekTarget_ < 0) return;
+  const double target = seekTarget_;
+  seekTarget_ = -1;
+  if (atEnd_ || finished_ || pendingSeek_ >= 0) return;
+  // Playing on from the target only moves the position past it; behind it by
+  // more than a moment means the seek did not take.
+  const double at = player_->position() / 1000.0;
+  if (at + 0.5 >= target) return;
+  if (seekRetried_) {
+    qCWarning(lcPlatform) << "seek to" << target << "did not take; playing on at" << at;
     return;
   }
-  player_->setPosition(qint64(seconds * 1000));
+  qCInfo(lcPlatform) << "seek to" << target << "did not take (at" << at << "); once more";
+  seekRetried_ = true;
+  pendingSeek_ = target;
+  applyPendingSeek();
 }
 
 double QtMoviePlayer::duration() const {
@@ -118,6 +171,7 @@ void QtMoviePlayer::pause() {
 void QtMoviePlayer::stop() {
   atEnd_ = false;
   pendingSeek_ = -1;
+  seekTarget_ = -1;
   if (sourceSet_) {
     muted_ = true;
     player_->stop();
@@ -181,10 +235,7 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
     case QMediaPlayer::BufferingMedia: {
       const bool first = !everPlayable_;
       everPlayable_ = true;
-      if (first && pendingSeek_ >= 0) {
-        player_->setPosition(qint64(pendingSeek_ * 1000));
-        pendingSeek_ = -1;
-      }
+      applyPendingSeek();
       if (!prepared_) {
         prepared_ = true;
         emit preparedToPlayDidChange();
@@ -200,6 +251,7 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
     case QMediaPlayer::EndOfMedia:
       if (!everPlayable_) break;  // a late report about an earlier source
       atEnd_ = true;
+      pendingSeek_ = -1;
       setState(PlaybackStateStopped);
       finish(FinishReasonPlaybackEnded, 0, QString());
       break;

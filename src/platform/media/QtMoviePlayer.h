@@ -22,6 +22,13 @@ class QMediaDevices;
 // - invalid media or an error: the end with reason 1 and an error code.
 // The end is reported once per item; nothing of an item is reported after
 // its content was replaced.
+//
+// Seeks: GStreamer drops a seek made before the item is seekable (which it
+// reports just after the item is loaded, when readiness has already been
+// told). A seek is therefore kept until the item is seekable and loaded (or
+// buffered), then made, and the position is checked a moment later: a seek
+// that did not take is made once more. Until it is made, the current time
+// reads as the time asked for.
 class QtMoviePlayer : public MoviePlayer {
   Q_OBJECT
  public:
@@ -61,6 +68,10 @@ class QtMoviePlayer : public MoviePlayer {
   void errorOccurred(QMediaPlayer::Error error, const QString& text);
   void checkMediaTypes();
   void finish(int reason, int code, const QString& text);
+  // Whether a seek made now would be kept.
+  bool canSeekNow() const;
+  void applyPendingSeek();
+  void verifySeek(quint64 item);
 
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* output_ = nullptr;
@@ -69,7 +80,10 @@ class QtMoviePlayer : public MoviePlayer {
   bool sourceSet_ = false;
   bool autoplay_ = false;
   double initialTime_ = 0;
-  double pendingSeek_ = -1;
+  double pendingSeek_ = -1;   // seconds, -1: none waiting
+  double seekTarget_ = -1;    // the seek made last, until it was checked
+  bool seekRetried_ = false;  // the seek asked for was made once more
+  quint64 item_ = 0;          // counts contents, so that late checks of an earlier one do nothing
   bool prepared_ = false;
   bool mediaTypesSent_ = false;
   bool finished_ = false;
