@@ -230,6 +230,9 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // from the player, and it was not stopped since. Only then has it a place
   // worth keeping.
   bool positionKnown_ = false;
+  // The sleep timer paused playback: only a play asked for (or a new item)
+  // ends that pause; buffering never resumes it nor moves on.
+  bool sleepPaused_ = false;
   qsizetype addresslessSkips_ = 0;  // items skipped in a row for want of an address
   quint64 coverTicket_ = 0;
   double tapPlayPosition_ = 0;

@@ -53,6 +53,7 @@ void SongViewController::loadSongDidFinish() {
   if (!currentSong) return;
   endStepTaken_ = false;
   positionKnown_ = false;
+  sleepPaused_ = false;
   isManualPause = false;
   prepareLyrics(true);
   if (songPlayPanelView && songPlayPanelView->playingTime)

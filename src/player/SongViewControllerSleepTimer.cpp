@@ -68,6 +68,7 @@ void SongViewController::stopScheduledTimer() { stopRepeatingTimer(timingTimer);
 void SongViewController::updateTimingTipsLabel() {
   const qint64 remaining = qint64(timeQuantityTimeInterval - (now() - statPlayTimeInterval));
   if (remaining < 1) {
+    sleepPaused_ = true;
     autoPause();
     stopScheduledTimer();
     refreshTimeQuantity(0);

@@ -46,6 +46,7 @@ bool SongViewController::play() {
   if (!player || player->contentURL().isEmpty()) return false;
   setPlayButtonImage(true);
   isPlay = true;
+  sleepPaused_ = false;
   startRequestTimer();
   if (player && player->playbackState() != MoviePlayer::PlaybackStatePlaying) player->play();
   isManualPause = false;
@@ -140,6 +141,8 @@ void SongViewController::playbackStateDidChange() {
 }
 
 void SongViewController::loadStateDidChange() {
+  // The sleep timer's pause holds while a stream's buffer refills or stalls.
+  if (sleepPaused_) return;
   const int state = player->loadState();
   if (state == (MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK) ||
       state == (MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled)) {

@@ -8,6 +8,7 @@
 #include "EngineTestSupport.h"
 #include "LoopbackFileServer.h"
 #include "MediaTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/media/MoviePlayer.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
@@ -82,3 +83,36 @@ TEST_F(EngineTest, RealPlayerResumesAChapterAtItsSavedFraction) {
   }
 }
 
+// The sleep timer's pause holds while a stream's buffer refills: with the
+// real player on a slowed loopback server, the load state coming back to
+// "playable, play-through OK" after the expiry does not play on.
+TEST_F(EngineTest, RealStreamStaysPausedByTheSleepTimerWhileItsBufferRefills) {
+  MoviePlayer::setFactory({});
+  LoopbackFileServer server(toneBytes(30.0));
+  server.setPace(4096, 150);  // about 27 KB/s, slower than the 44 KB/s it plays
+  SongPtr s = story(61, "A");
+  s->url = server.url(QStringLiteral("/files/a.wav"));
+  engine->loadSceneAllSongs({s, story(62, "B")}, s, -4);
+  ASSERT_TRUE(waitUntil([&] {
+    return engine->player->playbackState() == MoviePlayer::PlaybackStatePlaying && engine->player->duration() > 0;
+  }, 20000));
+  QList<int> loadStates;
+  QObject::connect(engine->player, &MoviePlayer::loadStateDidChange, engine,
+                   [&] { loadStates << engine->player->loadState(); });
+  const int refilled = MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK;
+  // Wait for the buffer to run low, then let the sleep time run out.
+  ASSERT_TRUE(waitUntil([&] { return engine->player->loadState() != refilled; }, 20000));
+  Clock::setNow(QDateTime::currentDateTime());
+  engine->changeTimeQuantityWithTapIndex(5);
+  Clock::advance(601 * 1000);
+  engine->updateTimingTipsLabel();
+  ASSERT_FALSE(engine->isPlay);
+  loadStates.clear();
+  ASSERT_TRUE(waitUntil([&] { return loadStates.contains(refilled); }, 20000)) << "load states after the pause";
+  waitUntil([] { return false; }, 500);  // a resumed player would show here
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_NE(engine->player->playbackState(), MoviePlayer::PlaybackStatePlaying);
+  EXPECT_EQ(engine->currentSong->name, "A");
+  Clock::reset();
+  engine->stop();
+}

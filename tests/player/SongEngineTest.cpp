@@ -366,6 +366,13 @@ TEST_F(EngineTest, SleepCountdownByMinutes) {
   EXPECT_FALSE(engine->isManualPause);
   EXPECT_EQ(engine->timingTimer, nullptr);
   EXPECT_EQ(title->titleForState(0), QString::fromUtf8("一直放"));
+  // Buffering never undoes that pause.
+  player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK);
+  player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled);
+  player()->setLoad(MoviePlayer::LoadStateStalled);
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(player()->state, MoviePlayer::PlaybackStatePaused);
+  EXPECT_EQ(engine->currentSong->name, "A");
 
   // A step after the time has passed stops instead of going on.
   engine->play();
