@@ -49,6 +49,7 @@ bool PlayCommandLine::apply(const QStringList& arguments, QWidget* window) {
     qCWarning(lcPlayer) << "--play: nothing to play";
     return true;
   }
+  engine->allowLocalFiles(items);
   engine->loadSceneAllSongs(items, items.first(), -4);
   return true;
 }

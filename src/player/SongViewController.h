@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <QString>
 #include <memory>
@@ -87,6 +88,9 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   bool isCurrentPlayingSongEqualTo(const AudioPtr& song) const;
   void removeCurrentPlayingSong();
   bool isPlaying() const;
+  // The local files the developer's --play option names: the only local
+  // addresses, besides the downloaded files, that the player is given.
+  void allowLocalFiles(const QList<AudioPtr>& items);
   void setSongsData(const QList<AudioPtr>& list) { songsData = list; }
   void setPlayListArray(const QList<AudioPtr>& list) { playListArray = list; }
   void setCurrentSongIndex(qint64 index) { currentSongIndex = index; }
@@ -201,6 +205,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void stepAtItemEnd();
   bool useDownloadedFile(const AudioPtr& item) const;
   bool isInDownloadedFolders(const AudioPtr& item) const;
+  // The item's web address; empty when it has none or it is refused (a
+  // local file or another scheme than http and https).
   QString streamAddress(const AudioPtr& item) const;
   void ensurePlayer();
   // A progress overlay with the text over the root screen for the given
@@ -233,6 +239,7 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // The sleep timer paused playback: only a play asked for (or a new item)
   // ends that pause; buffering never resumes it nor moves on.
   bool sleepPaused_ = false;
+  QSet<QString> localFilesAllowed_;
   qsizetype addresslessSkips_ = 0;  // items skipped in a row for want of an address
   quint64 coverTicket_ = 0;
   double tapPlayPosition_ = 0;

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/AppDelegate.h"
+#include "platform/Log.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -37,11 +38,30 @@ bool SongViewController::useDownloadedFile(const AudioPtr& item) const {
   return isInDownloadedFolders(item) && QivFileUtil::fileExistsAtSong(*item);
 }
 
+void SongViewController::allowLocalFiles(const QList<AudioPtr>& items) {
+  for (const AudioPtr& item : items)
+    if (item && QUrl(item->url.trimmed()).isLocalFile()) localFilesAllowed_.insert(item->url.trimmed());
+}
+
 QString SongViewController::streamAddress(const AudioPtr& item) const {
-  // The server's addresses are http ones; a local file (the developer's
-  // --play option) is taken as it is.
-  if (item->url.startsWith(QLatin1String("file:"))) return item->url;
-  return WenloConfig::transformSeverUrlString(item->url);
+  const QString given = item ? item->url.trimmed() : QString();
+  if (given.isEmpty()) return {};
+  if (localFilesAllowed_.contains(given)) return given;
+  // Everything else comes from the server: an http(s) address or a path on
+  // its file host. A local file, or any other scheme, in an answer is
+  // refused, so that no answer makes the player open a local path or a share.
+  const auto isWeb = [](const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+  };
+  const QUrl asGiven(given);
+  const QString address = WenloConfig::transformSeverUrlString(given);
+  const QUrl absolute(address);
+  if ((!asGiven.scheme().isEmpty() && !isWeb(asGiven)) || !isWeb(absolute) || absolute.host().isEmpty()) {
+    qCWarning(lcPlayer) << "refused the address of" << item->name << ":" << item->url;
+    return {};
+  }
+  return address;
 }
 
 void SongViewController::ensurePlayer() {
@@ -70,7 +90,8 @@ void SongViewController::loadSongDidFinish() {
     isLocalPlay = false;
     showCover();
     emit nowPlayingItemChanged(currentSong);
-    if (currentSong->url.trimmed().isEmpty()) {
+    const QString stream = streamAddress(currentSong);
+    if (stream.isEmpty()) {
       showMessage(tr8("播放地址错误"), 0.6, true);
       // Once every entry of the queue was tried without an address, stop
       // here instead of skipping round for ever, and play nothing older.
@@ -85,7 +106,7 @@ void SongViewController::loadSongDidFinish() {
       return;
     }
     addresslessSkips_ = 0;
-    address = QUrl(streamAddress(currentSong));
+    address = QUrl(stream);
   }
 
   ensurePlayer();

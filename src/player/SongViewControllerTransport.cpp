@@ -89,9 +89,17 @@ void SongViewController::playOrpause() {
       showMessage(tr8("还没有故事播放哦"), 0.6, true);
       return;
     }
-    QUrl address = QivFileUtil::fileExistsAtSong(*currentSong)
-                       ? QUrl::fromLocalFile(QivFileUtil::filePathAtSong(*currentSong))
-                       : QUrl(streamAddress(currentSong));
+    QUrl address;
+    if (QivFileUtil::fileExistsAtSong(*currentSong)) {
+      address = QUrl::fromLocalFile(QivFileUtil::filePathAtSong(*currentSong));
+    } else {
+      const QString stream = streamAddress(currentSong);
+      if (stream.isEmpty()) {  // none, or refused
+        showMessage(tr8("播放地址错误"), 0.6, true);
+        return;
+      }
+      address = QUrl(stream);
+    }
     if (activty) activty->startAnimating();
     ensurePlayer();
     player->setContentURL(address);

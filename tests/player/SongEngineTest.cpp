@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "EngineTestSupport.h"
+#include "MediaTestSupport.h"
 #include "app/AppDelegate.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Clock.h"
@@ -23,9 +24,11 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "player/PlayCommandLine.h"
 #include "player/SongPlayPanelView.h"
 #include "platform/net/NetworkError.h"
 #include "platform/ui/ImageView.h"
+#include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 
@@ -274,6 +277,43 @@ TEST_F(EngineTest, QueueWithoutAnyAddressStopsAfterTryingEachItem) {
   engine->loadSceneAllSongs({story(4, "D")}, story(4, "D"), -4);
   EXPECT_TRUE(engine->isPlay);
   EXPECT_EQ(engine->currentSong->name, "D");
+}
+
+// Only the developer's --play gives the player local files: an item whose
+// address is a local file, or of any scheme but http(s), is unplayable.
+TEST_F(EngineTest, LocalAndOtherNonWebAddressesFromTheServerAreRefused) {
+  const QString wav = writeToneWav(home.path() + "/dev.wav", 1.0);
+  for (const QString& address : {QUrl::fromLocalFile(wav).toString(), QStringLiteral("FILE:///etc/passwd"),
+                                 QStringLiteral("file:/etc/passwd"), QStringLiteral(" file:///etc/hosts"),
+                                 QStringLiteral("smb://host/share/a.mp3")}) {
+    messages.clear();
+    SongPtr bad = story(1, "A");
+    bad->url = address;
+    engine->loadSceneAllSongs({bad, story(2, "B")}, bad, -4);
+    EXPECT_TRUE(messages.contains(QString::fromUtf8("播放地址错误"))) << address.toStdString();
+    EXPECT_EQ(engine->currentSong->name, "B") << address.toStdString();
+    EXPECT_EQ(player()->url.scheme(), "http") << address.toStdString();
+    // Restored at launch and played with the play button: refused as well.
+    engine->loadSongInfo(bad);
+    engine->stop();
+    player()->setContentURL(QUrl());
+    engine->playOrpause();
+    EXPECT_FALSE(engine->isPlay) << address.toStdString();
+    EXPECT_FALSE(player()->url.isLocalFile()) << address.toStdString();
+  }
+  // A relative address made absolute with a local server base is refused too.
+  UserDefaults::standard().setString("file:///", QivConfigUtil::kServerFile);
+  SongPtr relative = story(3, "C");
+  relative->url = "etc/passwd";
+  engine->loadSceneAllSongs({relative}, relative, -4);
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_FALSE(player()->url.isLocalFile());
+  UserDefaults::standard().setString("", QivConfigUtil::kServerFile);
+
+  // The developer's option plays its files.
+  ASSERT_TRUE(PlayCommandLine::apply({"wenlo", "--play", wav}, nullptr));
+  EXPECT_EQ(player()->url, QUrl::fromLocalFile(wav));
+  EXPECT_TRUE(engine->isPlay);
 }
 
 // --- manual and automatic pauses ----------------------------------------------------
