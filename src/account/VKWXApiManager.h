@@ -1,11 +1,20 @@
 #pragma once
+#include <QUrl>
+
 #include "platform/services/WeChatClient.h"
 
-// NOT_BUILT_YET: the single object that receives WeChat's answers (log-in
-// and share). Until the log-in screens are built it only logs them.
+// The single object that receives every call-back of the WeChat client: the
+// answers to log-in requests (handed to the log-in dialog as
+// "GetWeixinAccessToken" with the code and the state), to shares ("分享成功"),
+// and the messages WeChat asks the app to show.
 class VKWXApiManager : public WXApiDelegate {
  public:
   static VKWXApiManager* sharedManager();
   void onResp(const WXBaseResp& resp) override;
-  int answers = 0;
+  void onReq(const QUrl& request) override;
+  void onShowMediaMessage(const WXMediaMessage& message);
+  void onRequestAppMessage() {}
+  void viewContent(const WXMediaMessage& message);
+  // The text of the alert that shows a message of WeChat.
+  static QString contentText(const WXMediaMessage& message);
 };

@@ -11,6 +11,7 @@
 #include "catalog/SongListViewController.h"
 #include "messages/AlertPushMsg.h"
 #include "messages/FeedbackController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/AlertView.h"
@@ -165,25 +166,33 @@ TEST_F(PushRoutingTest, ServerMessageKindsTable) {
 
 TEST_F(PushRoutingTest, UrlCallbacksGoToTheirClients) {
   WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
-  const int before = VKWXApiManager::sharedManager()->answers;
+  // WeChat's answers reach its delegate, which hands the code on.
+  QObject owner;
+  QList<QVariantMap> answers;
+  NotificationCenter::defaultCenter().addObserver(&owner, "GetWeixinAccessToken",
+                                                  [&](const Notification& n) { answers << n.userInfo; });
   const QUrl wechat(AppServiceKeys::kWeChatAppId + "://oauth?code=abc&state=s");
   EXPECT_TRUE(app()->openURL(wechat, "com.tencent.xin"));
-  EXPECT_EQ(VKWXApiManager::sharedManager()->answers, before + 1);
+  ASSERT_EQ(answers.size(), 1);
+  EXPECT_EQ(answers[0].value("code").toString(), "abc");
+  EXPECT_EQ(answers[0].value("state").toString(), "s");
   app()->handleOpenURL(wechat);
-  EXPECT_EQ(VKWXApiManager::sharedManager()->answers, before + 2);
+  EXPECT_EQ(answers.size(), 2);
   // Other schemes reach the share client and never WeChat's delegate.
   app()->openURL(QUrl("tencent" + AppServiceKeys::kQQAppId + "://qzapp/mqzone/0?generalpastboard=1"), "qq");
   app()->handleOpenURL(QUrl("wb123://response?x=1"));
-  EXPECT_EQ(VKWXApiManager::sharedManager()->answers, before + 2);
+  EXPECT_EQ(answers.size(), 2);
 }
 
 TEST_F(PushRoutingTest, AHandedOverMessageOpensItsUrlAndRoutesItsPush) {
   AppDelegate* hub = appWithRootScreen();
   WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
-  const int before = VKWXApiManager::sharedManager()->answers;
+  QObject owner;
+  int answers = 0;
+  NotificationCenter::defaultCenter().addObserver(&owner, "GetWeixinAccessToken", [&](const Notification&) { ++answers; });
   hub->handOverMessageReceived(
       R"({"open":")" + AppServiceKeys::kWeChatAppId.toUtf8() + R"(://oauth?code=1","push":{"objtype":"showFeedback"}})");
-  EXPECT_EQ(VKWXApiManager::sharedManager()->answers, before + 1);
+  EXPECT_EQ(answers, 1);
   EXPECT_NE(qobject_cast<FeedbackController*>(hub->psstackedVC->topViewController()), nullptr);
 }
 

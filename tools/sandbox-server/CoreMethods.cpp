@@ -7,6 +7,7 @@
 
 #include "SandboxRegistry.h"
 #include "SandboxServer.h"
+#include "accounts/SandboxAccounts.h"
 
 QVariantMap SandboxDemo::member() {
   return {
@@ -37,6 +38,7 @@ namespace {
 
 // "need" lists the optional parts: baby, new_notification_num, extcredit, uc.
 QVariantMap getMemberBasicInfo(const SandboxCall& call, SandboxServer& server) {
+  SandboxAccounts::seed(server);
   auto member = server.accountForToken(call.token());
   if (!member && call.token() == SandboxDemo::kToken) member = SandboxDemo::member();
   if (!member)
@@ -45,6 +47,10 @@ QVariantMap getMemberBasicInfo(const SandboxCall& call, SandboxServer& server) {
   QVariantMap answer = *member;
   for (const char* part : {"baby", "new_notification_num", "extcredit", "uc"})
     if (!need.contains(QLatin1String(part))) answer.remove(QLatin1String(part));
+  // Where the parent's picture goes (a multipart POST of "uid" and "Filedata").
+  if (need.contains(QLatin1String("upload_avatar_url")))
+    answer.insert("upload_avatar_url",
+                  SandboxAccounts::uploadAddress(server, answer.value(QStringLiteral("user_id")).toString()));
   answer.insert("retcode", 0);
   return answer;
 }

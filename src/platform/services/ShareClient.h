@@ -4,11 +4,16 @@
 #include <QStringList>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
+#include <functional>
 
 // The share-and-social-login client: holds the keys of the platforms it
 // serves and recognises their URL callbacks. Sharing opens the platform's web
 // share page in the browser, or a mail.
 class QWidget;
+class NavigationController;
+class ViewController;
+struct NavigationItem;
 class SharePanel;
 class SharePanelDelegate;
 struct ShareData;
@@ -65,4 +70,39 @@ class ShareClient {
   static QString shareLink(const ShareData& data);
   // "mailto:" with the title as subject and the text and link as body.
   static QUrl mailUrl(const ShareData& data);
+
+  // --- social log-in -------------------------------------------------------------
+  // The platforms ("qq", "tencent", "sina") authorise in an in-app web page
+  // of the provider: its consent page, whose approval comes back to the page
+  // as a redirect to "wenlo-sns://PLATFORM/callback" with a code, which the
+  // client exchanges for the platform's access token. Without a provider
+  // address the platforms are "not installed" here.
+  struct SocialResponse {
+    int responseCode = 0;  // 200 success, 501 not installed, 502 cancelled, other: failure
+    int responseType = 0;  // one of the kinds below
+    QVariantMap data;      // the token answer, or the profile
+    QString message;
+  };
+  enum ResponseType { Oauth = 9, Authorize = 10, UserInfo = 11 };
+  using SocialCompletion = std::function<void(const SocialResponse&)>;
+  // The provider's address ("http://host:port"); empty switches log-in off.
+  // The environment variable WENLO_SOCIAL_PROVIDER gives the first value.
+  static void setLoginProvider(const QUrl& base);
+  static QUrl loginProvider();
+  static bool isLoginAvailable();
+  // Runs a platform's log-in: the consent page is pushed on pushOn when given
+  // (the bar items come from the navigation-bar hook), else presented over
+  // presenter in a navigation controller of its own with a close button.
+  // done runs once with an Authorize answer (cancelled: 502), unless the page
+  // is left through the hook's own items.
+  static void loginWithPlatform(const QString& platform, ViewController* presenter, NavigationController* pushOn,
+                                SocialCompletion done);
+  // The platform user's profile ("screen_name", "profile_image_url",
+  // "openid", "uid", "access_token") for the token of the last log-in.
+  static void requestUserInfo(const QString& platform, SocialCompletion done);
+  // Called with the navigation item of each of the client's own pages.
+  static void setNavigationItemHook(std::function<void(NavigationItem&)> hook);
+  static std::function<void(NavigationItem&)> navigationItemHook();
+  // The redirect address of a platform's consent page.
+  static QString redirectUri(const QString& platform);
 };

@@ -1,12 +1,25 @@
 #include "platform/services/WeChatClient.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProcess>
 #include <QUrlQuery>
 
 #include "platform/Log.h"
+#include "platform/services/ShareClient.h"
+#include "platform/ui/WebView.h"
 
 namespace {
 QString g_appId;
+QPointer<WebView> g_window;
+std::function<void(const QUrl&)>& opener() {
+  static std::function<void(const QUrl&)> fn = [](const QUrl& url) {
+    QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--open"), url.toString(QUrl::FullyEncoded)});
+  };
+  return fn;
 }
+}  // namespace
 
 bool WeChatClient::registerApp(const QString& appId) {
   g_appId = appId;
@@ -14,23 +27,59 @@ bool WeChatClient::registerApp(const QString& appId) {
 }
 
 QString WeChatClient::registeredAppId() { return g_appId; }
-bool WeChatClient::isWXAppInstalled() { return false; }
-bool WeChatClient::isWXAppSupportApi() { return false; }
+bool WeChatClient::isWXAppInstalled() { return ShareClient::isLoginAvailable(); }
+bool WeChatClient::isWXAppSupportApi() { return ShareClient::isLoginAvailable(); }
+void WeChatClient::setCallbackOpener(std::function<void(const QUrl&)> fn) { opener() = std::move(fn); }
+WebView* WeChatClient::consentWindow() { return g_window; }
+
+QUrl WeChatClient::oauthEndpoint() {
+  return ShareClient::isLoginAvailable() ? ShareClient::loginProvider() : QUrl(QStringLiteral("https://api.weixin.qq.com"));
+}
 
 bool WeChatClient::sendAuthRequest(const QString& scope, const QString& state) {
-  qCInfo(lcPlatform) << "WeChat authorisation asked (" << scope << state << ") but WeChat is not installed";
-  return false;
+  if (!isWXAppInstalled() || g_appId.isEmpty()) {
+    qCInfo(lcPlatform) << "WeChat authorisation asked (" << scope << state << ") but WeChat is not installed";
+    return false;
+  }
+  const QString callback = g_appId + QStringLiteral("://oauth");
+  QUrl url = ShareClient::loginProvider();
+  url.setPath(QStringLiteral("/sns/wechat/authorize"));
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("appid"), g_appId);
+  q.addQueryItem(QStringLiteral("scope"), scope);
+  q.addQueryItem(QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(state)));
+  q.addQueryItem(QStringLiteral("redirect_uri"), QString::fromLatin1(QUrl::toPercentEncoding(callback)));
+  url.setQuery(q);
+  if (g_window) g_window->deleteLater();
+  // WeChat "takes over the screen": its page in a window of its own.
+  g_window = new WebView(QRectF(0, 0, 480, 720));
+  g_window->setWindowTitle(QStringLiteral("微信"));
+  g_window->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<WebView> window = g_window;
+  g_window->shouldStartLoad = [window, callback](const QUrl& target) {
+    if (!target.toString().startsWith(callback)) return true;
+    if (window) window->close();
+    opener()(target);
+    return false;
+  };
+  g_window->loadRequest(url);
+  g_window->show();
+  return true;
 }
 
 bool WeChatClient::handleOpenURL(const QUrl& url, WXApiDelegate* delegate) {
   if (g_appId.isEmpty() || url.scheme() != g_appId) return false;
   const QUrlQuery q(url);
+  if (url.host() == QLatin1String("showmessage")) {
+    if (delegate) delegate->onReq(url);
+    return true;
+  }
   WXBaseResp resp;
   resp.type = url.host() == QLatin1String("oauth") ? 0 : 1;
-  resp.code = q.queryItemValue("code");
-  resp.state = q.queryItemValue("state");
+  resp.code = q.queryItemValue("code", QUrl::FullyDecoded);
+  resp.state = q.queryItemValue("state", QUrl::FullyDecoded);
   resp.errCode = q.hasQueryItem("ret") ? q.queryItemValue("ret").toInt() : (resp.type == 0 && resp.code.isEmpty() ? -2 : 0);
-  resp.errStr = q.queryItemValue("errStr");
+  resp.errStr = q.queryItemValue("errStr", QUrl::FullyDecoded);
   if (delegate) delegate->onResp(resp);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 // An answer of the WeChat app returning to us through an URL callback.
 struct WXBaseResp {
@@ -11,6 +12,14 @@ struct WXBaseResp {
   QString errStr;
 };
 
+// A message WeChat asks the app to show.
+struct WXMediaMessage {
+  QString title;
+  QString description;
+  QString extInfo;
+  QByteArray thumbData;
+};
+
 // Receives what WeChat hands back.
 class WXApiDelegate {
  public:
@@ -19,9 +28,13 @@ class WXApiDelegate {
   virtual void onResp(const WXBaseResp& resp) {}
 };
 
-// The WeChat client. There is no WeChat app on this machine: it reports
-// "not installed" and refuses requests; URL callbacks are still parsed so
-// that an answer arriving through the URL scheme reaches the delegate.
+// The WeChat client. There is no WeChat app on this machine. When a provider
+// address is set (ShareClient::setLoginProvider, or WENLO_SOCIAL_PROVIDER),
+// the provider's WeChat consent page stands in for the app: it opens in a
+// window of its own, and its answer comes back the way WeChat's does, as an
+// URL "APPID://oauth?code=...&state=..." opened with the app ("wenlo --open
+// URL"), which hands it to handleOpenURL(). Without a provider WeChat is "not
+// installed" and requests are refused.
 class WeChatClient {
  public:
   static bool registerApp(const QString& appId);
@@ -30,6 +43,16 @@ class WeChatClient {
   static bool isWXAppSupportApi();
   // Asks WeChat for an authorisation code; false when WeChat is missing.
   static bool sendAuthRequest(const QString& scope, const QString& state);
-  // Handles wx<appid>://oauth?code=...&state=... and share answers.
+  // Handles APPID://oauth?code=...&state=... and share answers
+  // (APPID://platformId=wechat?ret=0), and requests of WeChat
+  // (APPID://showmessage?title=...&description=...&extinfo=...).
   static bool handleOpenURL(const QUrl& url, WXApiDelegate* delegate);
+  // The base of WeChat's OAuth endpoint ("https://api.weixin.qq.com", or the
+  // provider here).
+  static QUrl oauthEndpoint();
+  // How the stand-in app returns its answer (default: starts this program
+  // with "--open URL"); tests hand it straight to the app.
+  static void setCallbackOpener(std::function<void(const QUrl&)> opener);
+  // The stand-in app's window while it asks (tests), or null.
+  static class WebView* consentWindow();
 };
