@@ -40,8 +40,9 @@ TEST_F(AccountTest, GateHeldToTheEndRunsItsActionOnce) {
   EXPECT_EQ(runs, 0) << "the action waits for the gate to go";
   gate->roundAnimation();
   gate->touchesEnded();
-  ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
-  QTest::qWait(50);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return runs == 1; }, 3000));
+  QTest::qWait(400);
   EXPECT_EQ(runs, 1);
 }
 
@@ -61,14 +62,18 @@ TEST_F(AccountTest, GateReleasedEarlyShrinksAndATouchOutsideClosesIt) {
   EXPECT_EQ(gate->rate, 29);
   for (int i = 0; i < 10; ++i) gate->roundAnimation();
   EXPECT_EQ(gate->rate, 19);
-  // Held again: grows from 19, so 22 more ticks pass it.
-  gate->touchesBegan(kCircleCentre);
+  // Held again on the shrinking ring (its top-left 100 x 100 square): it grows
+  // from 19 again.
+  const QPointF corner = QPointF(337, 209) + QPointF(gate->touchView->geometry().topLeft()) + QPointF(50, 50);
+  gate->touchesBegan(corner);
   EXPECT_TRUE(gate->isBiger);
+  for (int i = 0; i < 5; ++i) gate->roundAnimation();
+  EXPECT_EQ(gate->rate, 24);
   gate->touchesEnded();
-  for (int i = 0; i < 30; ++i) gate->roundAnimation();
+  for (int i = 0; i < 24; ++i) gate->roundAnimation();
   EXPECT_EQ(gate->rate, 0);
   EXPECT_FALSE(gate->timer) << "resting again";
-  EXPECT_EQ(gate->touchView->width(), 110);
+  EXPECT_EQ(gate->touchView->width(), 110) << "the last ring drawn";
   EXPECT_EQ(root->presentedViewController(), gate);
 
   // The real timer: a short hold never passes.
@@ -84,8 +89,8 @@ TEST_F(AccountTest, GateReleasedEarlyShrinksAndATouchOutsideClosesIt) {
   gate->touchesBegan(QPointF(100, 100));
   EXPECT_TRUE(gate->isClosed());
   EXPECT_EQ(qobject_cast<View*>(gate->view())->backgroundColor().alpha(), 0) << "cleared at once";
-  ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
-  QTest::qWait(50);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  QTest::qWait(500);
   EXPECT_EQ(runs, 0);
 }
 

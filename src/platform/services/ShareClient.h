@@ -74,8 +74,8 @@ class ShareClient {
   // --- social log-in -------------------------------------------------------------
   // The platforms ("qq", "tencent", "sina") authorise in an in-app web page
   // of the provider: its consent page, whose approval comes back to the page
-  // as a redirect to "wenlo-sns://PLATFORM/callback" with a code, which the
-  // client exchanges for the platform's access token. Without a provider
+  // as a redirect to the provider's "/sns/PLATFORM/callback" with a code and
+  // the state sent, which the client exchanges for the platform's access token. Without a provider
   // address the platforms are "not installed" here.
   struct SocialResponse {
     int responseCode = 0;  // 200 success, 501 not installed, 502 cancelled, other: failure

@@ -52,7 +52,12 @@ bool ShareClient::isLoginAvailable() { return provider().isValid() && !provider(
 void ShareClient::setNavigationItemHook(std::function<void(NavigationItem&)> h) { hook() = std::move(h); }
 std::function<void(NavigationItem&)> ShareClient::navigationItemHook() { return hook(); }
 QString ShareClient::redirectUri(const QString& platform) {
-  return QStringLiteral("wenlo-sns://%1/callback").arg(platform);
+  // An address of the provider's own, so that the page's navigation to it
+  // reaches the web view's owner (pages may not open other schemes).
+  QUrl url = provider();
+  url.setPath(QStringLiteral("/sns/%1/callback").arg(platform));
+  url.setQuery(QString());
+  return url.toString(QUrl::FullyEncoded);
 }
 
 void ShareClient::loginWithPlatform(const QString& platform, ViewController* presenter, NavigationController* pushOn,
@@ -136,7 +141,7 @@ void SocialAuthController::viewDidLoad() {
 }
 
 bool SocialAuthController::handleNavigation(const QUrl& url) {
-  if (!url.toString().startsWith(ShareClient::redirectUri(platform_))) return true;
+  if (!url.toString(QUrl::FullyEncoded).startsWith(ShareClient::redirectUri(platform_))) return true;
   const QUrlQuery q(url);
   if (q.queryItemValue(QStringLiteral("state")) != state_) {
     finish({400, ShareClient::Authorize, {}, QStringLiteral("state mismatch")});

@@ -41,7 +41,10 @@ bool WeChatClient::sendAuthRequest(const QString& scope, const QString& state) {
     qCInfo(lcPlatform) << "WeChat authorisation asked (" << scope << state << ") but WeChat is not installed";
     return false;
   }
-  const QString callback = g_appId + QStringLiteral("://oauth");
+  // The page comes back to the provider's callback address; the stand-in app
+  // then answers the way WeChat does, with "APPID://oauth?code=...&state=...".
+  const QString callback = ShareClient::redirectUri(QStringLiteral("wechat"));
+  const QString appId = g_appId;
   QUrl url = ShareClient::loginProvider();
   url.setPath(QStringLiteral("/sns/wechat/authorize"));
   QUrlQuery q;
@@ -56,10 +59,14 @@ bool WeChatClient::sendAuthRequest(const QString& scope, const QString& state) {
   g_window->setWindowTitle(QStringLiteral("微信"));
   g_window->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<WebView> window = g_window;
-  g_window->shouldStartLoad = [window, callback](const QUrl& target) {
-    if (!target.toString().startsWith(callback)) return true;
+  g_window->shouldStartLoad = [window, callback, appId](const QUrl& target) {
+    if (!target.toString(QUrl::FullyEncoded).startsWith(callback)) return true;
     if (window) window->close();
-    opener()(target);
+    QUrl answer;
+    answer.setScheme(appId);
+    answer.setHost(QStringLiteral("oauth"));
+    answer.setQuery(target.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    opener()(answer);
     return false;
   };
   g_window->loadRequest(url);

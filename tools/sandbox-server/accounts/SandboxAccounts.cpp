@@ -377,6 +377,12 @@ void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
     }
     res.set_redirect(withQuery(redirect, {{"code", code}, {"state", queryValue(req, "state")}}).toStdString());
   });
+  // Where a consent page comes back to; the app's page takes it over before
+  // it loads, so this is seen only outside the app.
+  http.Get(R"(/sns/([a-z]+)/callback)", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>授权已完成，请回到应用。</body></html>",
+                    "text/html; charset=utf-8");
+  });
   http.Get(R"(/sns/([a-z]+)/token)", [s](const httplib::Request& req, httplib::Response& res) {
     const QVariantMap t = grantToken(*s, queryValue(req, "code"));
     if (t.isEmpty()) {
