@@ -200,8 +200,12 @@ QImage ParentInfoViewController::scaleToSize(const QImage& image, const QSize& s
 }
 
 void ParentInfoViewController::didFinishPickingImage(const QImage& edited, bool fromLibrary) {
-  const QImage square = fromLibrary ? chooseImg(edited) : edited;
+  // Pixels as points, whatever the picture's own scale.
+  QImage picked = edited;
+  picked.setDevicePixelRatio(1);
+  const QImage square = fromLibrary ? chooseImg(picked) : picked;
   sharkenImage = scaleToSize(square, QSize(324, 324));
+  sharkenImage.setDevicePixelRatio(1);
   parentAvatar->setImageWithURL(QString(), QPixmap::fromImage(sharkenImage));
   parentAvatar->setImage(QPixmap::fromImage(sharkenImage));
 }

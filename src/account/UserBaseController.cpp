@@ -40,6 +40,9 @@ void UserBaseController::viewDidLoad() {
   auto* header = new View(QRectF(0, 0, 440, 64), showView);
   header->setObjectName(QStringLiteral("header"));
   header->setBackgroundColor(UIColor::white());
+  // The panel's rounded corners clip the header's top.
+  header->setCornerRadius(15);
+  header->setRoundedCorners(View::TopLeftCorner | View::TopRightCorner);
 
   closeBtn = new Button(QRectF(440 - 10 - 46, 10, 46, 44), header);
   closeBtn->setObjectName(QStringLiteral("closeBtn"));
@@ -61,6 +64,9 @@ void UserBaseController::viewDidLoad() {
   auto* line = new Label(QRectF(0, 62, 440, 2), header);
   line->setBackgroundColor(UIColor::rgb255(138, 230, 236));
   closeBtn->raise();
+  // The dialog's navigation controller lets the calling screen show through.
+  if (NavigationController* nav = navigationController())
+    if (auto* nv = qobject_cast<View*>(nav->view())) nv->setBackgroundColor(UIColor::clear());
 }
 
 void UserBaseController::setNavTitle(const QString& title) {
