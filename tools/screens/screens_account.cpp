@@ -185,6 +185,12 @@ ParentInfoViewController* parentPane(ScreenContext& ctx) {
     QivConfigUtil::setToken(token);
     ApiQivGetMemberBasicInfoHelper::storeMemberFields(*SandboxAccounts::member(s, QStringLiteral("10001")));
   } else {
+    // The app's own home, with the account signed in there.
+    if (!qEnvironmentVariableIsEmpty("WENLO_HOME")) {
+      WLDBManager::resetShareInstance();
+      Paths::setHome(qEnvironmentVariable("WENLO_HOME"));
+      UserDefaults::resetStandard();
+    }
     AppDelegate::shared()->selectedAPIURL = external;
     HttpClient::setReachableOverride(true);
   }

@@ -286,7 +286,7 @@ void consentPage(httplib::Response& res, const Persona& p, const QString& approv
           "a{display:block;margin:14px auto;padding:14px;border-radius:26px;font-size:20px;text-decoration:none;max-width:300px}"
           "#agree{background:#18C9D6;color:#fff}#deny{border:1px solid #18C9D6;color:#18C9D6}</style></head><body>"
           "<div class=\"card\"><h1>%1账号登录</h1><img src=\"%4\" alt=\"\"><p>%2</p>"
-          "<p>“温乐故事”将获得你的昵称和头像</p>"
+          "<p>“文乐故事”将获得你的昵称和头像</p>"
           "<a id=\"agree\" href=\"%3\">同意授权</a><a id=\"deny\" href=\"%5\">取消</a></div></body></html>")
           .arg(QString::fromUtf8(p.title), QString::fromUtf8(p.name), approve.toHtmlEscaped(), picture,
                deny.toHtmlEscaped());
