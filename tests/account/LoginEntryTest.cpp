@@ -15,6 +15,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/WebView.h"
 #include "store/QivConfigUtil.h"
 
 namespace {
@@ -178,4 +179,23 @@ TEST_F(AccountTest, DialogLayoutCloseRegisterAndFeatureSwitch) {
   ASSERT_NE(pushed, nullptr);
   pushed->closeBtn->sendActionsForEvent();
   ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
+}
+
+// "忘记密码" opens the maker's recovery page on the server's host in a page
+// of its own; back leaves it.
+TEST_F(AccountTest, ForgottenPasswordOpensTheRecoveryPage) {
+  LoginEntryController* login = openLogin();
+  login->forgetPwdButton->sendActionsForEvent();
+  ViewController* page = login->presentedViewController();
+  ASSERT_NE(page, nullptr);
+  auto* web = page->view()->findChild<WebView*>("myWebView");
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(web->geometry(), QRect(0, 50, 1024, 718));
+  ASSERT_TRUE(waitUntil([&] { return server.receivedCalls().isEmpty() && !web->isLoading() && web->url().isValid() &&
+                                      web->url().path() == "/mobile.php"; }, 30000));
+  EXPECT_EQ(web->url().query(), "etr=touch&mod=findpassword");
+  EXPECT_EQ(web->url().port(), server.port());
+  page->view()->findChild<Button*>("backButton")->sendActionsForEvent();
+  ASSERT_TRUE(waitUntil([&] { return login->presentedViewController() == nullptr; }, 3000));
+  EXPECT_EQ(root->presentedViewController(), dialog()) << "the dialog stays";
 }

@@ -210,3 +210,25 @@ TEST_F(SocialLoginTest, LeavingTheWeiboPageGivesTheDialogBack) {
   EXPECT_EQ(LoginEntryController::snsLoginParams("weixin", profile)[2].second, "O");
   EXPECT_EQ(LoginEntryController::snsLoginParams("other", profile)[3].second, "");
 }
+
+// WeChat's other answers: a share that went through says "分享成功"; a
+// message WeChat asks us to show is shown with its parts.
+TEST_F(SocialLoginTest, WeChatShareAnswersAndMessages) {
+  WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
+  const int before = AlertView::visibleAlerts().size();
+  EXPECT_TRUE(AppDelegate::shared()->openURL(QUrl(AppServiceKeys::kWeChatAppId + "://platformId=wechat?ret=0"), "wx"));
+  ASSERT_EQ(AlertView::visibleAlerts().size(), before + 1);
+  EXPECT_EQ(AlertView::visibleAlerts().last()->message(), QStringLiteral("分享成功"));
+  AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+  AppDelegate::shared()->openURL(QUrl(AppServiceKeys::kWeChatAppId + "://platformId=wechat?ret=-2"), "wx");
+  EXPECT_EQ(AlertView::visibleAlerts().size(), before) << "a share that failed is only logged";
+
+  AppDelegate::shared()->openURL(
+      QUrl(AppServiceKeys::kWeChatAppId + "://showmessage?title=%E6%95%85%E4%BA%8B&description=d&extinfo=x&thumb=AAAA"),
+      "wx");
+  ASSERT_EQ(AlertView::visibleAlerts().size(), before + 1);
+  EXPECT_EQ(AlertView::visibleAlerts().last()->title(), QStringLiteral("消息来自微信"));
+  EXPECT_EQ(AlertView::visibleAlerts().last()->message(),
+            QStringLiteral("标题：故事 \n内容：d \n附带信息：x \n缩略图:3 bytes\n\n"));
+  AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+}
