@@ -14,6 +14,7 @@ VKWXApiManager* VKWXApiManager::sharedManager() {
 }
 
 void VKWXApiManager::onResp(const WXBaseResp& resp) {
+  qCInfo(lcAccount) << "WeChat answer" << resp.type << resp.errCode;
   if (resp.type == 1) {
     if (resp.errCode == 0) {
       auto* alert = new AlertView(QString(), QStringLiteral("分享成功"), QString(), {QStringLiteral("确定")});
