@@ -180,6 +180,7 @@ void BodyViewController::enterEditModel() {
   for (const QPointer<View>& c : editViewArray) {
     if (!c) continue;
     sceneScrollView->addSubview(c);
+    c->show();  // a container taken off before was hidden with it
     c->raise();
   }
   if (addSceneBtn) addSceneBtn->setVisible(false);

@@ -223,7 +223,10 @@ TEST_F(MinePaneTest, DeletingKeepsEditModeUntilTheLastSceneGoes) {
   body->editBtn->sendActionsForEvent();
   ASSERT_TRUE(body->editModel);
   EXPECT_TRUE(body->addSceneBtn->isHidden());
-  for (const auto& c : body->editViewArray) EXPECT_EQ(c->parentWidget(), body->sceneScrollView->contentView());
+  for (const auto& c : body->editViewArray) {
+    EXPECT_EQ(c->parentWidget(), body->sceneScrollView->contentView());
+    EXPECT_TRUE(c->isVisible());
+  }
 
   // Delete the standard scene at index 0: alert, store, statistic.
   body->deleteScene(body->editViewArray[0]->findChild<Button*>(QStringLiteral("deleteSceneBtn")));
@@ -277,6 +280,12 @@ TEST_F(MinePaneTest, RebuildingInEditModeKeepsTheEditButtons) {
   EXPECT_FALSE(body->editModel);
   for (const auto& c : body->editViewArray) EXPECT_EQ(c->parentWidget(), nullptr);
   EXPECT_FALSE(body->addSceneBtn->isHidden());
+  // Once more into edit mode: the same containers show again.
+  body->editBtn->sendActionsForEvent();
+  for (const auto& c : body->editViewArray) {
+    EXPECT_EQ(c->parentWidget(), body->sceneScrollView->contentView());
+    EXPECT_TRUE(c->isVisible());
+  }
 }
 
 TEST_F(MinePaneTest, RenamingACustomSceneWritesItAndRecordsIt) {
