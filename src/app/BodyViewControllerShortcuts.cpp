@@ -1,5 +1,7 @@
 // The right column of the root pane: the shortcut panel, the edit button,
 // the shelf's scroll view, and the member's account page.
+#include <QPainterPath>
+#include <QRegion>
 #include <QUrl>
 
 #include "account/LoginEntryController.h"
@@ -230,6 +232,10 @@ void BodyViewController::openWebViewWithBanner(const QString& bannerImageName, c
   auto* v = new View(QRectF(0, 0, 820, H));
   v->setObjectName(QStringLiteral("webVCView"));
   v->setBackgroundColor(UIColor::white());
+  // Only the top-left corner is rounded, as on every pane of the mine stack.
+  QPainterPath corner;
+  corner.addRoundedRect(QRectF(0, 0, 820 + 16, H + 16), 16, 16);
+  v->setMask(QRegion(corner.toFillPolygon().toPolygon()));
   pane->setView(v);
   webVC = pane;
 
