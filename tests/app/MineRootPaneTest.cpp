@@ -506,6 +506,47 @@ TEST_F(MinePaneTest, EveryFailureEndsInAStateWithARetry) {
   }
 }
 
+TEST_F(MinePaneTest, EveryKindOfFailureMapsToAnEndStateAndItsUsageEvent) {
+  BodyViewController* body = pane();
+  using S = BodyViewController::ScenesState;
+  struct Row {
+    NetworkError error;
+    S state;
+    QString label;  // "http_request_code", empty for none
+  };
+  const QList<Row> rows{
+      {NetworkError::noNetwork(), S::EndNoNetwork, QStringLiteral("no_network")},
+      {NetworkError::timedOut(), S::EndTimeOut, QStringLiteral("request_time_out")},
+      {NetworkError::http(404), S::EndNetError, QStringLiteral("404")},
+      {NetworkError(NetworkError::kCFNetworkDomain, -1004), S::EndNetError, QStringLiteral("net_error")},
+      {NetworkError(NetworkError::kURLDomain, -1003), S::EndNetError, QString()},
+      {NetworkError(QStringLiteral("SomethingElse"), 3), S::EndNetError, QString()},
+  };
+  XmlRpcRequest scenes;
+  scenes.setMethod(QStringLiteral("wenlo.getAudioScenes"));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.error.domain().toStdString() + " " + std::to_string(r.error.code()));
+    Analytics::reset();
+    body->initGetAudioScenesView();
+    body->requestDidFailWithError(scenes, r.error);
+    EXPECT_EQ(body->getAudioScenesState, r.state);
+    EXPECT_FALSE(body->getAudioScenesEndBtn->isHidden()) << "every failure offers a way out";
+    EXPECT_EQ(analyticsLabels("http_request_code"), r.label.isEmpty() ? QStringList() : QStringList{r.label});
+    EXPECT_EQ(analyticsLabels("http_request_errortime").size(), 1);
+  }
+  // An answer without a body ends the wait too.
+  body->initGetAudioScenesView();
+  body->requestDidFinishWithoutAnswer(scenes);
+  EXPECT_EQ(body->getAudioScenesState, S::EndNetError);
+  // A failed profile refresh leaves the scene overlay as it is.
+  body->initGetAudioScenesView();
+  XmlRpcRequest member;
+  member.setMethod(QStringLiteral("qiv.getMemberBasicInfo"));
+  body->requestDidFailWithError(member, NetworkError::noNetwork());
+  EXPECT_EQ(body->getAudioScenesState, S::Waiting);
+  EXPECT_TRUE(body->getAudioScenesEndBtn->isHidden());
+}
+
 TEST_F(MinePaneTest, ProfileRefreshOnlyWhenSignedInAndFillsTheCard) {
   BodyViewController* body = pane();
   NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBabyInfoFromServer"));
