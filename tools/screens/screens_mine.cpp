@@ -17,6 +17,7 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
@@ -173,5 +174,13 @@ SCREEN(more_scenes_chooser, "more-scenes-chooser", "the more-scenes chooser: sto
     chooser->checkBoxAction(chooser->checkBoxAt(6));
   }
   Q_UNUSED(body);
+  return nullptr;
+}
+
+SCREEN(mine_account_page, "mine-account-page", "the member's account page from the recharge shortcut, signed in") {
+  BodyViewController* body = showMine(ctx, firstScenes(3), true, true);
+  body->toShowMyRechargeView(body->myRechargeBtn);
+  StandInServer::waitFor([body] { return body->payWebView && !body->payWebView->isLoading(); }, 8000);
+  ctx.settle(1500);
   return nullptr;
 }
