@@ -132,8 +132,11 @@ void TopAtvViewController::loginInWebView() {
   nav->setModalPresentationStyle(PresentationStyle::OverFullScreen);
   nav->setModalTransitionStyle(TransitionStyle::CrossDissolve);
   QPointer<LoginEntryController> screen(login);
-  presentViewController(nav, true, [screen] {
+  QPointer<NavigationController> flow(nav);
+  presentViewController(nav, true, [screen, flow] {
     // The page stays visible behind the log-in.
+    if (flow)
+      if (auto* v = qobject_cast<View*>(flow->view())) v->setBackgroundColor(UIColor::clear());
     if (screen && screen->isViewLoaded())
       if (auto* v = qobject_cast<View*>(screen->view())) v->setBackgroundColor(UIColor::grey(0, 0.5));
   });
