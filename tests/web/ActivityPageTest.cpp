@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "views/ErrorPageView.h"
 #include "views/VKPushedView.h"
+#include "web/EasyWebViewController.h"
 #include "web/TopAtvViewController.h"
 #include "web/WebPageContract.h"
 #include "web/WebPageShare.h"
@@ -172,4 +173,33 @@ TEST_F(ActivityPageTest, TitlesBackButtonAndNoticesBookkeeping) {
   EXPECT_EQ(qobject_cast<VKPushedView*>(notices->view())->titleLabel()->text(), QString());
   EXPECT_EQ(UserDefaults::standard().stringForKey(QString::fromLatin1(QivConfigUtil::kNotifitionCountForSystem)), "0");
   EXPECT_FALSE(UserDefaults::standard().stringForKey(QString::fromLatin1(QivConfigUtil::kReadTimeForSystem)).isEmpty());
+}
+
+// The about-page pane: the share hook only; no query, no log-in hook; every
+// failed first load shows the error page.
+TEST_F(ActivityPageTest, EasyWebPaneHasOnlyTheShareHook) {
+  stack = new StackedViewController(new ViewController());
+  show(stack, 1024, 709);
+  auto* pane = new EasyWebViewController(server.baseUrl() + "/pages/activity.html", QStringLiteral("关于我们"),
+                                         QRect(0, 0, 820, 709));
+  stack->pushViewController(pane, false);
+  EXPECT_EQ(qobject_cast<VKPushedView*>(pane->view())->titleLabel()->text(), QStringLiteral("关于我们"));
+  ASSERT_TRUE(waitForPage(pane->myWebView, QStringLiteral("document.title"), QStringLiteral("冬日故事节")));
+  EXPECT_EQ(evaluate(pane->myWebView, text("q_caller")).toString(), QString());  // nothing appended
+  click(pane->myWebView, "share");
+  ASSERT_TRUE(waitUntil([&] { return pane->share()->sharePanel != nullptr; }, 10000));
+  EXPECT_EQ(pane->shareDict.value("title").toString(), QStringLiteral("冬日故事节"));
+  pane->share()->sharePanel->close();
+  // The log-in address is an ordinary page here (the stand-in has none: a 404).
+  click(pane->myWebView, "login");
+  EXPECT_TRUE(waitUntil([&] { return pane->webUrl.endsWith(QStringLiteral("/loginInWebView")); }, 10000));
+  EXPECT_EQ(pane->presentedViewController(), nullptr);
+  delete stack.data();
+
+  auto* failing = new EasyWebViewController(QStringLiteral("http://127.0.0.1:1/about.html"), QStringLiteral("关于"),
+                                            QRect(0, 0, 820, 709));
+  stack = new StackedViewController(new ViewController());
+  show(stack, 1024, 709);
+  stack->pushViewController(failing, false);
+  EXPECT_TRUE(waitUntil([&] { return failing->errorPage && failing->errorPage->isVisible(); }, 15000));
 }
