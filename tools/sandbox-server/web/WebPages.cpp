@@ -59,7 +59,7 @@ void page(httplib::Response& res, const QString& title, const QString& body, con
           "h1{color:#E88F00;font-size:30px;margin:8px 0 12px}"
           ".card{background:#fff;border-radius:18px;padding:14px 20px;margin:14px 0;box-shadow:0 3px 0 #F2DDBA}"
           "table{border-collapse:collapse;font-size:17px}td{padding:3px 14px 3px 0}td.k{color:#8A99A6}"
-          "a.btn{display:inline-block;margin:8px 12px 8px 0;padding:10px 22px;border-radius:24px;"
+          "a.btn{display:inline-block;margin:8px 10px 8px 0;padding:8px 16px;border-radius:22px;font-size:17px;"
           "background:#5ED8DB;color:#fff;text-decoration:none;font-weight:bold;box-shadow:0 3px 0 #34B5BC}"
           "a.btn.orange{background:#FFAD1F;box-shadow:0 3px 0 #E88F00}a.btn.grey{background:#B7C3CC;box-shadow:0 3px 0 #8A99A6}"
           "button{font-size:20px;padding:10px 22px;border-radius:24px;border:0;background:#FFAD1F;color:#fff;"
@@ -102,8 +102,8 @@ void activity(const httplib::Request& req, httplib::Response& res, SandboxServer
       QStringLiteral("<h1>%1</h1><p>%2</p>%3"
                      "<p><a class=\"btn\" id=\"login\" href=\"/loginInWebView\">登录领奖励</a>"
                      "<a class=\"btn orange\" id=\"share\" href=\"%4\">分享给朋友</a>"
-                     "<a class=\"btn grey\" id=\"badshare\" href=\"/shareInWebView/%%%%not-base64\">坏的分享链接</a></p>"
-                     "<p><a class=\"btn grey\" id=\"rules\" href=\"/phone/event/rules.html\">活动规则</a>"
+                     "<a class=\"btn grey\" id=\"badshare\" href=\"/shareInWebView/%%%%not-base64\">坏的分享链接</a>"
+                     "<a class=\"btn grey\" id=\"rules\" href=\"/phone/event/rules.html\">活动规则</a>"
                      "<a class=\"btn grey\" id=\"missing\" href=\"/pages/error/404.html\">已下线的活动</a></p>"
                      "<div class=\"card\"><b>页面收到的参数</b><table>%5</table></div>")
           .arg(title.toHtmlEscaped(), intro.toHtmlEscaped(), hello, shareLink(base, title, path), rows);
