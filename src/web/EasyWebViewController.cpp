@@ -46,9 +46,11 @@ void EasyWebViewController::loadView() {
     if (!self || !self->myWebView) return;
     ProgressHUD::hideHUDForView(self->myWebView, true);
     if (code == 0) return;  // stopped, not failed
-    if (self->isLoad)
+    if (self->isLoad) {
       AlertCenter::postAlertWithMessage(QStringLiteral("加载失败，请重试"));
-    else if (self->errorPage)
+      const QUrl kept = self->myWebView->keepPageBeforeFailure();  // the page shown before stays
+      if (!kept.isEmpty()) self->webUrl = kept.toString(QUrl::FullyEncoded);
+    } else if (self->errorPage)
       self->errorPage->showErrorPageWithType(ErrorPageView::LoadError);
   };
   backBtn = new Button(QRectF(0, 0, 50, 50), box->titleStrip());

@@ -170,6 +170,9 @@ void TopAtvViewController::didFailLoadWithError(int code) {
     if (errorPage) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
   } else {
     AlertCenter::postAlertWithMessage(QStringLiteral("加载失败，请重试"));
+    // The page shown before stays.
+    const QUrl kept = myWebView->keepPageBeforeFailure();
+    if (!kept.isEmpty()) loginOKUrlStr = kept.toString(QUrl::FullyEncoded);
   }
 }
 

@@ -69,9 +69,10 @@ void VKEasyWebViewController::loadView() {
     if (!self || !self->myWebView) return;
     ProgressHUD::hideHUDForView(self->myWebView, true);
     if (code != 404 && code != 10010) return;
-    if (self->isLoad)
+    if (self->isLoad) {
       AlertCenter::postAlertWithMessage(QStringLiteral("加载失败，请重试"));
-    else if (self->errorPage)
+      self->myWebView->keepPageBeforeFailure();  // the page shown before stays
+    } else if (self->errorPage)
       self->errorPage->showErrorPageWithType(ErrorPageView::LoadError);
   };
   backBtn->addTarget(this, [self](Button*) {

@@ -154,6 +154,9 @@ TEST_F(ActivityPageTest, FirstLoadErrorsShowTheErrorPageLaterOnesAMessage) {
   click(pane->myWebView, "missing");
   EXPECT_TRUE(waitUntil([] { return AlertCenter::pendingMessages().contains(QStringLiteral("加载失败，请重试")); }, 15000));
   EXPECT_FALSE(pane->errorPage->isVisible());
+  // The activity page stays, and so does the address a refresh would load.
+  EXPECT_TRUE(waitForPage(pane->myWebView, QStringLiteral("document.title"), QStringLiteral("冬日故事节")));
+  EXPECT_TRUE(pane->loginOKUrlStr.contains(QStringLiteral("/pages/activity.html?caller=2007&"))) << pane->loginOKUrlStr.toStdString();
 }
 
 TEST_F(ActivityPageTest, TitlesBackButtonAndNoticesBookkeeping) {

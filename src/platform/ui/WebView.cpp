@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -57,6 +58,7 @@ WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
       return;
     loading_ = false;
     lastErrorCode_ = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ? 0 : info.errorCode();
+    lastErrorUrl_ = info.url();
     QPointer<WebView> self(this);
     if (didFailLoad) didFailLoad();
     if (self && didFailLoadWithError) didFailLoadWithError(lastErrorCode_);
@@ -119,10 +121,24 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) { view_->
 void WebView::reload() { view_->reload(); }
 
 void WebView::goBack() {
-  if (canGoBack()) view_->back();
+  // The history steps back also from a page that an error answer brought.
+  if (canGoBack()) view_->history()->back();
 }
 
 bool WebView::canGoBack() const { return view_->history()->canGoBack(); }
+
+QUrl WebView::keepPageBeforeFailure() {
+  // An answer with an error status still brings its own document, which takes
+  // the place of the page in the history.
+  if (lastErrorUrl_.isEmpty() || view_->url() != lastErrorUrl_ || !canGoBack()) return {};
+  const QUrl previous = view_->history()->backItem().url();
+  // Not from within the failure's own notification: the engine is still finishing it.
+  QPointer<QWebEngineView> view(view_);
+  QTimer::singleShot(0, view_, [view] {
+    if (view) view->history()->back();
+  });
+  return previous;
+}
 
 QUrl WebView::url() const { return view_->url(); }
 

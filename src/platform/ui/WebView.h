@@ -40,6 +40,12 @@ class WebView : public View {
   // engine's network error (negative), 0 for a stopped load. Runs after didFailLoad.
   std::function<void(int code)> didFailLoadWithError;
   int lastErrorCode() const { return lastErrorCode_; }
+  // The address whose load failed last.
+  QUrl lastErrorUrl() const { return lastErrorUrl_; }
+  // Keeps the page shown before a failed load: when the failed address's
+  // document replaced it, steps back to it. Answers the address gone back to
+  // (empty when nothing changed).
+  QUrl keepPageBeforeFailure();
   // A tap on the page (the page still gets its own clicks).
   std::function<void(const QPointF& pos)> didTapPage;
 
@@ -66,6 +72,7 @@ class WebView : public View {
   bool loading_ = false;
   bool scalesPageToFit_ = false;
   int lastErrorCode_ = 0;
+  QUrl lastErrorUrl_;
   QPointF pressPos_;
   bool pressed_ = false;
   void watchForTaps(QObject* child);
