@@ -145,7 +145,8 @@ void AlertPushMsg::webAtvViewMode() {
   recordPushEvent(QStringLiteral("open"));
   if (pushTypes == 1) finished();  // a system push ends with its action
   if (StackedViewController* stack = storeFrontStack())
-    stack->pushViewController(new TopAtvViewController(url, 1, title), nullptr, true);
+    // A message without a title gives the pane none (its header then says "最新活动").
+    stack->pushViewController(new TopAtvViewController(url, 1, title.isEmpty() ? QString() : title), nullptr, true);
 }
 
 void AlertPushMsg::catListMode() {
