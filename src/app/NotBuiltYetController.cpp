@@ -2,6 +2,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -41,10 +42,14 @@ void NotBuiltYetController::loadView() {
     hint->setTextColor(UIImage::paletteColor(QStringLiteral("grey")));
     hint->setTextAlignment(Qt::AlignHCenter);
   }
-  // Presented over the window, a tap anywhere closes it again.
+  // Presented over the window (by itself or inside a navigation controller),
+  // a tap anywhere closes it again.
   QPointer<NotBuiltYetController> self(this);
   addGestureRecognizer(v, new TapGestureRecognizer([self](TapGestureRecognizer*) {
-    if (self && self->presentingViewController()) self->dismissViewControllerAnimated(true);
+    if (!self) return;
+    ViewController* presented = self->presentingViewController() ? static_cast<ViewController*>(self.data())
+                                                                 : self->navigationController();
+    if (presented && presented->presentingViewController()) presented->dismissViewControllerAnimated(true);
   }));
   setView(v);
 }

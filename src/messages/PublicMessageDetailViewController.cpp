@@ -21,7 +21,7 @@ bool PublicMessageDetailViewController::shouldStartLoad(const QUrl& url) {
   if (address == QLatin1String("about:blank")) return true;
   if (address.endsWith(QLatin1Char('&'))) {
     if (auto* stack = qobject_cast<StackedViewController*>(parentViewController()))
-      stack->pushViewController(new TopAtvViewController(address, 0, QString()), nullptr, true);
+      stack->pushViewController(new TopAtvViewController(address, 0, QStringLiteral("")), nullptr, true);
     return false;
   }
   return true;

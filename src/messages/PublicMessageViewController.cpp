@@ -201,7 +201,7 @@ void PublicMessageViewController::openAnnouncement(const QVariantMap& record) {
   const QString message = record.value(QStringLiteral("message")).toString();
   switch (opensForMessage(message)) {
     case Opens::ActivityPage:
-      s->pushViewController(new TopAtvViewController(message, 0, QString()), nullptr, true);
+      s->pushViewController(new TopAtvViewController(message, 0, QStringLiteral("")), nullptr, true);
       break;
     case Opens::WebPage: {
       auto* pane = new PublicMessageWebViewController(QUrl(message));

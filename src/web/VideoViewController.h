@@ -1,15 +1,33 @@
 #pragma once
-#include <QString>
+#include <QPointer>
 
-#include "app/NotBuiltYetController.h"
+#include "platform/ui/ViewController.h"
 
-// NOT_BUILT_YET: the video pane of the video tab.
-// Until it is built it shows the plain "not available yet" pane.
-class VideoViewController : public NotBuiltYetController {
+class WebView;
+class WebViewJavascriptBridge;
+
+// The video tab: the start page of the maker's video site over the whole
+// body, with the script bridge through which its pages open full-screen
+// pages. Choosing the tab again loads the start page from scratch.
+class VideoViewController : public ViewController {
   Q_OBJECT
  public:
   explicit VideoViewController(QObject* parent = nullptr);
-  // Loads the video site's start page again (counted until it is built).
-  void reloadMyWebView() { ++reloads; }
+
+  QPointer<WebView> webView;
+  QPointer<WebViewJavascriptBridge> bridge;
+  // How many times the start page was loaded afresh.
   int reloads = 0;
+
+  static QStringList bridgeOperations();
+  // Throws the web view away and loads the start page in a new one with a new bridge.
+  void reloadMyWebView();
+  void setupBridge();
+  void open_window(const QString& address);
+
+ protected:
+  void loadView() override;
+
+ private:
+  void makeWebView();
 };

@@ -181,7 +181,7 @@ TEST_F(LaunchScreenTest, ATapOpensTheActivityPageWithItsQueryJoint) {
     EXPECT_TRUE(QivFileUtil::getLaunchADImage().isNull());
     auto* page = qobject_cast<TopAtvViewController*>(app()->psstackedVC->topViewController());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->url, c.opened);
+    EXPECT_EQ(page->baseUrl, c.opened);
     TearDown();
     SetUp();
   }

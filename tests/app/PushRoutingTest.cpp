@@ -40,13 +40,13 @@ TEST_F(PushRoutingTest, EachKindOfPayloadOpensItsScreen) {
   hub->pushWithNotification({{"objtype", "atvweb"}, {"url", "http://a.example/x?"}, {"objname", "act"}});
   auto* activity = qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController());
   ASSERT_NE(activity, nullptr);
-  EXPECT_EQ(activity->url, "http://a.example/x?");
+  EXPECT_EQ(activity->baseUrl, "http://a.example/x?");
   EXPECT_EQ(activity->style, 1);
   // The page's query keys follow with "?" or "&", as the address needs.
   hub->pushWithNotification({{"objtype", "atvweb"}, {"url", "http://a.example/y"}});
-  EXPECT_EQ(qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController())->url, "http://a.example/y?");
+  EXPECT_EQ(qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController())->baseUrl, "http://a.example/y?");
   hub->pushWithNotification({{"objtype", "atvweb"}, {"url", "http://a.example/y?id=3"}});
-  EXPECT_EQ(qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController())->url,
+  EXPECT_EQ(qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController())->baseUrl,
             "http://a.example/y?id=3&");
 
   hub->pushWithNotification({{"objtype", "showFeedback"}});
@@ -103,7 +103,7 @@ TEST_F(PushRoutingTest, ALaunchingPayloadsCustomPartActsAtOnce) {
   EXPECT_EQ(made[1]->kind, AlertPushMsg::Kind::PlaySong);
   EXPECT_EQ(made[2]->kind, AlertPushMsg::Kind::AppStore);
   for (AlertPushMsg* p : made) {
-    EXPECT_EQ(p->source, 1);
+    EXPECT_EQ(p->pushTypes, 1);
     EXPECT_TRUE(p->opened);   // without an alert
     EXPECT_FALSE(p->alert);
   }
@@ -121,7 +121,7 @@ TEST_F(PushRoutingTest, OneServerMessagePerAnswerInIdOrder) {
   ASSERT_EQ(AlertPushMsg::presenters().size(), 1);
   AlertPushMsg* five = AlertPushMsg::presenters().first();
   EXPECT_EQ(five->kind, AlertPushMsg::Kind::WebView);
-  EXPECT_EQ(five->source, 0);
+  EXPECT_EQ(five->pushTypes, 0);
   EXPECT_EQ(five->title, "five");
   EXPECT_EQ(five->url, "http://5/");
   ASSERT_TRUE(five->alert);

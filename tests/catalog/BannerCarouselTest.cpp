@@ -103,13 +103,13 @@ TEST_F(CatalogTest, EachBannerKindReachesItsAction) {
   tap(1);
   auto* web = qobject_cast<VKEasyWebViewController*>(stack->topViewController());
   ASSERT_NE(web, nullptr);
-  EXPECT_EQ(web->url, page);
-  EXPECT_EQ(web->pageTitle, QStringLiteral("web"));
+  EXPECT_EQ(web->webUrl, page);
+  EXPECT_EQ(web->myTitle, QStringLiteral("web"));
   tap(2);
   auto* atv = qobject_cast<TopAtvViewController*>(stack->topViewController());
   ASSERT_NE(atv, nullptr);
   EXPECT_EQ(atv->style, 1);
-  EXPECT_EQ(atv->url, page);
+  EXPECT_EQ(atv->baseUrl, page);
   EXPECT_EQ(stack->viewControllers().size(), 3);
   tap(3);
   EXPECT_EQ(openedUrls, QStringList{page});

@@ -116,9 +116,9 @@ TEST_F(MessageCentreTest, RowsOpenTheirPanesOnTheStack) {
   centre->performSelectorWithName(QStringLiteral("showSystemMessageInfo"));
   auto* notices = qobject_cast<TopAtvViewController*>(stack->topViewController());
   ASSERT_TRUE(notices);
-  EXPECT_TRUE(notices->url.endsWith(QStringLiteral("/phone/notify.do&")));
-  EXPECT_TRUE(notices->url.startsWith(server.baseUrl()));
-  EXPECT_EQ(notices->pageTitle, QStringLiteral("系统通知"));
+  EXPECT_TRUE(notices->baseUrl.endsWith(QStringLiteral("/phone/notify.do&")));
+  EXPECT_TRUE(notices->baseUrl.startsWith(server.baseUrl()));
+  EXPECT_EQ(notices->titleStr, QStringLiteral("系统通知"));
   centre->performSelectorWithName(QStringLiteral("showPublicMessageView"));
   EXPECT_TRUE(qobject_cast<PublicMessageViewController*>(stack->topViewController()));
   const int panes = stack->paneCount();
@@ -185,7 +185,7 @@ TEST_F(MessageCentreTest, AnnouncementsOpenAsTextActivityOrWebPage) {
   list->openAnnouncement(list->messageListArray[2].toMap());
   auto* activity = qobject_cast<TopAtvViewController*>(stack->topViewController());
   ASSERT_TRUE(activity);
-  EXPECT_TRUE(activity->url.endsWith(QLatin1Char('&')));
+  EXPECT_TRUE(activity->baseUrl.endsWith(QLatin1Char('&')));
   EXPECT_EQ(activity->style, 0);
   list->openAnnouncement(list->messageListArray[1].toMap());
   auto* web = qobject_cast<PublicMessageWebViewController*>(stack->topViewController());
@@ -210,7 +210,7 @@ TEST_F(MessageCentreTest, AnnouncementsOpenAsTextActivityOrWebPage) {
   ASSERT_TRUE(waitUntil([&] { return stack->paneCount() == before + 1; }, 30000));
   auto* fromLink = qobject_cast<TopAtvViewController*>(stack->topViewController());
   ASSERT_TRUE(fromLink);
-  EXPECT_TRUE(fromLink->url.endsWith(QStringLiteral("from=announcement&")));
+  EXPECT_TRUE(fromLink->baseUrl.endsWith(QStringLiteral("from=announcement&")));
   EXPECT_TRUE(detail->shouldStartLoad(QUrl(QStringLiteral("about:blank"))));
   EXPECT_TRUE(detail->shouldStartLoad(QUrl(QStringLiteral("http://a.cn/page"))));
 }

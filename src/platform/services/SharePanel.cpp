@@ -91,11 +91,24 @@ Button* SharePanel::buttonForPlatform(const QString& platform) const {
 }
 
 void SharePanel::selectPlatform(const QString& platform) {
-  if (closed_ || !platforms_.contains(platform)) return;
+  if (closed_ || waiting_ || !platforms_.contains(platform)) return;
   ShareData data;
   data.text = text_;
   data.image = image_;
-  if (delegate_) delegate_->didSelectSnsPlatform(platform, data);
+  if (delegate_) {
+    QPointer<SharePanel> self(this);
+    waiting_ = true;
+    const bool later = delegate_->completeSnsPlatformLater(platform, data, [self, platform](const ShareData& done) {
+      if (!self || self->closed_ || !self->waiting_) return;
+      self->waiting_ = false;
+      ShareClient::postShare(platform, done, self->parentWidget());
+      self->close();
+    });
+    if (later) return;
+    waiting_ = false;
+    if (!delegate_) return;
+    delegate_->didSelectSnsPlatform(platform, data);
+  }
   ShareClient::postShare(platform, data, parentWidget());
   close();
 }

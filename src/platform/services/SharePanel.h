@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/ui/View.h"
 
@@ -35,6 +36,14 @@ class SharePanelDelegate {
  public:
   virtual ~SharePanelDelegate() = default;
   virtual void didSelectSnsPlatform(const QString& platform, ShareData& data) {}
+  // A delegate that must first fetch something (a picture from the network)
+  // answers true and later calls done, once, with the completed data; the
+  // panel waits for it before it sends the share and closes. Answering false
+  // (the default) completes the data through didSelectSnsPlatform at once.
+  virtual bool completeSnsPlatformLater(const QString& platform, const ShareData& data,
+                                        std::function<void(const ShareData&)> done) {
+    return false;
+  }
   virtual void didCloseSharePanel() {}
 };
 
@@ -58,6 +67,8 @@ class SharePanel : public View {
   // Closes the panel (once): tells the delegate and lets go of it.
   void close();
   bool isClosed() const { return closed_; }
+  // A platform was picked and its data is still being completed.
+  bool isWaiting() const { return waiting_; }
 
  protected:
   void mousePressEvent(class QMouseEvent* e) override;
@@ -70,4 +81,5 @@ class SharePanel : public View {
   View* box_ = nullptr;
   QList<Button*> buttons_;
   bool closed_ = false;
+  bool waiting_ = false;
 };

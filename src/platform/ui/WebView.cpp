@@ -1,8 +1,15 @@
 #include "platform/ui/WebView.h"
 
+#include <QChildEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 class WebView::Page : public QWebEnginePage {
@@ -42,10 +49,67 @@ WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
         });
       }
       if (didFinishLoad) didFinishLoad();
-    } else if (didFailLoad) {
-      didFailLoad();
     }
+    // A failure is told by loadingChanged, which follows with its error.
   });
+  connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus &&
+        info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
+      return;
+    loading_ = false;
+    lastErrorCode_ = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ? 0 : info.errorCode();
+    lastErrorUrl_ = info.url();
+    QPointer<WebView> self(this);
+    if (didFailLoad) didFailLoad();
+    if (self && didFailLoadWithError) didFailLoadWithError(lastErrorCode_);
+  });
+  // The page is drawn by a child widget the engine makes when it needs one:
+  // taps are seen on whichever child that is.
+  view_->installEventFilter(this);
+  for (QObject* child : view_->children()) watchForTaps(child);
+}
+
+void WebView::watchForTaps(QObject* child) {
+  if (child && child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == view_) {
+    if (e->type() == QEvent::ChildAdded) watchForTaps(static_cast<QChildEvent*>(e)->child());
+    return false;
+  }
+  if (!didTapPage) return false;
+  if (e->type() == QEvent::MouseButtonPress) {
+    pressed_ = true;
+    pressPos_ = static_cast<QMouseEvent*>(e)->position();
+  } else if (e->type() == QEvent::MouseButtonRelease && pressed_) {
+    pressed_ = false;
+    const QPointF pos = static_cast<QMouseEvent*>(e)->position();
+    if ((pos - pressPos_).manhattanLength() < 12) {
+      auto tap = didTapPage;
+      tap(pos);
+    }
+  }
+  return false;  // the page gets its click all the same
+}
+
+void WebView::addUserScript(const QString& name, const QString& source) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  view_->page()->scripts().insert(script);
+}
+
+void WebView::setWebChannel(QWebChannel* channel) { view_->page()->setWebChannel(channel); }
+
+void WebView::endEditing() {
+  view_->page()->runJavaScript(
+      QStringLiteral("if (document.activeElement && document.activeElement.blur) document.activeElement.blur();"));
+  if (QWidget* focused = view_->focusProxy()) focused->clearFocus();
+  view_->clearFocus();
 }
 
 WebView::~WebView() = default;
@@ -57,10 +121,24 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) { view_->
 void WebView::reload() { view_->reload(); }
 
 void WebView::goBack() {
-  if (canGoBack()) view_->back();
+  // The history steps back also from a page that an error answer brought.
+  if (canGoBack()) view_->history()->back();
 }
 
 bool WebView::canGoBack() const { return view_->history()->canGoBack(); }
+
+QUrl WebView::keepPageBeforeFailure() {
+  // An answer with an error status still brings its own document, which takes
+  // the place of the page in the history.
+  if (lastErrorUrl_.isEmpty() || view_->url() != lastErrorUrl_ || !canGoBack()) return {};
+  const QUrl previous = view_->history()->backItem().url();
+  // Not from within the failure's own notification: the engine is still finishing it.
+  QPointer<QWebEngineView> view(view_);
+  QTimer::singleShot(0, view_, [view] {
+    if (view) view->history()->back();
+  });
+  return previous;
+}
 
 QUrl WebView::url() const { return view_->url(); }
 

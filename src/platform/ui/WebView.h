@@ -6,6 +6,7 @@
 #include "platform/ui/View.h"
 
 class QWebEngineView;
+class QWebChannel;
 
 // A web view: loads an address or an HTML text, asks its owner before each
 // navigation the page starts (a link, a form, a script), tells when a load
@@ -34,6 +35,28 @@ class WebView : public View {
   std::function<void()> didStartLoad;
   std::function<void()> didFinishLoad;
   std::function<void()> didFailLoad;
+  // A failed load with its error: for an answer with an HTTP status of 400 or
+  // above that status (404, or a site's own code such as 10010), else the
+  // engine's network error (negative), 0 for a stopped load. Runs after didFailLoad.
+  std::function<void(int code)> didFailLoadWithError;
+  int lastErrorCode() const { return lastErrorCode_; }
+  // The address whose load failed last.
+  QUrl lastErrorUrl() const { return lastErrorUrl_; }
+  // Keeps the page shown before a failed load: when the failed address's
+  // document replaced it, steps back to it. Answers the address gone back to
+  // (empty when nothing changed).
+  QUrl keepPageBeforeFailure();
+  // A tap on the page (the page still gets its own clicks).
+  std::function<void(const QPointF& pos)> didTapPage;
+
+  // A script that runs in every document of this view as it is created,
+  // before the page's own scripts, in the page's own world.
+  void addUserScript(const QString& name, const QString& source);
+  // The channel through which page scripts reach objects of the application
+  // ("qt.webChannelTransport" in the page).
+  void setWebChannel(QWebChannel* channel);
+  // Ends any text editing in the page (closes the keyboard).
+  void endEditing();
 
   QWebEngineView* engineView() const { return view_; }
   // The page's text (tests): runs JavaScript and hands the result over.
@@ -41,10 +64,16 @@ class WebView : public View {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   class Page;
   QWebEngineView* view_ = nullptr;
   bool loading_ = false;
   bool scalesPageToFit_ = false;
+  int lastErrorCode_ = 0;
+  QUrl lastErrorUrl_;
+  QPointF pressPos_;
+  bool pressed_ = false;
+  void watchForTaps(QObject* child);
 };

@@ -25,10 +25,15 @@ QVariantMap answer(const SandboxCall& call, SandboxServer& server)
 {
     // "wenlo.getAudioList.sameage-play": the routing name tells the list.
     const QString name = call.xmlMethod.startsWith(call.method + QLatin1Char('.')) ? call.xmlMethod : call.method;
-    return CatalogueService::instance()
-        .methods()
-        .call(name, QJsonObject::fromVariantMap(call.params), server.baseUrl(), callerOf(call, server))
-        .toVariantMap();
+    QVariantMap result = CatalogueService::instance()
+                             .methods()
+                             .call(name, QJsonObject::fromVariantMap(call.params), server.baseUrl(), callerOf(call, server))
+                             .toVariantMap();
+    // The push list of this run (POST /_sandbox/push_msg).
+    const QVariant pushes = server.value(QStringLiteral("preload.push_msg"));
+    if (call.method == QLatin1String("wenlo.preload") && pushes.isValid())
+        result.insert(QStringLiteral("push_msg"), pushes);
+    return result;
 }
 
 FileFaults faultsOf(const Misbehaviour& how)

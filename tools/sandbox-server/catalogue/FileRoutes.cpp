@@ -191,13 +191,4 @@ void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource
         }
         res.set_content(page.toStdString(), "text/html; charset=utf-8");
     });
-
-    server.Get("/pages/activity.html", [](const httplib::Request& req, httplib::Response& res) {
-        const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>冬日故事节</title></head>"
-                                            "<body style=\"font-family:sans-serif;background:#fff4d6;color:#6b3b00\">"
-                                            "<img src=\"%1/files/covers/launch-401.png\" width=\"320\"><h1>冬日故事节</h1>"
-                                            "<p>每天一个暖暖的故事，陪孩子度过冬天。</p></body></html>")
-                                 .arg(QString::fromStdString(baseOf(req)));
-        res.set_content(page.toStdString(), "text/html; charset=utf-8");
-    });
 }

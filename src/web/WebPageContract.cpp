@@ -1,0 +1,90 @@
+#include "web/WebPageContract.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include "api/ApiBaseHelper.h"
+#include "api/QivBizUtil.h"
+#include "platform/UserDefaults.h"
+#include "store/QivConfigUtil.h"
+
+namespace {
+const QString kLoginPath = QStringLiteral("/loginInWebView");
+const QString kSharePath = QStringLiteral("/shareInWebView/");
+
+QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+QString siteBase() {
+  const QUrl api(ApiBaseHelper::chooseServerURL());
+  return api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash).toString();
+}
+}  // namespace
+
+QString WebPageContract::activityQuery() {
+  UserDefaults& defaults = UserDefaults::standard();
+  // No stored birthday is sent as an empty value; the pages cope with it.
+  const QString birthday = defaults.stringForKey(QString::fromLatin1(QivConfigUtil::kKidBirthday));
+  QString gender = defaults.stringForKey(QString::fromLatin1(QivConfigUtil::kKidGender));
+  if (gender.isEmpty()) gender = QStringLiteral("1");
+  const QList<QPair<QString, QString>> pairs{{QStringLiteral("caller"), QStringLiteral("2007")},
+                                             {QStringLiteral("brithday"), birthday},
+                                             {QStringLiteral("prd_ver"), QivConfigUtil::getAppVersion()},
+                                             {QStringLiteral("device_id"), QivBizUtil::getApiDeviceId()},
+                                             {QStringLiteral("format"), QStringLiteral("json")},
+                                             {QStringLiteral("ver"), QStringLiteral("1.1")},
+                                             {QStringLiteral("token"), QivBizUtil::getApiToken()},
+                                             {QStringLiteral("gender"), gender},
+                                             {QStringLiteral("market_channel_id"), QStringLiteral("appstore")}};
+  QStringList items;
+  for (const auto& [key, value] : pairs) items << key + QLatin1Char('=') + encoded(value);
+  return items.join(QLatin1Char('&'));
+}
+
+QString WebPageContract::activityAddress(const QString& base) {
+  const QString start = base.isEmpty() ? mobileSiteBase() + QStringLiteral("/phone/event/?") : base;
+  return start + activityQuery();
+}
+
+QString WebPageContract::addressWithToken(const QString& address, const QString& token) {
+  // The token item may follow the "?" or an "&" (addresses such as the
+  // notices page carry their query behind an "&" only).
+  static const QRegularExpression item(QStringLiteral("([?&])token=([^&#]*)"));
+  const QRegularExpressionMatch m = item.match(address);
+  if (!m.hasMatch()) return address;
+  QString out = address;
+  out.replace(m.capturedStart(2), m.capturedLength(2), encoded(token));
+  return out;
+}
+
+QVariantMap WebPageContract::decodeSharePayload(const QString& payload) {
+  const QByteArray text = payload.trimmed().toLatin1();
+  if (text.isEmpty()) return {};
+  auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded)
+    decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return {};
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString json = utf8.decode(*decoded);
+  if (utf8.hasError()) return {};
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+  return doc.object().toVariantMap();
+}
+
+WebPageContract::Hook WebPageContract::hookForUrl(const QUrl& url, QVariantMap* share) {
+  const QString path = url.path(QUrl::FullyDecoded);
+  if (path == kLoginPath) return Hook::Login;
+  if (path.size() > kSharePath.size() && path.startsWith(kSharePath)) {
+    if (share) *share = decodeSharePayload(path.mid(kSharePath.size()));
+    return Hook::Share;
+  }
+  return Hook::None;
+}
+
+QString WebPageContract::mobileSiteBase() { return siteBase(); }
+QString WebPageContract::shopSiteBase() { return siteBase(); }
+QString WebPageContract::videoStartPage() { return siteBase() + QStringLiteral("/video/"); }
+QString WebPageContract::noticesPageAddress() { return siteBase() + QStringLiteral("/phone/notify.do&"); }

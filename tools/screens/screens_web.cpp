@@ -1,0 +1,214 @@
+// Screens of the web side: the activity page (with the demo account's token,
+// its share panel and its error page), the embedded bridged pane, the
+// full-screen page with its back bar, the activity square with the extra
+// features switch on and off, the in-app browser and the push alerts. Pages
+// come from the stand-in server.
+#include <memory>
+
+#include "ScreenRegistry.h"
+#include "SandboxServer.h"
+#include "app/AppDelegate.h"
+#include "messages/AlertPushMsg.h"
+#include "platform/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/SharePanel.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebBrowserViewController.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "store/QivConfigUtil.h"
+#include "views/QivViewUtil.h"
+#include "web/FullScreenWebViewController.h"
+#include "web/SquareViewController.h"
+#include "web/TopAtvViewController.h"
+#include "web/VKEasyWebViewController.h"
+#include "web/WebPageShare.h"
+
+namespace {
+
+SandboxServer& server() {
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+  static std::unique_ptr<SandboxServer> s;
+  if (!s) {
+    s = std::make_unique<SandboxServer>();
+    s->start();
+  }
+  AppDelegate::shared()->selectedAPIURL = s->apiUrl();
+  HttpClient::setReachableOverride(true);
+  return *s;
+}
+
+// The root screen's body area with a pane stack over it, as the store front has.
+StackedViewController* stage(ScreenContext& ctx) {
+  auto* root = new ViewController();
+  auto* v = new View(QRectF(0, 0, 1024, 768));
+  auto* pattern = new ImageView(QRectF(0, 0, 1024, 768), v);
+  pattern->setContentMode(ImageView::ContentMode::Tile);
+  pattern->setImage(UIImage::named(QStringLiteral("homeVC_BG")));
+  root->setView(v);
+  ctx.showRoot(root);
+  auto* under = new ViewController();
+  auto* clear = new View(QRectF(0, 0, 1024, 624));
+  clear->setBackgroundColor(QColor(0, 0, 0, 0));
+  under->setView(clear);
+  auto* stack = new StackedViewController(under);
+  stack->setFrame(QRect(0, 59, 1024, 624));
+  stack->setLeftInset(124);
+  stack->setLargeLeftInset(204);
+  root->addChildViewController(stack);
+  View::addSubviewTo(v, stack->view());
+  View::setFrameOf(stack->view(), QRectF(0, 59, 1024, 624));
+  stack->view()->show();
+  return stack;
+}
+
+// Waits for the page's title (the page has drawn by then).
+void waitForTitle(ScreenContext& ctx, WebView* view, const QString& title) {
+  for (int i = 0; i < 100; ++i) {
+    if (view && view->engineView() && view->url().isValid()) {
+      bool done = false;
+      QString now;
+      view->evaluateJavaScript(QStringLiteral("document.title"), [&](const QVariant& v) {
+        now = v.toString();
+        done = true;
+      });
+      for (int j = 0; j < 50 && !done; ++j) ctx.settle(20);
+      if (now == title) break;
+    }
+    ctx.settle(100);
+  }
+  ctx.settle(600);
+}
+
+TopAtvViewController* activityPage(ScreenContext& ctx, bool signedIn) {
+  server();
+  if (signedIn)
+    UserDefaults::standard().setString(QStringLiteral("sandbox-demo-token"), QStringLiteral("app_token"));
+  else
+    UserDefaults::standard().removeObjectForKey(QStringLiteral("app_token"));
+  UserDefaults::standard().setString(QStringLiteral("2021-05-06"), QString::fromLatin1(QivConfigUtil::kKidBirthday));
+  StackedViewController* stack = stage(ctx);
+  auto* pane = new TopAtvViewController(server().baseUrl() + QStringLiteral("/pages/activity.html?"), 1,
+                                        QStringLiteral("冬日故事节"));
+  stack->pushViewController(pane, nullptr, false);
+  waitForTitle(ctx, pane->myWebView, QStringLiteral("冬日故事节"));
+  return pane;
+}
+
+QWidget* square(ScreenContext& ctx, bool on) {
+  server();
+  QivConfigUtil::setSettingMoreSwitch(on);
+  auto* root = new ViewController();
+  auto* v = new View(QRectF(0, 0, 1024, 768));
+  v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("sky")));
+  root->setView(v);
+  ctx.showRoot(root);
+  auto* sq = new SquareViewController(root);
+  root->addChildViewController(sq);
+  View::addSubviewTo(v, sq->view());
+  View::setFrameOf(sq->view(), QRectF(0, 59, 1024, 624));
+  sq->view()->show();
+  ctx.settle(300);
+  return sq->view();
+}
+
+QWidget* pushAlert(ScreenContext& ctx, AlertPushMsg* message) {
+  server();
+  StackedViewController* stack = stage(ctx);
+  Q_UNUSED(stack);
+  message->alertAtvWebView();  // every kind shows the same way
+  ctx.settle(400);
+  return nullptr;
+}
+
+}  // namespace
+
+SCREEN(web_activity_page, "web-activity-page", "an activity page signed in: the query it received, its log-in and share links") {
+  activityPage(ctx, true);
+  return nullptr;
+}
+
+SCREEN(web_activity_page_signed_out, "web-activity-page-signed-out", "an activity page signed out (empty token)") {
+  activityPage(ctx, false);
+  return nullptr;
+}
+
+SCREEN(web_activity_share, "web-activity-share", "the share panel an activity page's share link opens") {
+  TopAtvViewController* pane = activityPage(ctx, true);
+  pane->myWebView->evaluateJavaScript(QStringLiteral("document.getElementById('share').click()"), {});
+  for (int i = 0; i < 50 && !pane->share()->sharePanel; ++i) ctx.settle(50);
+  ctx.settle(400);
+  return nullptr;
+}
+
+SCREEN(web_activity_error, "web-activity-error", "an activity page whose first load fails (404): the error page") {
+  server();
+  StackedViewController* stack = stage(ctx);
+  auto* pane = new TopAtvViewController(server().baseUrl() + QStringLiteral("/pages/error/10010.html?"), 1,
+                                        QStringLiteral("已下线的活动"));
+  stack->pushViewController(pane, nullptr, false);
+  for (int i = 0; i < 100 && !(pane->errorPage && pane->errorPage->isVisible()); ++i) ctx.settle(50);
+  ctx.settle(300);
+  return nullptr;
+}
+
+SCREEN(web_bridged_pane, "web-bridged-pane", "the embedded web pane of a \"webopen\" banner: the page used the bridge") {
+  server();
+  StackedViewController* stack = stage(ctx);
+  auto* pane = new VKEasyWebViewController(server().baseUrl() + QStringLiteral("/pages/bridge.html"),
+                                           QStringLiteral("亲子共读小贴士"));
+  stack->pushViewController(pane, nullptr, false);
+  waitForTitle(ctx, pane->myWebView, QStringLiteral("亲子共读小贴士"));
+  ctx.settle(800);
+  return nullptr;
+}
+
+SCREEN(web_full_screen, "web-full-screen", "the full-screen page opened through \"open_window\", its back bar shown") {
+  server();
+  auto* page = new FullScreenWebViewController();
+  page->stringUrl = server().baseUrl() + QStringLiteral("/video/play/1.html");
+  ctx.showRoot(page);
+  waitForTitle(ctx, page->webView, QStringLiteral("正在播放"));
+  page->timer.stop();  // the bar would hide after 3 s
+  return nullptr;
+}
+
+SCREEN(web_square_on, "web-square-on", "the activity square with the extra features on: eight tiles") { return square(ctx, true); }
+
+SCREEN(web_square_off, "web-square-off", "the activity square with the extra features off: the study room only") {
+  return square(ctx, false);
+}
+
+SCREEN(web_browser, "web-browser", "the small in-app browser of a \"webopen\" push message") {
+  server();
+  auto* root = new ViewController();
+  root->setView(new View(QRectF(0, 0, 1024, 768)));
+  ctx.showRoot(root);
+  auto* browser = new WebBrowserViewController(QUrl(server().baseUrl() + QStringLiteral("/pages/bridge.html")));
+  browser->showUrlInActionSheet = false;
+  browser->setDismissButton(QivViewUtil::buildWebViewDissButton());
+  browser->navigationItem().titleView = QivViewUtil::createNaviTitleView(QStringLiteral("小贴士"));
+  root->presentViewController(WebBrowserViewController::modalBrowser(browser), false);
+  waitForTitle(ctx, browser->webView, QStringLiteral("亲子共读小贴士"));
+  return nullptr;
+}
+
+SCREEN(web_push_alert, "web-push-alert", "a server push message's alert: 关闭 and 打开") {
+  return pushAlert(ctx, AlertPushMsg::initWithAtvWebView(0, QStringLiteral("冬日故事节开始啦，每天一个暖暖的故事！"), QString(),
+                                                         QStringLiteral("冬日故事节")));
+}
+
+SCREEN(web_push_alert_text, "web-push-alert-text", "a text-only push message's alert: 确定") {
+  server();
+  stage(ctx);
+  AlertPushMsg::initWithReadMsg(0, QStringLiteral("明天上午九点到十点系统维护，届时暂停下载。"), QStringLiteral("通知"))->alertReadMsg();
+  ctx.settle(400);
+  return nullptr;
+}
