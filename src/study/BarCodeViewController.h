@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "platform/camera/BarcodeReader.h"
+#include "platform/ui/ImageView.h"
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "views/WZDViewController.h"
 
@@ -69,7 +70,7 @@ class BarCodeViewController : public WZDViewController, public XmlRpcConnectionD
   // --- fields -------------------------------------------------------------------
   CaptureSession* session = nullptr;
   CapturePreviewView* preview = nullptr;
-  ImageView* line = nullptr;
+  QPointer<ImageView> line;
   QTimer timer;
   qint32 num = 0;
   bool upOrdown = false;

@@ -2,6 +2,8 @@
 #include "study/MyStudyViewController.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <cmath>
 #include <QTimer>
 
 #include "api/ApiBaseHelper.h"
@@ -452,9 +454,20 @@ QWidget* MyStudyViewController::viewForHeaderInSection(TableView*, qint64) {
       if (r >= 0) line->setFont(UIFont::systemFont(21), r, rankDigits.size());
     }
   }
-  line->sizeToFit();
-  const QRect g = line->geometry();
-  View::setFrameOf(line, QRectF(430 - g.width() / 2.0, 13 + 10 - g.height() / 2.0, g.width(), g.height()));
+  // Sized to fit the text with its enlarged digits, centred at x 430.
+  const QFontMetricsF small(UIFont::systemFont(16)), large(UIFont::systemFont(21));
+  qreal width = small.horizontalAdvance(text);
+  qreal height = small.height();
+  if (at >= 0) {
+    width += large.horizontalAdvance(countDigits) - small.horizontalAdvance(countDigits);
+    height = large.height();
+    if (bookRank >= 1) {
+      const QString rankDigits = QString::number(bookRank);
+      width += large.horizontalAdvance(rankDigits) - small.horizontalAdvance(rankDigits);
+    }
+  }
+  width = std::ceil(width) + 4;
+  View::setFrameOf(line, QRectF(430 - width / 2.0, 13 + 10 - height / 2.0, width, std::ceil(height)));
   countLabel = line;
   return h;
 }
