@@ -97,10 +97,23 @@ QImage bookBackFrame(const FrameBook& b) {
   return frame;
 }
 
-QWidget* framePicture(ScreenContext& ctx, const FrameBook& b) {
+// The table without a book: a frame with no code, for the pauses between books.
+QImage emptyTableFrame() {
+  QImage frame = bookBackFrame(FrameBook{});
+  QPainter p(&frame);
+  QLinearGradient wood(0, 0, 0, 720);
+  wood.setColorAt(0, QColor(186, 140, 99));
+  wood.setColorAt(1, QColor(150, 105, 70));
+  p.fillRect(frame.rect(), wood);
+  p.setPen(QPen(QColor(120, 80, 50, 70), 3));
+  for (int y = 40; y < 720; y += 55) p.drawLine(0, y, 1280, y + 18);
+  return frame;
+}
+
+QWidget* framePicture(ScreenContext& ctx, const QImage& frame) {
   auto* root = new ViewController();
   auto* v = new ImageView(QRectF(0, 0, 1280, 720));
-  v->setImage(QPixmap::fromImage(bookBackFrame(b)));
+  v->setImage(QPixmap::fromImage(frame));
   root->setView(v);
   ctx.keep(root);
   return v;
@@ -185,15 +198,19 @@ void waitDialog(ScreenContext& ctx) {
 }  // namespace
 
 SCREEN(scan_frame_children, "scan-frame-children", "camera frame: the back of a children's book with its EAN-13 code") {
-  return framePicture(ctx, kChildrens);
+  return framePicture(ctx, bookBackFrame(kChildrens));
 }
 
 SCREEN(scan_frame_cookbook, "scan-frame-cookbook", "camera frame: the back of a book that is not for children") {
-  return framePicture(ctx, kCookbook);
+  return framePicture(ctx, bookBackFrame(kCookbook));
 }
 
 SCREEN(scan_frame_unknown, "scan-frame-unknown", "camera frame: a book number the server does not know") {
-  return framePicture(ctx, kUnknown);
+  return framePicture(ctx, bookBackFrame(kUnknown));
+}
+
+SCREEN(scan_frame_table, "scan-frame-table", "camera frame: the table without a book (no code)") {
+  return framePicture(ctx, emptyTableFrame());
 }
 
 SCREEN(study_entry, "study-entry", "the study room's entry page: scan, my room, more rooms and the number of rooms") {

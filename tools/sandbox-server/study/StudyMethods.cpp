@@ -90,11 +90,12 @@ QVariantMap failure(int code, const QString& message) {
   return {{QStringLiteral("retcode"), code}, {QStringLiteral("retmsg"), message}};
 }
 
-QVariantMap bookRecord(const QVariantMap& b) {
+// Addresses are absolute, on the server itself.
+QVariantMap bookRecord(const QVariantMap& b, const QString& base) {
   const QString id = b.value(QStringLiteral("book_id")).toString();
   QVariantMap r = b;
-  r.insert(QStringLiteral("book_img_url"), QStringLiteral("/files/books/%1.png").arg(id));
-  r.insert(QStringLiteral("book_link"), QStringLiteral("/pages/books/%1.html").arg(id));
+  r.insert(QStringLiteral("book_img_url"), QStringLiteral("%1/files/books/%2.png").arg(base, id));
+  r.insert(QStringLiteral("book_link"), QStringLiteral("%1/pages/books/%2.html").arg(base, id));
   return r;
 }
 
@@ -127,7 +128,7 @@ QList<std::pair<QString, QVariantMap>> rankedRooms(const QVariantMap& all, bool 
   return list;
 }
 
-QVariantMap roomRecord(const QString& uid, const QVariantMap& room) {
+QVariantMap roomRecord(const QString& uid, const QVariantMap& room, const QString& base) {
   const QVariantMap f = familyOf(uid);
   QVariantMap r{{QStringLiteral("uid"), uid},
                 {QStringLiteral("book_counts"), QString::number(room.value(QStringLiteral("books")).toList().size())},
@@ -136,16 +137,16 @@ QVariantMap roomRecord(const QString& uid, const QVariantMap& room) {
     r.insert(QStringLiteral("kid_info"),
              QVariantMap{{QStringLiteral("kid_nickname"), f.value(QStringLiteral("kid_nickname"))},
                          {QStringLiteral("age_label"), f.value(QStringLiteral("age_label"))},
-                         {QStringLiteral("middle_img"), QStringLiteral("/files/avatars/kid-%1.png").arg(uid)}});
+                         {QStringLiteral("middle_img"), QStringLiteral("%1/files/avatars/kid-%2.png").arg(base, uid)}});
   return r;
 }
 
-QVariantMap getBookByIsbn(const SandboxCall& call, SandboxServer&) {
+QVariantMap getBookByIsbn(const SandboxCall& call, SandboxServer& server) {
   const QString isbn = call.param(QStringLiteral("isbn")).trimmed();
   if (isbn.isEmpty()) return failure(SandboxServer::kBadRequest, QStringLiteral("isbn missing"));
   const auto it = library().byCode.find(isbn);
   if (it == library().byCode.end()) return failure(999, QStringLiteral("未查询到该书"));
-  return {{QStringLiteral("retcode"), 0}, {QStringLiteral("book"), bookRecord(library().books.at(*it))}};
+  return {{QStringLiteral("retcode"), 0}, {QStringLiteral("book"), bookRecord(library().books.at(*it), server.baseUrl())}};
 }
 
 // The account the call speaks for must be the room's owner when it signs in.
@@ -212,7 +213,7 @@ QVariantMap getScanBookListByUid(const SandboxCall& call, SandboxServer& server)
   QVariantList books;
   for (qint64 i = (page - 1) * size; i < qMin<qint64>(ids.size(), page * size); ++i) {
     const auto it = library().byId.find(ids.at(i).toString());
-    if (it != library().byId.end()) books << bookRecord(library().books.at(*it));
+    if (it != library().byId.end()) books << bookRecord(library().books.at(*it), server.baseUrl());
   }
   qint64 rank = 0;
   const auto ranked = rankedRooms(all, true);
@@ -235,7 +236,7 @@ QVariantMap getBookRoomsOfScan(const SandboxCall& call, SandboxServer& server) {
                           : rankedRooms(rooms(server), byCount);
   QVariantList list;
   for (qint64 i = (page - 1) * size; i < qMin<qint64>(ranked.size(), page * size); ++i)
-    list << roomRecord(ranked.at(i).first, ranked.at(i).second);
+    list << roomRecord(ranked.at(i).first, ranked.at(i).second, server.baseUrl());
   return {{QStringLiteral("retcode"), 0}, {QStringLiteral("counts"), ranked.size()}, {QStringLiteral("bookRooms"), list}};
 }
 
