@@ -16,8 +16,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/StackedViewController.h"
+#include "store/QivConfigUtil.h"
 #include "study/BookDetailViewController.h"
 #include "study/BookListCell.h"
 #include "study/ChildrenBookViewController.h"
@@ -248,7 +250,7 @@ TEST_F(RoomTest, RemovingABookMarksItAndTellsTheRoom) {
   EXPECT_EQ(ScannedBookList::load()[0].toMap(),
             (QVariantMap{{"barcode", book->bookIsbn}, {"bookstatus", "removed"}, {"numofscan", "2"}}));
   EXPECT_EQ(server.lastCall("book.delBookFromBookRoom")->param("book_id"), book->bookID);
-  EXPECT_TRUE(AlertCenter::pendingMessages().contains(QStringLiteral("已移除藏书")));
+  EXPECT_TRUE(AlertCenter::pendingMessages().contains(QStringLiteral("已移除藏书"))) << AlertCenter::pendingMessages().join("|").toStdString();
   // Another family's book offers no removal; a tap on the card's edge closes.
   BookDetailViewController theirs(book, 1);
   theirs.view();
@@ -282,6 +284,27 @@ TEST_F(RoomTest, SharingTheRoom) {
   ShareData timeline;
   MyStudyViewController::fillShareData("wxtimeline", dict, none, timeline);
   EXPECT_EQ(timeline.title, QStringLiteral("我在#Pagoro#里记录了23本书，你也来比比吧！《小文的书房》"));
+  // The parent's picture is fetched when the panel opens; choosing a
+  // platform takes what has come, without waiting.
+  UserDefaults::standard().setString(server.baseUrl() + "/files/avatars/parent_middle.png", "i_headermiddleurl");
+  EXPECT_EQ(open(0)->shareBtn, nullptr);  // only while the extra features are on
+  QivConfigUtil::setSettingMoreSwitch(true);
+  MyStudyViewController* room = open(0);
+  ASSERT_TRUE(waitUntil([&] { return loaded(room); }, 8000));
+  ASSERT_NE(room->shareBtn, nullptr);
+  room->shareBtn->sendActionsForEvent();
+  ASSERT_TRUE(room->sharePanel);
+  EXPECT_EQ(room->shareDict.value("title").toString(), QStringLiteral("小文的书房"));
+  EXPECT_EQ(room->shareDict.value("description").toString(), MyStudyViewController::shareDescriptionFor(23));
+  ASSERT_TRUE(waitUntil([&] {
+    return !ImageLoader::shared()->memoryImage(server.baseUrl() + "/files/avatars/parent_middle.png").isNull();
+  }, 8000));
+  ShareData qq;
+  room->didSelectSnsPlatform("qq", qq);
+  EXPECT_EQ(qq.image.size(), QSize(300, 300));  // the picture, not the app's icon
+  EXPECT_EQ(qq.url, room->shareDict.value("linkUrl").toString());
+  room->sharePanel->close();
+
   // The shared page shows the room of the scrambled user id.
   QEventLoop wait;
   QString page;

@@ -185,3 +185,20 @@ TEST_F(ScannerFlowTest, AFailedLookUpResumesAndRecordsTheFailure) {
   EXPECT_TRUE(hasEvent("scan_server_response", "500"));
   EXPECT_TRUE(hasEvent("scan_time_failure", "0~5"));
 }
+
+namespace {
+class NoCameraTest : public StudyTest {};
+}  // namespace
+
+TEST_F(NoCameraTest, WithoutACameraTheScannerSaysSo) {
+  if (CameraFrameSource::isCameraAvailable()) GTEST_SKIP() << "this machine has a camera";
+  CaptureDevice::setImagePath(QString());
+  EXPECT_EQ(CaptureDevice::authorizationStatus(), CaptureDevice::AuthorizationStatus::Denied);
+  BarCodeViewController scanner;
+  scanner.view();
+  scanner.beginAppearanceTransition(true, false);
+  scanner.endAppearanceTransition();
+  ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+  EXPECT_EQ(AlertView::visibleAlerts().first()->message(), QStringLiteral("请在设备的“设置-隐私-相机”中允许访问相机。"));
+  EXPECT_EQ(scanner.session->source(), nullptr);
+}

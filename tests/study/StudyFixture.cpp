@@ -28,7 +28,7 @@ void StudyTest::SetUp() {
   UserDefaults::standard().setString(server.baseUrl() + "/", QStringLiteral("server_file"));
   HttpClient::setReachableOverride(true);
   Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
-  Animator::setSpeedFactor(0.01);
+  Animator::setSpeedFactor(1);  // messages stay long enough to be seen
   Analytics::reset();
   signIn();
   window = new Window();
