@@ -72,12 +72,12 @@ void ChildrenBookViewController::loadView() {
   moreRoomBtn->setBackgroundImage(UIImage::named(QStringLiteral("childrenBook_moreRoomBtn")));
   moreRoomBtn->addTarget(this, [this](Button* b) { goMoreStudyRoom(b); });
 
-  auto* before = new Label(QRectF(220, 548, 170, 36), v);
+  auto* before = new Label(QRectF(135, 548, 170, 36), v);
   before->setText(QStringLiteral("已有"));
   before->setFont(UIFont::systemFont(18));
   before->setTextColor(UIColor::rgb255(138, 153, 166));
   before->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  NumberBtn = new Button(QRectF(394, 548, 100, 36), v);
+  NumberBtn = new Button(QRectF(309, 548, 100, 36), v);
   NumberBtn->setObjectName(QStringLiteral("NumberBtn"));
   NumberBtn->setBackgroundImage(UIImage::named(QStringLiteral("childrenBook_countBg")));
   NumberBtn->setTitleFont(UIFont::boldSystemFont(20));
@@ -85,7 +85,7 @@ void ChildrenBookViewController::loadView() {
   NumberBtn->setTitle(QStringLiteral("0"));
   NumberBtn->setTitle(QStringLiteral("0"), Button::Highlighted);
   NumberBtn->setUserInteractionEnabled(false);
-  auto* after = new Label(QRectF(498, 548, 200, 36), v);
+  auto* after = new Label(QRectF(413, 548, 200, 36), v);
   after->setText(QStringLiteral("个家庭建立了书房"));
   after->setFont(UIFont::systemFont(18));
   after->setTextColor(UIColor::rgb255(138, 153, 166));
