@@ -9,6 +9,8 @@
 #include "StudyFixture.h"
 #include "model/Book.h"
 #include "platform/NotificationCenter.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/WebView.h"
 #include "platform/net/HttpClient.h"
 #include <QNetworkReply>
 #include "platform/ui/Toast.h"
@@ -316,4 +318,66 @@ TEST_F(RoomTest, SharingTheRoom) {
   wait.exec();
   reply->deleteLater();
   EXPECT_TRUE(page.contains(QStringLiteral("小文的书房"))) << page.left(200).toStdString();
+}
+
+TEST_F(RoomTest, AFailedCallShowsOnlyItsOwnTabsPage) {
+  // One of the two first calls loses its connection.
+  server.setMisbehaviour("book.getBookRoomsOfScan", Misbehaviour{.dropConnection = true, .times = 1});
+  auto* rankings = new MoreStudyViewController();
+  stack()->pushViewController(rankings, false);
+  ASSERT_TRUE(waitUntil([&] { return !rankings->recent.isLoading && !rankings->counts.isLoading; }, 8000));
+  const bool countsFailed = rankings->counts.list.isEmpty();
+  MoreStudyViewController::Tab& failed = countsFailed ? rankings->counts : rankings->recent;
+  MoreStudyViewController::Tab& fine = countsFailed ? rankings->recent : rankings->counts;
+  EXPECT_TRUE(failed.list.isEmpty());
+  ASSERT_TRUE(failed.errorPage->isVisibleTo(rankings->view()));
+  EXPECT_EQ(failed.errorPage->errorType, ErrorPageView::NetError);
+  EXPECT_EQ(fine.list.size(), 20);
+  EXPECT_FALSE(fine.errorPage->parentWidget());
+}
+
+TEST_F(RoomTest, TheEntryPageKeepsItsCountWhenTheCallFails) {
+  server.setMisbehaviour("book.getBookRoomsOfScan", Misbehaviour{.httpStatus = 502});
+  auto* entry = new ChildrenBookViewController();
+  stack()->pushViewController(entry, false);
+  ASSERT_TRUE(waitUntil([&] { return callsOf("book.getBookRoomsOfScan") == 1; }));
+  QTest::qWait(300);
+  EXPECT_EQ(entry->NumberBtn->currentTitle(), "0");
+  bool coded = false, timed = false;
+  for (const QVariantMap& r : Analytics::pendingRecords()) {
+    coded |= r.value("id") == "http_request_code" && r.value("label") == "502";
+    timed |= r.value("id") == "http_request_errortime";
+  }
+  EXPECT_TRUE(coded);
+  EXPECT_TRUE(timed);
+}
+
+TEST_F(RoomTest, TheBookPageFollowsItsHistory) {
+  const QVariantMap record = server.dispatch(SandboxCall{"", "book.getScanBookListByUid",
+                                                         {{"uid", "10001"}, {"page", "1"}, {"pageSize", "1"}}})
+                                 .value("books").toList().value(0).toMap();
+  BookPtr book = Book::initWithDict(record);
+  ASSERT_TRUE(book->bookLink().endsWith("-hidden.html"));
+  BookDetailViewController detail(book, 0);
+  int loads = 0;
+  detail.view()->resize(1024, 768);
+  auto finished = detail.webView->didFinishLoad;
+  detail.webView->didFinishLoad = [&] {
+    finished();
+    ++loads;
+  };
+  ASSERT_TRUE(waitUntil([&] { return loads == 1; }, 30000));
+  EXPECT_FALSE(detail.backBtn->isVisibleTo(detail.showView));
+  // The viewport the page was given after its load.
+  QString viewport;
+  detail.webView->evaluateJavaScript("document.querySelector('meta[name=viewport]').content",
+                                     [&](const QVariant& v) { viewport = v.toString(); });
+  ASSERT_TRUE(waitUntil([&] { return !viewport.isEmpty(); }, 10000));
+  EXPECT_TRUE(viewport.startsWith("width=320"));
+  // A link inside the page shows the back button.
+  detail.webView->evaluateJavaScript("document.querySelector('a').click()", [](const QVariant&) {});
+  ASSERT_TRUE(waitUntil([&] { return loads == 2; }, 30000));
+  EXPECT_TRUE(detail.backBtn->isVisibleTo(detail.showView));
+  // (Going back itself does not run under the offscreen platform's web
+  // engine; it was tried by hand in the running app.)
 }
