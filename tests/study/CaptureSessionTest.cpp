@@ -112,6 +112,14 @@ TEST(CaptureSession, PictureFilesStandInForTheCamera) {
   EXPECT_EQ(seen, (QStringList{"9787530100004", "23010390"}));
 }
 
+TEST(CaptureSession, AFolderWithoutPicturesIsNoCamera) {
+  QTemporaryDir dir;
+  CaptureDevice::setImagePath(dir.path());
+  FrameSource* source = CaptureDevice::defaultSource();
+  CaptureDevice::setImagePath(QString());
+  EXPECT_EQ(source, nullptr);
+}
+
 TEST(CaptureSession, WriterRefusesWhatItsSymbologyCannotCarry) {
   if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
   EXPECT_TRUE(BarcodeReader::render(MetadataObjectType::EAN13, "9787530100003", QSize(300, 120)).isNull());

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include "platform/Log.h"
 #include "platform/camera/FrameSource.h"
 
 CaptureSession::CaptureSession(QObject* parent) : QObject(parent), pool_(std::make_unique<QThreadPool>()) {
@@ -115,7 +116,13 @@ FrameSource* CaptureDevice::defaultSource(QObject* parent) {
     path = settings().imagePath;
   }
   if (factory) return factory(parent);
-  if (!path.isEmpty()) return new ImageFrameSource(path, parent);
+  if (!path.isEmpty()) {
+    auto* pictures = new ImageFrameSource(path, parent);
+    if (!pictures->files().isEmpty()) return pictures;
+    qCWarning(lcPlatform) << "no pictures to stand in for the camera in" << path;
+    delete pictures;
+    return nullptr;
+  }
   if (CameraFrameSource::isCameraAvailable()) return new CameraFrameSource(parent);
   return nullptr;
 }
