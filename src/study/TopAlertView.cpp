@@ -51,7 +51,8 @@ void TopAlertView::setText(const QString& text) {
 QString TopAlertView::text() const { return label_ ? label_->text() : QString(); }
 
 void TopAlertView::drop() {
-  if (hiding_) return;
+  if (hiding_ || dropped_) return;
+  dropped_ = true;
   const QRectF to(x(), y() + kDrop, width(), height());
   QPointer<TopAlertView> self(this);
   Animator::animate(0.5, [self, to] { if (self) Animator::setFrame(self, to); }, {}, QEasingCurve::OutBack);
@@ -60,6 +61,15 @@ void TopAlertView::drop() {
 
 void TopAlertView::show() {
   View::show();
+  // Banners that never dropped give their turn to this one.
+  if (QWidget* parent = parentWidget())
+    for (QObject* child : parent->children()) {
+      auto* waiting = qobject_cast<TopAlertView*>(child);
+      if (!waiting || waiting == this || waiting->dropped_ || waiting->hiding_) continue;
+      waiting->hiding_ = true;
+      View::removeFromSuperview(waiting);
+      waiting->deleteLater();
+    }
   TopAlertView* other = viewWithParentView(parentWidget(), this);
   if (other) {
     QPointer<TopAlertView> self(this);

@@ -11,7 +11,9 @@ class Label;
 // that springs 60 points down from the top of its parent, hides itself after
 // `duration` seconds and removes itself. In one parent one banner drops at a
 // time: a new one asks the banner already there to hide and drops when it
-// has gone. The banner does not react to touches.
+// has gone; a banner still waiting for its turn when a newer one comes is
+// dropped from the queue unseen, so that no banner is left waiting for ever.
+// The banner does not react to touches.
 class TopAlertView : public View {
   Q_OBJECT
  public:
@@ -35,12 +37,14 @@ class TopAlertView : public View {
   Block dismissBlock;
   Block nextTopAlertBlock;
 
-  // Whether the banner has started to rise (tests).
+  // Whether the banner has started to rise, or to drop (tests).
   bool isHiding() const { return hiding_; }
+  bool hasDropped() const { return dropped_; }
 
  private:
   void drop();
   Label* label_ = nullptr;
   QTimer hideTimer_;
   bool hiding_ = false;
+  bool dropped_ = false;
 };

@@ -45,3 +45,17 @@ TEST(TopAlertView, ASecondBannerInTheSameParentWaitsForTheFirst) {
   EXPECT_EQ(TopAlertView::viewWithParentView(&parent, second), nullptr);
   Animator::setSpeedFactor(1);
 }
+
+TEST(TopAlertView, ABannerStillWaitingGivesItsTurnToANewerOne) {
+  Animator::setSpeedFactor(0.2);
+  View parent(QRectF(0, 0, 1024, 768));
+  QPointer<TopAlertView> first = TopAlertView::showWithText(QStringLiteral("一"), {}, &parent);
+  ASSERT_TRUE(waitUntil([&] { return first->y() == 60; }, 2000));
+  QPointer<TopAlertView> second = TopAlertView::showWithText(QStringLiteral("二"), {}, &parent);
+  QPointer<TopAlertView> third = TopAlertView::showWithText(QStringLiteral("三"), {}, &parent);
+  ASSERT_TRUE(waitUntil([&] { return !second || !second->parentWidget(); }, 2000));  // never shown
+  EXPECT_TRUE(!second || !second->hasDropped());
+  ASSERT_TRUE(waitUntil([&] { return (!first || !first->parentWidget()) && third->y() == 60; }, 3000));
+  EXPECT_EQ(TopAlertView::viewWithParentView(&parent, third), nullptr);
+  Animator::setSpeedFactor(1);
+}
