@@ -202,3 +202,17 @@ TEST_F(NoCameraTest, WithoutACameraTheScannerSaysSo) {
   EXPECT_EQ(AlertView::visibleAlerts().first()->message(), QStringLiteral("请在设备的“设置-隐私-相机”中允许访问相机。"));
   EXPECT_EQ(scanner.session->source(), nullptr);
 }
+
+TEST_F(ScannerFlowTest, TheTimeOnTheScreenIsRecordedWhenItLasted) {
+  Clock::advance(4000);
+  scanner->beginAppearanceTransition(false, false);
+  scanner->endAppearanceTransition();
+  for (const QVariantMap& r : Analytics::pendingRecords())
+    EXPECT_FALSE(r.value("id").toString().startsWith("scan_never") || r.value("id").toString().startsWith("scan_have"));
+  scanner->beginAppearanceTransition(true, false);
+  scanner->endAppearanceTransition();
+  Clock::advance(65000);
+  scanner->beginAppearanceTransition(false, false);
+  scanner->endAppearanceTransition();
+  EXPECT_TRUE(hasEvent("scan_never_scanned_once", "60+"));
+}
