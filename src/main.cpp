@@ -6,11 +6,12 @@
 #include "app/AppCommandLine.h"
 #include "app/AppDelegate.h"
 #include "platform/UnixSignals.h"
+#include "platform/camera/CaptureSession.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
 
-// wenlo [--api URL] [--open URL] [--push FILE.json] [--scale F]
+// wenlo [--api URL] [--open URL] [--push FILE.json] [--scale F] [--camera-image FILE-or-FOLDER]
 // A second start hands --open and --push to the running instance and exits.
 int main(int argc, char** argv) {
   Window::applyScaleFactor(argc, argv);
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Developer option: "--camera-image FILE-or-FOLDER" stands in for the camera.
+  CaptureDevice::configureFromArguments(QApplication::arguments());
   AppDelegate* delegate = AppDelegate::shared();
   // --api URL: the endpoint of this run, as the debug tool would choose it.
   if (!options.api.isEmpty()) delegate->selectedAPIURL = options.api;

@@ -1,0 +1,128 @@
+// Frames through the capture session and ZXing: codes drawn by ZXing's
+// writer are read back inside the rectangle of interest, nothing else.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "StudyFixture.h"
+#include "TestHome.h"
+#include "platform/camera/BarcodeReader.h"
+#include "platform/camera/CaptureSession.h"
+#include "platform/camera/FrameSource.h"
+
+namespace {
+struct Harness {
+  CaptureSession session;
+  ManualFrameSource* source = new ManualFrameSource();
+  QList<QList<MetadataObject>> batches;
+  Harness() {
+    session.setSource(source);
+    session.onMetadataObjects = [this](const QList<MetadataObject>& b) { batches << b; };
+  }
+  // Pushes a frame and waits until it has been read.
+  void read(const QImage& frame) {
+    const int before = session.framesRead();
+    source->push(frame);
+    waitUntil([&] { return session.framesRead() > before; }, 10000);
+  }
+};
+}  // namespace
+
+TEST(CaptureSession, ReadsRenderedCodesOfTheBookTypes) {
+  if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
+  const struct {
+    QString type;
+    QString text;
+  } cases[] = {{MetadataObjectType::EAN13, "9787530100004"},
+               {MetadataObjectType::EAN8, "23010390"},
+               {MetadataObjectType::QR, QStringLiteral("书房 https://example.invalid/room?id=7")},
+               {MetadataObjectType::Code128, "BOOK-2026-07"}};
+  Harness h;
+  h.session.startRunning();
+  for (const auto& c : cases) {
+    h.batches.clear();
+    h.read(StudyTest::frameWithCode(c.type, c.text));
+    ASSERT_EQ(h.batches.size(), 1) << c.type.toStdString();
+    ASSERT_EQ(h.batches[0].size(), 1);
+    EXPECT_EQ(h.batches[0][0].type, c.type);
+    EXPECT_EQ(h.batches[0][0].stringValue, c.text);
+  }
+}
+
+TEST(CaptureSession, FramesWithoutACodeInTheRectangleGiveNothing) {
+  if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
+  Harness h;
+  h.session.setRectOfInterest(QRectF(0.3, 0.3, 0.8, 0.8));
+  h.session.startRunning();
+  QImage blank(1280, 720, QImage::Format_RGB32);
+  blank.fill(QColor(200, 190, 180));
+  h.read(blank);
+  // A code in the top-left corner lies outside the rectangle of interest.
+  h.read(StudyTest::frameWithCode(MetadataObjectType::EAN13, "9787530100004", QPoint(230, 130)));
+  EXPECT_TRUE(h.batches.isEmpty());
+  // The same code in the middle is read.
+  h.read(StudyTest::frameWithCode(MetadataObjectType::EAN13, "9787530100004"));
+  ASSERT_EQ(h.batches.size(), 1);
+  EXPECT_EQ(h.batches[0][0].stringValue, "9787530100004");
+}
+
+TEST(CaptureSession, OnlyTheChosenTypesAreRead) {
+  if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
+  Harness h;
+  h.session.setMetadataObjectTypes({MetadataObjectType::EAN13});
+  h.session.startRunning();
+  h.read(StudyTest::frameWithCode(MetadataObjectType::QR, "not a book"));
+  EXPECT_TRUE(h.batches.isEmpty());
+}
+
+TEST(CaptureSession, AStoppedSessionTakesNoFrames) {
+  if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
+  Harness h;
+  h.session.startRunning();
+  h.source->push(StudyTest::frameWithCode(MetadataObjectType::EAN13, "9787530100004"));
+  h.session.stopRunning();  // the frame in flight belongs to the time before
+  h.session.waitForIdle();
+  h.source->push(StudyTest::frameWithCode(MetadataObjectType::EAN13, "9787530100004"));
+  h.session.waitForIdle();
+  EXPECT_TRUE(h.batches.isEmpty());
+  EXPECT_FALSE(h.source->isRunning());
+}
+
+TEST(CaptureSession, PictureFilesStandInForTheCamera) {
+  if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
+  QTemporaryDir dir;
+  ASSERT_TRUE(StudyTest::frameWithCode(MetadataObjectType::EAN13, "9787530100004").save(dir.filePath("a.png")));
+  ASSERT_TRUE(StudyTest::frameWithCode(MetadataObjectType::EAN8, "23010390").save(dir.filePath("b.png")));
+  CaptureDevice::setImagePath(dir.path());
+  EXPECT_EQ(CaptureDevice::authorizationStatus(), CaptureDevice::AuthorizationStatus::Authorized);
+  CaptureSession session;
+  auto* source = static_cast<ImageFrameSource*>(CaptureDevice::defaultSource());
+  CaptureDevice::setImagePath(QString());
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->files().size(), 2);
+  source->setHoldMs(300);
+  session.setSource(source);
+  QStringList seen;
+  session.onMetadataObjects = [&](const QList<MetadataObject>& b) {
+    for (const auto& o : b)
+      if (!seen.contains(o.stringValue)) seen << o.stringValue;
+  };
+  session.startRunning();
+  EXPECT_TRUE(waitUntil([&] { return seen.size() == 2; }, 15000));
+  EXPECT_EQ(seen, (QStringList{"9787530100004", "23010390"}));
+}
+
+TEST(CaptureSession, AFolderWithoutPicturesIsNoCamera) {
+  QTemporaryDir dir;
+  CaptureDevice::setImagePath(dir.path());
+  FrameSource* source = CaptureDevice::defaultSource();
+  CaptureDevice::setImagePath(QString());
+  EXPECT_EQ(source, nullptr);
+}
+
+TEST(CaptureSession, WriterRefusesWhatItsSymbologyCannotCarry) {
+  if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
+  EXPECT_TRUE(BarcodeReader::render(MetadataObjectType::EAN13, "9787530100003", QSize(300, 120)).isNull());
+  EXPECT_TRUE(BarcodeReader::render(MetadataObjectType::EAN13, "ISBN", QSize(300, 120)).isNull());
+  EXPECT_FALSE(BarcodeReader::render(MetadataObjectType::EAN13, "9787530100004", QSize(300, 120)).isNull());
+}
