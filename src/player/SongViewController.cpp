@@ -380,7 +380,11 @@ QWidget* SongViewController::rootView() const {
   AppDelegate* hub = AppDelegate::shared();
   if (hub->homeVC && hub->homeVC->isViewLoaded()) return hub->homeVC->view();
   if (hub->window) return hub->window.data();
-  return isViewLoaded() ? const_cast<SongViewController*>(this)->view()->window() : nullptr;
+  if (!isViewLoaded()) return nullptr;
+  QWidget* top = const_cast<SongViewController*>(this)->view()->window();
+  // In a window of the app, the root area under its title and status bars.
+  if (auto* w = qobject_cast<Window*>(top); w && w->rootView()) return w->rootView();
+  return top;
 }
 
 void SongViewController::showMessage(const QString& text, double seconds, bool animated, const QString& picture) {
