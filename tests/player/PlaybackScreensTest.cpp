@@ -325,3 +325,22 @@ TEST_F(PlaybackScreensTest, VolumeSliderSetsTheVolumeAndTheButtonPicture) {
   EXPECT_FLOAT_EQ(slider->value(), 0.25f);
   EXPECT_TRUE(sameImage(button->backgroundImageForState(Button::Normal), "playPanel_btn_volume"));
 }
+
+TEST_F(PlaybackScreensTest, ChaptersShowTheirStoredTextsOneAfterAnother) {
+  SongPtr b = book(9, 3);
+  QList<AudioPtr> queue{b};
+  for (const ChapterPtr& c : b->chapterSongs) {
+    c->hasLyrics = true;
+    SongViewController::saveLyrics(QStringLiteral("[ti:x]\n%1\nsecond line\n").arg(c->name), c->songId);
+    queue << c;
+  }
+  engine->loadSceneAllSongs(queue, b, -4);
+  SongLyricsView* lyrics = nowPlaying->songLyricsView;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(nowPlaying->currentSong->songId, b->chapterSongs.at(i)->songId);
+    EXPECT_TRUE(lyrics->lyricsLabel->isHidden()) << i;
+    EXPECT_EQ(lyrics->rowText(1), b->chapterSongs.at(i)->name) << i;
+    ready(6);
+    player()->reachEnd();
+  }
+}
