@@ -56,7 +56,13 @@ void Slider::paintEvent(QPaintEvent*) {
   drawTrack(p, t, maxTrack_, maxColor_);
   drawTrack(p, QRectF(t.left(), t.top(), x - t.left(), t.height()), minTrack_, minColor_);
   const QSizeF ts = thumbSize();
-  const QRectF thumb(x - ts.width() / 2, (trackSpace().height() - ts.height()) / 2, ts.width(), ts.height());
+  QRectF thumb(x - ts.width() / 2, (trackSpace().height() - ts.height()) / 2, ts.width(), ts.height());
+  if (vertical_) {
+    // The thumb's picture stays upright.
+    const QPointF c = p.transform().map(thumb.center());
+    p.resetTransform();
+    thumb = QRectF(c.x() - ts.width() / 2, c.y() - ts.height() / 2, ts.width(), ts.height());
+  }
   if (!thumb_.isNull()) {
     p.drawPixmap(thumb, thumb_, QRectF(QPointF(0, 0), thumb_.size()));
   } else {
