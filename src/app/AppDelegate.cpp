@@ -47,6 +47,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "player/PlayViewController.h"
 #include "player/SongViewController.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
@@ -391,7 +392,9 @@ QString AppDelegate::idfvString() const { return DeviceIdentity::idfvString(); }
 
 void AppDelegate::restoreDownloadTasks() { exportDownloadingDataToDownloaders(); }
 void AppDelegate::createPlaybackControllers() {
+  if (!playVC) new PlayViewController(this);  // registers itself as playVC
   if (!songVC) songVC = new SongViewController(this);
+  if (playVC) playVC->attachEngine(songVC);
 }
 void AppDelegate::createDownloadQueue() { downloadQueue(); }
 
@@ -422,7 +425,7 @@ void AppDelegate::playSong(const AudioPtr& song, qint64 cellType) {
 }
 
 QWidget* AppDelegate::playPanelView() const { return songVC ? songVC->view() : nullptr; }
-QWidget* AppDelegate::playListPopoverView() const { return nullptr; }
+QWidget* AppDelegate::playListPopoverView() const { return songVC ? songVC->playListPopover.data() : nullptr; }
 bool AppDelegate::hasRegisteredDownloads() const { return !downloaders.isEmpty(); }
 
 namespace {

@@ -29,6 +29,7 @@ class HeadViewController;
 class HomeViewController;
 class NavigationController;
 class NewFeatureViewController;
+class PlayViewController;
 class StackedViewController;
 class StatusPollThread;
 class QTimer;
@@ -81,6 +82,8 @@ class AppDelegate : public QObject,
   // --- playback -------------------------------------------------------------
   // The one playback engine (its view is the bottom play panel).
   QPointer<SongViewController> songVC;
+  // The now-playing view, made before the engine and fed by it.
+  QPointer<PlayViewController> playVC;
   // Writes playlist.tmp in the background: the engine's current item under
   // "playingsong" and its shown list under "playlist" (each left out when
   // absent), from a snapshot taken now.

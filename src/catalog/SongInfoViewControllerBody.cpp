@@ -47,8 +47,7 @@ void searchTag(const QString& tag) {
     search();
     return;
   }
-  app->isShowPlayView = false;
-  app->songVC->toShowPlayView();
+  app->songVC->toShowPlayView();  // shown: slides it away
   QTimer::singleShot(300, app, search);
 }
 

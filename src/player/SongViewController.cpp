@@ -29,9 +29,16 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/Window.h"
 #include "player/DDPlayerProgressView.h"
+#include "player/PlayModeTableViewController.h"
+#include "player/PlayViewController.h"
+#include "player/PlayingListController.h"
+#include "player/VolumeViewController.h"
+#include "platform/ui/Popover.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewControllerInternal.h"
 #include "store/QivDBUtil.h"
+
+#include <QMouseEvent>
 
 using namespace SongViewControllerInternal;
 
@@ -43,6 +50,7 @@ SongViewController::SongViewController(QObject* parent) : ViewController(parent)
 
 SongViewController::~SongViewController() {
   if (RemoteCommands::shared()) RemoteCommands::shared()->disconnect(this);
+  delete playListPopover.data();
 }
 
 double SongViewController::now() { return Clock::currentMSecsSinceEpoch() / 1000.0; }
@@ -261,6 +269,19 @@ void SongViewController::dressSongView() {
   spinner->setHidesWhenStopped(true);
   activty = spinner;
   playlistSongsCount = 0;
+
+  // The playing list, in an overlay of the root screen shown by its button.
+  playingListController = new PlayingListController(this, this);
+  auto* overlay = new View(QRectF(0, 0, 1024, 768));
+  overlay->setObjectName(QStringLiteral("playListPopover"));
+  overlay->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.15)));
+  overlay->hide();
+  overlay->installEventFilter(this);
+  auto* holder = new View(QRectF(669, 118, 345, 590), overlay);
+  View::addSubviewTo(holder, playingListController->view());
+  playListPopover = overlay;
+  placePlayListPopover();
+  volumeVC = new VolumeViewController(this);
 }
 
 void SongViewController::updateSongsCountsLabelAdd(qint64 add) {
@@ -276,27 +297,76 @@ void SongViewController::updateSongsCountsLabelAdd(qint64 add) {
   playlistSongsImg->setHidden(total == 0);
 }
 
+void SongViewController::placePlayListPopover() {
+  QWidget* root = rootView();
+  if (!playListPopover || !root || root == view() || playListPopover->parentWidget() == root) return;
+  View::addSubviewTo(root, playListPopover);
+  playListPopover->setFrame(QRectF(0, 0, 1024, 768));
+  playListPopover->hide();
+}
+
+bool SongViewController::isInsidePlayList(const QPoint& p) {
+  return p.x() > 669 && p.x() < 1014 && p.y() > 118 && p.y() < 708;
+}
+
+bool SongViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == playListPopover && event->type() == QEvent::MouseButtonPress) {
+    const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (!isInsidePlayList(p)) {
+      playListPopover->hide();
+      return true;
+    }
+  }
+  return ViewController::eventFilter(watched, event);
+}
+
 void SongViewController::playingListClick() {
-  if (songsData.isEmpty())
+  if (songsData.isEmpty()) {
     showMessage(tr8("无故事播放哦，先挑选故事吧！"), 0.6, true);
-  else
-    showMessage(tr8("播放列表暂未开放"), 0.6, true);  // NOT_BUILT_YET: the playing list comes later
+  } else if (playListPopover) {
+    placePlayListPopover();
+    playListPopover->show();
+    playListPopover->raise();
+  }
   Analytics::event(QStringLiteral("enter_playing_list"), QStringLiteral("enter"));
 }
 
 void SongViewController::changeTimeQuantity() {
-  // NOT_BUILT_YET: the sleep-timer picker comes later.
-  showMessage(tr8("定时播放暂未开放"), 0.6, true);
+  if (!songPlayPanelView) return;
+  if (!playModeVC) playModeVC = new PlayModeTableViewController(this, this);
+  auto* box = new Popover(playModeVC);
+  box->setBoxColor(Qt::white);
+  box->setPopoverContentSize(QSize(290, 514));
+  popover = box;
+  box->presentPopoverFromRect(songPlayPanelView->timeQuantityButton->geometry(), songPlayPanelView,
+                              Popover::ArrowDirection::Down, true);
 }
 
 void SongViewController::changeVolume() {
-  // NOT_BUILT_YET: the volume popover comes later.
-  showMessage(tr8("音量调节暂未开放"), 0.6, true);
+  if (!songPlayPanelView) return;
+  if (!volumeVC) volumeVC = new VolumeViewController(this);
+  auto* box = new Popover(volumeVC);
+  box->setPopoverContentSize(QSize(60, 150));
+  popover = box;
+  box->presentPopoverFromRect(songPlayPanelView->volumeButton->geometry().translated(0, -10), songPlayPanelView,
+                              Popover::ArrowDirection::Down, true);
 }
 
 void SongViewController::toShowPlayView() {
-  // NOT_BUILT_YET: the now-playing view comes later.
-  AppDelegate::shared()->isShowPlayView = false;
+  AppDelegate* hub = AppDelegate::shared();
+  PlayViewController* nowPlaying = hub->playVC;
+  if (!nowPlaying) {
+    hub->isShowPlayView = false;
+    return;
+  }
+  if (hub->isShowPlayView) {
+    nowPlaying->hiddenPlayView();
+    return;
+  }
+  QWidget* root = rootView();
+  QWidget* foot = hub->homeVC ? static_cast<QWidget*>(hub->homeVC->footView.data()) : nullptr;
+  if (!foot && root && view()->parentWidget() == root) foot = view();
+  nowPlaying->showPlayView(root, foot);
 }
 
 // --- panel helpers ---------------------------------------------------------------------------------
@@ -305,7 +375,11 @@ QWidget* SongViewController::rootView() const {
   AppDelegate* hub = AppDelegate::shared();
   if (hub->homeVC && hub->homeVC->isViewLoaded()) return hub->homeVC->view();
   if (hub->window) return hub->window.data();
-  return isViewLoaded() ? const_cast<SongViewController*>(this)->view()->window() : nullptr;
+  if (!isViewLoaded()) return nullptr;
+  QWidget* top = const_cast<SongViewController*>(this)->view()->window();
+  // In a window of the app, the root area under its title and status bars.
+  if (auto* w = qobject_cast<Window*>(top); w && w->rootView()) return w->rootView();
+  return top;
 }
 
 void SongViewController::showMessage(const QString& text, double seconds, bool animated, const QString& picture) {

@@ -18,6 +18,11 @@ class ActivityIndicatorView;
 class ImageView;
 class Label;
 class MoviePlayer;
+class PlayModeTableViewController;
+class PlayingListController;
+class Popover;
+class View;
+class VolumeViewController;
 class SongPlayPanelView;
 class Song;
 
@@ -75,6 +80,14 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   QPointer<Label> playlistSongs;
   QPointer<ImageView> playlistSongsImg;
   QPointer<QWidget> lyricFirstShow;
+  // The playing list in its overlay of the root screen (1024 x 768, the list
+  // at 669, 118), the popover opened last, the sleep picker and the volume
+  // popover's content.
+  QPointer<View> playListPopover;
+  QPointer<PlayingListController> playingListController;
+  QPointer<Popover> popover;
+  QPointer<PlayModeTableViewController> playModeVC;
+  QPointer<VolumeViewController> volumeVC;
 
   // --- queue and entry points ---------------------------------------------
   bool loadSceneAllSongs(const QList<AudioPtr>& list, const AudioPtr& song, qint64 cellType);
@@ -164,6 +177,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void changeTimeQuantity();
   void changeVolume();
   void toShowPlayView();
+  // Whether a touch at a point of the root screen lies on the playing list.
+  static bool isInsidePlayList(const QPoint& p);
 
   // --- server answers -----------------------------------------------------------
   void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
@@ -188,6 +203,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
+  // Closes the playing list's overlay on a touch outside the list.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void observePlayer();
@@ -215,6 +232,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void showAlert(const QString& title, const QString& message);
   // Where overlays go: the root screen (the hub's window), else the window.
   QWidget* rootView() const;
+  // Puts the playing list's overlay onto the root screen once it exists.
+  void placePlayListPopover();
   void showCover();
   void setPlayButtonImage(bool playing);
   void setSongName(const QString& name);

@@ -77,6 +77,10 @@ void SongViewController::prepareLyrics(bool withFirstShowHint) {
       emit lyricsTextReady(currentSong, cached);
     } else if (QivConfigUtil::HasReachable()) {
       loadAudioTextContent();
+    } else {
+      // Offline: the text cannot come now, and the lines of the item shown
+      // before must not stand in for it.
+      emit lyricsFailed();
     }
   }
 }

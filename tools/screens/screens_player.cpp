@@ -13,7 +13,17 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "model/Chapter.h"
+#include "platform/ui/Popover.h"
+#include "player/PlayModeTableViewController.h"
+#include "player/PlayViewController.h"
+#include "player/PlayingListController.h"
+#include "player/SongLyricsView.h"
+#include "player/SongPlayPanelView.h"
 #include "player/SongViewController.h"
+#include "player/VolumeViewController.h"
+#include "platform/media/AudioSession.h"
+#include "store/QivConfigUtil.h"
 
 namespace {
 
@@ -125,5 +135,167 @@ SCREEN(lyrics_first_hint, "lyrics-first-hint", "the one-time hint over the scree
     hint->raise();
     Q_UNUSED(engine);
   }
+  return nullptr;
+}
+
+// --- the screens over the panel: now playing, playing list, popovers ---------------------------
+
+namespace {
+
+QString storeCover(const QString& key, const QString& glyph, const char* top, const char* bottom) {
+  const QString url = QStringLiteral("http://127.0.0.1:9/covers/%1.png").arg(key);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  DemoScenery::cover(glyph, top, bottom).save(&buffer, "PNG");
+  ImageLoader::shared()->storeImageData(url, png);
+  return url;
+}
+
+SongPtr demoStory(qint64 id, const char* name, const QString& cover) {
+  auto s = std::make_shared<Song>();
+  s->sid = id;
+  s->songId = QString::number(id);
+  s->name = QString::fromUtf8(name);
+  s->faceUrl = cover;
+  s->url = QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(id);
+  s->htmlUrl = QStringLiteral("http://127.0.0.1:9/story/%1").arg(id);
+  s->time = QStringLiteral("05:00");
+  return s;
+}
+
+// The engine and the now-playing view in the window, playing start of list at 2:05.
+SongViewController* makePlayer(ScreenContext& ctx, const QList<AudioPtr>& list, const AudioPtr& start) {
+  Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
+  MoviePlayer::setFactory([](QObject* parent) { return new StillMoviePlayer(parent); });
+  QivConfigUtil::setSettingMoreSwitch(true);
+  QWidget* root = ctx.window()->rootView();
+  DemoScenery::makeWindowScenery(root);
+  auto* nowPlaying = new PlayViewController();
+  ctx.keep(nowPlaying);
+  auto* engine = new SongViewController();
+  ctx.keep(engine);
+  AppDelegate::shared()->songVC = engine;
+  nowPlaying->attachEngine(engine);
+  QWidget* v = engine->view();
+  v->setParent(root);
+  v->move(0, 768 - 85 - SongViewController::kViewOverflowTop);
+  v->show();
+  engine->loadSceneAllSongs(list, start, -4);
+  engine->statLoadingTimes();
+  engine->updatePlayProgress();
+  engine->updatePlayTrack();
+  ctx.settle(100);
+  MoviePlayer::setFactory({});
+  Reachability::setStatusOverride(std::nullopt);
+  return engine;
+}
+
+void slideNowPlayingIn(ScreenContext& ctx, SongViewController* engine) {
+  PlayViewController* nowPlaying = AppDelegate::shared()->playVC;
+  nowPlaying->showPlayView(ctx.window()->rootView(), engine->view());
+  ctx.settle(500);
+}
+
+const char* kTimedText =
+    "[ti:小兔子乖乖]\n"
+    "[00:00.00]小兔子乖乖\n[00:08.00]把门儿开开\n[00:16.00]快点儿开开\n[00:24.00]我要进来\n"
+    "[00:40.00]不开不开我不开\n[00:52.00]妈妈没回来\n[01:04.00]谁来也不开\n"
+    "[01:20.00]小兔子乖乖\n[01:32.00]把门儿开开\n[01:44.00]快点儿开开\n[01:56.00]我要进来\n"
+    "[02:04.00]就开就开我就开\n[02:16.00]妈妈回来了\n[02:28.00]我就把门开\n"
+    "[02:40.00]兔妈妈笑着抱起了小兔子，夸它们是最懂事的好孩子\n[02:56.00]晚安，小兔子\n";
+
+}  // namespace
+
+SCREEN(now_playing_lyrics, "now-playing-lyrics", "now-playing view over the root screen, a story with timed lyrics at 2:05") {
+  const QString cover = storeCover("rabbit", QString::fromUtf8("兔"), "#FFD38A", "#F49A6C");
+  SongPtr story = demoStory(31, "小兔子乖乖", cover);
+  story->hasLyrics = true;
+  SongViewController::saveLyrics(QString::fromUtf8(kTimedText), story->songId);
+  SongViewController* engine = makePlayer(ctx, {story, demoStory(32, "三只小猪", cover)}, story);
+  slideNowPlayingIn(ctx, engine);
+  engine->updatePlayProgress();
+  ctx.settle(400);
+  return nullptr;
+}
+
+SCREEN(now_playing_plain, "now-playing-plain", "now-playing view, a story without lyrics (cover, name and the action row)") {
+  const QString cover = storeCover("pigs", QString::fromUtf8("猪"), "#B9E8A8", "#66BB6A");
+  SongPtr story = demoStory(32, "三只小猪盖房子", cover);
+  SongViewController* engine = makePlayer(ctx, {story}, story);
+  slideNowPlayingIn(ctx, engine);
+  return nullptr;
+}
+
+SCREEN(now_playing_lyrics_failed, "now-playing-lyrics-failed", "now-playing view, the story's text could not be loaded (tap to retry)") {
+  const QString cover = storeCover("moon", QString::fromUtf8("月"), "#B3C7FF", "#7C8CF0");
+  SongPtr story = demoStory(33, "月亮船", cover);
+  story->hasLyrics = true;
+  Reachability::setStatusOverride(Reachability::Status::NotReachable);
+  SongViewController* engine = makePlayer(ctx, {story}, story);
+  slideNowPlayingIn(ctx, engine);
+  return nullptr;
+}
+
+SCREEN(playing_list_book, "playing-list-book", "playing list over the root screen: stories and a book with its chapters, a chapter playing") {
+  const QString c1 = storeCover("rabbit", QString::fromUtf8("兔"), "#FFD38A", "#F49A6C");
+  const QString c2 = storeCover("pigs", QString::fromUtf8("猪"), "#B9E8A8", "#66BB6A");
+  const QString c3 = storeCover("book", QString::fromUtf8("书"), "#B3C7FF", "#7C8CF0");
+  SongPtr book = demoStory(50, "西游记儿童版", c3);
+  book->isMultichapter = true;
+  book->chapterNumber = "5";
+  const char* chapters[] = {"石猴出世", "拜师学艺", "大闹天宫", "三打白骨精", "火焰山"};
+  for (int i = 1; i <= 5; ++i) {
+    auto c = std::make_shared<Chapter>();
+    c->sid = 5000 + i;
+    c->audioId = book->songId;
+    c->audioIndex = i;
+    c->songId = Chapter::chapterSongId(book->songId, c->sid);
+    c->name = QString::fromUtf8(chapters[i - 1]);
+    c->url = QStringLiteral("http://127.0.0.1:9/audio/%1.mp3").arg(c->songId);
+    c->time = QStringLiteral("%1:3%2").arg(6 + i, 2, 10, QLatin1Char('0')).arg(i);
+    c->isChapter = true;
+    c->basedSong = book;
+    book->chapterSongs << c;
+  }
+  QList<AudioPtr> list{demoStory(31, "小兔子乖乖", c1), book};
+  for (const ChapterPtr& c : book->chapterSongs) list << c;
+  list << demoStory(32, "三只小猪", c2);
+  SongViewController* engine = makePlayer(ctx, list, book);
+  engine->changeToSongAtIndex(3);  // the third chapter
+  engine->playingListClick();
+  ctx.settle(200);
+  return nullptr;
+}
+
+SCREEN(sleep_timer_picker, "sleep-timer-picker", "sleep-timer picker over the play panel, 30 minutes set") {
+  const QString cover = storeCover("rabbit", QString::fromUtf8("兔"), "#FFD38A", "#F49A6C");
+  SongPtr story = demoStory(31, "小兔子乖乖", cover);
+  SongViewController* engine = makePlayer(ctx, {story}, story);
+  engine->changeTimeQuantityWithTapIndex(7);
+  engine->changeTimeQuantity();
+  ctx.settle(400);
+  return nullptr;
+}
+
+SCREEN(volume_popover, "volume-popover", "volume popover over the play panel at 60 %") {
+  const QString cover = storeCover("rabbit", QString::fromUtf8("兔"), "#FFD38A", "#F49A6C");
+  SongPtr story = demoStory(31, "小兔子乖乖", cover);
+  AudioSession::sharedInstance()->setOutputVolume(0.6f);
+  SongViewController* engine = makePlayer(ctx, {story}, story);
+  engine->changeVolume();
+  ctx.settle(400);
+  return nullptr;
+}
+
+SCREEN(volume_popover_muted, "volume-popover-muted", "volume popover at 0: the panel's volume button shows the muted picture") {
+  const QString cover = storeCover("rabbit", QString::fromUtf8("兔"), "#FFD38A", "#F49A6C");
+  SongPtr story = demoStory(31, "小兔子乖乖", cover);
+  AudioSession::sharedInstance()->setOutputVolume(0.0f);
+  SongViewController* engine = makePlayer(ctx, {story}, story);
+  engine->changeVolume();
+  if (engine->volumeVC) engine->volumeVC->volumeChange();
+  ctx.settle(400);
+  AudioSession::sharedInstance()->setOutputVolume(1.0f);
   return nullptr;
 }

@@ -24,7 +24,8 @@ QSizeF Slider::thumbSize() const { return thumb_.isNull() ? QSizeF(22, 22) : thu
 QRectF Slider::trackRect() const {
   const qreal h = !maxTrack_.isNull() ? maxTrack_.deviceIndependentSize().height() : 4;
   const qreal inset = thumbSize().width() / 2;
-  return QRectF(inset, (height() - h) / 2, qMax<qreal>(0, width() - 2 * inset), h);
+  const QSizeF space = trackSpace();
+  return QRectF(inset, (space.height() - h) / 2, qMax<qreal>(0, space.width() - 2 * inset), h);
 }
 
 void Slider::setValue(float v, bool) {
@@ -44,13 +45,24 @@ void Slider::paintEvent(QPaintEvent*) {
   p.setOpacity(paintAlpha());
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (vertical_) {
+    // Drawn as the horizontal slider, turned so that its start is at the bottom.
+    p.translate(0, height());
+    p.rotate(-90);
+  }
   const QRectF t = trackRect();
   const qreal frac = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
   const qreal x = t.left() + t.width() * frac;
   drawTrack(p, t, maxTrack_, maxColor_);
   drawTrack(p, QRectF(t.left(), t.top(), x - t.left(), t.height()), minTrack_, minColor_);
   const QSizeF ts = thumbSize();
-  const QRectF thumb(x - ts.width() / 2, (height() - ts.height()) / 2, ts.width(), ts.height());
+  QRectF thumb(x - ts.width() / 2, (trackSpace().height() - ts.height()) / 2, ts.width(), ts.height());
+  if (vertical_) {
+    // The thumb's picture stays upright.
+    const QPointF c = p.transform().map(thumb.center());
+    p.resetTransform();
+    thumb = QRectF(c.x() - ts.width() / 2, c.y() - ts.height() / 2, ts.width(), ts.height());
+  }
   if (!thumb_.isNull()) {
     p.drawPixmap(thumb, thumb_, QRectF(QPointF(0, 0), thumb_.size()));
   } else {
@@ -65,13 +77,13 @@ void Slider::mousePressEvent(QMouseEvent* e) {
   tracking_ = true;
   View::noteTouchBegan(this);
   if (onTouchDown) onTouchDown(this);
-  setValue(valueAt(e->position().x()));
+  setValue(valueAt(along(e->position())));
   if (continuous_ && onValueChanged) onValueChanged(this);
 }
 
 void Slider::mouseMoveEvent(QMouseEvent* e) {
   if (!tracking_) return;
-  setValue(valueAt(e->position().x()));
+  setValue(valueAt(along(e->position())));
   if (continuous_ && onValueChanged) onValueChanged(this);
 }
 
@@ -79,7 +91,7 @@ void Slider::mouseReleaseEvent(QMouseEvent* e) {
   if (!tracking_) return;
   tracking_ = false;
   View::noteTouchEnded(this);
-  setValue(valueAt(e->position().x()));
+  setValue(valueAt(along(e->position())));
   if (!continuous_ && onValueChanged) onValueChanged(this);
   if (onTouchUp) onTouchUp(this);
 }

@@ -24,6 +24,10 @@ class Slider : public View {
   void setMinimumTrackTintColor(const QColor& c) { minColor_ = c; update(); }
   void setMaximumTrackTintColor(const QColor& c) { maxColor_ = c; update(); }
   bool isTracking() const { return tracking_; }
+  // Upright: the track runs from the bottom (minimum) to the top, as a
+  // horizontal slider turned by 270 degrees.
+  void setVertical(bool on) { vertical_ = on; update(); }
+  bool isVertical() const { return vertical_; }
 
   std::function<void(Slider*)> onTouchDown;
   std::function<void(Slider*)> onValueChanged;
@@ -40,8 +44,12 @@ class Slider : public View {
   QRectF trackRect() const;
   QSizeF thumbSize() const;
   float valueAt(qreal x) const;
+  // The size along the track and across it, and a touch's place along it.
+  QSizeF trackSpace() const { return vertical_ ? QSizeF(height(), width()) : QSizeF(size()); }
+  qreal along(const QPointF& p) const { return vertical_ ? height() - p.y() : p.x(); }
   float value_ = 0, min_ = 0, max_ = 1;
   bool continuous_ = true;
+  bool vertical_ = false;
   bool tracking_ = false;
   QPixmap minTrack_, maxTrack_, thumb_;
   QColor minColor_ = QColor(255, 173, 31);
