@@ -214,7 +214,12 @@ void SongInfoViewController::playSingleSong(const ChapterPtr& chapter) {
   const AudioPtr target = chapter ? AudioPtr(chapter) : AudioPtr(currentSong);
   const bool already = chapter ? (engine->currentSong && engine->currentSong->songId == chapter->songId)
                                : engine->isCurrentPlayingSongEqualTo(currentSong);
-  if (already) return;
+  if (already) {
+    // The engine's item may be one restored at launch, or paused: it plays on
+    // from where it is rather than starting again.
+    if (!engine->isPlay) engine->playOrpause();
+    return;
+  }
   QList<AudioPtr> list{currentSong};
   if (QivSongUtil::isSongMultichapter(currentSong))
     for (const ChapterPtr& c : currentSong->chapterSongs) list << c;
@@ -241,7 +246,10 @@ void SongInfoViewController::didSelectChapterAtRow(qint64 row) {
   const ChapterPtr chapter = chapterSongList.value(row);
   if (!chapter) return;
   SongViewController* engine = AppDelegate::shared()->songVC;
-  if (engine && engine->currentSong && engine->currentSong->songId == chapter->songId) return;
+  if (engine && engine->currentSong && engine->currentSong->songId == chapter->songId) {
+    if (!engine->isPlay) engine->playOrpause();  // paused or restored at launch: play on
+    return;
+  }
   // The row's rule: off Wi-Fi only what is on the device plays.
   if (!canPlayNow(chapter)) {
     showTextOverlay(kNoConnection, 1, false);

@@ -308,6 +308,30 @@ TEST_F(SongInfoTest, PlayButtonPlaysByListKind) {
   EXPECT_TRUE(byId->playAllBtn->isEnabled());
 }
 
+// The engine's item is a chapter of this book that is not playing (restored
+// at launch, or paused): the play button and the chapter's row play it on
+// instead of doing nothing.
+TEST_F(SongInfoTest, TheBooksPausedChapterPlaysOnFromTheButtonAndItsRow) {
+  SongInfoViewController* byId = openById(QStringLiteral("1001"));
+  ASSERT_GE(byId->chapterSongList.size(), 2);
+  QList<AudioPtr> queue{byId->currentSong};
+  for (const ChapterPtr& c : byId->chapterSongList) queue << c;
+  const ChapterPtr second = byId->chapterSongList.at(1);
+  engine->loadSceneAllSongs(queue, second, -11);
+  engine->pause();
+  ASSERT_FALSE(engine->isPlay);
+
+  byId->playAllBtn->sendActionsForEvent();
+  EXPECT_TRUE(engine->isPlay);
+  ASSERT_NE(engine->currentSong, nullptr);
+  EXPECT_EQ(engine->currentSong->songId, second->songId);
+
+  engine->pause();
+  byId->didSelectChapterAtRow(1);
+  EXPECT_TRUE(engine->isPlay);
+  EXPECT_EQ(engine->currentSong->songId, second->songId);
+}
+
 // Off Wi-Fi a story that is not on the device is refused with the overlay,
 // by the play button and by a chapter row alike, and nothing plays.
 TEST_F(SongInfoTest, OffWiFiWhatIsNotDownloadedIsRefusedByButtonAndRow) {
