@@ -468,6 +468,7 @@ TEST_F(SearchTest, TypingSuggestsAndReturnOrATapSearches) {
 
   page->searchBarSearchButtonClicked();
   EXPECT_FALSE(page->searchDisplayController->isActive());
+  EXPECT_TRUE(table->isHidden());
   EXPECT_EQ(page->keyword, QStringLiteral("兔子"));
   EXPECT_EQ(page->searchBar->text(), QStringLiteral("兔子"));
   ASSERT_TRUE(waitUntil([&] { return !page->resultListArray.isEmpty() && !page->isLoading; }, 15000));
@@ -485,6 +486,15 @@ TEST_F(SearchTest, TypingSuggestsAndReturnOrATapSearches) {
   ASSERT_TRUE(waitUntil([&] { return !page->resultListArray.isEmpty() && !page->isLoading; }, 15000));
   EXPECT_EQ(StoreViewController::storedHistory().mid(0, 2), QStringList({"恐龙去哪儿了", "兔子"}));
   EXPECT_EQ(analyticsLabels("search"), QStringList({"search_userInput", "search_suggestions"}));
+
+  // The cancel button ends the display; the list stays hidden until the next answer.
+  page->searchBarShouldBeginEditing();
+  page->searchBar->setText(QStringLiteral("国"));
+  page->searchBarCancelButtonClicked();
+  EXPECT_FALSE(page->searchDisplayController->isActive());
+  EXPECT_EQ(page->searchBar->text(), QString());
+  EXPECT_TRUE(page->searchSongsTableView->isHidden());
+  EXPECT_EQ(page->keyword, QStringLiteral("恐龙去哪儿了"));
 }
 
 // Without a keyword list the page has no suggestions and the return key does

@@ -62,7 +62,10 @@ void SearchDisplayController::setActive(bool active, bool animated) {
     TableView* table = searchResultsTableView();
     if (table->parentWidget() != host) View::addSubviewTo(host, table);
     table->hide();
-    if (bar_) bar_->raise();
+    if (bar_) {
+      bar_->setShowsCancelButton(true);
+      bar_->raise();
+    }
     if (animated) Animator::fadeIn(dim_, 0.2);
     if (onDidBeginSearch) onDidBeginSearch();
     if (bar_ && !bar_->text().isEmpty()) searchTextChanged(bar_->text());
@@ -80,6 +83,7 @@ void SearchDisplayController::setActive(bool active, bool animated) {
     }
   }
   if (bar_) {
+    bar_->setShowsCancelButton(false);
     bar_->resignFirstResponder();
     bar_->setText(QString());
   }
