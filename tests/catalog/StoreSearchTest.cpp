@@ -23,7 +23,9 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
 #include "player/SongViewController.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
@@ -495,6 +497,14 @@ TEST_F(SearchTest, TypingSuggestsAndReturnOrATapSearches) {
   EXPECT_EQ(page->searchBar->text(), QString());
   EXPECT_TRUE(page->searchSongsTableView->isHidden());
   EXPECT_EQ(page->keyword, QStringLiteral("恐龙去哪儿了"));
+  // So does a tap on the dimming under the bar.
+  page->searchBarShouldBeginEditing();
+  auto* dimming = page->view()->findChild<View*>(QStringLiteral("searchDisplayDimming"));
+  ASSERT_NE(dimming, nullptr);
+  auto* tap = dimming->findChild<TapGestureRecognizer*>();
+  ASSERT_NE(tap, nullptr);
+  tap->fire();
+  EXPECT_FALSE(page->searchDisplayController->isActive());
 }
 
 // Without a keyword list the page has no suggestions and the return key does

@@ -3,6 +3,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
@@ -55,6 +56,14 @@ void SearchDisplayController::setActive(bool active, bool animated) {
       dim_ = new View(frame_, host);
       dim_->setObjectName(QStringLiteral("searchDisplayDimming"));
       dim_->setBackgroundColor(QColor(0, 0, 0, 90));
+      // A tap on the dimming ends the display, as the cancel button does.
+      QPointer<SearchDisplayController> self(this);
+      auto* tap = new TapGestureRecognizer([self](TapGestureRecognizer*) {
+        if (!self) return;
+        if (self->bar_ && self->bar_->onCancelButtonClicked) self->bar_->onCancelButtonClicked(self->bar_);
+        else self->setActive(false, true);
+      });
+      tap->attachTo(dim_);
     }
     dim_->setFrame(frame_);
     dim_->show();
