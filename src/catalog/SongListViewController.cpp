@@ -7,7 +7,7 @@
 
 #include "api/ApiWenloGetAudioListHelper.h"
 #include "app/AppDelegate.h"
-#include "app/HomeViewController.h"
+#include "catalog/StoryPaging.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/Analytics.h"
@@ -32,29 +32,6 @@ constexpr int kPageSize = 20;
 const QString kSameAge = QStringLiteral("sameage-play");
 const QString kLatest = QStringLiteral("update");
 const QString kByTopic = QStringLiteral("audiolist-bytopic");
-
-// One list request: the pane's delegate for that call only. Dropping it (a
-// pull-down during a load) drops its answer, since a delegate that is gone
-// hears nothing.
-class ListRequest : public QObject, public XmlRpcConnectionDelegate {
- public:
-  explicit ListRequest(SongListViewController* pane) : QObject(pane), pane_(pane) {}
-  void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override {
-    if (pane_) pane_->requestDidReceiveResponse(request, response);
-    deleteLater();
-  }
-  void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override {
-    if (pane_) pane_->requestDidFailWithError(request, error);
-    deleteLater();
-  }
-  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override {
-    if (pane_) pane_->requestDidFinishWithoutAnswer(request);
-    deleteLater();
-  }
-
- private:
-  QPointer<SongListViewController> pane_;
-};
 
 }  // namespace
 
@@ -258,7 +235,7 @@ void SongListViewController::sendGetSongListRequest() {
   ApiWenloGetAudioListHelper request(ApiBaseHelper::kRequestType);
   const QVariantMap params = listRequestParameters();
   for (auto it = params.begin(); it != params.end(); ++it) request.addParam(it.value(), it.key());
-  auto* call = new ListRequest(this);
+  auto* call = new StoryPaging::PageCall(this, this);
   pendingRequest_ = call;
   ++requestSerial_;
   if (!request.sendRequestWithXMLDelegate(call)) {
@@ -280,14 +257,7 @@ void SongListViewController::hideLoadingOverlay() {
   if (bodyView) ProgressHUD::hideHUDForView(bodyView, true);
 }
 
-void SongListViewController::showTextOverlay(const QString& text) {
-  AppDelegate* app = AppDelegate::shared();
-  QWidget* host = app->homeVC && app->homeVC->isViewLoaded() ? app->homeVC->view() : view();
-  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(host, true);
-  hud->setMode(ProgressHUD::Mode::Text);
-  hud->setLabelText(text);
-  hud->hide(true, 1.0);
-}
+void SongListViewController::showTextOverlay(const QString& text) { StoryPaging::showTextOverlay(text, view()); }
 
 // --- answers ------------------------------------------------------------------------------------------
 
@@ -379,11 +349,7 @@ void SongListViewController::endLoadWithFailure() {
   if (songListArray.isEmpty() && errorPage) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
 }
 
-void SongListViewController::setLoadCellFailed() {
-  if (!loadCell) return;
-  loadCell->setType(10);
-  loadCell->spinner->stopAnimating();
-}
+void SongListViewController::setLoadCellFailed() { StoryPaging::setLoadCellFailed(loadCell); }
 
 void SongListViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
   pendingRequest_ = nullptr;
@@ -396,27 +362,10 @@ void SongListViewController::requestDidFailWithError(const XmlRpcRequest& reques
     if (self) self->finishLoadMore();
   });
 
-  const QString codeEvent = QStringLiteral("http_request_code");
-  const bool ours = request.method() == ApiWenloGetAudioListHelper::methodName();
-  const bool empty = songListArray.isEmpty();
-  if (error.isHttp()) {
-    Analytics::event(codeEvent, QString::number(error.code()));
-  } else if (error.domain() == NetworkError::kURLDomain && ours) {
-    if (error.isNoNetwork()) {
-      if (empty) errorPage->showErrorPageWithType(ErrorPageView::NoNetwork);
-      else showTextOverlay(QStringLiteral("暂无网络，请设置网络后重试"));
-      Analytics::event(codeEvent, QStringLiteral("no_network"));
-    } else if (error.isTimedOut()) {
-      if (empty) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
-      else showTextOverlay(QStringLiteral("连接超时，请重试"));
-      Analytics::event(codeEvent, QStringLiteral("request_time_out"));
-    }
-  } else if (error.isConnection() && ours) {
-    if (empty) errorPage->showErrorPageWithType(ErrorPageView::NetError);
-    else showTextOverlay(QStringLiteral("网络异常，请设置网络后重试"));
-    Analytics::event(codeEvent, QStringLiteral("net_error"));
-  }
-  Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
+  const StoryPaging::Failure shown = StoryPaging::failureFor(
+      error, request.method() == ApiWenloGetAudioListHelper::methodName(), songListArray.isEmpty());
+  if (shown.errorPage && errorPage) errorPage->showErrorPageWithType(*shown.errorPage);
+  if (!shown.text.isEmpty()) showTextOverlay(shown.text);
 }
 
 // --- refresh and load-more ---------------------------------------------------------------------------
@@ -435,12 +384,7 @@ void SongListViewController::refreshTableHeaderDidTriggerRefresh() {
 }
 
 void SongListViewController::refreshTableFooterDidTriggerLoadMore() {
-  if (loadCell && loadCell->type() == 10 && hasMore) {
-    sendGetSongListRequest();
-    loadCell->setType(8);
-    loadCell->spinner->startAnimating();
-    return;
-  }
+  if (StoryPaging::retryOnPullUp(loadCell, hasMore, [this] { sendGetSongListRequest(); })) return;
   Dispatch::main([self = QPointer<SongListViewController>(this)] {
     if (self) self->finishLoadMore();
   });

@@ -3,9 +3,8 @@
 #include "app/AppDelegate.h"
 #include "catalog/SongInfoViewController.h"
 #include "catalog/SongListViewController.h"
-#include "download/QivSongUtil.h"
+#include "catalog/StoryPaging.h"
 #include "platform/services/Analytics.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "player/SongViewController.h"
 #include "views/LoadCell.h"
@@ -40,36 +39,11 @@ TableViewCell* SongListViewController::cellForRowAtIndexPath(TableView* table, c
     cell->playBtn->setTag(int(row));
     cell->showMoreBtn->setTag(int(row));
     cell->setSongData(songListArray.at(row), view(), -4, row);
-    // A reused row carries the panel of the row it showed before: only the
-    // remembered row shows its panel out.
-    if (row == openPanelRow_) {
-      if (!cell->isMoreButtonViewOut()) cell->outMoreButtonViewAnimated(false);
-      showMoreViewCell = cell;
-    } else if (cell->isMoreButtonViewOut()) {
-      cell->inMoreButtonViewAnimated(false);
-    }
-    return cell;
+    // A reused row carries the panel of the row it showed before.
+  StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.keepOnReuse(cell, row);
+  return cell;
   }
-  if (hasMore) {
-    const bool failed = loadCell && loadCell->type() == 10;
-    auto* cell = static_cast<LoadCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("LoadCell")));
-    if (!cell) cell = new LoadCell(QStringLiteral("LoadCell"));
-    cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-    loadCell = cell;
-    if (failed) {
-      // "加载失败请下拉重试" stays until a pull-up or pull-down asks again.
-      cell->setType(10);
-      cell->spinner->stopAnimating();
-    } else {
-      cell->setType(8);
-      cell->spinner->startAnimating();
-      sendGetSongListRequest();
-    }
-    return cell;
-  }
-  auto* end = static_cast<WarningCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("WarningCell")));
-  if (!end) end = new WarningCell(QStringLiteral("WarningCell"), QPointF(table->width() / 2, 26));
-  return end;
+  return StoryPaging::endRow(table, hasMore, loadCell, [this] { sendGetSongListRequest(); });
 }
 
 // --- detail popup -------------------------------------------------------------------------------
@@ -95,44 +69,15 @@ void SongListViewController::playSong(const std::shared_ptr<Audio>& song, qint64
   engine->loadSceneAllSongs(getResultSongArray(), song, -4);
 }
 
-QList<AudioPtr> SongListViewController::getResultSongArray() const {
-  QList<AudioPtr> list;
-  for (const SongPtr& s : songListArray) {
-    list << s;
-    if (QivSongUtil::isSongMultichapter(s))
-      for (const ChapterPtr& c : s->chapterSongs) list << c;
-  }
-  return list;
-}
+QList<AudioPtr> SongListViewController::getResultSongArray() const { return StoryPaging::playListOf(songListArray); }
 
 // --- action panels --------------------------------------------------------------------------------
 
 void SongListViewController::tapShowMore(Button* sender) {
-  if (!sender || !songListTable) return;
-  auto* row = qobject_cast<SceneSongCell*>(songListTable->cellForRowAtIndexPath(IndexPath::forRow(sender->tag())));
-  if (!row) return;
-  if (!showMoreViewCell) {
-    row->outMoreButtonViewAnimated(true);
-    showMoreViewCell = row;
-    openPanelRow_ = sender->tag();
-    return;
-  }
-  showMoreViewCell->inMoreButtonViewAnimated(true);
-  if (showMoreViewCell != row) {
-    row->outMoreButtonViewAnimated(true);
-    showMoreViewCell = row;
-    openPanelRow_ = sender->tag();
-  } else {
-    showMoreViewCell = nullptr;
-    openPanelRow_ = -1;
-  }
+  if (sender) StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.toggle(songListTable, sender->tag());
 }
 
-void SongListViewController::closeOpenPanel(bool animated) {
-  if (showMoreViewCell) showMoreViewCell->inMoreButtonViewAnimated(animated);
-  showMoreViewCell = nullptr;
-  openPanelRow_ = -1;
-}
+void SongListViewController::closeOpenPanel(bool animated) { StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.close(animated); }
 
 void SongListViewController::scrollViewWillBeginDragging(ScrollView*) { closeOpenPanel(true); }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/StackedViewController.h"
 #include "store/QivConfigUtil.h"
+#include "platform/Dispatch.h"
 #include "store/QivFileUtil.h"
 #include "web/VideoViewController.h"
 
@@ -162,8 +163,11 @@ TEST_F(HubTest, HeadBarTabsBringTheirPanesForwardAndKeepThem) {
   head->searchBtnClick(head->searchBtn);
   EXPECT_EQ(head->selectedTab(), "search");
   EXPECT_TRUE(hub->isSearchController);
-  head->searchBtnClick(head->searchBtn);  // again: the hot keywords are refreshed once more
-  EXPECT_EQ(head->searchController->hotTableRefreshes, 2);
+  // Again: the hot keywords of the child's age (4 without a birthday) are read once more.
+  QivFileUtil::archiveTempObject(QVariantMap{{"4", QStringList{"恐龙", "晚安"}}}, QStringLiteral("hotKeywords"));
+  Dispatch::waitForGlobal();  // the archive is written in the background
+  head->searchBtnClick(head->searchBtn);
+  EXPECT_EQ(head->searchController->topSearchListArray, QStringList({"恐龙", "晚安"}));
 
   // The gate is on by default: video waits for it, the selection stays.
   QivConfigUtil::updateChangeSureParents(true);

@@ -7,6 +7,8 @@
 #include "app/HeadViewController.h"
 #include "catalog/InforBriefView.h"
 #include "catalog/StoreController.h"
+#include "catalog/StoreViewController.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -147,7 +149,10 @@ TEST_F(SongInfoTest, ATagTapClosesThePopupAndSearchesTheTag) {
   ASSERT_TRUE(waitUntil([&] { return dismissed.count() == 1; }, 5000));
   EXPECT_EQ(root->presentedViewController(), nullptr);
   ASSERT_NE(head->searchController, nullptr);
-  EXPECT_EQ(head->searchController->lastSearch, QStringLiteral("成长"));
+  ASSERT_NE(head->searchController->storeVC, nullptr);
+  EXPECT_EQ(head->searchController->storeVC->keyword, QStringLiteral("成长"));
+  EXPECT_EQ(head->searchController->storeVC->searchBar->text(), QStringLiteral("成长"));
+  EXPECT_TRUE(head->searchController->panelsInLeftColumn());
   EXPECT_EQ(head->selectedTab(), QStringLiteral("search"));
   delete head;
 }

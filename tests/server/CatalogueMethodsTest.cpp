@@ -2,6 +2,7 @@
 // the hot keywords, the status call, likes and bought stories.
 #include "SandboxFixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -252,4 +253,59 @@ TEST_F(CatalogueMethodsTest, EveryStoryRecordBuildsAPlayableStory)
     EXPECT_EQ(refused, 2);
     EXPECT_GT(withText, 50);
     EXPECT_LT(withText, d.catalogue.stories().size());
+}
+
+// The search matches names, tags and authors, pages by 10 without overlap,
+// and answers an empty page past the end.
+TEST_F(CatalogueMethodsTest, SearchMatchesNamesTagsAndAuthorsAndPagesByTen)
+{
+    auto search = [&](const QString& keyword, int page) {
+        return call(QStringLiteral("wenlo.searchAudio"), {{"keyword", keyword}, {"age", "all"}, {"orderby", "50"},
+                                                          {"page", QString::number(page)}, {"pagesize", "10"}});
+    };
+    // Every story whose name, tag or author holds the keyword, and no other.
+    for (const QString& keyword : {QStringLiteral("国学"), QStringLiteral("兔子姐姐"), QStringLiteral("小王子")}) {
+        QStringList expected;
+        for (const CatalogueStory& s : d.catalogue.stories())
+            if (s.name.contains(keyword) || s.tags.split(QLatin1Char(',')).contains(keyword)
+                || d.catalogue.authorName(s.authorId).contains(keyword))
+                expected << s.songId();
+        ASSERT_FALSE(expected.isEmpty()) << keyword.toStdString();
+        QStringList found;
+        for (int page = 1; page <= 10; ++page) {
+            const QStringList onPage = ids(search(keyword, page));
+            EXPECT_LE(onPage.size(), 10);
+            if (onPage.isEmpty()) {
+                // Past the end every page is empty.
+                EXPECT_TRUE(ids(search(keyword, page + 5)).isEmpty());
+                break;
+            }
+            found << onPage;
+        }
+        EXPECT_EQ(QSet<QString>(found.begin(), found.end()).size(), found.size()) << keyword.toStdString();
+        for (const QString& id : expected)
+            EXPECT_TRUE(found.contains(id)) << keyword.toStdString() << " " << id.toStdString();
+    }
+    const QStringList first = ids(search(QStringLiteral("国学"), 1));
+    EXPECT_EQ(first.size(), 10);
+    EXPECT_FALSE(ids(search(QStringLiteral("国学"), 2)).isEmpty());
+}
+
+// What the app suggests (its keyword list: the stories' names and tags) is
+// found.
+TEST_F(CatalogueMethodsTest, EveryKeywordTheAppSuggestsFindsStories)
+{
+    QFile file(QStringLiteral(WENLO_FIXTURES_DIR "/../../resources/text/audio_search_keywords.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int checked = 0;
+    for (QString line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        line.remove(QStringLiteral(",1"));
+        if (line.isEmpty())
+            continue;
+        EXPECT_FALSE(ids(call(QStringLiteral("wenlo.searchAudio"), {{"keyword", line}, {"age", "all"}, {"page", "1"}, {"pagesize", "10"}}))
+                         .isEmpty())
+            << line.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }

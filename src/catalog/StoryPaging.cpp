@@ -1,0 +1,140 @@
+#include "catalog/StoryPaging.h"
+
+#include "app/AppDelegate.h"
+#include "app/HomeViewController.h"
+#include "download/QivSongUtil.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TableView.h"
+#include "store/QivConfigUtil.h"
+#include "views/ErrorPageView.h"
+#include "views/LoadCell.h"
+#include "views/SceneSongCell.h"
+
+namespace StoryPaging {
+
+PageCall::PageCall(QObject* owner, XmlRpcConnectionDelegate* list) : QObject(owner), owner_(owner), list_(list) {}
+
+void PageCall::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  if (owner_) list_->requestDidReceiveResponse(request, response);
+  deleteLater();
+}
+
+void PageCall::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
+  if (owner_) list_->requestDidFailWithError(request, error);
+  deleteLater();
+}
+
+void PageCall::requestDidFinishWithoutAnswer(const XmlRpcRequest& request) {
+  if (owner_) list_->requestDidFinishWithoutAnswer(request);
+  deleteLater();
+}
+
+void setLoadCellFailed(LoadCell* cell) {
+  if (!cell) return;
+  cell->setType(kFailed);
+  cell->spinner->stopAnimating();
+}
+
+TableViewCell* endRow(TableView* table, bool hasMore, QPointer<LoadCell>& loadCell,
+                      const std::function<void()>& askNext) {
+  if (hasMore) {
+    const bool failed = loadCell && loadCell->type() == kFailed;
+    auto* cell = static_cast<LoadCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("LoadCell")));
+    if (!cell) cell = new LoadCell(QStringLiteral("LoadCell"));
+    cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
+    loadCell = cell;
+    if (failed) {
+      setLoadCellFailed(cell);
+    } else {
+      cell->setType(kLoading);
+      cell->spinner->startAnimating();
+      askNext();
+    }
+    return cell;
+  }
+  auto* end = static_cast<WarningCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("WarningCell")));
+  if (!end) end = new WarningCell(QStringLiteral("WarningCell"), QPointF(table->width() / 2, 26));
+  return end;
+}
+
+bool retryOnPullUp(LoadCell* loadCell, bool hasMore, const std::function<void()>& askAgain) {
+  if (!loadCell || loadCell->type() != kFailed || !hasMore) return false;
+  askAgain();
+  loadCell->setType(kLoading);
+  loadCell->spinner->startAnimating();
+  return true;
+}
+
+Failure failureFor(const NetworkError& error, bool ours, bool firstPage) {
+  const QString codeEvent = QStringLiteral("http_request_code");
+  Failure shown;
+  auto show = [&](qint64 page, const char* text, const char* label) {
+    if (firstPage) shown.errorPage = page;
+    else shown.text = QString::fromUtf8(text);
+    Analytics::event(codeEvent, QString::fromLatin1(label));
+  };
+  if (error.isHttp()) {
+    Analytics::event(codeEvent, QString::number(error.code()));
+  } else if (error.domain() == NetworkError::kURLDomain && ours) {
+    if (error.isNoNetwork()) show(ErrorPageView::NoNetwork, "暂无网络，请设置网络后重试", "no_network");
+    else if (error.isTimedOut()) show(ErrorPageView::LoadError, "连接超时，请重试", "request_time_out");
+  } else if (error.isConnection() && ours) {
+    show(ErrorPageView::NetError, "网络异常，请设置网络后重试", "net_error");
+  }
+  Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
+  return shown;
+}
+
+void showTextOverlay(const QString& text, QWidget* fallback) {
+  AppDelegate* app = AppDelegate::shared();
+  QWidget* host = app->homeVC && app->homeVC->isViewLoaded() ? app->homeVC->view() : fallback;
+  if (!host) return;
+  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(host, false);
+  hud->setMode(ProgressHUD::Mode::Text);
+  hud->setLabelText(text);
+  hud->hide(true, 1.0);
+}
+
+void OpenPanel::toggle(TableView* table, qint64 tappedRow) {
+  if (!table) return;
+  auto* tapped = qobject_cast<SceneSongCell*>(table->cellForRowAtIndexPath(IndexPath::forRow(tappedRow)));
+  if (!tapped) return;
+  if (cell) cell->inMoreButtonViewAnimated(true);
+  if (cell == tapped) {
+    cell = nullptr;
+    row = -1;
+    return;
+  }
+  tapped->outMoreButtonViewAnimated(true);
+  cell = tapped;
+  row = tappedRow;
+}
+
+void OpenPanel::close(bool animated) {
+  if (cell) cell->inMoreButtonViewAnimated(animated);
+  cell = nullptr;
+  row = -1;
+}
+
+void OpenPanel::keepOnReuse(SceneSongCell* reused, qint64 reusedRow) {
+  if (reusedRow == row) {
+    if (!reused->isMoreButtonViewOut()) reused->outMoreButtonViewAnimated(false);
+    cell = reused;
+  } else if (reused->isMoreButtonViewOut()) {
+    reused->inMoreButtonViewAnimated(false);
+  }
+}
+
+QList<AudioPtr> playListOf(const QList<SongPtr>& stories) {
+  QList<AudioPtr> list;
+  for (const SongPtr& s : stories) {
+    list << s;
+    if (QivSongUtil::isSongMultichapter(s))
+      for (const ChapterPtr& c : s->chapterSongs) list << c;
+  }
+  return list;
+}
+
+}  // namespace StoryPaging
