@@ -65,7 +65,7 @@ TEST_F(ActivityPageTest, PageReceivesTheQueryAndTakesTheTokenAfterLogInAndLogOut
   ASSERT_NE(nav, nullptr);
   auto* login = qobject_cast<LoginEntryController*>(nav->topViewController());
   ASSERT_NE(login, nullptr);
-  EXPECT_EQ(login->openMode, 1);
+  EXPECT_EQ(login->controllerBackType, 1u);
   EXPECT_TRUE(nav->isNavigationBarHidden());
   EXPECT_EQ(pane->loginOKUrlStr, before);
 
