@@ -25,6 +25,11 @@
 #include "views/VKPushedView.h"
 
 namespace {
+
+// An answer counts only when it decodes to a JSON object.
+bool decoded(ApiBaseHelper& answer) {
+  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
+}
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString key(const char* k) { return QString::fromLatin1(k); }
 const QString kPictureFile = QStringLiteral("userBabyIcon.png");
@@ -265,7 +270,7 @@ void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& req
   if (method == ApiQivSetKidInfoHelper::methodName()) {
     ApiQivSetKidInfoHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
-    if (answer.checkHttpResponse() != 0) {
+    if (!decoded(answer)) {
       // An answer that cannot be read ends the save, so that 保存 works again.
       endSaving();
       toast(QStringLiteral("与服务器通讯失败"));
@@ -290,7 +295,7 @@ void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& req
   if (method == ApiQivGetMemberBasicInfoHelper::methodName()) {
     ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
-    if (answer.checkHttpResponse() != 0) {
+    if (!decoded(answer)) {
       if (saving) {
         endSaving();
         toast(QStringLiteral("与服务器通讯失败"));
@@ -311,9 +316,9 @@ void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& req
   if (method == ApiQivUploadKidAvatar::methodName()) {
     ApiQivUploadKidAvatar answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
-    const QString url =
-        answer.checkHttpResponse() == 0 ? answer.resultMap().value(QStringLiteral("upload_kid_avatar_url")).toString() : QString();
-    if (answer.checkHttpResponse() != 0 || answer.retcode() != 0 || url.isEmpty()) {
+    const bool readable = decoded(answer);
+    const QString url = readable ? answer.resultMap().value(QStringLiteral("upload_kid_avatar_url")).toString() : QString();
+    if (!readable || answer.retcode() != 0 || url.isEmpty()) {
       endSaving();
       toast(QStringLiteral("头像上传失败"));
       return;

@@ -20,6 +20,13 @@
 #include "platform/ui/UIFont.h"
 #include "views/VKPushedView.h"
 
+namespace {
+// An answer counts only when it decodes to a JSON object.
+bool decoded(ApiBaseHelper& answer) {
+  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
+}
+}  // namespace
+
 bool QivVerifyUtil::checkIfStringIsTelphoneNumber(const QString& text) {
   static const QRegularExpression rule(QStringLiteral("^(13[0-9]|15[0-9]|18[0-9]|145|147|17[0-9])\\d{8}$"));
   return text.size() == 11 && rule.match(text).hasMatch();
@@ -155,7 +162,7 @@ void BindMobileViewController::requestDidReceiveResponse(const XmlRpcRequest& re
   if (request.method() == ApiQivSendMobileVerifyCodeHelper::methodName()) {
     ApiQivSendMobileVerifyCodeHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
-    if (answer.checkHttpResponse() != 0) {
+    if (!decoded(answer)) {
       if (countdown) countdown->setRemaining(0);
       resendVerifyCodeFlag = false;
       showMessage(QStringLiteral("与服务器通讯失败"));
@@ -176,7 +183,7 @@ void BindMobileViewController::requestDidReceiveResponse(const XmlRpcRequest& re
   if (request.method() == QLatin1String("qiv.resetMobile")) {
     ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
-    if (answer.checkHttpResponse() != 0) {
+    if (!decoded(answer)) {
       showMessage(QStringLiteral("与服务器通讯失败"));
       return;
     }

@@ -32,6 +32,11 @@
 #include "web/TopAtvViewController.h"
 
 namespace {
+
+// An answer counts only when it decodes to a JSON object.
+bool decoded(ApiBaseHelper& answer) {
+  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
+}
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString key(const char* k) { return QString::fromLatin1(k); }
 
@@ -402,7 +407,7 @@ void UserInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
   if (request.method() != QLatin1String("qiv.isBindMobile")) return;
   ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
   answer.setResponse(response);
-  if (answer.checkHttpResponse() != 0 || answer.retcode() != 0) return;
+  if (!decoded(answer) || answer.retcode() != 0) return;
   const QVariantMap result = answer.resultMap();
   if (result.value(QStringLiteral("message_code")).toString() == QLatin1String("success")) {
     telephoneNumber = result.value(QStringLiteral("bindMobile")).toString();
