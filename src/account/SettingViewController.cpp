@@ -247,17 +247,15 @@ void SettingViewController::pushDebugToolViewController() {
   auto* tool = new DebugToolViewController();
   auto* nav = new NavigationController(tool);
   nav->setNavigationBarHidden(true, false);
+  // Presented over the centre, which shows through around the dimmed pane.
+  if (auto* navView = qobject_cast<View*>(nav->view())) navView->setBackgroundColor(QColor(0, 0, 0, 0));
   nav->setModalTransitionStyle(ViewController::TransitionStyle::CrossDissolve);
   nav->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
   QPointer<DebugToolViewController> shown(tool);
-  QPointer<NavigationController> holder(nav);
   psstackedVC->presentViewController(nav, true, [shown] {
     if (shown && shown->isViewLoaded()) {
       if (auto* pane = qobject_cast<View*>(shown->view())) pane->setBackgroundColor(QColor(0, 0, 0, 128));
     }
   });
-  // Until the tool is built, a tap on its pane closes it again.
-  addGestureRecognizer(tool->view(), new TapGestureRecognizer([holder](TapGestureRecognizer*) {
-    if (holder) holder->dismissViewControllerAnimated(true);
-  }));
 }
+

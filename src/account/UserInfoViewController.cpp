@@ -265,7 +265,7 @@ TableViewCell* UserInfoViewController::cellForRowAtIndexPath(TableView* table, c
     detail->setText(type == 1 || type == 5 ? r.value(2).toString() : QString());
   }
   if (detail) detail->setGeometry(int(w - (disclosure ? 344 : 320)), 0, 300, 75);
-  if (type == 5 && detail) detail->setGeometry(int(w - 340), 0, 300, 75);
+  if (type == 5 && detail) detail->setGeometry(int(w - 320), 0, 300, 75);
   if (arrow) arrow->setVisible(disclosure);
 
   // Each row's white shape: rounded where it touches its section's edge.
@@ -354,6 +354,8 @@ void UserInfoViewController::loginAction() {
   login->setLoginPlaceType(2);
   auto* nav = new NavigationController(login);
   nav->setNavigationBarHidden(true, false);
+  // Presented over the centre, which shows through around the dimmed pane.
+  if (auto* navView = qobject_cast<View*>(nav->view())) navView->setBackgroundColor(QColor(0, 0, 0, 0));
   nav->setModalTransitionStyle(ViewController::TransitionStyle::CrossDissolve);
   nav->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
   QPointer<LoginEntryController> shown(login);

@@ -1,6 +1,7 @@
 #include "app/NotBuiltYetController.h"
 
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/UIColor.h"
@@ -44,7 +45,13 @@ void NotBuiltYetController::loadView() {
   // Presented over the window, a tap anywhere closes it again.
   QPointer<NotBuiltYetController> self(this);
   addGestureRecognizer(v, new TapGestureRecognizer([self](TapGestureRecognizer*) {
-    if (self && self->presentingViewController()) self->dismissViewControllerAnimated(true);
+    if (!self) return;
+    if (self->presentingViewController()) {
+      self->dismissViewControllerAnimated(true);
+    } else if (NavigationController* nav = self->navigationController(); nav && nav->presentingViewController()) {
+      // Presented inside a navigation controller of its own: that one goes.
+      nav->dismissViewControllerAnimated(true);
+    }
   }));
   setView(v);
 }
