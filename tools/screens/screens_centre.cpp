@@ -12,6 +12,7 @@
 #include "account/AgeFilterController.h"
 #include "account/BabyInforViewController.h"
 #include "account/BindMobileViewController.h"
+#include "account/CompBabyInfoViewController.h"
 #include "account/EditBabyInfoView.h"
 #include "account/SettingViewController.h"
 #include "account/UserInfoViewController.h"
@@ -21,6 +22,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TextField.h"
@@ -153,28 +155,18 @@ SCREEN(baby_info_edit, "baby-info-edit", "the child info pane in edit mode (the 
   return nullptr;
 }
 
-SCREEN(baby_form_card, "baby-form-card", "the child profile form in style 1 on the log-in panel") {
+SCREEN(baby_form_card, "baby-form-card", "the child profile completion: the form in style 1 on the log-in panel") {
   freshHome(true);
   auto* root = new ViewController();
   auto* v = new View(QRectF(0, 0, 1024, 768));
-  v->setBackgroundColor(QColor(0, 0, 0, 128));
+  v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("skyLight")));
   root->setView(v);
   ctx.showRoot(root);
-  auto* panel = new View(QRectF(292, 94, 440, 525), v);
-  panel->setBackgroundColor(QColor(248, 248, 248));
-  panel->setCornerRadius(15);
-  auto* form = new EditBabyInfoView(1, panel);
-  form->show();
-  auto* header = new View(QRectF(0, 0, 440, 64), panel);
-  header->setBackgroundColor(QColor(255, 255, 255));
-  auto* title = new Label(QRectF(0, 0, 440, 62), header);
-  title->setText(QStringLiteral("完善宝贝信息"));
-  title->setFont(UIFont::systemFont(20));
-  title->setTextColor(QColor(24, 201, 214));
-  title->setTextAlignment(Qt::AlignCenter);
-  auto* line = new View(QRectF(0, 62, 440, 2), header);
-  line->setBackgroundColor(QColor(230, 240, 241));
-  header->show();
+  auto* nav = new NavigationController(new CompBabyInfoViewController());
+  nav->setNavigationBarHidden(true, false);
+  if (auto* navView = qobject_cast<View*>(nav->view())) navView->setBackgroundColor(QColor(0, 0, 0, 0));
+  nav->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
+  root->presentViewController(nav, false);
   ctx.settle(300);
   return nullptr;
 }
