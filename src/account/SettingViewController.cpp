@@ -94,7 +94,6 @@ void SettingViewController::loadView() {
   // The stack the panes' screens go on; its root is an empty controller.
   auto* root = new ViewController();
   root->setView(new View(QRectF(0, 0, 1024, 709)));
-  root->view()->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   psstackedVC = new StackedViewController(root, this);
   psstackedVC->setFrame(QRect(0, 59, 1024, 709));
   psstackedVC->setLeftInset(124);
