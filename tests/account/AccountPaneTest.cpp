@@ -168,3 +168,14 @@ TEST_F(AccountPaneTest, ClosingTheBirthdayPopoverStoresTheWheelsDate) {
   EXPECT_EQ(stored, QDate::currentDate().addYears(-2).toString("yyyy-MM-dd"));
   EXPECT_EQ(detailOf(*pane, 0, 0), stored);
 }
+
+TEST_F(AccountPaneTest, AnExpiredLogInSwitchesThePaneToTheLoggedOutLayout) {
+  logIn();
+  auto pane = open();
+  ASSERT_EQ(pane->userInfoDataArray.size(), 2);
+  QivConfigUtil::clearUserInfo();  // the status answer's token 0 logs out
+  NotificationCenter::defaultCenter().post("UpdateBabyInfoPerLoginState");
+  EXPECT_EQ(titles(*pane), (QList<QStringList>{{"宝贝生日"}}));
+  EXPECT_TRUE(pane->loginButton->isVisibleTo(pane->view()));
+  EXPECT_FALSE(pane->logoutButton->isVisibleTo(pane->view()));
+}

@@ -13,6 +13,7 @@
 #include "account/KidAvatarUpload.h"
 #include "app/AppDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlbumPicker.h"
 #include "platform/ui/ActionSheet.h"
@@ -255,4 +256,31 @@ TEST(KidAvatarUploadTest, TheFormHoldsKidUidAndThePngInThisOrder) {
       "Content-Type: image/png\r\n\r\n" + QByteArray("\x89PNG-bytes", 10) + "\r\n--XyZ--\r\n";
   EXPECT_EQ(body, expected);
   EXPECT_EQ(KidAvatarUpload::contentType("XyZ"), "multipart/form-data; charset=utf-8; boundary=XyZ");
+}
+
+TEST_F(ChildProfileTest, OfflineThePaneShowsTheStoredValuesAndSendsNothing) {
+  Reachability::setStatusOverride(Reachability::Status::NotReachable);
+  UserDefaults::standard().setString("2", k(QivConfigUtil::kKidGender));
+  UserDefaults::standard().setString("妞妞", k(QivConfigUtil::kKidNickname));
+  BabyInforViewController pane;
+  pane.view();
+  QTest::qWait(300);
+  EXPECT_EQ(callsOf("qiv.getMemberBasicInfo"), 0);
+  EXPECT_EQ(pane.nameInfo->text(), "妞妞");
+  EXPECT_EQ(pane.sexInfo->text(), "女孩");
+  EXPECT_EQ(pane.babyFaceImg->image().toImage(), UIImage::named("girlIcon").toImage());
+}
+
+TEST_F(ChildProfileTest, CancellingForgetsTheEditsAndEditingAgainStartsFromTheStoredValues) {
+  UserDefaults::standard().setString("小文", k(QivConfigUtil::kKidNickname));
+  auto pane = openPane();
+  UserDefaults::standard().setString("小文", k(QivConfigUtil::kKidNickname));
+  pane->refreshBabyInfoView();
+  pane->editAction();
+  pane->editBabyInfoView->babyNameTF->setText("改过的名字");
+  pane->editBabyInfoView->cancelButton->sendActionsForEvent();
+  EXPECT_FALSE(pane->editBabyInfoView);
+  EXPECT_TRUE(pane->babyInfoShowPanel->isVisibleTo(pane->view()));
+  pane->editAction();
+  EXPECT_EQ(pane->editBabyInfoView->babyNameTF->text(), "小文");
 }
