@@ -19,12 +19,18 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
-#include "account/CentreButton.h"
+#include "account/VKRoundCornerButton.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
 #include "views/VKPushedView.h"
 
 namespace {
+// A capsule button of the given look (VKRoundCornerButton type) with its title.
+VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
+  auto* b = new VKRoundCornerButton(frame, type, parent);
+  b->setTitle(title);
+  return b;
+}
 
 // An answer counts only when it decodes to a JSON object.
 bool decoded(ApiBaseHelper& answer) {
@@ -94,7 +100,7 @@ void BabyInforViewController::showBabyInfoPanel() {
     value->setTextColor(UIColor::rgbF(0.52, 0.52, 0.52));
     *values[i] = value;
   }
-  editButton = CentreButton::make(QRectF((W - 200) / 2, 436, 200, 60), 0, QStringLiteral("编辑"), babyInfoShowPanel);
+  editButton = roundButton(QRectF((W - 200) / 2, 436, 200, 60), 0, QStringLiteral("编辑"), babyInfoShowPanel);
   editButton->setObjectName(QStringLiteral("editButton"));
   editButton->addTarget(this, [this](Button*) { editAction(); });
   refreshBabyInfo();

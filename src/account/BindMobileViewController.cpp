@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "account/CentreButton.h"
+#include "account/VKRoundCornerButton.h"
 #include "account/ResendCountdown.h"
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivGeneralHelper.h"
@@ -21,6 +21,12 @@
 #include "views/VKPushedView.h"
 
 namespace {
+// A capsule button of the given look (VKRoundCornerButton type) with its title.
+VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
+  auto* b = new VKRoundCornerButton(frame, type, parent);
+  b->setTitle(title);
+  return b;
+}
 // An answer counts only when it decodes to a JSON object.
 bool decoded(ApiBaseHelper& answer) {
   return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
@@ -54,15 +60,15 @@ void BindMobileViewController::loadView() {
   auto* line = new View(QRectF(170, 148.5, 480, 1), mainView);
   line->setBackgroundColor(UIColor::rgb255(24, 201, 214));
 
-  nextSetupButton = CentreButton::make(QRectF(310, 199.5, 200, 60), 0, QStringLiteral("下一步"), mainView);
+  nextSetupButton = roundButton(QRectF(310, 199.5, 200, 60), 0, QStringLiteral("下一步"), mainView);
   nextSetupButton->setObjectName(QStringLiteral("nextSetupButton"));
   nextSetupButton->addTarget(this, [this](Button*) { nextStep(); });
-  sendVerifyCodeButton = CentreButton::make(QRectF(170, 199.5, 200, 60), 1, QStringLiteral("重新发送 60s"), mainView);
+  sendVerifyCodeButton = roundButton(QRectF(170, 199.5, 200, 60), 1, QStringLiteral("重新发送 60s"), mainView);
   sendVerifyCodeButton->setObjectName(QStringLiteral("sendVerifyCodeButton"));
   sendVerifyCodeButton->hide();
-  CentreButton::setActive(sendVerifyCodeButton, 1, false);
+  if (sendVerifyCodeButton) sendVerifyCodeButton->setUserInteractionEnabled(false);
   sendVerifyCodeButton->addTarget(this, [this](Button*) { requestVerifyCode(); });
-  OKButton = CentreButton::make(QRectF(450, 199.5, 200, 60), 0, QStringLiteral("确定"), mainView);
+  OKButton = roundButton(QRectF(450, 199.5, 200, 60), 0, QStringLiteral("确定"), mainView);
   OKButton->setObjectName(QStringLiteral("OKButton"));
   OKButton->hide();
   OKButton->addTarget(this, [this](Button*) { bindMobile(); });
@@ -83,7 +89,7 @@ void BindMobileViewController::loadView() {
 }
 
 void BindMobileViewController::setResendActive(bool active) {
-  CentreButton::setActive(sendVerifyCodeButton, 1, active);
+  if (sendVerifyCodeButton) sendVerifyCodeButton->setUserInteractionEnabled(active);
 }
 
 void BindMobileViewController::showMessage(const QString& text, double seconds, bool raised) {

@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 
 class Button;
+class VKRoundCornerButton;
 class ResendCountdown;
 class StackedViewController;
 class TextField;
@@ -30,7 +31,7 @@ class BindMobileViewController : public ViewController, public XmlRpcConnectionD
   bool resendVerifyCodeFlag = false;
   QPointer<VKPushedView> mainView;
   QPointer<TextField> telephoneNumberField;
-  QPointer<Button> nextSetupButton, sendVerifyCodeButton, OKButton;
+  QPointer<VKRoundCornerButton> nextSetupButton, sendVerifyCodeButton, OKButton;
   QString telephoneNumber;
   QString verifyCode;
   ResendCountdown* countdown = nullptr;

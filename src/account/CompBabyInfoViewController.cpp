@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -32,34 +33,21 @@ bool decoded(ApiBaseHelper& answer) {
 }
 }  // namespace
 
-CompBabyInfoViewController::CompBabyInfoViewController(QObject* parent) : ViewController(parent) {
+CompBabyInfoViewController::CompBabyInfoViewController(QObject* parent) : UserBaseController(parent) {
   setTitle(QStringLiteral("完善宝贝信息"));
 }
 
-void CompBabyInfoViewController::loadView() {
-  // The dimmed screen and the dialog's panel; its header has no close button.
-  auto* v = new View(QRectF(0, 0, 1024, 768));
-  v->setObjectName(QStringLiteral("compBabyInfoScreen"));
-  v->setBackgroundColor(QColor(0, 0, 0, 128));
-  showView = new View(QRectF(292, 94, 440, 525), v);
-  showView->setObjectName(QStringLiteral("showView"));
-  showView->setBackgroundColor(UIColor::rgb255(248, 248, 248));
-  showView->setCornerRadius(15);
+void CompBabyInfoViewController::viewDidLoad() {
+  UserBaseController::viewDidLoad();
+  // It is left only by saving: no close button.
+  if (closeBtn) closeBtn->deleteLater();
+  closeBtn.clear();
+  setNavTitle(QStringLiteral("完善宝贝信息"));
+  View::setFrameOf(showView, QRectF(292, 94, 440, 525));
   editBabyInfoView = new EditBabyInfoView(1, showView);
   editBabyInfoView->setDelegate(this, this);
-  auto* header = new View(QRectF(0, 0, 440, 64), showView);
-  header->setBackgroundColor(UIColor::white());
-  header->setRoundedCorners(View::TopLeftCorner | View::TopRightCorner);
-  header->setCornerRadius(15);
-  titleLabel = new Label(QRectF(0, 0, 440, 62), header);
-  titleLabel->setObjectName(QStringLiteral("titleLabel"));
-  titleLabel->setText(QStringLiteral("完善宝贝信息"));
-  titleLabel->setFont(UIFont::systemFont(20));
-  titleLabel->setTextColor(UIColor::rgb255(24, 201, 214));
-  titleLabel->setTextAlignment(Qt::AlignCenter);
-  auto* line = new View(QRectF(0, 62, 440, 2), header);
-  line->setBackgroundColor(UIColor::rgb255(230, 240, 241));
-  setView(v);
+  editBabyInfoView->show();
+  editBabyInfoView->lower();  // behind the header
 }
 
 void CompBabyInfoViewController::toast(const QString& text) {
@@ -73,11 +61,7 @@ void CompBabyInfoViewController::endSaving() {
 
 void CompBabyInfoViewController::close() {
   closed = true;
-  // The whole log-in flow goes: the navigation controller it was pushed on.
-  if (NavigationController* nav = navigationController(); nav && nav->presentingViewController())
-    nav->dismissViewControllerAnimated(true);
-  else if (presentingViewController())
-    dismissViewControllerAnimated(true);
+  dismissView();  // the whole log-in flow
 }
 
 void CompBabyInfoViewController::editOKAction(const BabyBaseInfo& info) {

@@ -6,22 +6,17 @@
 #include "account/EditBabyInfoView.h"
 #include "model/BabyBaseInfo.h"
 #include "platform/net/XmlRpcConnectionDelegate.h"
-#include "platform/ui/ViewController.h"
-
-class Label;
-class View;
+#include "account/UserBaseController.h"
 
 // "完善宝贝信息": the child's profile asked of a family that has just registered
 // or logged in without a child. It sits in the log-in dialog's panel (440 x
 // 525, no close button: it is left only by saving), saves the profile, uploads
 // the picture, refreshes the account and closes the whole log-in flow.
-class CompBabyInfoViewController : public ViewController, public XmlRpcConnectionDelegate, public EditBabyInfoViewDelegate {
+class CompBabyInfoViewController : public UserBaseController, public XmlRpcConnectionDelegate, public EditBabyInfoViewDelegate {
   Q_OBJECT
  public:
   explicit CompBabyInfoViewController(QObject* parent = nullptr);
 
-  QPointer<View> showView;  // the dialog's panel
-  QPointer<Label> titleLabel;
   QPointer<EditBabyInfoView> editBabyInfoView;
   QUrl babyFaceUpURL;
   std::optional<BabyBaseInfo> editViewData;
@@ -33,7 +28,7 @@ class CompBabyInfoViewController : public ViewController, public XmlRpcConnectio
   void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
 
  protected:
-  void loadView() override;
+  void viewDidLoad() override;
 
  private:
   void endSaving();

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "account/CentreButton.h"
+#include "account/VKRoundCornerButton.h"
 #include "account/DatePickerViewController.h"
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
@@ -27,6 +27,12 @@
 #include "store/QivFileUtil.h"
 
 namespace {
+// A capsule button of the given look (VKRoundCornerButton type) with its title.
+VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
+  auto* b = new VKRoundCornerButton(frame, type, parent);
+  b->setTitle(title);
+  return b;
+}
 QString stored(const char* key) { return UserDefaults::standard().stringForKey(QString::fromLatin1(key)); }
 const QString kTakePhoto = QStringLiteral("拍照");
 const QString kAlbum = QStringLiteral("本地相册");
@@ -82,12 +88,12 @@ EditBabyInfoView::EditBabyInfoView(quint64 formStyle, QWidget* parent) : View(pa
   const QRectF t = editBabyInfoTable->geometry();
   const qreal buttonY = t.bottom() + 1 + buttonH - 5;
   if (pane) {
-    cancelButton = CentreButton::make(QRectF(t.x(), buttonY, 200, buttonH), 1, QStringLiteral("取消"), this);
+    cancelButton = roundButton(QRectF(t.x(), buttonY, 200, buttonH), 1, QStringLiteral("取消"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->addTarget(this, [this](Button*) { cancelAction(); });
-    okButton = CentreButton::make(QRectF(t.x() + t.width() - 200, buttonY, 200, buttonH), 0, QStringLiteral("保存"), this);
+    okButton = roundButton(QRectF(t.x() + t.width() - 200, buttonY, 200, buttonH), 0, QStringLiteral("保存"), this);
   } else {
-    okButton = CentreButton::make(QRectF(t.center().x() - 100, 412 - buttonH / 2, 200, buttonH), 0,
+    okButton = roundButton(QRectF(t.center().x() - 100, 412 - buttonH / 2, 200, buttonH), 0,
                                   QStringLiteral("保存"), this);
   }
   okButton->setObjectName(QStringLiteral("okButton"));

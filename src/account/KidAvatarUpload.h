@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <functional>
 
+#include "platform/net/MultipartForm.h"
+
 // The upload of the child's picture to the address that qiv.uploadKidAvatar
 // answers: one multipart/form-data POST (utf-8) with the text fields "kid" and
 // "uid" and the file "Filedata" named "userBabyIcon.png" (image/png), sent with
@@ -17,9 +19,10 @@ class KidAvatarUpload {
     QByteArray body;
     QString errorText;
   };
-  // The form's body and its content type for the given boundary.
-  static QByteArray formBody(const QString& kid, const QString& uid, const QByteArray& png, const QByteArray& boundary);
-  static QByteArray contentType(const QByteArray& boundary);
+  // The form: "kid", "uid", then the file "Filedata".
+  static MultipartForm form(const QString& kid, const QString& uid, const QByteArray& png);
+  // Its content type, with the charset.
+  static QByteArray contentType(const MultipartForm& form);
   static QByteArray pngData(const QImage& image);
   // Sends on the calling thread; done runs there once.
   static void post(const QUrl& url, const QString& kid, const QString& uid, const QImage& picture,

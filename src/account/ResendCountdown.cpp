@@ -1,69 +1,43 @@
 #include "account/ResendCountdown.h"
 
-#include <QMetaObject>
-#include <QThread>
-#include <QTimer>
+#include <QPointer>
 
 #include "platform/Dispatch.h"
 
-ResendCountdown::ResendCountdown(QObject* parent, int intervalMs)
-    : QObject(parent), intervalMs_(intervalMs), alive_(std::make_shared<std::atomic<bool>>(true)) {
-  thread_ = new QThread();
-  thread_->setObjectName(QStringLiteral("resend-countdown"));
-  timer_ = new QTimer();
-  timer_->setInterval(intervalMs_);
-  timer_->moveToThread(thread_);
-  QObject::connect(timer_, &QTimer::timeout, timer_, [this] { tick(); }, Qt::DirectConnection);
-  thread_->start();
-}
+ResendCountdown::ResendCountdown(QObject* parent, int intervalMs) : QObject(parent), intervalMs_(intervalMs) {}
 
 ResendCountdown::~ResendCountdown() {
   alive_->store(false);
-  QTimer* timer = timer_;
-  QMetaObject::invokeMethod(timer, [timer] {
-    timer->stop();
-    delete timer;
-  }, Qt::BlockingQueuedConnection);
-  thread_->quit();
-  thread_->wait();
-  delete thread_;
+  timer_.cancel();
 }
 
-QString ResendCountdown::secondsText(qint64 timeout) {
-  return QString::asprintf("%.2d", int(timeout % 61));
-}
+QString ResendCountdown::secondsText(qint64 timeout) { return QString::asprintf("%.2d", int(timeout % 61)); }
 
 void ResendCountdown::start(qint64 from) {
-  timeout_.store(from);
-  running_ = true;
-  QTimer* timer = timer_;
-  QMetaObject::invokeMethod(timer, [this, timer] {
-    timer->start();
-    tick();  // the first step at once
+  timeout_->store(from);
+  timer_.cancel();
+  auto timeout = timeout_;
+  auto alive = alive_;
+  QPointer<ResendCountdown> self(this);
+  // Runs on the work queue; every change of the screen goes to the main thread.
+  timer_.start(intervalMs_, true, [timeout, alive, self]() -> bool {
+    const qint64 left = timeout->load();
+    if (left <= 0) {
+      Dispatch::main([alive, self] {
+        if (alive->load() && self && self->onFinished) self->onFinished();
+      });
+      return false;
+    }
+    const QString text = secondsText(left);
+    Dispatch::main([alive, self, text] {
+      if (alive->load() && self && self->onStep) self->onStep(text);
+    });
+    timeout->fetch_sub(1);
+    return true;
   });
 }
 
 void ResendCountdown::stop() {
-  timeout_.store(0);
-  running_ = false;
-  QTimer* timer = timer_;
-  QMetaObject::invokeMethod(timer, [timer] { timer->stop(); });
-}
-
-void ResendCountdown::tick() {
-  auto alive = alive_;
-  const qint64 left = timeout_.load();
-  if (left <= 0) {
-    if (QThread::currentThread() == timer_->thread()) timer_->stop();
-    running_ = false;
-    Dispatch::main([this, alive] {
-      if (alive->load() && onFinished) onFinished();
-    });
-    return;
-  }
-  const QString text = secondsText(left);
-  Dispatch::main([this, alive, text] {
-    if (alive->load() && onStep) onStep(text);
-  });
-  timeout_.fetch_sub(1);
+  timeout_->store(0);
+  timer_.cancel();
 }

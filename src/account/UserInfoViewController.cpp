@@ -2,16 +2,16 @@
 
 #include "account/BabyInforViewController.h"
 #include "account/BindMobileViewController.h"
-#include "account/CentreButton.h"
+#include "account/VKRoundCornerButton.h"
 #include "account/DatePickerViewController.h"
 #include "account/LoginEntryController.h"
+#include "account/ParentInfoViewController.h"
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivGeneralHelper.h"
 #include "api/ApiQivGetMemberBasicInfoHelper.h"
 #include "api/QivBizUtil.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
-#include "app/NotBuiltYetController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
@@ -32,6 +32,12 @@
 #include "web/TopAtvViewController.h"
 
 namespace {
+// A capsule button of the given look (VKRoundCornerButton type) with its title.
+VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
+  auto* b = new VKRoundCornerButton(frame, type, parent);
+  b->setTitle(title);
+  return b;
+}
 
 // An answer counts only when it decodes to a JSON object.
 bool decoded(ApiBaseHelper& answer) {
@@ -95,10 +101,10 @@ void UserInfoViewController::loadView() {
   cloudSynImageView->setObjectName(QStringLiteral("cloudSynImageView"));
   cloudSynImageView->setImage(UIImage::named(QStringLiteral("setting_cloudSynImage")));
 
-  logoutButton = CentreButton::make(QRectF(70, 629, 597, 65), 2, QStringLiteral("退出登录"), v);
+  logoutButton = roundButton(QRectF(70, 629, 597, 65), 2, QStringLiteral("退出登录"), v);
   logoutButton->setObjectName(QStringLiteral("logoutButton"));
   logoutButton->addTarget(this, [this](Button*) { logoutAction(); });
-  loginButton = CentreButton::make(QRectF(70, 629, 597, 65), 0, QStringLiteral("登录"), v);
+  loginButton = roundButton(QRectF(70, 629, 597, 65), 0, QStringLiteral("登录"), v);
   loginButton->setObjectName(QStringLiteral("loginButton"));
   loginButton->addTarget(this, [this](Button*) { loginAction(); });
   setView(v);
@@ -311,8 +317,7 @@ void UserInfoViewController::pushPSSViewController(ViewController* pane) {
 void UserInfoViewController::showBabyInfoView() { pushPSSViewController(new BabyInforViewController()); }
 
 void UserInfoViewController::showParentInfo() {
-  // NOT_BUILT_YET: the parent info pane comes with the log-in screens.
-  pushPSSViewController(new NotBuiltYetController(QStringLiteral("家长信息"), QRect(0, 0, 820, 709)));
+  pushPSSViewController(new ParentInfoViewController());
 }
 
 void UserInfoViewController::showAddressView() {

@@ -7,6 +7,7 @@
 
 #include "CentreFixture.h"
 #include "CoreMethods.h"
+#include "accounts/SandboxAccounts.h"
 #include "account/BindMobileViewController.h"
 #include "account/DatePickerViewController.h"
 #include "account/UserInfoViewController.h"
@@ -88,6 +89,7 @@ TEST_F(AccountPaneTest, RowsFollowTheLoginStateAndTheExtraFeaturesSwitch) {
 TEST_F(AccountPaneTest, TheBoundNumberComesFromTheServerAndItsRowIsThenClosed) {
   logIn();
   QivConfigUtil::setSettingMoreSwitch(false);
+  SandboxAccounts::seed(server);
   QVariantMap member = SandboxDemo::member();
   member.insert("bindMobile", "13912345678");
   server.addAccount(SandboxDemo::kToken, member);

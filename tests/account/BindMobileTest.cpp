@@ -7,6 +7,7 @@
 #include "CentreFixture.h"
 #include "account/BindMobileViewController.h"
 #include "account/ResendCountdown.h"
+#include "account/VKRoundCornerButton.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/StackedViewController.h"
@@ -110,7 +111,7 @@ TEST_F(BindMobileTest, TheServersCodeBindsTheNumberAndClosesThePane) {
   EXPECT_EQ(pane->telephoneNumberField->placeholderText(), "输入验证码");
   // The countdown runs: the resend button is off and shows the seconds left.
   ASSERT_TRUE(waitUntil([&] { return pane->sendVerifyCodeButton->currentTitle().startsWith("重新发送 "); }, 3000));
-  EXPECT_FALSE(pane->sendVerifyCodeButton->isEnabled());
+  EXPECT_FALSE(pane->sendVerifyCodeButton->isUserInteractionEnabled());
   EXPECT_GT(pane->timeout(), 55);
   // A wrong code keeps the pane open.
   pane->telephoneNumberField->setText("000000" == codeFor("13912345678") ? "111111" : "000000");

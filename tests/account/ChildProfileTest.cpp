@@ -248,14 +248,16 @@ TEST_F(ChildProfileTest, UnreadableOrRefusedAnswersEndTheSave) {
 }
 
 TEST(KidAvatarUploadTest, TheFormHoldsKidUidAndThePngInThisOrder) {
-  const QByteArray body = KidAvatarUpload::formBody("501", "10001", QByteArray("\x89PNG-bytes", 10), "XyZ");
+  const QByteArray png("\x89PNG-bytes", 10);
+  const MultipartForm form = KidAvatarUpload::form("501", "10001", png);
+  const QByteArray b = form.boundary();
   const QByteArray expected =
-      "--XyZ\r\nContent-Disposition: form-data; name=\"kid\"\r\n\r\n501\r\n"
-      "--XyZ\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n10001\r\n"
-      "--XyZ\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"userBabyIcon.png\"\r\n"
-      "Content-Type: image/png\r\n\r\n" + QByteArray("\x89PNG-bytes", 10) + "\r\n--XyZ--\r\n";
-  EXPECT_EQ(body, expected);
-  EXPECT_EQ(KidAvatarUpload::contentType("XyZ"), "multipart/form-data; charset=utf-8; boundary=XyZ");
+      "--" + b + "\r\nContent-Disposition: form-data; name=\"kid\"\r\n\r\n501\r\n"
+      "--" + b + "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n10001\r\n"
+      "--" + b + "\r\nContent-Disposition: form-data; name=\"Filedata\"; filename=\"userBabyIcon.png\"\r\n"
+      "Content-Type: image/png\r\n\r\n" + png + "\r\n--" + b + "--\r\n";
+  EXPECT_EQ(form.body(), expected);
+  EXPECT_EQ(KidAvatarUpload::contentType(form), "multipart/form-data; charset=utf-8; boundary=" + b);
 }
 
 TEST_F(ChildProfileTest, OfflineThePaneShowsTheStoredValuesAndSendsNothing) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CoreMethods.h"
+#include "accounts/SandboxAccounts.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "SandboxServer.h"
@@ -16,6 +17,7 @@
 #include "account/EditBabyInfoView.h"
 #include "account/SettingViewController.h"
 #include "account/UserInfoViewController.h"
+#include "account/VKRoundCornerButton.h"
 #include "app/AppDelegate.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -99,6 +101,7 @@ SCREEN(centre_account, "centre-account", "the personal centre, account tab, logg
 SCREEN(centre_account_bound, "centre-account-bound", "the account tab with a bound phone, switch off") {
   freshHome(true);
   QivConfigUtil::setSettingMoreSwitch(false);
+  SandboxAccounts::seed(server());
   QVariantMap member = SandboxDemo::member();
   member.insert(QStringLiteral("bindMobile"), QStringLiteral("13912345678"));
   server().addAccount(SandboxDemo::kToken, member);

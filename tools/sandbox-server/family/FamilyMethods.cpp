@@ -22,6 +22,7 @@
 #include "CoreMethods.h"
 #include "SandboxRegistry.h"
 #include "SandboxServer.h"
+#include "accounts/SandboxAccounts.h"
 
 namespace {
 
@@ -35,9 +36,17 @@ const QString kNextKid = QStringLiteral("family.nextKidId");
 QString avatarKey(const QString& kid) { return QStringLiteral("family.kidAvatar.") + kid; }
 
 std::optional<QVariantMap> memberOf(SandboxServer& s, const QString& token) {
+  SandboxAccounts::seed(s);
   if (auto m = s.accountForToken(token)) return m;
   if (token == SandboxDemo::kToken) return SandboxDemo::member();
   return std::nullopt;
+}
+
+// Keeps a changed field of the member for this token and for every other
+// token of the same account.
+void saveMember(SandboxServer& s, const QString& token, const QVariantMap& member, const QString& field) {
+  s.addAccount(token, member);
+  SandboxAccounts::updateMember(s, member.value("user_id").toString(), {{field, member.value(field)}});
 }
 
 QVariantMap notLoggedIn() {
@@ -73,7 +82,7 @@ QVariantMap setKidInfo(const SandboxCall& call, SandboxServer& s) {
   baby.insert("kid_birthday_month", birthday.toString(QStringLiteral("MM")));
   baby.insert("kid_birthday_day", birthday.toString(QStringLiteral("dd")));
   member->insert("baby", baby);
-  s.addAccount(call.token(), *member);
+  saveMember(s, call.token(), *member, "baby");
   return {{"retcode", 0}, {"retvalue", 1}, {"message", QStringLiteral("修改成功")}};
 }
 
@@ -125,7 +134,7 @@ QVariantMap resetMobile(const SandboxCall& call, SandboxServer& s) {
   codes.remove(mobile);
   s.setValue(kCodes, codes);
   member->insert("bindMobile", mobile);
-  s.addAccount(call.token(), *member);
+  saveMember(s, call.token(), *member, "bindMobile");
   return {{"retcode", 0}, {"message", QStringLiteral("绑定成功")}};
 }
 
@@ -170,7 +179,7 @@ void addFamilyRoutes(httplib::Server& http, SandboxServer& server) {
     changed.insert("small_img", url);
     changed.insert("middle_img", url);
     member->insert("baby", changed);
-    s->addAccount(token, *member);
+    saveMember(*s, token, *member, "baby");
     res.set_content("0", "text/plain");
   });
   http.Get(R"(/files/kid-avatars/(\d+)\.png)", [s](const httplib::Request& req, httplib::Response& res) {
