@@ -10,9 +10,8 @@
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlbumPicker.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/CameraPicker.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Popover.h"
@@ -267,7 +266,7 @@ void EditBabyInfoView::changeSex(Button* sender) {
 void EditBabyInfoView::showPhotoMenu(QWidget* anchor) {
   // Without a camera the menu offers the album only.
   QStringList entries;
-  if (CameraPicker::isAvailable()) entries << kTakePhoto;
+  if (ImagePickerController::isSourceTypeAvailable(ImagePickerController::Source::Camera)) entries << kTakePhoto;
   entries << kAlbum;
   auto* sheet = new ActionSheet(QStringLiteral("修改头像"), QString(), QString(), entries);
   sheet->setObjectName(QStringLiteral("photoMenu"));
@@ -297,16 +296,16 @@ void EditBabyInfoView::photoMenuClicked(int index) {
 }
 
 void EditBabyInfoView::takePhoto() {
-  if (!CameraPicker::isAvailable()) return;
+  if (!ImagePickerController::isSourceTypeAvailable(ImagePickerController::Source::Camera)) return;
   QPointer<EditBabyInfoView> self(this);
-  CameraPicker::pick(window(), [self](const QImage& edited) {
+  ImagePickerController::pick(ImagePickerController::Source::Camera, window(), [self](const QImage& edited) {
     if (self && !edited.isNull()) self->chooseImg(edited, false);
   });
 }
 
 void EditBabyInfoView::choosePhoto() {
   QPointer<EditBabyInfoView> self(this);
-  AlbumPicker::pick(window(), [self](const QImage& edited) {
+  ImagePickerController::pick(ImagePickerController::Source::PhotoLibrary, window(), [self](const QImage& edited) {
     if (self && !edited.isNull()) self->chooseImg(edited, true);
   });
 }

@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/AlbumPicker.h"
+#include "platform/ui/ImagePickerController.h"
 #include "store/QivConfigUtil.h"
 #include "store/WLDBManager.h"
 
@@ -23,7 +23,7 @@ void CentreTest::SetUp() {
 
 void CentreTest::TearDown() {
   for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
-  AlbumPicker::setChooser({});
+  ImagePickerController::setPickerOverride({});
   HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);

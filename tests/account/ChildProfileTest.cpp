@@ -15,7 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
-#include "platform/ui/AlbumPicker.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -120,20 +120,22 @@ TEST_F(ChildProfileTest, TheFormStartsFromTheStoredValuesOrTheDefaults) {
 
 TEST_F(ChildProfileTest, AnAlbumPictureIsSquaredScaledAndKeptWhenTheSexChanges) {
   EditBabyInfoView form(0);
-  // The album's menu entry, then the chooser's file.
-  QTemporaryDir dir;
-  const QString path = dir.path() + "/wide.png";
   QImage wide = picture(Qt::red, QSize(400, 200));
   for (int x = 100; x < 300; ++x)
     for (int y = 0; y < 200; ++y) wide.setPixelColor(x, y, Qt::blue);
-  ASSERT_TRUE(wide.save(path));
-  AlbumPicker::setChooser([path](QWidget*) { return path; });
   form.changeBabyfaceAction();
   ASSERT_TRUE(form.photoMenu);
   // No camera here: the album only.
+  EXPECT_EQ(form.photoMenu->numberOfButtons(), 1);
   EXPECT_EQ(form.photoMenu->buttonTitleAtIndex(0), "本地相册");
+  ImagePickerController::Source asked = ImagePickerController::Source::Camera;
+  ImagePickerController::setPickerOverride([&](ImagePickerController::Source source) {
+    asked = source;
+    return wide;
+  });
   form.photoMenu->dismissWithClickedButtonIndex(0, false);
   ASSERT_TRUE(waitUntil([&] { return !form.sharkenImage.isNull(); }, 3000));
+  EXPECT_EQ(asked, ImagePickerController::Source::PhotoLibrary);
   EXPECT_EQ(form.sharkenImage.size(), QSize(172, 172));
   // The centred square of the wide picture is its blue middle.
   EXPECT_EQ(form.sharkenImage.pixelColor(5, 86), QColor(Qt::blue));

@@ -8,7 +8,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include "platform/ui/AlbumPicker.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/OverlayView.h"
@@ -50,7 +50,7 @@ class CameraOverlay : public OverlayView {
       preview_->setImage(QPixmap::fromImage(frame.toImage()));
     });
     connect(capture_, &QImageCapture::imageCaptured, this,
-            [this](int, const QImage& image) { finish(AlbumPicker::squareCrop(image)); });
+            [this](int, const QImage& image) { finish(ImagePickerController::editedSquare(image)); });
     connect(capture_, &QImageCapture::errorOccurred, this, [this] { finish({}); });
     connect(camera_, &QCamera::errorOccurred, this, [this] { finish({}); });
     camera_->start();

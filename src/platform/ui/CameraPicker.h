@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// Takes a still picture with the camera: a live preview over the window with
+// Takes a still picture with the camera (ImagePickerController's camera source): a live preview over the window with
 // "拍照" and "取消"; the picture is handed back cut to its centred square (the
 // tablet's square crop). Where there is no camera, isAvailable() is false and
 // the callers offer the album only.
