@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "account/SettingViewController.h"
 #include "account/SureParentsViewController.h"
 #include "app/AppDelegate.h"
 #include "app/HomeViewController.h"
@@ -228,15 +229,13 @@ void BodyViewController::presentBehindGate(std::function<void()> action) {
 }
 
 void BodyViewController::showSettingViewController() {
-  // NOT_BUILT_YET: the personal centre (SettingViewController) is being built
-  // elsewhere; until it lands the plain pane stands in for it.
-  auto* centre = new NotBuiltYetController(QStringLiteral("个人中心"), QRect(0, 0, 1024, 768));
-  centre->setObjectName(QStringLiteral("SettingViewController"));
   AppDelegate* app = AppDelegate::shared();
-  if (app->homeVC && app->homeVC->navigationController())
-    app->homeVC->navigationController()->pushViewController(centre, true);
-  else
-    delete centre;
+  NavigationController* nav = app->homeVC ? app->homeVC->navigationController() : nullptr;
+  if (!nav) nav = app->mainController;
+  if (!nav) return;
+  auto* centre = new SettingViewController();
+  centre->view()->setGeometry(0, 0, 1024, 768);
+  nav->pushViewController(centre, true);
 }
 
 void BodyViewController::pushPane(ViewController* pane) {

@@ -1,24 +1,26 @@
 #pragma once
 #include <QImage>
 #include <QString>
-#include <memory>
 
-// The child's profile as the profile form hands it over on confirmation.
+// The child's profile being saved: name, sex code ("1" boy, "2" girl),
+// birthday "yyyy-MM-dd" and picture (may be absent). The values are stored
+// as given; an absent value stays absent.
 class BabyBaseInfo {
  public:
   BabyBaseInfo() = default;
-  BabyBaseInfo(const QString& name, const QString& gender, const QString& birthday, const QImage& headIcon)
-      : babyName(name), babyGender(gender), babyBirthday(birthday), babyHeadIcon(headIcon) {}
-
-  static std::shared_ptr<BabyBaseInfo> initBabyBaseInfoWithName(const QString& name, const QString& gender,
-                                                                const QString& birthday, const QImage& headIcon) {
-    return std::make_shared<BabyBaseInfo>(name, gender, birthday, headIcon);
+  static BabyBaseInfo initBabyBaseInfoWithName(const QString& name, const QString& gender, const QString& birthday,
+                                               const QImage& headIcon) {
+    BabyBaseInfo info;
+    info.babyName = name;
+    info.babyGender = gender;
+    info.babyBirthday = birthday;
+    info.babyHeadIcon = headIcon;
+    return info;
   }
+  void setBabyHeadIcon(const QImage& icon) { babyHeadIcon = icon; }
 
-  QString babyName;      // nickname
-  QString babyGender;    // "1" boy, "2" girl
-  QString babyBirthday;  // "yyyy-MM-dd"
-  QImage babyHeadIcon;   // the chosen avatar picture
+  QString babyName;
+  QString babyGender;
+  QString babyBirthday;
+  QImage babyHeadIcon;  // null: no picture
 };
-
-using BabyBaseInfoPtr = std::shared_ptr<BabyBaseInfo>;

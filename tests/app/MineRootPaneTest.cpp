@@ -13,6 +13,7 @@
 #include "MinePaneFixture.h"
 #include "account/SureParentsViewController.h"
 #include "app/AppDelegate.h"
+#include "account/SettingViewController.h"
 #include "app/BodyViewController.h"
 #include "app/HomeViewController.h"
 #include "download/Downloader.h"
@@ -141,7 +142,7 @@ TEST_F(MinePaneTest, AvatarTapOpensThePersonalCentreAtOnceOrBehindTheGate) {
   settle(200);
   EXPECT_EQ(body->presentedViewController(), nullptr);
   ASSERT_EQ(nav->viewControllers().size(), 2);
-  EXPECT_EQ(nav->topViewController()->objectName(), QStringLiteral("SettingViewController"));
+  EXPECT_NE(qobject_cast<SettingViewController*>(nav->topViewController()), nullptr);
 
   QivConfigUtil::updateChangeSureParents(true);
   body->babyHeadIcon->sendActionsForEvent();

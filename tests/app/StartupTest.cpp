@@ -69,7 +69,7 @@ TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {
   auto* age = qobject_cast<AgeFilterController*>(app()->mainController->viewControllers().value(0));
   ASSERT_NE(age, nullptr);
   // Finishing it puts the root screen in its place.
-  age->finish();
+  age->startUse();
   EXPECT_FALSE(defaults().boolForKey(k(QivConfigUtil::kFirstLaunch)));
   EXPECT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 3000));
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/ImagePickerController.h"
 
+#include "platform/ui/CameraPicker.h"
+
 #include <QFileDialog>
 #include <QImageReader>
 #include <QStandardPaths>
@@ -14,7 +16,8 @@ std::function<QImage(ImagePickerController::Source)>& pickerOverride() {
 }  // namespace
 
 bool ImagePickerController::isSourceTypeAvailable(Source source) {
-  return source == Source::PhotoLibrary || (pickerOverride() && source == Source::Camera);
+  if (source == Source::PhotoLibrary) return true;
+  return pickerOverride() || CameraPicker::isAvailable();
 }
 
 void ImagePickerController::setPickerOverride(std::function<QImage(Source)> answer) { pickerOverride() = std::move(answer); }
@@ -33,8 +36,8 @@ void ImagePickerController::pick(Source source, QWidget* over, std::function<voi
     });
     return;
   }
-  if (source != Source::PhotoLibrary) {
-    if (done) done(QImage());
+  if (source == Source::Camera) {
+    CameraPicker::pick(over, std::move(done));  // a null picture when there is no camera
     return;
   }
   auto* dialog = new QFileDialog(over ? over->window() : nullptr, QStringLiteral("本地相册"),

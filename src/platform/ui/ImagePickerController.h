@@ -5,7 +5,7 @@
 class QWidget;
 
 // Picks a picture: from the photo album (a file chooser of the pictures
-// folder) or from the camera (none on this machine). "Editing" hands back the
+// folder) or from the camera (QCamera; none on this machine). "Editing" hands back the
 // picture cut to a centred square, as the tablet's picker does.
 class ImagePickerController {
  public:

@@ -1,0 +1,197 @@
+// Screens of the personal centre and the child's profile: the first-launch
+// age page, the centre on each tab (logged in and out), the child info pane in
+// both modes, the profile form in both styles, the birthday picker and the
+// phone binding, filled by the stand-in server.
+#include <QTemporaryDir>
+#include <memory>
+
+#include "CoreMethods.h"
+#include "accounts/SandboxAccounts.h"
+#include "ScreenRegistry.h"
+#include "StandInServer.h"
+#include "SandboxServer.h"
+#include "account/AgeFilterController.h"
+#include "account/BabyInforViewController.h"
+#include "account/BindMobileViewController.h"
+#include "account/CompBabyInfoViewController.h"
+#include "account/EditBabyInfoView.h"
+#include "account/SettingViewController.h"
+#include "account/UserInfoViewController.h"
+#include "account/VKRoundCornerButton.h"
+#include "app/AppDelegate.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "store/QivConfigUtil.h"
+#include "store/WLDBManager.h"
+
+namespace {
+
+SandboxServer& server() {
+  static std::unique_ptr<SandboxServer> s;
+  if (!s) {
+    s = std::make_unique<SandboxServer>();
+    s->start();
+  }
+  AppDelegate::shared()->selectedAPIURL = s->apiUrl();
+  HttpClient::setReachableOverride(true);
+  return *s;
+}
+
+// A fresh home; logged in as the stand-in's demo family when asked.
+void freshHome(bool loggedIn) {
+  static std::unique_ptr<QTemporaryDir> dir;
+  WLDBManager::resetShareInstance();
+  dir = std::make_unique<QTemporaryDir>();
+  Paths::setHome(dir->path());
+  UserDefaults::resetStandard();
+  server();
+  UserDefaults& d = UserDefaults::standard();
+  d.setString(QStringLiteral("2022-09-01"), QString::fromLatin1(QivConfigUtil::kKidBirthday));
+  if (loggedIn) {
+    QivConfigUtil::setToken(SandboxDemo::kToken);
+    QivConfigUtil::setUserId(QStringLiteral("10001"));
+    QivConfigUtil::setSettingMoreSwitch(true);
+    d.setString(QStringLiteral("小文"), QString::fromLatin1(QivConfigUtil::kKidNickname));
+    d.setString(QStringLiteral("2"), QString::fromLatin1(QivConfigUtil::kKidGender));
+  }
+  AppDelegate::shared()->babyIcon = QivConfigUtil::getDefaultImageForBaby();
+}
+
+SettingViewController* centre(ScreenContext& ctx) {
+  auto* c = new SettingViewController();
+  ctx.showRoot(c);
+  ctx.settle(900);
+  return c;
+}
+
+}  // namespace
+
+SCREEN(age_screen, "age-screen", "the first-launch age page") {
+  freshHome(false);
+  ctx.showRoot(new AgeFilterController());
+  ctx.settle(200);
+  return nullptr;
+}
+
+SCREEN(age_screen_picker, "age-screen-picker", "the first-launch age page with the birthday picker open") {
+  freshHome(false);
+  auto* page = new AgeFilterController();
+  ctx.showRoot(page);
+  page->changeAge(page->babyAgeBtn);
+  ctx.settle(500);
+  return nullptr;
+}
+
+SCREEN(centre_account, "centre-account", "the personal centre, account tab, logged in") {
+  freshHome(true);
+  centre(ctx);
+  return nullptr;
+}
+
+SCREEN(centre_account_bound, "centre-account-bound", "the account tab with a bound phone, switch off") {
+  freshHome(true);
+  QivConfigUtil::setSettingMoreSwitch(false);
+  SandboxAccounts::seed(server());
+  QVariantMap member = SandboxDemo::member();
+  member.insert(QStringLiteral("bindMobile"), QStringLiteral("13912345678"));
+  server().addAccount(SandboxDemo::kToken, member);
+  centre(ctx);
+  server().addAccount(SandboxDemo::kToken, SandboxDemo::member());
+  return nullptr;
+}
+
+SCREEN(centre_account_logged_out, "centre-account-logged-out", "the personal centre, account tab, logged out") {
+  freshHome(false);
+  centre(ctx);
+  return nullptr;
+}
+
+SCREEN(centre_birthday_picker, "centre-birthday-picker", "the logged-out account tab with the birthday picker") {
+  freshHome(false);
+  SettingViewController* c = centre(ctx);
+  c->userInforVC->changeBabyBrithday();
+  ctx.settle(500);
+  return nullptr;
+}
+
+SCREEN(centre_messages, "centre-messages", "the personal centre, messages tab") {
+  freshHome(true);
+  SettingViewController* c = centre(ctx);
+  c->showSuggestionView(c->moreArray.value(1));
+  ctx.settle(900);
+  return nullptr;
+}
+
+SCREEN(centre_settings, "centre-settings", "the personal centre, settings tab (not built yet)") {
+  freshHome(false);
+  SettingViewController* c = centre(ctx);
+  c->showUserSettingView(c->moreArray.value(2));
+  ctx.settle(300);
+  return nullptr;
+}
+
+SCREEN(baby_info_view, "baby-info-view", "the child info pane in view mode over the centre") {
+  freshHome(true);
+  SettingViewController* c = centre(ctx);
+  c->userInforVC->showBabyInfoView();
+  ctx.settle(1200);
+  return nullptr;
+}
+
+SCREEN(baby_info_edit, "baby-info-edit", "the child info pane in edit mode (the form in style 0)") {
+  freshHome(true);
+  SettingViewController* c = centre(ctx);
+  c->userInforVC->showBabyInfoView();
+  ctx.settle(1000);
+  if (auto* pane = qobject_cast<BabyInforViewController*>(c->psstackedVC->topViewController())) pane->editAction();
+  ctx.settle(500);
+  return nullptr;
+}
+
+SCREEN(baby_form_card, "baby-form-card", "the child profile completion: the form in style 1 on the log-in panel") {
+  freshHome(true);
+  auto* root = new ViewController();
+  auto* v = new View(QRectF(0, 0, 1024, 768));
+  v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("skyLight")));
+  root->setView(v);
+  ctx.showRoot(root);
+  auto* nav = new NavigationController(new CompBabyInfoViewController());
+  nav->setNavigationBarHidden(true, false);
+  if (auto* navView = qobject_cast<View*>(nav->view())) navView->setBackgroundColor(QColor(0, 0, 0, 0));
+  nav->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
+  root->presentViewController(nav, false);
+  ctx.settle(300);
+  return nullptr;
+}
+
+SCREEN(bind_mobile, "bind-mobile", "phone binding: the number step") {
+  freshHome(true);
+  SettingViewController* c = centre(ctx);
+  c->userInforVC->showPhoneNumView();
+  ctx.settle(800);
+  return nullptr;
+}
+
+SCREEN(bind_mobile_code, "bind-mobile-code", "phone binding: the code step with the resend countdown") {
+  freshHome(true);
+  SettingViewController* c = centre(ctx);
+  c->userInforVC->showPhoneNumView();
+  ctx.settle(800);
+  if (auto* pane = qobject_cast<BindMobileViewController*>(c->psstackedVC->topViewController())) {
+    pane->telephoneNumberField->setText(QStringLiteral("13912345678"));
+    pane->nextStep();
+    StandInServer::waitFor([pane] { return pane->OKButton && pane->OKButton->isVisible(); }, 8000);
+    ctx.settle(3300);
+  }
+  return nullptr;
+}
