@@ -19,6 +19,11 @@ QHash<QString, Entry>& methods() {
   static QHash<QString, Entry> m;
   return m;
 }
+QHash<QString, SandboxRegistry::PageHandler>& mobilePages() {
+  static QHash<QString, SandboxRegistry::PageHandler> p;
+  return p;
+}
+
 std::vector<SandboxRegistry::RouteHook>& routeHooks() {
   static std::vector<SandboxRegistry::RouteHook> r;
   return r;
@@ -55,4 +60,15 @@ QStringList SandboxRegistry::methodNames() {
 std::vector<SandboxRegistry::RouteHook> SandboxRegistry::routes() {
   QMutexLocker lock(&mutex());
   return routeHooks();
+}
+
+bool SandboxRegistry::addMobilePage(const QString& mod, PageHandler handler) {
+  QMutexLocker lock(&mutex());
+  mobilePages().insert(mod, std::move(handler));
+  return true;
+}
+
+SandboxRegistry::PageHandler SandboxRegistry::mobilePage(const QString& mod) {
+  QMutexLocker lock(&mutex());
+  return mobilePages().value(mod);
 }

@@ -7,6 +7,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 class SandboxServer;
 
@@ -16,6 +18,11 @@ class SandboxServer;
 //   static QVariantMap getAudioInfo(const SandboxCall& call, SandboxServer& server) {...}
 //   SANDBOX_METHOD("wenlo.getAudioInfo", getAudioInfo);
 //   SANDBOX_ROUTES(addFileRoutes);   // void addFileRoutes(httplib::Server&, SandboxServer&)
+//   SANDBOX_MOBILE_PAGE("memberInfo", accountPage);  // "/mobile.php?mod=memberInfo"
+//
+// The maker's site answers many pages at the one address "/mobile.php", told
+// apart by "mod": each page registers its mod, and the server's one route for
+// that address hands the request to it (an unknown mod is a 404).
 //
 // A handler answers the JSON object of the answer; "retcode" 0 is added when
 // it sets none. Handlers run on the server's worker threads, several at once.
@@ -24,15 +31,18 @@ class SandboxRegistry {
  public:
   using MethodHandler = std::function<QVariantMap(const SandboxCall&, SandboxServer&)>;
   using RouteHook = std::function<void(httplib::Server&, SandboxServer&)>;
+  using PageHandler = std::function<void(const httplib::Request&, httplib::Response&, SandboxServer&)>;
   enum class Priority { Fallback, Normal };
 
   static bool addMethod(const QString& method, MethodHandler handler,
                         Priority priority = Priority::Normal);
   static bool addRoutes(RouteHook hook);
+  static bool addMobilePage(const QString& mod, PageHandler handler);
 
   static MethodHandler method(const QString& name);
   static QStringList methodNames();
   static std::vector<RouteHook> routes();
+  static PageHandler mobilePage(const QString& mod);
 };
 
 #define SANDBOX_CONCAT_(a, b) a##b
@@ -46,3 +56,6 @@ class SandboxRegistry {
                                  SandboxRegistry::Priority::Fallback)
 #define SANDBOX_ROUTES(hook) \
   static const bool SANDBOX_CONCAT(sandboxRoutes_, __LINE__) = SandboxRegistry::addRoutes(hook)
+#define SANDBOX_MOBILE_PAGE(mod, handler)                                  \
+  static const bool SANDBOX_CONCAT(sandboxPage_, __LINE__) =               \
+      SandboxRegistry::addMobilePage(QStringLiteral(mod), handler)

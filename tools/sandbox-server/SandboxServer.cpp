@@ -64,6 +64,18 @@ bool SandboxServer::start(quint16 port, const QString& host) {
   stopping_ = false;
   installRoutes();
   for (const auto& hook : SandboxRegistry::routes()) hook(*http_, *this);
+  http_->Get("/mobile.php", [this](const httplib::Request& req, httplib::Response& res) {
+    const SandboxRegistry::PageHandler page =
+        SandboxRegistry::mobilePage(QString::fromStdString(req.get_param_value("mod")));
+    if (!page) {
+      res.status = 404;
+      res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>找不到</title></head>"
+                      "<body><h1>这个页面不存在</h1></body></html>",
+                      "text/html; charset=utf-8");
+      return;
+    }
+    page(req, res, *this);
+  });
 
   host_ = host;
   const std::string h = host.toStdString();

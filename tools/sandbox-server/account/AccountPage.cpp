@@ -48,27 +48,23 @@ QString memberPage(const QVariantMap& member, const QString& deviceId) {
                       .arg(rows));
 }
 
-void addAccountPageRoutes(httplib::Server& http, SandboxServer& server) {
-  http.Get("/mobile.php", [&server](const httplib::Request& req, httplib::Response& res) {
-    const QString mod = QString::fromStdString(req.get_param_value("mod"));
-    const QString token = QString::fromStdString(req.get_param_value("token"));
-    QString html;
-    if (mod == QLatin1String("memberInfo")) {
-      auto member = server.accountForToken(token);
-      if (!member && token == SandboxDemo::kToken) member = SandboxDemo::member();
-      html = member ? memberPage(*member, QString::fromStdString(req.get_param_value("device_id")))
-                    : pageHtml(QStringLiteral("我的账户"),
-                               QStringLiteral("<h1>我的账户</h1><p>登录信息已失效，请在应用里重新登录。</p>"));
-    } else if (mod == QLatin1String("history")) {
-      html = pageHtml(QStringLiteral("充值记录"), QStringLiteral("<h1>充值记录</h1><p>还没有充值记录。</p>"));
-    } else {
-      res.status = 404;
-      return;
-    }
-    res.set_content(html.toStdString(), "text/html; charset=utf-8");
-  });
+void accountPage(const httplib::Request& req, httplib::Response& res, SandboxServer& server) {
+  const QString mod = QString::fromStdString(req.get_param_value("mod"));
+  const QString token = QString::fromStdString(req.get_param_value("token"));
+  QString html;
+  if (mod == QLatin1String("memberInfo")) {
+    auto member = server.accountForToken(token);
+    if (!member && token == SandboxDemo::kToken) member = SandboxDemo::member();
+    html = member ? memberPage(*member, QString::fromStdString(req.get_param_value("device_id")))
+                  : pageHtml(QStringLiteral("我的账户"),
+                             QStringLiteral("<h1>我的账户</h1><p>登录信息已失效，请在应用里重新登录。</p>"));
+  } else {
+    html = pageHtml(QStringLiteral("充值记录"), QStringLiteral("<h1>充值记录</h1><p>还没有充值记录。</p>"));
+  }
+  res.set_content(html.toStdString(), "text/html; charset=utf-8");
 }
 
 }  // namespace
 
-SANDBOX_ROUTES(addAccountPageRoutes);
+SANDBOX_MOBILE_PAGE("memberInfo", accountPage);
+SANDBOX_MOBILE_PAGE("history", accountPage);

@@ -426,28 +426,25 @@ void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
                {"uid", grant.value("openid")},
                {"access_token", token}});
   });
-  // The maker's password-recovery page.
-  http.Get("/mobile.php", [](const httplib::Request& req, httplib::Response& res) {
-    if (queryValue(req, "mod") != QLatin1String("findpassword")) {
-      res.status = 404;
-      return;
-    }
-    const QString html = QStringLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>找回密码</title>"
-        "<meta name=\"viewport\" content=\"width=device-width\"><style>"
-        "body{font-family:sans-serif;background:#EAF9FB;color:#4A5A6A;margin:0;text-align:center}"
-        ".card{background:#fff;border-radius:18px;margin:40px auto;padding:28px;max-width:520px}"
-        "h1{color:#34B5BC;font-size:26px}input{font-size:20px;padding:10px;border:1px solid #BBB;border-radius:8px;width:80%}"
-        "button{margin-top:18px;font-size:20px;padding:12px 40px;border:0;border-radius:26px;background:#18C9D6;color:#fff}"
-        "</style></head><body><div class=\"card\"><h1>找回密码</h1>"
-        "<p>请输入注册时使用的手机号或邮箱，我们会把重设密码的方法发给你。</p>"
-        "<input placeholder=\"手机号/邮箱\"><br><button>发送</button></div></body></html>");
-    res.set_content(html.toStdString(), "text/html; charset=utf-8");
-  });
   // For tests and people driving the app: the code last sent to a number.
   http.Get("/_sandbox/verification-code", [s](const httplib::Request& req, httplib::Response& res) {
     res.set_content(SandboxAccounts::verificationCode(*s, queryValue(req, "mobile")).toStdString(), "text/plain");
   });
+}
+
+// The maker's password-recovery page, "/mobile.php?mod=findpassword".
+void passwordRecoveryPage(const httplib::Request&, httplib::Response& res, SandboxServer&) {
+  const QString html = QStringLiteral(
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>找回密码</title>"
+      "<meta name=\"viewport\" content=\"width=device-width\"><style>"
+      "body{font-family:sans-serif;background:#EAF9FB;color:#4A5A6A;margin:0;text-align:center}"
+      ".card{background:#fff;border-radius:18px;margin:40px auto;padding:28px;max-width:520px}"
+      "h1{color:#34B5BC;font-size:26px}input{font-size:20px;padding:10px;border:1px solid #BBB;border-radius:8px;width:80%}"
+      "button{margin-top:18px;font-size:20px;padding:12px 40px;border:0;border-radius:26px;background:#18C9D6;color:#fff}"
+      "</style></head><body><div class=\"card\"><h1>找回密码</h1>"
+      "<p>请输入注册时使用的手机号或邮箱，我们会把重设密码的方法发给你。</p>"
+      "<input placeholder=\"手机号/邮箱\"><br><button>发送</button></div></body></html>");
+  res.set_content(html.toStdString(), "text/html; charset=utf-8");
 }
 
 }  // namespace
@@ -540,3 +537,4 @@ SANDBOX_METHOD("qiv.register", registerAccount);
 SANDBOX_METHOD("qiv.setNickname", setNickname);
 SANDBOX_METHOD("qiv.snsLogin", snsLogin);
 SANDBOX_ROUTES(addAccountRoutes);
+SANDBOX_MOBILE_PAGE("findpassword", passwordRecoveryPage);

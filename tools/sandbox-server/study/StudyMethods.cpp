@@ -315,6 +315,29 @@ std::string baseOf(const httplib::Request& req) {
   return "http://" + (host.empty() ? std::string("127.0.0.1") : host);
 }
 
+// A family's shared room, "/mobile.php?etr=touch&mod=share_bookstore&uid=<scrambled id>".
+void sharedRoomPage(const httplib::Request& req, httplib::Response& res, SandboxServer& server) {
+  const QString uid = unscramble(QString::fromStdString(req.get_param_value("uid")));
+  const QVariantMap f = familyOf(uid);
+  QVariantList ids;
+  {
+    QMutexLocker lock(&mutex());
+    ids = rooms(server).value(uid).toMap().value(QStringLiteral("books")).toList();
+  }
+  if (f.isEmpty()) {
+    res.status = 404;
+    return;
+  }
+  const QString base = QString::fromStdString(baseOf(req));
+  QString body = QStringLiteral("<h2 style=\"color:#e85a80\">%1的书房</h2><p>已经收藏了%2本童书</p><div>")
+                     .arg(f.value(QStringLiteral("kid_nickname")).toString().toHtmlEscaped())
+                     .arg(ids.size());
+  for (const QVariant& id : ids)
+    body += QStringLiteral("<img src=\"%1/files/books/%2.png\" style=\"width:90px;margin:4px\">").arg(base, id.toString());
+  body += QStringLiteral("</div>");
+  res.set_content(htmlPage(QStringLiteral("书房"), body).toStdString(), "text/html; charset=utf-8");
+}
+
 void addStudyRoutes(httplib::Server& http, SandboxServer& server) {
   http.Get(R"(/files/books/([0-9]+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
     const auto it = library().byId.find(QString::fromStdString(req.matches[1]));
@@ -342,31 +365,6 @@ void addStudyRoutes(httplib::Server& http, SandboxServer& server) {
     res.set_content(bookPage(library().books.at(*it), QString::fromStdString(baseOf(req))).toStdString(),
                     "text/html; charset=utf-8");
   });
-  http.Get("/mobile.php", [&server](const httplib::Request& req, httplib::Response& res) {
-    if (req.get_param_value("mod") != "share_bookstore") {
-      res.status = 404;
-      return;
-    }
-    const QString uid = unscramble(QString::fromStdString(req.get_param_value("uid")));
-    const QVariantMap f = familyOf(uid);
-    QVariantList ids;
-    {
-      QMutexLocker lock(&mutex());
-      ids = rooms(server).value(uid).toMap().value(QStringLiteral("books")).toList();
-    }
-    if (f.isEmpty()) {
-      res.status = 404;
-      return;
-    }
-    const QString base = QString::fromStdString(baseOf(req));
-    QString body = QStringLiteral("<h2 style=\"color:#e85a80\">%1的书房</h2><p>已经收藏了%2本童书</p><div>")
-                       .arg(f.value(QStringLiteral("kid_nickname")).toString().toHtmlEscaped())
-                       .arg(ids.size());
-    for (const QVariant& id : ids)
-      body += QStringLiteral("<img src=\"%1/files/books/%2.png\" style=\"width:90px;margin:4px\">").arg(base, id.toString());
-    body += QStringLiteral("</div>");
-    res.set_content(htmlPage(QStringLiteral("书房"), body).toStdString(), "text/html; charset=utf-8");
-  });
 }
 
 }  // namespace
@@ -377,3 +375,4 @@ SANDBOX_METHOD("book.delBookFromBookRoom", delBookFromBookRoom);
 SANDBOX_METHOD("book.getScanBookListByUid", getScanBookListByUid);
 SANDBOX_METHOD("book.getBookRoomsOfScan", getBookRoomsOfScan);
 SANDBOX_ROUTES(addStudyRoutes);
+SANDBOX_MOBILE_PAGE("share_bookstore", sharedRoomPage);

@@ -136,6 +136,23 @@ void bridgePage(httplib::Response& res, const QString& title, const QString& int
   page(res, title, body, script);
 }
 
+// The square's activity pages, "/mobile.php?mod=<page>".
+void squarePage(const httplib::Request& req, httplib::Response& res, SandboxServer& server) {
+  static const QHash<QString, QPair<QString, QString>> pages{
+      {"marketGoods", {QStringLiteral("贝壳换好礼"), QStringLiteral("用听故事攒下的贝壳换绘本和小玩具。")}},
+      {"activitySign", {QStringLiteral("签到有惊喜"), QStringLiteral("每天签到，连续七天有神秘礼物。")}},
+      {"activityRotary", {QStringLiteral("抽奖到手软"), QStringLiteral("转一转大转盘，看看今天的好运气。")}},
+      {"task", {QStringLiteral("做任务有赏"), QStringLiteral("完成小任务，赢取更多贝壳。")}},
+      {"activity", {QStringLiteral("活动伙伴多"), QStringLiteral("和小伙伴们一起参加线下故事会。")}}};
+  const auto it = pages.constFind(param(req, "mod"));
+  if (it == pages.constEnd()) {
+    res.status = 404;
+    page(res, QStringLiteral("找不到"), QStringLiteral("<h1>这个活动已经结束了</h1>"));
+    return;
+  }
+  activity(req, res, server, it->first, it->second);
+}
+
 void addWebPages(httplib::Server& http, SandboxServer& server) {
   SandboxServer* s = &server;
   http.Get("/pages/activity.html", [s](const httplib::Request& req, httplib::Response& res) {
@@ -151,21 +168,6 @@ void addWebPages(httplib::Server& http, SandboxServer& server) {
   // The notices page carries the app's query behind an "&" of its path.
   http.Get(R"(/phone/notify\.do&.*)", [s](const httplib::Request& req, httplib::Response& res) {
     activity(req, res, *s, QStringLiteral("系统通知"), QStringLiteral("你收藏的故事《小熊过河》有了新的章节。"));
-  });
-  http.Get("/mobile.php", [s](const httplib::Request& req, httplib::Response& res) {
-    static const QHash<QString, QPair<QString, QString>> pages{
-        {"marketGoods", {QStringLiteral("贝壳换好礼"), QStringLiteral("用听故事攒下的贝壳换绘本和小玩具。")}},
-        {"activitySign", {QStringLiteral("签到有惊喜"), QStringLiteral("每天签到，连续七天有神秘礼物。")}},
-        {"activityRotary", {QStringLiteral("抽奖到手软"), QStringLiteral("转一转大转盘，看看今天的好运气。")}},
-        {"task", {QStringLiteral("做任务有赏"), QStringLiteral("完成小任务，赢取更多贝壳。")}},
-        {"activity", {QStringLiteral("活动伙伴多"), QStringLiteral("和小伙伴们一起参加线下故事会。")}}};
-    const auto it = pages.constFind(param(req, "mod"));
-    if (it == pages.constEnd()) {
-      res.status = 404;
-      page(res, QStringLiteral("找不到"), QStringLiteral("<h1>这个活动已经结束了</h1>"));
-      return;
-    }
-    activity(req, res, *s, it->first, it->second);
   });
   http.Get("/mobile/index.php", [s](const httplib::Request& req, httplib::Response& res) {
     if (param(req, "app") == QLatin1String("my_address"))
@@ -222,5 +224,10 @@ void addWebPages(httplib::Server& http, SandboxServer& server) {
 }
 
 SANDBOX_ROUTES(addWebPages);
+SANDBOX_MOBILE_PAGE("marketGoods", squarePage);
+SANDBOX_MOBILE_PAGE("activitySign", squarePage);
+SANDBOX_MOBILE_PAGE("activityRotary", squarePage);
+SANDBOX_MOBILE_PAGE("task", squarePage);
+SANDBOX_MOBILE_PAGE("activity", squarePage);
 
 }  // namespace
