@@ -89,6 +89,28 @@ void pushPane(ScreenContext& ctx, ViewController* pane) {
   ctx.settle(1500);  // covers
 }
 
+// A stand-in of the downloaded pane's sort button on the favourites head:
+// it opens the sort-order popover, whose choice the list follows.
+void addSortButton(MyFavSongsViewController* pane) {
+  QWidget* head = pane->myFavSongsHeadView;
+  auto* b = new Button(QRectF(540, 73, 95, 31), head);
+  b->setObjectName(QStringLiteral("sortBtn"));
+  b->setBackgroundColor(UIColor::white());
+  b->setCornerRadius(15);
+  b->setTitle(QStringLiteral("排序"));
+  b->setTitleColor(UIColor::rgb255(240, 110, 140));
+  b->setTitleFont(UIFont::boldSystemFont(15));
+  QPointer<StoshelListController> list = pane->myFavSongsListVC;
+  b->addTarget(b, [head, list](Button*) {
+    auto* chooser = new OrderByViewController(list ? list->listorder : 0, QStringLiteral("onListOrderBy"));
+    auto* popover = new Popover(chooser, head);
+    chooser->setPopover(popover);
+    popover->setPopoverContentSize(QSize(180, 88));
+    popover->presentPopoverFromRect(QRect(567, 73, 40, 31), head, Popover::ArrowDirection::Up, true);
+  });
+  b->show();
+}
+
 }  // namespace
 
 SCREEN(lists_favourites, "lists-favourites", "the favourites pane with three favourite stories, newest first") {
@@ -217,6 +239,7 @@ SCREEN(lists_in_app, "lists-in-app",
       ViewController* pane = kind == 0   ? static_cast<ViewController*>(new MyFavSongsViewController(-4))
                              : kind == 1 ? static_cast<ViewController*>(new RecentSongsViewController(-3))
                                          : static_cast<ViewController*>(new MyCloudStoryViewController(-11));
+      if (auto* fav = qobject_cast<MyFavSongsViewController*>(pane)) addSortButton(fav);
       a->psstackedVC->pushViewController(pane, a->bodyVC.data(), true);
     });
     b->show();
