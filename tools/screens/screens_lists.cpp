@@ -122,6 +122,8 @@ SCREEN(lists_favourites, "lists-favourites", "the favourites pane with three fav
 
 SCREEN(lists_favourites_empty, "lists-favourites-empty", "the favourites pane with no favourite") {
   mineTab(ctx);
+  // Screens of one run share a home: favourites of earlier screens go first.
+  QivDBUtil::removeSongList(QivDBUtil::getSongList(-4), -4);
   pushPane(ctx, new MyFavSongsViewController(-4));
   return nullptr;
 }
