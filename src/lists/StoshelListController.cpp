@@ -1,0 +1,308 @@
+// The personal list: creating it, building its view, reading its folder,
+// grouping by name and the notifications it follows.
+#include "lists/StoshelListController.h"
+
+#include <algorithm>
+
+#include "app/AppDelegate.h"
+#include "download/QivSongUtil.h"
+#include "platform/Collator.h"
+#include "platform/NotificationCenter.h"
+#include "platform/services/Analytics.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/View.h"
+#include "store/QivDBUtil.h"
+#include "views/ErrorPageView.h"
+#include "views/QivViewUtil.h"
+#include "views/StoshelIndicator.h"
+
+namespace {
+constexpr qint64 kDownloaded = -1;
+constexpr qint64 kRecent = -3;
+constexpr qint64 kFavourites = -4;
+constexpr qint64 kCategory = -5;
+constexpr qint64 kRecentLimit = 50;
+constexpr qreal kDefaultHeight = 513;
+}  // namespace
+
+// --- creating --------------------------------------------------------------------------------
+
+StoshelListController::StoshelListController(const QString& title, qint64 type, QObject* parent)
+    : ViewController(parent), listtype(type), title_(title) {
+  if (!title.isEmpty()) navigationItem().titleView = QivViewUtil::createNaviTitleView(title);
+}
+
+StoshelListController* StoshelListController::initWithCategory(const QVariantMap& category) {
+  const QString name = category.value(QStringLiteral("cat_name")).toString();
+  auto* list = new StoshelListController(QStringLiteral("%1(本地)").arg(name), kCategory);
+  list->taxonomy = name;
+  return list;
+}
+
+StoshelListController* StoshelListController::initWithHeight(qint64 h, qint64 type) {
+  auto* list = new StoshelListController(QString(), type);
+  list->height = h;
+  return list;
+}
+
+StoshelListController::~StoshelListController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+  if (table) table->setDataSource(nullptr);
+}
+
+qint64 StoshelListController::cellTypeForListType(qint64 type) {
+  switch (type) {
+    case kDownloaded:
+    case kCategory:
+      return -1;
+    case kFavourites:
+      return -3;
+    case kRecent:
+      return -2;
+    default:
+      return 0;
+  }
+}
+
+QString StoshelListController::clickLabelForListType(qint64 type) {
+  switch (type) {
+    case kCategory:
+      return QStringLiteral("CategoryList");
+    case kFavourites:
+      return QStringLiteral("favoritedList");
+    case kRecent:
+      return QStringLiteral("latestPlayList");
+    case kDownloaded:
+      return QStringLiteral("downSongList");
+    default:
+      return QString();
+  }
+}
+
+// --- building ---------------------------------------------------------------------------------
+
+void StoshelListController::loadView() {
+  const qreal h = height != 0 ? qreal(height) : kDefaultHeight;
+  auto* v = new View(QRectF(0, 0, 820, h));
+  v->setObjectName(QStringLiteral("stoshelList"));
+  v->setBackgroundColor(UIColor::white());
+  setView(v);
+  songCellType = cellTypeForListType(listtype);
+  listorder = 0;
+  resultArray.clear();
+  resultGroupDict.clear();
+
+  table = new TableView(QRectF(0, 0, 820, h), v);
+  table->setObjectName(QStringLiteral("table"));
+  table->setBackgroundColor(UIColor::clear());
+  table->setSeparatorColor(UIColor::rgb255(217, 238, 239));
+  table->setSeparatorInsetLeft(0);
+  table->setTableFooterView(new View(QRectF(0, 0, 820, 0)));
+  table->setDataSource(this);
+  table->setTableDelegate(this);
+  table->show();
+
+  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(v, true);
+  hud->setMode(ProgressHUD::Mode::CustomView);
+  hud->setCustomView(new StoshelIndicator());
+  hud->setBoxColor(UIColor::clear());
+
+  observeNotifications();
+}
+
+void StoshelListController::observeNotifications() {
+  auto& center = NotificationCenter::defaultCenter();
+  center.removeObserver(this);
+  const bool downloadedFolder = listtype == kDownloaded || listtype == kCategory;
+  if (downloadedFolder || listtype == kFavourites) {
+    center.addObserver(this, QStringLiteral("songListChanged"), [this](const Notification& n) { removeLocalData(n); });
+    center.addObserver(this, QStringLiteral("onListOrderBy"), [this](const Notification& n) { onOrderBy(n); });
+  }
+  if (listtype == kFavourites)
+    center.addObserver(this, QStringLiteral("FavoritedListChanged"), [this](const Notification&) { reloadTableView(); });
+  if (listtype == kDownloaded)
+    center.addObserver(this, QStringLiteral("DownloadingListChanged"), [this](const Notification&) { reloadTableView(); });
+  if (downloadedFolder)
+    center.addObserver(this, QStringLiteral("DownloadedListChanged"), [this](const Notification&) { reloadTableView(); });
+  for (const char* name : {"ChangeToSongPlaying", "PlayListChanged"})
+    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadTableView(); });
+  center.addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"), [this](const Notification&) { reloadData(); });
+  center.addObserver(this, QStringLiteral("ReloadSceneSong"), [this](const Notification&) { refreshTableView(); });
+}
+
+void StoshelListController::viewWillAppear(bool) {
+  Analytics::beginLogPageView(QStringLiteral("StoshelListController"));
+  reloadData();
+}
+
+void StoshelListController::viewWillDisappear(bool) {
+  Analytics::endLogPageView(QStringLiteral("StoshelListController"));
+}
+
+void StoshelListController::setListorder(qint64 order) { listorder = order; }
+
+// --- reading ------------------------------------------------------------------------------------
+
+void StoshelListController::updateTitle() {
+  QString text;
+  if (listtype == kDownloaded)
+    text = folderCount < 1 ? QStringLiteral("本地故事") : QStringLiteral("本地故事(%1)").arg(folderCount);
+  else if (listtype == kFavourites)
+    text = folderCount < 1 ? QStringLiteral("收藏夹") : QStringLiteral("收藏夹(%1)").arg(folderCount);
+  else
+    return;
+  setTitle(text);
+  if (auto* label = qobject_cast<Label*>(navigationItem().titleView.data())) label->setText(text);
+  else navigationItem().titleView = QivViewUtil::createNaviTitleView(text);
+}
+
+void StoshelListController::reloadData() {
+  if (!isViewLoaded()) return;
+  if (listtype == kDownloaded || listtype == kFavourites) {
+    folderCount = QivDBUtil::countSongAtFolderId(listtype);
+    updateTitle();
+  }
+  switch (listtype) {
+    case kDownloaded:
+    case kFavourites:
+      resultArray = QivDBUtil::getSongList(listtype);
+      break;
+    case kRecent:
+      resultArray = QivDBUtil::getSongList(kRecent, kRecentLimit);
+      break;
+    case kCategory:
+      resultArray = QivDBUtil::getSongList(kDownloaded, taxonomy);
+      break;
+    default:
+      resultArray.clear();
+  }
+  if (listorder == 1) {
+    resultGroupDict = groupByNameIndex(resultArray);
+    sectionKeys_ = sortedKeys(resultGroupDict.keys());
+  } else {
+    resultGroupDict.clear();
+    sectionKeys_.clear();
+  }
+  if (table) {
+    table->setSeparatorStyle(resultArray.isEmpty() ? TableView::SeparatorStyle::None
+                                                   : TableView::SeparatorStyle::SingleLine);
+    table->reloadData();
+  }
+  if (listtype == kCategory && resultArray.isEmpty()) {
+    if (NavigationController* nav = navigationController())
+      if (nav->topViewController() == this) nav->popViewControllerAnimated(true);
+  }
+  addEmptyListWarn();
+}
+
+void StoshelListController::addEmptyListWarn() {
+  QWidget* v = view();
+  ProgressHUD::hideHUDForView(v, true);
+  if (listtype == kRecent) folderCount = QivDBUtil::countSongAtFolderId(kRecent);
+  if (folderCount != 0 && !resultArray.isEmpty()) {
+    while (QWidget* old = View::viewWithTag(v, kEmptyTag)) {
+      View::removeFromSuperview(old);
+      old->deleteLater();
+    }
+    return;
+  }
+  if (listtype != kDownloaded && listtype != kFavourites && listtype != kRecent) return;
+  while (QWidget* old = View::viewWithTag(v, kEmptyTag)) {
+    View::removeFromSuperview(old);
+    old->deleteLater();
+  }
+  auto* empty = new EmptyView(QRectF(0, listtype == kDownloaded ? -50 : 0, 820, 513), v);
+  empty->setTag(kEmptyTag);
+  empty->setBackgroundColor(UIColor::white());
+  empty->addEmptyWarn(QString());
+  empty->show();
+  empty->raise();
+}
+
+void StoshelListController::reloadTableView() {
+  panels_.close(false);
+  reloadData();
+}
+
+void StoshelListController::refreshTableView() { reloadData(); }
+
+// --- grouping --------------------------------------------------------------------------------------
+
+QMap<QString, QList<SongPtr>> StoshelListController::groupByNameIndex(const QList<SongPtr>& songs) {
+  QMap<QString, QList<SongPtr>> groups;
+  for (const SongPtr& s : songs) {
+    if (!s) continue;
+    QString key = s->nameIndex.trimmed();
+    // A story without a usable index still belongs in the list: under "#".
+    if (key.isEmpty() || key == QStringLiteral("(null)")) key = QStringLiteral("#");
+    groups[key] << s;
+  }
+  for (auto it = groups.begin(); it != groups.end(); ++it)
+    std::stable_sort(it.value().begin(), it.value().end(),
+                     [](const SongPtr& a, const SongPtr& b) { return Collator::compare(a->name, b->name) < 0; });
+  return groups;
+}
+
+QStringList StoshelListController::sortedKeys(const QList<QString>& keys) {
+  QStringList out(keys.begin(), keys.end());
+  // "#" before digits before letters: the order of the texts' characters.
+  std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return QString::compare(a, b) < 0; });
+  return out;
+}
+
+// --- deleting and ordering ---------------------------------------------------------------------------
+
+void StoshelListController::removeLocalData(const Notification& note) {
+  // Only a deletion confirmed in one of this list's own rows: every list reads
+  // its own story records, so the story object tells whose row it was.
+  SongPtr story;
+  for (const SongPtr& s : resultArray)
+    if (s.get() == note.object) story = s;
+  if (!story) return;
+  if (listtype == kDownloaded || listtype == kCategory) {
+    QivDBUtil::removeSong(story, kDownloaded);
+    Analytics::event(QStringLiteral("audio_delete"));
+  } else if (listtype == kFavourites) {
+    QivDBUtil::removeSong(story, kFavourites);
+  }
+  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(view(), true);
+  hud->setMode(ProgressHUD::Mode::Text);
+  hud->setLabelText(QStringLiteral("已删除"));
+  hud->hide(true, 1.0);
+  auto& center = NotificationCenter::defaultCenter();
+  center.post(QStringLiteral("DownloadedListChanged"));
+  center.post(QStringLiteral("DownloadingListChanged"));
+}
+
+void StoshelListController::onOrderBy(const Notification& note) {
+  // The number rides in the user info ("order"; "object" from older posters).
+  QVariant order = note.userInfo.value(QStringLiteral("order"));
+  if (!order.isValid()) order = note.userInfo.value(QStringLiteral("object"));
+  if (!order.isValid()) return;
+  const qint64 value = order.toLongLong();
+  if (value == listorder) return;
+  listorder = value;
+  reloadData();
+}
+
+// --- flattening ---------------------------------------------------------------------------------------
+
+QList<AudioPtr> StoshelListController::flatten(const QList<SongPtr>& songs) {
+  QList<AudioPtr> list;
+  for (const SongPtr& s : songs) {
+    list << s;
+    if (QivSongUtil::isSongMultichapter(s))
+      for (const ChapterPtr& c : s->chapterSongs) list << c;
+  }
+  return list;
+}
+
+QList<AudioPtr> StoshelListController::getSongList() {
+  chapterResultListArray = flatten(resultArray);
+  return chapterResultListArray;
+}
+
+QList<AudioPtr> StoshelListController::getPlayList() const { return flatten(resultArray); }
