@@ -64,6 +64,9 @@ void DownloadedListController::embed(ViewController* pane) {
   addChildViewController(pane);
   View::addSubviewTo(listView, pane->view());
   pane->view()->move(0, 0);
+  // Embedded panes fill themselves when they appear.
+  pane->beginAppearanceTransition(true, false);
+  pane->endAppearanceTransition();
 }
 
 void DownloadedListController::reloadData() { DownloadedPanes::reloadCategoryGrid(downloadedCategoryVC); }
@@ -109,10 +112,8 @@ void DownloadedListController::showEditDownloadedView() {
   View::addSubviewTo(view(), editor->view());
   editor->view()->setGeometry(0, 0, 820, 624);
   editor->view()->raise();
-  if (isVisible()) {
-    editor->beginAppearanceTransition(true, false);
-    editor->endAppearanceTransition();
-  }
+  editor->beginAppearanceTransition(true, false);
+  editor->endAppearanceTransition();
   setViewAnimations();
 }
 

@@ -30,7 +30,7 @@ class PatternView : public View {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     if (tile_.isNull()) return;
-    p.drawTiledPixmap(rect(), tile_.scaled(tile_.size() / tile_.devicePixelRatio()));
+    p.drawTiledPixmap(rect(), tile_);
   }
 
  private:
@@ -111,11 +111,10 @@ void MyDownloadViewController::embed(ViewController* pane) {
   View::addSubviewTo(downloadBodyView, pane->view());
   pane->view()->move(0, 0);
   pane->view()->raise();
-  // A pane added while this one is on screen appears at once.
-  if (isVisible()) {
-    pane->beginAppearanceTransition(true, false);
-    pane->endAppearanceTransition();
-  }
+  // The embedded pane fills itself when it appears; the mine stack does not
+  // always tell its panes that they appear, so it is told here.
+  pane->beginAppearanceTransition(true, false);
+  pane->endAppearanceTransition();
 }
 
 void MyDownloadViewController::initDownloadView() {

@@ -78,9 +78,13 @@ BodyViewController* showMineTab(ScreenContext& ctx) {
   return app->bodyVC;
 }
 
-MyDownloadViewController* openMyDownloads(ScreenContext& ctx, bool categoryMode) {
+// Opens my downloads from the mine tab's shortcut; fill() stores the
+// downloads first (the hub is new by then).
+MyDownloadViewController* openMyDownloads(ScreenContext& ctx, bool categoryMode,
+                                          const std::function<void()>& fill) {
   UserDefaults::standard().setBool(categoryMode, QStringLiteral("downloaded_category_model"));
   BodyViewController* body = showMineTab(ctx);
+  fill();
   body->toShowMyDownloadView(nullptr);
   ctx.settle(900);
   return qobject_cast<MyDownloadViewController*>(AppDelegate::shared()->psstackedVC->topViewController());
@@ -100,24 +104,21 @@ void fillBoth() {
 
 SCREEN(my_downloads_downloaded_list, "my-downloads-downloaded-list",
        "my downloads, downloaded tab in list mode, with tasks registered (red dot)") {
-  fillBoth();
-  openMyDownloads(ctx, false);
+  openMyDownloads(ctx, false, fillBoth);
   ctx.settle(1500);
   return nullptr;
 }
 
 SCREEN(my_downloads_downloaded_category, "my-downloads-downloaded-category",
        "my downloads, downloaded tab in category mode") {
-  fillBoth();
-  openMyDownloads(ctx, true);
+  openMyDownloads(ctx, true, fillBoth);
   ctx.settle(1500);
   return nullptr;
 }
 
 SCREEN(my_downloads_downloading, "my-downloads-downloading",
        "my downloads, downloading tab: one task in each of the five states") {
-  fillBoth();
-  MyDownloadViewController* pane = openMyDownloads(ctx, false);
+  MyDownloadViewController* pane = openMyDownloads(ctx, false, fillBoth);
   if (pane) pane->toDownloadingView();
   ctx.settle(1500);
   return nullptr;
@@ -125,17 +126,17 @@ SCREEN(my_downloads_downloading, "my-downloads-downloading",
 
 SCREEN(my_downloads_downloading_empty, "my-downloads-downloading-empty",
        "my downloads, downloading tab with no task: the empty picture") {
-  clearDownloads();
-  storeDownloaded({1002});
-  MyDownloadViewController* pane = openMyDownloads(ctx, false);
+  MyDownloadViewController* pane = openMyDownloads(ctx, false, [] {
+    clearDownloads();
+    storeDownloaded({1002});
+  });
   if (pane) pane->toDownloadingView();
   ctx.settle(800);
   return nullptr;
 }
 
 SCREEN(my_downloads_editor, "my-downloads-editor", "the downloaded-list editor over my downloads, two checked") {
-  fillBoth();
-  MyDownloadViewController* pane = openMyDownloads(ctx, false);
+  MyDownloadViewController* pane = openMyDownloads(ctx, false, fillBoth);
   if (pane && pane->downloadedVC) {
     pane->downloadedVC->showEditDownloadedView();
     ctx.settle(1500);
@@ -150,8 +151,8 @@ SCREEN(my_downloads_editor, "my-downloads-editor", "the downloaded-list editor o
 
 SCREEN(chapter_download_picker, "chapter-download-picker",
        "the chapter picker over the mine tab: one chapter downloaded, one downloading, the rest chosen") {
-  clearDownloads();
   BodyViewController* body = showMineTab(ctx);
+  clearDownloads();
   SongPtr book = serverStory(1001);
   if (book && book->chapterSongs.size() >= 2) {
     QivDBUtil::addSong(book);
