@@ -22,6 +22,7 @@
 #include "platform/ui/View.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
+#include "views/ListPaging.h"
 #include "views/LoadCell.h"
 #include "views/SceneSongCell.h"
 #include "views/StoshelIndicator.h"
@@ -33,35 +34,13 @@ const QString kSameAge = QStringLiteral("sameage-play");
 const QString kLatest = QStringLiteral("update");
 const QString kByTopic = QStringLiteral("audiolist-bytopic");
 
-// One list request: the pane's delegate for that call only. Dropping it (a
-// pull-down during a load) drops its answer, since a delegate that is gone
-// hears nothing.
-class ListRequest : public QObject, public XmlRpcConnectionDelegate {
- public:
-  explicit ListRequest(SongListViewController* pane) : QObject(pane), pane_(pane) {}
-  void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override {
-    if (pane_) pane_->requestDidReceiveResponse(request, response);
-    deleteLater();
-  }
-  void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override {
-    if (pane_) pane_->requestDidFailWithError(request, error);
-    deleteLater();
-  }
-  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override {
-    if (pane_) pane_->requestDidFinishWithoutAnswer(request);
-    deleteLater();
-  }
-
- private:
-  QPointer<SongListViewController> pane_;
-};
-
 }  // namespace
 
 // --- openers ---------------------------------------------------------------------------------
 
 SongListViewController::SongListViewController(const QString& category, const QString& catTitel, QObject* parent)
     : ViewController(parent), category(category), catTitel(catTitel) {
+  paging_ = new ListPaging(this);
   listType = kLatest;
   catfilter = category;
   catName = catTitel;
@@ -106,7 +85,6 @@ SongListViewController::~SongListViewController() {
   if (refreshHeader) refreshHeader->onTrigger = nullptr;
   if (refreshFooter) refreshFooter->onTrigger = nullptr;
   delete errorPage.data();
-  delete pendingRequest_.data();
 }
 
 // --- building -------------------------------------------------------------------------------
@@ -172,31 +150,14 @@ void SongListViewController::reloadListView() {
   songListTable->setTableFooterView(new View(QRectF(0, 0, 820, 0)));
 
   QPointer<SongListViewController> self(this);
-  refreshHeader = new PullRefreshView(songListTable, PullRefreshView::Position::Top);
-  refreshHeader->setObjectName(QStringLiteral("refreshHeader"));
-  refreshHeader->setBackgroundColor(songListTable->backgroundColor());
-  refreshHeader->setDateKey(QStringLiteral("SongList"));
-  refreshHeader->setDateFormat(QString());
-  refreshHeader->setTexts(QStringLiteral("下拉刷新..."), QStringLiteral("放手开始刷新"), QStringLiteral("加载中..."));
-  if (Label* status = refreshHeader->statusLabel()) {
-    // The status line stands level with the spinner, keeping its centre.
-    if (QWidget* spinner = refreshHeader->activityView())
-      status->move(status->x(), spinner->y() + spinner->height() / 2 - status->height() / 2);
-  }
-  refreshHeader->onTrigger = [self] {
-    if (self) self->refreshTableHeaderDidTriggerRefresh();
-  };
-  refreshFooter = new PullRefreshView(songListTable, PullRefreshView::Position::Bottom);
-  refreshFooter->setObjectName(QStringLiteral("refreshFooter"));
-  refreshFooter->setBackgroundColor(songListTable->backgroundColor());
-  refreshFooter->setTexts(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "));
-  refreshFooter->setDateFormat(QString());
-  // Loading more shows in the load-more row: the footer's spinner is out of sight.
-  if (QWidget* spinner = refreshFooter->activityView()) View::setFrameOf(spinner, QRectF(-30, 1, 11, 11));
-  if (refreshFooter->arrowView()) refreshFooter->arrowView()->hide();
-  refreshFooter->onTrigger = [self] {
-    if (self) self->refreshTableFooterDidTriggerLoadMore();
-  };
+  ListPaging::addPullViews(
+      songListTable, refreshHeader, refreshFooter,
+      [self] {
+        if (self) self->refreshTableHeaderDidTriggerRefresh();
+      },
+      [self] {
+        if (self) self->refreshTableFooterDidTriggerLoadMore();
+      });
   bodyView->show();
 }
 
@@ -258,12 +219,9 @@ void SongListViewController::sendGetSongListRequest() {
   ApiWenloGetAudioListHelper request(ApiBaseHelper::kRequestType);
   const QVariantMap params = listRequestParameters();
   for (auto it = params.begin(); it != params.end(); ++it) request.addParam(it.value(), it.key());
-  auto* call = new ListRequest(this);
-  pendingRequest_ = call;
-  ++requestSerial_;
-  if (!request.sendRequestWithXMLDelegate(call)) {
+  if (!request.sendRequestWithXMLDelegate(paging_->newCall(this))) {
     // No endpoint: nothing went out, so nothing will come back.
-    delete call;
+    paging_->drop();
     endLoadWithFailure();
   }
 }
@@ -318,7 +276,7 @@ void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
   const QVariantMap result = answer.resultMap();
   const QVariant audios = result.value(QStringLiteral("audios"));
   const QString domain = result.value(QStringLiteral("audio_domain")).toString();
-  const quint64 serial = requestSerial_;
+  const quint64 serial = paging_->token();
   QPointer<SongListViewController> self(this);
   Dispatch::global(
       [self, audios, domain, serial] {
@@ -331,7 +289,7 @@ void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
         if (!kept.isEmpty()) QivDBUtil::addSongsList(kept);
         Dispatch::main([self, kept, serial] {
           // A pull-down since this answer left asked for a new page 1.
-          if (!self || serial != self->requestSerial_) return;
+          if (!self || !self->paging_->isCurrent(serial)) return;
           self->takeStories(kept);
         });
       },
@@ -339,7 +297,7 @@ void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
 }
 
 void SongListViewController::takeStories(const QList<SongPtr>& stories) {
-  pendingRequest_ = nullptr;
+  paging_->finished();
   // Cleared before the table reloads: a reload that shows the load-more row
   // asks for the next page at once.
   isLoading = false;
@@ -372,21 +330,17 @@ void SongListViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&)
 }
 
 void SongListViewController::endLoadWithFailure() {
-  pendingRequest_ = nullptr;
+  paging_->finished();
   isLoading = false;
   hideLoadingOverlay();
   setLoadCellFailed();
   if (songListArray.isEmpty() && errorPage) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
 }
 
-void SongListViewController::setLoadCellFailed() {
-  if (!loadCell) return;
-  loadCell->setType(10);
-  loadCell->spinner->stopAnimating();
-}
+void SongListViewController::setLoadCellFailed() { ListPaging::setLoadCellFailed(loadCell); }
 
 void SongListViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
-  pendingRequest_ = nullptr;
+  paging_->finished();
   isLoading = false;
   hideLoadingOverlay();
   // The row fails first: the reloads that follow must not ask again.
@@ -395,28 +349,9 @@ void SongListViewController::requestDidFailWithError(const XmlRpcRequest& reques
   Dispatch::main([self = QPointer<SongListViewController>(this)] {
     if (self) self->finishLoadMore();
   });
-
-  const QString codeEvent = QStringLiteral("http_request_code");
-  const bool ours = request.method() == ApiWenloGetAudioListHelper::methodName();
-  const bool empty = songListArray.isEmpty();
-  if (error.isHttp()) {
-    Analytics::event(codeEvent, QString::number(error.code()));
-  } else if (error.domain() == NetworkError::kURLDomain && ours) {
-    if (error.isNoNetwork()) {
-      if (empty) errorPage->showErrorPageWithType(ErrorPageView::NoNetwork);
-      else showTextOverlay(QStringLiteral("暂无网络，请设置网络后重试"));
-      Analytics::event(codeEvent, QStringLiteral("no_network"));
-    } else if (error.isTimedOut()) {
-      if (empty) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
-      else showTextOverlay(QStringLiteral("连接超时，请重试"));
-      Analytics::event(codeEvent, QStringLiteral("request_time_out"));
-    }
-  } else if (error.isConnection() && ours) {
-    if (empty) errorPage->showErrorPageWithType(ErrorPageView::NetError);
-    else showTextOverlay(QStringLiteral("网络异常，请设置网络后重试"));
-    Analytics::event(codeEvent, QStringLiteral("net_error"));
-  }
-  Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
+  ListPaging::reportFailure(error, request.method() == ApiWenloGetAudioListHelper::methodName(),
+                            songListArray.isEmpty(), errorPage,
+                            [this](const QString& text) { showTextOverlay(text); });
 }
 
 // --- refresh and load-more ---------------------------------------------------------------------------
@@ -425,9 +360,7 @@ void SongListViewController::refreshTableHeaderDidTriggerRefresh() {
   // A load under way answers for the list as it was asked: it is dropped and
   // page 1 is asked for anew.
   if (isLoading) {
-    delete pendingRequest_.data();
-    pendingRequest_ = nullptr;
-    ++requestSerial_;
+    paging_->drop();
     isLoading = false;
   }
   requestPage = 1;

@@ -14,6 +14,7 @@
 #include "views/SceneCellDelegate.h"
 
 class Button;
+class ListPaging;
 class LoadCell;
 class PullRefreshView;
 class SceneSongCell;
@@ -152,7 +153,6 @@ class SongListViewController : public ViewController,
 
   // The outstanding list request, which alone may answer; dropping it drops
   // its answer.
-  QPointer<QObject> pendingRequest_;
-  quint64 requestSerial_ = 0;
+  ListPaging* paging_ = nullptr;
   qint64 openPanelRow_ = -1;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "player/SongViewController.h"
+#include "views/ListPaging.h"
 #include "views/LoadCell.h"
 #include "views/SceneSongCell.h"
 
@@ -50,26 +51,7 @@ TableViewCell* SongListViewController::cellForRowAtIndexPath(TableView* table, c
     }
     return cell;
   }
-  if (hasMore) {
-    const bool failed = loadCell && loadCell->type() == 10;
-    auto* cell = static_cast<LoadCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("LoadCell")));
-    if (!cell) cell = new LoadCell(QStringLiteral("LoadCell"));
-    cell->setSelectionStyle(TableViewCell::SelectionStyle::None);
-    loadCell = cell;
-    if (failed) {
-      // "加载失败请下拉重试" stays until a pull-up or pull-down asks again.
-      cell->setType(10);
-      cell->spinner->stopAnimating();
-    } else {
-      cell->setType(8);
-      cell->spinner->startAnimating();
-      sendGetSongListRequest();
-    }
-    return cell;
-  }
-  auto* end = static_cast<WarningCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("WarningCell")));
-  if (!end) end = new WarningCell(QStringLiteral("WarningCell"), QPointF(table->width() / 2, 26));
-  return end;
+  return ListPaging::lastRow(table, hasMore, loadCell, [this] { sendGetSongListRequest(); });
 }
 
 // --- detail popup -------------------------------------------------------------------------------

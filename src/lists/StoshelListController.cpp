@@ -111,6 +111,10 @@ void StoshelListController::loadView() {
   hud->setBoxColor(UIColor::clear());
 
   observeNotifications();
+  // Not every container tells its panes that they appear (the mine tab's
+  // stack does not): the list reads its folder as soon as it is built, and
+  // again whenever it is told that it shows.
+  reloadData();
 }
 
 void StoshelListController::observeNotifications() {

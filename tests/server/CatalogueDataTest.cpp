@@ -70,8 +70,17 @@ TEST(CatalogueData, ListsNameOnlyStoriesThatExist)
     ASSERT_FALSE(c.buyers().isEmpty());
     const QJsonArray orders = c.orders(c.buyers().first());
     EXPECT_GE(orders.size(), 3);
-    for (const QJsonValue& o : orders)
+    // Every order names a story of the catalogue, but the one order whose story
+    // has left the shop (its id goes out as null).
+    int gone = 0;
+    for (const QJsonValue& o : orders) {
+        if (o.toObject().value(QStringLiteral("obj_id")).isNull()) {
+            ++gone;
+            continue;
+        }
         EXPECT_NE(c.story(o.toObject().value(QStringLiteral("obj_id")).toInteger()), nullptr);
+    }
+    EXPECT_EQ(gone, 1);
     EXPECT_GE(c.toplists().size(), 3);
     EXPECT_FALSE(c.ads().value(QStringLiteral("home")).toArray().isEmpty());
     EXPECT_FALSE(c.ads().value(QStringLiteral("preload")).toArray().isEmpty());

@@ -168,19 +168,27 @@ TEST_F(CatalogueMethodsTest, BoughtStoriesNeedAMember)
 {
     const QJsonObject p{{"good_type", "audio"}, {"pay_status", "1"}, {"page", "1"}, {"pagesize", "10"}};
     EXPECT_NE(call(QStringLiteral("biz.getOrderedGoodList"), p).value(QStringLiteral("retcode")).toInt(), 0);
-    const QJsonObject a = call(QStringLiteral("biz.getOrderedGoodList"), p, CatalogueCaller{QStringLiteral("10001"), false});
+    const CatalogueCaller member{QStringLiteral("10001"), false};
+    const QJsonObject a = call(QStringLiteral("biz.getOrderedGoodList"), p, member);
     const QJsonArray list = a.value(QStringLiteral("order_list")).toArray();
-    ASSERT_EQ(list.size(), d.catalogue.orders(QStringLiteral("10001")).size());
+    // The demo account's 23 orders come in pages of 10, 10 and 3.
+    ASSERT_EQ(d.catalogue.orders(QStringLiteral("10001")).size(), 23);
+    ASSERT_EQ(list.size(), 10);
     const QJsonObject first = list.first().toObject();
     EXPECT_EQ(first.value(QStringLiteral("buyer_id")).toString(), QStringLiteral("10001"));
     EXPECT_FALSE(first.value(QStringLiteral("last_pay_time")).toString().isEmpty());
     EXPECT_FALSE(first.value(QStringLiteral("name_label")).toString().isEmpty());
     EXPECT_EQ(first.value(QStringLiteral("id")).toString(), first.value(QStringLiteral("obj_id")).toString());
-    // page 2 of 10 is empty
-    QJsonObject p2 = p;
-    p2.insert(QStringLiteral("page"), QStringLiteral("2"));
-    EXPECT_TRUE(call(QStringLiteral("biz.getOrderedGoodList"), p2, CatalogueCaller{QStringLiteral("10001"), false})
-                    .value(QStringLiteral("order_list")).toArray().isEmpty());
+    // One order of page 1 lost its story: its id is null.
+    int nullIds = 0;
+    for (const QJsonValue& v : list) nullIds += v.toObject().value(QStringLiteral("id")).isNull() ? 1 : 0;
+    EXPECT_EQ(nullIds, 1);
+    for (const auto& [page, size] : {std::pair{"2", 10}, std::pair{"3", 3}, std::pair{"4", 0}}) {
+        QJsonObject pn = p;
+        pn.insert(QStringLiteral("page"), QLatin1String(page));
+        EXPECT_EQ(call(QStringLiteral("biz.getOrderedGoodList"), pn, member).value(QStringLiteral("order_list")).toArray().size(),
+                  size) << "page " << page;
+    }
 }
 
 TEST_F(CatalogueMethodsTest, PagesFarBeyondTheEndAreEmpty)

@@ -452,15 +452,22 @@ TEST_F(ServerClientTest, BoughtStoriesOfTheSignedInMember)
     auto signedIn = request();
     const QVariantList orders = ask(signedIn, ApiBizGetOrderedGoodListHelper(QStringLiteral("response"))).value(QStringLiteral("order_list")).toList();
     ASSERT_GE(orders.size(), 3);
+    int nullIds = 0;
     for (const QVariant& v : orders) {
         const auto goods = PurchaseGoods::initWithDictionary(v);
         ASSERT_TRUE(goods->song);
+        // The order whose story left the shop comes with a null id.
+        if (goods->song->sid == -1) {
+            ++nullIds;
+            continue;
+        }
         EXPECT_GT(goods->song->sid, 0);
         EXPECT_FALSE(goods->song->name.isEmpty());
         EXPECT_EQ(goods->buyerId, QStringLiteral("10001"));
         EXPECT_FALSE(goods->lastPayTime.isEmpty());
         EXPECT_GT(goods->orderPrice, 0.0f);
     }
+    EXPECT_EQ(nullIds, 1);
 }
 
 TEST_F(ServerClientTest, AudioDownloadedInTwoPartsEqualsTheWholeFile)

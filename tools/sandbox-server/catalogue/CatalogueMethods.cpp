@@ -631,6 +631,16 @@ QJsonObject CatalogueMethods::orderedGoods(const QJsonObject& p, const QString& 
     QJsonArray list;
     for (auto [i, end] = pageWindow(pageNo, size, orders.size()); i < end; ++i) {
         const QJsonObject order = orders.at(i).toObject();
+        if (order.value(QStringLiteral("obj_id")).isNull()) {
+            // An order whose story has left the shop: the real server sends it
+            // with a null "id".
+            list.append(QJsonObject{{QStringLiteral("id"), QJsonValue::Null},
+                                    {QStringLiteral("order_id"), order.value(QStringLiteral("order_id"))},
+                                    {QStringLiteral("good_type"), QStringLiteral("audio")},
+                                    {QStringLiteral("last_pay_time"), order.value(QStringLiteral("paid"))},
+                                    {QStringLiteral("buyer_id"), caller.userId}});
+            continue;
+        }
         const CatalogueStory* s = m_catalogue.story(order.value(QStringLiteral("obj_id")).toInteger());
         if (!s)
             continue;
