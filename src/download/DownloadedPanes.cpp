@@ -1,6 +1,6 @@
 #include "download/DownloadedPanes.h"
 
-#include "app/NotBuiltYetController.h"
+#include "lists/StoshelCategoryController.h"
 #include "lists/StoshelListController.h"
 
 namespace DownloadedPanes {
@@ -11,12 +11,10 @@ ViewController* makeDownloadedList(QObject* parent) {
   return list;
 }
 
-// NOT_BUILT_YET: the local categories grid is being built; until it lands
-// the category mode shows the plain pane.
-ViewController* makeCategoryGrid(QObject* parent) {
-  return new NotBuiltYetController(QStringLiteral("本地分类"), QRect(0, 0, 820, 574), parent);
-}
+ViewController* makeCategoryGrid(QObject* parent) { return new StoshelCategoryController(parent); }
 
-void reloadCategoryGrid(ViewController*) {}
+void reloadCategoryGrid(ViewController* grid) {
+  if (auto* categories = qobject_cast<StoshelCategoryController*>(grid)) categories->reloadData();
+}
 
 }  // namespace DownloadedPanes

@@ -7,6 +7,9 @@
 #include "download/ChapterDownloadController.h"
 #include "download/ChapterDownloadSongCell.h"
 #include "download/DownloadedListController.h"
+#include "download/DownloadedSongsViewController.h"
+#include "lists/StoshelCategoryController.h"
+#include "lists/StoshelListController.h"
 #include "download/DownloadingListController.h"
 #include "download/DownloadingSongTableViewCell.h"
 #include "download/EditDownloadedListController.h"
@@ -566,4 +569,37 @@ TEST_F(DownloadScreensTest, EditButtonLaysTheEditorOverThePaneAndDoneRemovesIt) 
   EXPECT_EQ(editor->songDataArray.size(), 2) << "every downloaded story, in either mode";
   editor->doneButton->sendActionsForEvent();
   EXPECT_TRUE(waitUntil([&] { return !editor || !editor->parentViewController(); }, 3000));
+}
+
+TEST_F(DownloadScreensTest, CategoryModeShowsTheGridAndACategoryPaneListsOnlyItsStories) {
+  SongPtr fairy = downloadedStory(1401);
+  fairy->taxonomy = QStringLiteral("童话");
+  QivDBUtil::updateSong(fairy);
+  SongPtr song = downloadedStory(1402);
+  song->taxonomy = QStringLiteral("儿歌");
+  QivDBUtil::updateSong(song);
+
+  UserDefaults::standard().setBool(true, QStringLiteral("downloaded_category_model"));
+  DownloadedListController pane;
+  auto* grid = qobject_cast<StoshelCategoryController*>(pane.downloadedCategoryVC.data());
+  ASSERT_TRUE(grid) << "the real grid is embedded";
+  EXPECT_TRUE(qobject_cast<StoshelListController*>(pane.downloadedListVC.data()));
+  pane.reloadData();
+  QStringList names;
+  for (const QVariantMap& c : grid->resultListArray) names << c.value(QStringLiteral("cat_name")).toString();
+  EXPECT_TRUE(names.contains(QStringLiteral("童话")));
+  EXPECT_TRUE(names.contains(QStringLiteral("儿歌")));
+  UserDefaults::standard().removeObjectForKey(QStringLiteral("downloaded_category_model"));
+
+  DownloadedSongsViewController category({{QStringLiteral("cat_name"), QStringLiteral("童话")},
+                                         {QStringLiteral("cat_icon_url"), QString()},
+                                         {QStringLiteral("cat_count"), QStringLiteral("0")}});
+  showPane(&category);
+  EXPECT_EQ(category.cateLabel->text(), QStringLiteral("童话(本地)"));
+  EXPECT_EQ(category.downloadedSongsBodyView->geometry(), QRect(0, 118, 820, 506));
+  ASSERT_TRUE(category.downloadedSongsVC);
+  EXPECT_EQ(category.downloadedSongsVC->listtype, -5);
+  category.downloadedSongsVC->reloadData();
+  ASSERT_EQ(category.downloadedSongsVC->resultArray.size(), 1);
+  EXPECT_EQ(category.downloadedSongsVC->resultArray.first()->sid, 1401);
 }
