@@ -603,3 +603,17 @@ TEST_F(DownloadScreensTest, CategoryModeShowsTheGridAndACategoryPaneListsOnlyIts
   ASSERT_EQ(category.downloadedSongsVC->resultArray.size(), 1);
   EXPECT_EQ(category.downloadedSongsVC->resultArray.first()->sid, 1401);
 }
+
+// The progress the list shows (and the saved list keeps) is backed by the
+// partial file at every moment, so that a quit in the middle of a transfer
+// resumes from where the row stood.
+TEST_F(DownloadScreensTest, TheCountedBytesAreInThePartialFileWhileATransferRuns) {
+  SongPtr a = story(1501, server.url("/files/1501.mp3"));
+  app()->startDownloadSong(a);
+  ASSERT_TRUE(waitUntil([&] { return task(a) && task(a)->request() && task(a)->request()->totalBytesRead() > 4096; },
+                        10000));
+  const qint64 counted = task(a)->request()->bytesSoFar();
+  const qint64 onDisk = QFileInfo(QivFileUtil::tempFilePathAtSong(*a)).size();
+  EXPECT_GE(onDisk, counted);
+  app()->stopAllDownloading();
+}
