@@ -1,6 +1,7 @@
 #include "lists/StoshelCategoryController.h"
 
 #include "app/AppDelegate.h"
+#include "download/DownloadedSongsViewController.h"
 #include "lists/StoshelListController.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/StackedViewController.h"
@@ -95,8 +96,6 @@ void StoshelCategoryController::pushToListFromCategory(const QVariantMap& catego
   if (resultListArray.isEmpty() || category.isEmpty()) return;
   AppDelegate* app = AppDelegate::shared();
   if (!app->psstackedVC) return;
-  // The downloaded stories of the category, as a pane of the mine stack.
-  StoshelListController* list = StoshelListController::initWithCategory(category);
-  list->height = 624;
-  app->psstackedVC->pushViewController(list, nullptr, true);
+  // The category pane: its head and the downloaded stories of the category.
+  app->psstackedVC->pushViewController(new DownloadedSongsViewController(category), nullptr, true);
 }

@@ -407,7 +407,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   r->downloadBtn->sendActionsForEvent();
   auto* picker = qobject_cast<ChapterDownloadController*>(root->presentedViewController());
   ASSERT_NE(picker, nullptr);
-  EXPECT_EQ(picker->song->songId, QStringLiteral("802"));
+  EXPECT_EQ(picker->currentSong->songId, QStringLiteral("802"));
   EXPECT_EQ(picker->modalTransitionStyle(), ViewController::TransitionStyle::CrossDissolve);
   root->dismissViewControllerAnimated(false);
 

@@ -203,6 +203,9 @@ bool DownloadQueueTransfer::writeAvailable() {
     }
     progress_->bytesRead += n;
   }
+  // What has been counted is on disk: a quit or a crash in the middle of a
+  // transfer leaves a partial file as long as the progress that was saved.
+  if (file_) file_->flush();
   return true;
 }
 
