@@ -30,7 +30,8 @@ void EditSceneController::addSongs(Button*) {
   if (addSongsPanel || !isViewLoaded()) return;
   QWidget* v = view();
   const qreal w = v->width(), h = v->height();
-  panelShadow = new ShadowView(QRectF(0, 0, w, h), v);
+  panelShadow = new ShadowView(QRectF(0, 0, w, h));
+  panelShadow->addShadowViewTo(v);
   panelShadow->setObjectName(QStringLiteral("panelShadow"));
   panelShadow->show();
   QPointer<EditSceneController> self(this);
@@ -47,10 +48,12 @@ void EditSceneController::addSongs(Button*) {
   swipe->attachTo(addSongsPanel);
 
   // Head with the tabs.
-  auto* head = new ImageView(QRectF(0, 0, kPanelWidth, 50), addSongsPanel);
+  // A picture takes no touches: the tabs lie on a plain view over it.
+  auto* head = new View(QRectF(0, 0, kPanelWidth, 50), addSongsPanel);
   head->setObjectName(QStringLiteral("panelHead"));
-  head->setContentMode(ImageView::ContentMode::Tile);
-  head->setImage(UIImage::named(QStringLiteral("addSongSceneView_headImage")));
+  auto* headPicture = new ImageView(QRectF(0, 0, kPanelWidth, 50), head);
+  headPicture->setContentMode(ImageView::ContentMode::Tile);
+  headPicture->setImage(UIImage::named(QStringLiteral("addSongSceneView_headImage")));
   struct Tab {
     QString title;
     QRectF frame;

@@ -77,7 +77,8 @@ void SceneSongsSearchViewController::loadView() {
     bar->setText(QString());
   };
   songSearchBar->onTextChanged = [self](SearchBar*, const QString& text) {
-    if (self) self->showSuggestionsFor(text);
+    // Only typing shows suggestions; a text put into the bar does not.
+    if (self && self->isSearchDisplayActive()) self->showSuggestionsFor(text);
   };
   songSearchBar->onSearchButtonClicked = [self](SearchBar* bar) {
     if (!self) return;
@@ -299,7 +300,6 @@ void SceneSongsSearchViewController::setSearchDisplayActive(bool active) {
 bool SceneSongsSearchViewController::isSearchDisplayActive() const { return suggestionTable && !suggestionTable->isHidden(); }
 
 void SceneSongsSearchViewController::showSuggestionsFor(const QString& text) {
-  if (!isSearchDisplayActive()) setSearchDisplayActive(true);
   matchedStrings.clear();
   const QString needle = folded(text.trimmed());
   if (!needle.isEmpty())
