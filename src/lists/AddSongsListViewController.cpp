@@ -7,7 +7,7 @@
 #include "api/ApiWenloGetAudioListHelper.h"
 #include "api/ApiWenloSearchAudioHelper.h"
 #include "api/QivStatClick.h"
-#include "api/RequestRelay.h"
+#include "catalog/StoryPaging.h"
 #include "app/AppDelegate.h"
 #include "app/HomeViewController.h"
 #include "platform/Dispatch.h"
@@ -24,7 +24,7 @@
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 #include "views/LoadCell.h"
-#include "views/StoryListRows.h"
+#include "catalog/StoryPaging.h"
 #include "views/StoshelIndicator.h"
 
 namespace {
@@ -170,13 +170,13 @@ void AddSongsListViewController::sendGetSongListRequest() {
   request.addParam(QStringLiteral("0.0"), QStringLiteral("price"));
   request.addParam(QString::number(requestPage), QStringLiteral("page"));
   request.addParam(QString::number(kPageSize), QStringLiteral("pagesize"));
-  auto* call = new RequestRelay(this);
+  auto* call = new StoryPaging::PageCall(this, this);
   if (!request.sendRequestWithXMLDelegate(call)) {
     delete call;
     preparing = false;
     hideOverlay(tableView);
     endRefreshAndLoadMore();
-    StoryListRows::setLoadCellFailed(loadCell);
+    StoryPaging::setLoadCellFailed(loadCell);
   }
 }
 
@@ -194,11 +194,11 @@ void AddSongsListViewController::sendSearchRequestWithKeywords() {
   request.addParam(QStringLiteral("50"), QStringLiteral("orderby"));
   request.addParam(QString::number(requestPage), QStringLiteral("page"));
   request.addParam(QString::number(kPageSize), QStringLiteral("pagesize"));
-  auto* call = new RequestRelay(this);
+  auto* call = new StoryPaging::PageCall(this, this);
   if (!request.sendRequestWithXMLDelegate(call)) {
     delete call;
     hideOverlay(view());
-    StoryListRows::setLoadCellFailed(loadCell);
+    StoryPaging::setLoadCellFailed(loadCell);
   }
 }
 
@@ -232,7 +232,7 @@ void AddSongsListViewController::requestDidReceiveResponse(const XmlRpcRequest& 
     hideOverlay(view());
     if (tableView) tableView->show();
     if (!decoded || answer.retcode() != 0) {
-      StoryListRows::setLoadCellFailed(loadCell);
+      StoryPaging::setLoadCellFailed(loadCell);
       return;
     }
     const QVariantMap result = answer.resultMap();
@@ -242,7 +242,7 @@ void AddSongsListViewController::requestDidReceiveResponse(const XmlRpcRequest& 
   if (!decoded || answer.retcode() != 0) {
     hideOverlay(tableView);
     preparing = false;
-    StoryListRows::setLoadCellFailed(loadCell);
+    StoryPaging::setLoadCellFailed(loadCell);
     return;
   }
   const QVariantMap result = answer.resultMap();
@@ -280,7 +280,7 @@ void AddSongsListViewController::takeSameAgePage(const QList<SongPtr>& page) {
       if (errorPage) errorPage->showErrorPageWithType(ErrorPageView::NoContent);
       if (okBt) okBt->hide();
     } else {
-      StoryListRows::setLoadCellFailed(loadCell);
+      StoryPaging::setLoadCellFailed(loadCell);
     }
   }
   preparing = false;
@@ -324,7 +324,7 @@ void AddSongsListViewController::requestDidFinishWithoutAnswer(const XmlRpcReque
   preparing = false;
   hideOverlay(overlayHost());
   endRefreshAndLoadMore();
-  StoryListRows::setLoadCellFailed(loadCell);
+  StoryPaging::setLoadCellFailed(loadCell);
 }
 
 void AddSongsListViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
@@ -350,7 +350,7 @@ void AddSongsListViewController::requestDidFailWithError(const XmlRpcRequest& re
       reloadSongTableView();
       if (okBt) okBt->hide();
     } else {
-      StoryListRows::setLoadCellFailed(loadCell);
+      StoryPaging::setLoadCellFailed(loadCell);
       QString text;
       if (error.isNoNetwork()) {
         text = QStringLiteral("暂无网络，请设置网络后重试");
@@ -371,7 +371,7 @@ void AddSongsListViewController::requestDidFailWithError(const XmlRpcRequest& re
     // A broken connection ends the load the same way: the load-more row
     // offers the retry, an empty first page the error page.
     if (requestPage == 1 && resultListSet.isEmpty()) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
-    else StoryListRows::setLoadCellFailed(loadCell);
+    else StoryPaging::setLoadCellFailed(loadCell);
   }
   Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
 }

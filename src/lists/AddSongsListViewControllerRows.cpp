@@ -11,15 +11,15 @@
 #include "platform/ui/UIImage.h"
 #include "player/SongViewController.h"
 #include "views/LoadCell.h"
-#include "views/StoryListRows.h"
+#include "catalog/StoryPaging.h"
 
 qint64 AddSongsListViewController::numberOfRowsInSection(TableView*, qint64) {
   return resultListSet.isEmpty() ? 0 : resultListSet.size() + 1;
 }
 
 qreal AddSongsListViewController::heightForRowAtIndexPath(TableView* table, const IndexPath& path) {
-  if (path.row < resultListSet.size()) return StoryListRows::kRowHeight;
-  return StoryListRows::endRowHeight(resultListSet.size(), table);
+  if (path.row < resultListSet.size()) return StoryPaging::kRowHeight;
+  return StoryPaging::endRowHeight(resultListSet.size(), table);
 }
 
 QString AddSongsListViewController::checkImageForRow(qint64 row) const {
@@ -32,7 +32,7 @@ QString AddSongsListViewController::checkImageForRow(qint64 row) const {
 TableViewCell* AddSongsListViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {
   const qint64 row = path.row;
   if (row >= resultListSet.size())
-    return StoryListRows::lastRow(table, hasMore, loadCell, [this] { requestNextPage(); });
+    return StoryPaging::endRow(table, hasMore, loadCell, [this] { requestNextPage(); });
   auto* cell = static_cast<AddSongListCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("AddSongListCell")));
   if (!cell) {
     cell = new AddSongListCell();
@@ -78,7 +78,7 @@ void AddSongsListViewController::didSelectRowAtIndexPath(TableView* table, const
     return;
   }
   if (loadCell && loadCell->type() == 10) {
-    StoryListRows::setLoadCellLoading(loadCell);
+    StoryPaging::setLoadCellLoading(loadCell);
     requestNextPage();
   }
 }

@@ -19,7 +19,7 @@
 #include "store/QivDBUtil.h"
 #include "views/ErrorPageView.h"
 #include "views/ShadowView.h"
-#include "views/StoryListRows.h"
+#include "catalog/StoryPaging.h"
 
 namespace {
 constexpr qint64 kFavourites = -4;
@@ -177,7 +177,7 @@ void EditSceneController::playSong(const std::shared_ptr<Audio>& song, qint64 ce
   AddSongsListViewController* list = currentList();
   SongViewController* engine = AppDelegate::shared()->songVC;
   if (!list || !engine) return;
-  engine->loadSceneAllSongs(StoryListRows::playList(list->resultListSet), song, -6);
+  engine->loadSceneAllSongs(StoryPaging::playListOf(list->resultListSet), song, -6);
 }
 
 void EditSceneController::reloadEditSceneSongData() {

@@ -5,10 +5,11 @@
 #include <QJsonDocument>
 
 #include "api/ApiQivGetHotKeywordsHelper.h"
-#include "api/RequestRelay.h"
+#include "catalog/StoryPaging.h"
 #include "app/AppDelegate.h"
 #include "lists/AddSongsListViewController.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
@@ -27,22 +28,15 @@ namespace {
 const QString kCacheKey = QString::fromLatin1(QivConfigUtil::kHotKeywordsArray);
 const QColor kTint = UIColor::rgbF(0.96, 1, 1);
 
-// Case- and accent-blind text for matching.
-QString folded(const QString& s) {
-  QString d = s.normalized(QString::NormalizationForm_D);
-  QString out;
-  out.reserve(d.size());
-  for (QChar c : d)
-    if (c.category() != QChar::Mark_NonSpacing) out.append(c);
-  return out.toCaseFolded();
-}
 }  // namespace
 
 SceneSongsSearchViewController::SceneSongsSearchViewController(const QRectF& frame, const QString& sceneId,
                                                                QObject* parent)
     : ViewController(parent), idStr(sceneId), viewFrame(frame) {}
 
-SceneSongsSearchViewController::~SceneSongsSearchViewController() = default;
+SceneSongsSearchViewController::~SceneSongsSearchViewController() {
+  NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void SceneSongsSearchViewController::loadView() {
   topPage = 1;
@@ -129,15 +123,21 @@ void SceneSongsSearchViewController::loadView() {
   addSongsListView->lower();
 
   // The suggestions, over everything while typing.
-  loadSuggestionWords();
-  suggestionTable = new TableView(QRectF(22, 44 - 8.5 + 8.5, w - 90, h - 44), v);
+  suggestionsListVC = new SuggestionsListController(suggestionWords(), 1);
+  suggestionsListVC->setDelegate(this);
+  addChildViewController(suggestionsListVC);
+  suggestionTable = suggestionsListVC->tableView();
   suggestionTable->setObjectName(QStringLiteral("suggestionTable"));
+  View::addSubviewTo(v, suggestionTable);
+  View::setFrameOf(suggestionTable, QRectF(22, 44, w - 90, h - 44));
   suggestionTable->setBackgroundColor(kTint);
   suggestionTable->setSeparatorColor(UIColor::rgbF(217 / 255.0, 238 / 255.0, 239 / 255.0));
-  suggestionTable->setTableFooterView(new View(QRectF(0, 0, w - 90, 0)));
-  suggestionTable->setDataSource(this);
-  suggestionTable->setTableDelegate(this);
   suggestionTable->hide();
+  // A chosen suggestion ends the search display.
+  NotificationCenter::defaultCenter().addObserver(
+      this, QStringLiteral("ChangeSearchDisplayControllerActive"), [self](const Notification& n) {
+        if (self && n.userInfo.value(QStringLiteral("kind")).toLongLong() == 1) self->setSearchDisplayActive(false);
+      });
 
   if (hotKeywordsNeedRefresh()) loadHotKeywords();
 }
@@ -213,7 +213,7 @@ void SceneSongsSearchViewController::TopSearchBtnAction(Button* sender) {
 void SceneSongsSearchViewController::loadHotKeywords() {
   ApiQivGetHotKeywordsHelper call(ApiBaseHelper::kRequestType);
   call.addParam(QStringLiteral("audio-search"), QStringLiteral("keyword_type"));
-  auto* relay = new RequestRelay(this);
+  auto* relay = new StoryPaging::PageCall(this, this);
   if (!call.sendRequestWithXMLDelegate(relay)) delete relay;
 }
 
@@ -227,7 +227,7 @@ void SceneSongsSearchViewController::requestDidReceiveResponse(const XmlRpcReque
   UserDefaults::standard().setObject(QVariantList{QString::fromUtf8(json), Clock::now().addSecs(86400)}, kCacheKey);
   UserDefaults::standard().synchronize();
   changeWithPage(topPage);
-  if (suggestionWords.isEmpty()) loadSuggestionWords();
+  if (suggestionsListVC && suggestionsListVC->stringsArray.isEmpty()) suggestionsListVC->stringsArray = suggestionWords();
 }
 
 void SceneSongsSearchViewController::requestDidFailWithError(const XmlRpcRequest&, const NetworkError& error) {
@@ -266,27 +266,21 @@ void SceneSongsSearchViewController::showWordsPanel() {
 
 // --- suggestions --------------------------------------------------------------------------------------
 
-void SceneSongsSearchViewController::loadSuggestionWords() {
-  suggestionWords.clear();
-  QFile file(QStringLiteral(":/text/audio_search_keywords.txt"));
-  if (file.open(QIODevice::ReadOnly)) {
-    for (QString line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-      line.remove(QStringLiteral(",1"));
-      if (!line.trimmed().isEmpty()) suggestionWords << line.trimmed();
-    }
-    return;
-  }
+QStringList SceneSongsSearchViewController::suggestionWords() const {
+  if (const auto words = SuggestionsListController::keywordList()) return *words;
+  // Without the word list the hot keywords serve.
+  QStringList out;
   for (const QVariantMap& entry : cachedKeywords()) {
     const QString w = entry.value(QStringLiteral("qiv_keyword")).toString();
-    if (!w.isEmpty()) suggestionWords << w;
+    if (!w.isEmpty()) out << w;
   }
+  return out;
 }
 
 void SceneSongsSearchViewController::setSearchDisplayActive(bool active) {
   if (!suggestionTable) return;
   if (active) {
-    matchedStrings.clear();
-    suggestionTable->reloadData();
+    if (suggestionsListVC) suggestionsListVC->matchString(QString());
     suggestionTable->show();
     suggestionTable->raise();
   } else {
@@ -300,41 +294,7 @@ void SceneSongsSearchViewController::setSearchDisplayActive(bool active) {
 bool SceneSongsSearchViewController::isSearchDisplayActive() const { return suggestionTable && !suggestionTable->isHidden(); }
 
 void SceneSongsSearchViewController::showSuggestionsFor(const QString& text) {
-  matchedStrings.clear();
-  const QString needle = folded(text.trimmed());
-  if (!needle.isEmpty())
-    for (const QString& w : suggestionWords)
-      if (folded(w).contains(needle)) matchedStrings << w;
-  suggestionTable->reloadData();
-  if (!matchedStrings.isEmpty()) suggestionTable->setContentOffset(QPointF(0, 0), false);
-}
-
-TableViewCell* SceneSongsSearchViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {
-  TableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("SuggestionCell"));
-  Label* label = nullptr;
-  if (!cell) {
-    cell = new TableViewCell(TableViewCell::Style::Default, QStringLiteral("SuggestionCell"));
-    label = new Label(QRectF(16, 0, table->width() - 32, 44), cell->contentView());
-    label->setObjectName(QStringLiteral("word"));
-    label->setFont(UIFont::systemFont(17));
-    label->setTextColor(UIColor::grey(0.3));
-    label->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  } else {
-    label = cell->findChild<Label*>(QStringLiteral("word"));
-  }
-  if (label) label->setText(matchedStrings.value(path.row));
-  return cell;
-}
-
-void SceneSongsSearchViewController::didSelectRowAtIndexPath(TableView* table, const IndexPath& path) {
-  table->deselectRowAtIndexPath(path, false);
-  const QString word = matchedStrings.value(path.row);
-  if (word.isEmpty()) return;
-  if (songSearchBar) {
-    songSearchBar->setText(word);
-    songSearchBar->resignFirstResponder();
-  }
-  setSearchDisplayActive(false);
-  SuggestionsListNowSearch(word);
-  Analytics::event(QStringLiteral("search"), QStringLiteral("search_suggestions"));
+  if (!suggestionsListVC) return;
+  suggestionsListVC->showSuggestionsForSearchBarforIOS7(songSearchBar, text);
+  if (!suggestionsListVC->matchedStrings.isEmpty()) suggestionTable->setContentOffset(QPointF(0, 0), false);
 }

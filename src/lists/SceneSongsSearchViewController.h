@@ -9,6 +9,7 @@
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "views/SuggestionsListController.h"
 
 class AddSongsListViewController;
 class Button;
@@ -28,8 +29,7 @@ class View;
 // it, else the hot keywords.
 class SceneSongsSearchViewController : public ViewController,
                                        public XmlRpcConnectionDelegate,
-                                       public TableViewDataSource,
-                                       public TableViewDelegate {
+                                       public TopSearchListDelegate {
   Q_OBJECT
  public:
   // initWithFrame:withSceneId:
@@ -43,8 +43,7 @@ class SceneSongsSearchViewController : public ViewController,
   qint64 topPage = 1;
   qint64 topPageLen = 0;
   QString keywords;
-  QStringList suggestionWords;
-  QStringList matchedStrings;
+  QPointer<SuggestionsListController> suggestionsListVC;  // suggestion kind 1
   QPointer<AddSongsListViewController> addSongsListVC;
   QPointer<SearchBar> songSearchBar;
   QPointer<TableView> suggestionTable;
@@ -61,12 +60,12 @@ class SceneSongsSearchViewController : public ViewController,
   void changeWithPage(qint64 page);
   void changeAction(Button* sender = nullptr);
   void TopSearchBtnAction(Button* sender);
-  void SuggestionsListNowSearch(const QString& text);
+  void SuggestionsListNowSearch(const QString& text) override;
   void showWordsPanel();
   // The search display: the suggestion table over the page while typing.
   void setSearchDisplayActive(bool active);
   bool isSearchDisplayActive() const;
-  // The words that contain the text, regardless of case and accents.
+  // The suggestion words that contain the text, regardless of case and accents.
   void showSuggestionsFor(const QString& text);
   // Fetches the hot keywords into "hotKeywordsArray".
   void loadHotKeywords();
@@ -74,15 +73,11 @@ class SceneSongsSearchViewController : public ViewController,
 
   void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
   void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
-  qint64 numberOfRowsInSection(TableView*, qint64) override { return matchedStrings.size(); }
-  TableViewCell* cellForRowAtIndexPath(TableView* table, const IndexPath& path) override;
-  qreal heightForRowAtIndexPath(TableView*, const IndexPath&) override { return 44; }
-  void didSelectRowAtIndexPath(TableView* table, const IndexPath& path) override;
 
  protected:
   void loadView() override;
 
  private:
-  void loadSuggestionWords();
+  QStringList suggestionWords() const;
   QList<QVariantMap> cachedKeywords() const;
 };

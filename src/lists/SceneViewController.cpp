@@ -6,7 +6,7 @@
 #include <QRegion>
 
 #include "api/ApiWenloGetAudioListHelper.h"
-#include "api/RequestRelay.h"
+#include "catalog/StoryPaging.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
@@ -152,7 +152,7 @@ void SceneViewController::reloadSceneList() {
   } else {
     waringAddSongsToSceneView();
   }
-  panels_.close(false);
+  panels().close(false);
   reloadSongTableView();
 }
 
@@ -188,7 +188,7 @@ void SceneViewController::sendGetAudioListHelperApi() {
                    QStringLiteral("age"));
   request.addParam(sceneId, QStringLiteral("scene_id"));
   delete pendingRequest_.data();
-  auto* call = new RequestRelay(this);
+  auto* call = new StoryPaging::PageCall(this, this);
   pendingRequest_ = call;
   startTimeInterval = nowSeconds();
   if (!request.sendRequestWithXMLDelegate(call)) {

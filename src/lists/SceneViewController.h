@@ -12,7 +12,7 @@
 #include "platform/ui/ViewController.h"
 #include "views/ErrorPageView.h"
 #include "views/SceneCellDelegate.h"
-#include "views/StoryListRows.h"
+#include "catalog/StoryPaging.h"
 
 class Button;
 class ImageView;
@@ -109,6 +109,7 @@ class SceneViewController : public ViewController,
   void showRootOverlay(const QString& text, double seconds);
   void takeServerList(const QList<SongPtr>& built, const QList<SongPtr>& before, const ScenePtr& stored);
   void guideDidScroll();
-  StoryRowPanels panels_{showMoreViewCell};
+  qint64 openPanelRow_ = -1;
+  StoryPaging::OpenPanel panels() { return {showMoreViewCell, openPanelRow_}; }
   QPointer<QObject> pendingRequest_;
 };

@@ -26,15 +26,15 @@ qint64 SceneViewController::numberOfRowsInSection(TableView*, qint64) {
 }
 
 qreal SceneViewController::heightForRowAtIndexPath(TableView* table, const IndexPath& path) {
-  if (path.row < resultListArray.size()) return StoryListRows::kRowHeight;
-  return StoryListRows::endRowHeight(resultListArray.size(), table);
+  if (path.row < resultListArray.size()) return StoryPaging::kRowHeight;
+  return StoryPaging::endRowHeight(resultListArray.size(), table);
 }
 
 TableViewCell* SceneViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {
   const qint64 row = path.row;
   if (row >= resultListArray.size()) {
     QPointer<LoadCell> none;
-    return StoryListRows::lastRow(table, false, none, {});
+    return StoryPaging::endRow(table, false, none, {});
   }
   auto* cell = static_cast<SceneSongCell*>(table->dequeueReusableCellWithIdentifier(QStringLiteral("SongCell")));
   if (!cell) {
@@ -47,7 +47,7 @@ TableViewCell* SceneViewController::cellForRowAtIndexPath(TableView* table, cons
   cell->playBtn->setTag(int(row));
   cell->showMoreBtn->setTag(int(row));
   cell->setSongData(resultListArray.at(row), view(), -4, row);
-  panels_.syncRow(cell, row);
+  panels().keepOnReuse(cell, row);
   return cell;
 }
 
@@ -72,11 +72,11 @@ void SceneViewController::didSelectRowAtIndexPath(TableView* table, const IndexP
 // --- action panels --------------------------------------------------------------------------------
 
 void SceneViewController::tapShowMore(Button* sender) {
-  if (sender) panels_.tap(songTableView, sender->tag());
+  if (sender) panels().toggle(songTableView, sender->tag());
 }
 
 void SceneViewController::scrollViewWillBeginDragging(ScrollView* scroll) {
-  if (scroll == songTableView) panels_.close(true);
+  if (scroll == songTableView) panels().close(true);
 }
 
 void SceneViewController::scrollViewDidScroll(ScrollView* scroll) {
@@ -84,7 +84,7 @@ void SceneViewController::scrollViewDidScroll(ScrollView* scroll) {
     if (!scroll->isDragging() && !scroll->isDecelerating()) guideDidScroll();
     return;
   }
-  if (scroll && (scroll->isDragging() || scroll->isDecelerating())) panels_.close(true);
+  if (scroll && (scroll->isDragging() || scroll->isDecelerating())) panels().close(true);
 }
 
 void SceneViewController::scrollViewDidEndDecelerating(ScrollView* scroll) {
@@ -100,7 +100,7 @@ void SceneViewController::playSong(const std::shared_ptr<Audio>& song, qint64 ce
   engine->loadSceneAllSongs(getResultSongArray(), song, -4);
 }
 
-QList<AudioPtr> SceneViewController::getResultSongArray() const { return StoryListRows::playList(resultListArray); }
+QList<AudioPtr> SceneViewController::getResultSongArray() const { return StoryPaging::playListOf(resultListArray); }
 
 // --- download all -------------------------------------------------------------------------------------
 
