@@ -27,6 +27,9 @@
 #include "platform/ui/Toast.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
+#include "store/WLDBManager.h"
+#include "platform/sql/SqlDatabase.h"
+#include "platform/sql/SqlDatabaseQueue.h"
 
 namespace {
 struct Posts : QObject {
@@ -280,6 +283,7 @@ TEST_F(SceneEditingTest, SheetOffersScenesWithoutTheStoryAndLinksTheCheckedOnes)
   EXPECT_EQ(posts.names, (QStringList{"ReloadSceneSongData", "ReloadEditSceneSongData"}));
   ProgressHUD* hud = ProgressHUD::HUDForView(AppDelegate::shared()->homeVC->view());
   ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->labelText(), QStringLiteral("已成功添加到场景"));
   ASSERT_TRUE(waitUntil([&] { return statEvents("add_to_scene").size() == 2; }, 5000));
   QStringList refers;
   for (const QVariantMap& e : statEvents("add_to_scene")) refers << e.value("refer").toString();
@@ -326,4 +330,67 @@ TEST_F(SceneEditingTest, SheetClosesOnATouchOutsideThePanel) {
   sheet->touchBeganAt(QPointF(100, 300));
   settle(600);
   EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// --- store failures ------------------------------------------------------------------------------------------
+
+namespace {
+// Makes SQLite refuse every change of the given kind to the scene links of one story.
+void refuseLinks(const char* change, qint64 storyId) {
+  WLDBManager::shareInstance()->getDatabaseQueue()->inDatabase([&](SqlDatabase& db) {
+    ASSERT_TRUE(db.executeUpdate(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON FOLDERSONG WHEN %2.id = %3 "
+                                                "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                     .arg(QString::fromLatin1(change))
+                                     .arg(QString::fromLatin1(qstrcmp(change, "DELETE") == 0 ? "OLD" : "NEW"))
+                                     .arg(storyId)));
+  });
+}
+}  // namespace
+
+// A link the store refuses is reported: no success text, no notifications.
+TEST_F(SceneEditingTest, SheetReportsALinkTheStoreRefused) {
+  storeScene(QStringLiteral("101"), QStringLiteral("起床啦"));
+  const SongPtr story = catalogueStory(1016);
+  QivDBUtil::addSong(story);
+  refuseLinks("INSERT", 1016);
+  AddSongToScenesController sheet(story);
+  sheet.view();
+  ASSERT_EQ(sheet.sceneArray.size(), 1);
+  sheet.didSelectRowAtIndexPath(sheet.sceneList, IndexPath::forRow(0));
+  Posts posts;
+  sheet.okBtnClick();
+  EXPECT_FALSE(QivDBUtil::isSong(story->sid, QivDBUtil::SceneFolderId(QStringLiteral("101"))));
+  EXPECT_TRUE(posts.names.isEmpty());
+  ProgressHUD* hud = ProgressHUD::HUDForView(AppDelegate::shared()->homeVC->view());
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->labelText(), QStringLiteral("添加到场景失败"));
+  settle(200);
+  EXPECT_TRUE(statEvents("add_to_scene").isEmpty());
+}
+
+// A story whose unlinking the store refuses stays in the editor's grid, and
+// the user is told; the others go.
+TEST_F(SceneEditingTest, EditorKeepsAStoryTheStoreWouldNotUnlink) {
+  storeScene(QStringLiteral("c3"), QStringLiteral("删不掉"), true);
+  const qint64 folder = QivDBUtil::SceneFolderId(QStringLiteral("c3"));
+  const QList<SongPtr> list = fill(QStringLiteral("c3"), {1016, 1020, 1021});
+  refuseLinks("DELETE", 1020);
+  EditSceneController editor;
+  editor.setSceneId(QStringLiteral("c3"));
+  editor.setSongDataArray(list);
+  editor.view();
+  Posts posts;
+  editor.checkBoxAction(editor.checkBoxAt(1));
+  editor.checkBoxAction(editor.checkBoxAt(2));
+  editor.alertViewClickedButtonAtIndex(1);
+  QStringList held = ids(QivDBUtil::getSongList(folder));
+  held.sort();
+  EXPECT_EQ(held, (QStringList{"1016", "1020"}));
+  QStringList shown = ids(editor.songDataArray);
+  shown.sort();
+  EXPECT_EQ(shown, held);
+  EXPECT_EQ(posts.names, QStringList{"ReloadSceneSongData"});
+  ProgressHUD* hud = ProgressHUD::HUDForView(editor.view());
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->labelText(), QStringLiteral("删除失败，请重试"));
 }
