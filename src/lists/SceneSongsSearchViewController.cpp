@@ -280,6 +280,7 @@ QStringList SceneSongsSearchViewController::suggestionWords() const {
 void SceneSongsSearchViewController::setSearchDisplayActive(bool active) {
   if (!suggestionTable) return;
   if (active) {
+    if (topSearchWordsPanel) topSearchWordsPanel->hide();
     if (suggestionsListVC) suggestionsListVC->matchString(QString());
     suggestionTable->show();
     suggestionTable->raise();
