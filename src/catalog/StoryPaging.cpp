@@ -37,6 +37,16 @@ void setLoadCellFailed(LoadCell* cell) {
   cell->spinner->stopAnimating();
 }
 
+void setLoadCellLoading(LoadCell* cell) {
+  if (!cell) return;
+  cell->setType(kLoading);
+  cell->spinner->startAnimating();
+}
+
+qreal endRowHeight(qint64 storyCount, const TableView* table) {
+  return table && storyCount * kRowHeight >= table->height() ? kEndRowHeight : 0;
+}
+
 TableViewCell* endRow(TableView* table, bool hasMore, QPointer<LoadCell>& loadCell,
                       const std::function<void()>& askNext) {
   if (hasMore) {

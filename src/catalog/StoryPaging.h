@@ -40,6 +40,14 @@ class PageCall : public QObject, public XmlRpcConnectionDelegate {
 constexpr int kLoading = 8;
 constexpr int kFailed = 10;
 void setLoadCellFailed(LoadCell* cell);
+// Back to loading: "正在加载数据...", spinner running.
+void setLoadCellLoading(LoadCell* cell);
+
+// Story rows are 114 points high; the end row is 52 high only under stories
+// that fill the table, else 0.
+constexpr qreal kRowHeight = 114;
+constexpr qreal kEndRowHeight = 52;
+qreal endRowHeight(qint64 storyCount, const TableView* table);
 
 // The row after the stories. While more may come: the load-more row, held in
 // loadCell; unless it failed, it spins and askNext() asks for the next page.

@@ -198,7 +198,8 @@ TEST_F(MinePaneTest, ShelfFillsFromTheStoreAndATileOpensItsScene) {
   settle(200);
   auto* scene = qobject_cast<SceneViewController*>(app()->psstackedVC->topViewController());
   ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(scene->scene, body->sceneArray[1]);
+  // The pane shows the scene of the tile (its record is read again from the store).
+  EXPECT_EQ(scene->sceneId, body->sceneArray[1]->sceneId);
   EXPECT_TRUE(app()->moreBtnArray.isEmpty());
 
   body->addSceneBtn->sendActionsForEvent();
@@ -366,7 +367,7 @@ TEST_F(MinePaneTest, CreatingACustomSceneStoresItAndOpensIt) {
   EXPECT_TRUE(QivDBUtil::getScene(made->sceneId)->isCustomScene);
   auto* opened = qobject_cast<SceneViewController*>(app()->psstackedVC->topViewController());
   ASSERT_NE(opened, nullptr);
-  EXPECT_EQ(opened->scene, made);
+  EXPECT_EQ(opened->sceneId, made->sceneId);
   ASSERT_TRUE(waitUntil([&] { return statEvents("create_scene").size() == 1; }));
   EXPECT_EQ(statEvents("create_scene")[0].value("refer").toString(), QStringLiteral("散步"));
   EXPECT_EQ(statEvents("create_scene")[0].value("obj_type").toString(), QStringLiteral("scene"));
