@@ -78,6 +78,13 @@ void RateViewController::loadView() {
   setView(v);
 }
 
+void RateViewController::viewWillAppear(bool) {
+  // The screen below stays visible through the page and the navigation
+  // controller that holds it.
+  if (NavigationController* nav = navigationController())
+    if (auto* navView = qobject_cast<View*>(nav->view())) navView->setBackgroundColor(UIColor::clear());
+}
+
 void RateViewController::dismissPage() {
   ViewController* presented = navigationController() ? static_cast<ViewController*>(navigationController()) : this;
   if (presented->presentingViewController()) presented->dismissViewControllerAnimated(true);

@@ -18,6 +18,7 @@ class RateViewController : public ViewController {
 
  protected:
   void loadView() override;
+  void viewWillAppear(bool animated) override;
 
  private:
   void dismissPage();

@@ -54,6 +54,8 @@ SandboxServer& server() {
   return *s;
 }
 
+bool usesAppsHome() { return !qEnvironmentVariableIsEmpty("WENLO_SCREENS_API"); }
+
 // The API address the screens use: WENLO_SCREENS_API, else the in-process server.
 void useServer() {
   const QString external = qEnvironmentVariable("WENLO_SCREENS_API");
@@ -148,8 +150,10 @@ class CentreStage : public ViewController, public StackedViewDelegate, public Sh
 
 CentreStage* centre(ScreenContext& ctx, bool moreSwitch, bool jingle) {
   useServer();
-  QivConfigUtil::setSettingMoreSwitch(moreSwitch);
-  QivConfigUtil::updateChangeBrevinMusic(jingle);
+  if (!usesAppsHome()) {  // the app's own home keeps its settings
+    QivConfigUtil::setSettingMoreSwitch(moreSwitch);
+    QivConfigUtil::updateChangeBrevinMusic(jingle);
+  }
   auto* stage = new CentreStage();
   ctx.showRoot(stage);
   return stage;
@@ -201,7 +205,7 @@ void askAccessCode(CentreStage* stage) {
 
 SCREEN(settings, "settings", "the settings tab with the feature switch and the greeting jingle on") {
   CentreStage* stage = centre(ctx, true, true);
-  fillCaches();
+  if (!usesAppsHome()) fillCaches();
   settingsIn(stage, ctx);
   // A long press on the title bar's right end opens the debug tool (as the
   // personal centre does after its access code).
