@@ -4,6 +4,7 @@
 
 #include "BuildConfig.h"
 #include "app/AppCommandLine.h"
+#include "api/ApiDeployment.h"
 #include "app/AppDelegate.h"
 #include "platform/UnixSignals.h"
 #include "platform/camera/CaptureSession.h"
@@ -40,7 +41,10 @@ int main(int argc, char** argv) {
   CaptureDevice::configureFromArguments(QApplication::arguments());
   AppDelegate* delegate = AppDelegate::shared();
   // --api URL: the endpoint of this run, as the debug tool would choose it.
-  if (!options.api.isEmpty()) delegate->selectedAPIURL = options.api;
+  if (!options.api.isEmpty()) {
+    delegate->selectedAPIURL = options.api;
+    ApiDeployment::setRunEndpoint(options.api);
+  }
   QVariantMap launchOptions;
   if (!options.pushPayload.isEmpty())
     launchOptions.insert(QString::fromLatin1(AppDelegate::kRemoteNotificationKey), options.pushPayload);

@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UIColor.h"
@@ -166,6 +167,7 @@ void SettingViewController::showSuggestionView(Button* sender) {
 void SettingViewController::showUserSettingView(Button* sender) {
   changeBtBGs(moreArray, sender);
   showCurrentVC(userSettingVC);
+  if (TableView* table = userSettingVC->settingTable()) table->reloadData();
 }
 
 void SettingViewController::closeBtnClick() {

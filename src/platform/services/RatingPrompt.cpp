@@ -17,6 +17,7 @@ const char* kVersion = "rating_tracking_version";
 const char* kRated = "rating_rated_current_version";
 const char* kDeclined = "rating_declined_to_rate";
 const char* kReminder = "rating_reminder_date";
+const char* kAnswers = "rating_answer_count";
 
 void trackVersion() {
   auto& d = UserDefaults::standard();
@@ -28,6 +29,7 @@ void trackVersion() {
     d.setBool(false, kRated);
     d.setBool(false, kDeclined);
     d.removeObjectForKey(kReminder);
+    d.setInteger(0, kAnswers);
   }
 }
 
@@ -75,6 +77,27 @@ void RatingPrompt::userDeclined() { UserDefaults::standard().setBool(true, kDecl
 void RatingPrompt::userAskedLater() {
   UserDefaults::standard().setString(Clock::now().toString(Qt::ISODate), kReminder);
 }
+
+bool RatingPrompt::userAnswered(int choice) {
+  trackVersion();
+  auto& d = UserDefaults::standard();
+  if (choice == 1) {
+    userRated();
+    return true;
+  }
+  const qint64 answers = d.integerForKey(kAnswers) + 1;
+  d.setInteger(answers, kAnswers);
+  if (answers >= 2) {
+    userDeclined();
+  } else {
+    // Counted again from here: due after another round of launches.
+    d.setInteger(0, kUses);
+    d.removeObjectForKey(kReminder);
+  }
+  return false;
+}
+
+int RatingPrompt::answerCount() { return int(UserDefaults::standard().integerForKey(kAnswers)); }
 
 QString RatingPrompt::storeUrl() {
   return QStringLiteral("https://apps.example.invalid/app/id%1").arg(g_appId);

@@ -24,5 +24,12 @@ class RatingPrompt {
   static void userRated();
   static void userDeclined();
   static void userAskedLater();
+  // The answer given on the app's own rating page: 1 rate (the version counts
+  // as rated: no further prompts for it), 2 later or 0 declined. The first
+  // "later" or "declined" makes the prompt due again after another
+  // usesUntilPrompt launches; after the second it is not shown again.
+  // Answers whether the store's rating page should be opened (choice 1).
+  static bool userAnswered(int choice);
+  static int answerCount();
   static QString storeUrl();
 };

@@ -84,6 +84,7 @@ QStringList layoutLines(const QString& text, const QFont& font, qreal width, int
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
     layout.beginLayout();
+    int made = 0;
     for (;;) {
       QTextLine line = layout.createLine();
       if (!line.isValid()) break;
@@ -93,9 +94,11 @@ QStringList layoutLines(const QString& text, const QFont& font, qreal width, int
         break;
       }
       out << para.mid(line.textStart(), line.textLength());
+      ++made;
     }
     layout.endLayout();
-    if (para.isEmpty() && !(maxLines > 0 && out.size() == maxLines)) out << QString();
+    // An empty paragraph is one empty line (whether or not the layout made one for it).
+    if (para.isEmpty() && made == 0 && !(maxLines > 0 && out.size() == maxLines)) out << QString();
     if (*truncated) break;
   }
   return out;
