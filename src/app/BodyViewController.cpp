@@ -6,7 +6,6 @@
 #include "account/SureParentsViewController.h"
 #include "app/AppDelegate.h"
 #include "app/HomeViewController.h"
-#include "app/NotBuiltYetController.h"
 #include "platform/ui/StackedViewController.h"
 #include "Utils/DateHelper.h"
 #include "platform/Clock.h"
