@@ -2,6 +2,7 @@
 // more-scenes chooser, against the stand-in server's scenes and the real store.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
 
 #include "SandboxServer.h"
 #include "TestHome.h"
@@ -182,9 +183,11 @@ TEST_F(SceneChoosersTest, ConfirmingAppendsStoresAndRecordsTheCheckedScenes) {
   EXPECT_EQ(body->sceneNameArray[3]->text(), expected[2]->sceneName);
   for (const ScenePtr& s : expected) EXPECT_TRUE(QivDBUtil::isScene(s));
   ASSERT_TRUE(waitUntil([&] { return statEvents("create_scene").size() == 3; }));
-  EXPECT_EQ(statEvents("create_scene")[0].value("refer").toString(),
-            QStringLiteral("standard_%1").arg(expected[0]->sceneId));
-  EXPECT_EQ(statEvents("create_scene")[0].value("obj_id").toString(), expected[0]->sceneId);
+  // One record per scene; they travel as separate requests, so in any order.
+  QMap<QString, QString> referById;
+  for (const auto& e : statEvents("create_scene")) referById.insert(e.value("obj_id").toString(), e.value("refer").toString());
+  for (const ScenePtr& s : expected)
+    EXPECT_EQ(referById.value(s->sceneId), QStringLiteral("standard_%1").arg(s->sceneId)) << s->sceneId.toStdString();
 }
 
 TEST_F(SceneChoosersTest, NothingCheckedOrCancelledAddsNothing) {
