@@ -83,7 +83,6 @@ SongListViewController::~SongListViewController() {
   if (refreshHeader) refreshHeader->onTrigger = nullptr;
   if (refreshFooter) refreshFooter->onTrigger = nullptr;
   delete errorPage.data();
-  delete pendingRequest_.data();
 }
 
 // --- building -------------------------------------------------------------------------------
@@ -149,31 +148,14 @@ void SongListViewController::reloadListView() {
   songListTable->setTableFooterView(new View(QRectF(0, 0, 820, 0)));
 
   QPointer<SongListViewController> self(this);
-  refreshHeader = new PullRefreshView(songListTable, PullRefreshView::Position::Top);
-  refreshHeader->setObjectName(QStringLiteral("refreshHeader"));
-  refreshHeader->setBackgroundColor(songListTable->backgroundColor());
-  refreshHeader->setDateKey(QStringLiteral("SongList"));
-  refreshHeader->setDateFormat(QString());
-  refreshHeader->setTexts(QStringLiteral("下拉刷新..."), QStringLiteral("放手开始刷新"), QStringLiteral("加载中..."));
-  if (Label* status = refreshHeader->statusLabel()) {
-    // The status line stands level with the spinner, keeping its centre.
-    if (QWidget* spinner = refreshHeader->activityView())
-      status->move(status->x(), spinner->y() + spinner->height() / 2 - status->height() / 2);
-  }
-  refreshHeader->onTrigger = [self] {
-    if (self) self->refreshTableHeaderDidTriggerRefresh();
-  };
-  refreshFooter = new PullRefreshView(songListTable, PullRefreshView::Position::Bottom);
-  refreshFooter->setObjectName(QStringLiteral("refreshFooter"));
-  refreshFooter->setBackgroundColor(songListTable->backgroundColor());
-  refreshFooter->setTexts(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "));
-  refreshFooter->setDateFormat(QString());
-  // Loading more shows in the load-more row: the footer's spinner is out of sight.
-  if (QWidget* spinner = refreshFooter->activityView()) View::setFrameOf(spinner, QRectF(-30, 1, 11, 11));
-  if (refreshFooter->arrowView()) refreshFooter->arrowView()->hide();
-  refreshFooter->onTrigger = [self] {
-    if (self) self->refreshTableFooterDidTriggerLoadMore();
-  };
+  StoryPaging::addPullViews(
+      songListTable, refreshHeader, refreshFooter,
+      [self] {
+        if (self) self->refreshTableHeaderDidTriggerRefresh();
+      },
+      [self] {
+        if (self) self->refreshTableFooterDidTriggerLoadMore();
+      });
   bodyView->show();
 }
 
@@ -235,12 +217,9 @@ void SongListViewController::sendGetSongListRequest() {
   ApiWenloGetAudioListHelper request(ApiBaseHelper::kRequestType);
   const QVariantMap params = listRequestParameters();
   for (auto it = params.begin(); it != params.end(); ++it) request.addParam(it.value(), it.key());
-  auto* call = new StoryPaging::PageCall(this, this);
-  pendingRequest_ = call;
-  ++requestSerial_;
-  if (!request.sendRequestWithXMLDelegate(call)) {
+  if (!request.sendRequestWithXMLDelegate(call_.start(this, this))) {
     // No endpoint: nothing went out, so nothing will come back.
-    delete call;
+    call_.drop();
     endLoadWithFailure();
   }
 }
@@ -288,7 +267,7 @@ void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
   const QVariantMap result = answer.resultMap();
   const QVariant audios = result.value(QStringLiteral("audios"));
   const QString domain = result.value(QStringLiteral("audio_domain")).toString();
-  const quint64 serial = requestSerial_;
+  const quint64 serial = call_.token();
   QPointer<SongListViewController> self(this);
   Dispatch::global(
       [self, audios, domain, serial] {
@@ -301,7 +280,7 @@ void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
         if (!kept.isEmpty()) QivDBUtil::addSongsList(kept);
         Dispatch::main([self, kept, serial] {
           // A pull-down since this answer left asked for a new page 1.
-          if (!self || serial != self->requestSerial_) return;
+          if (!self || !self->call_.isCurrent(serial)) return;
           self->takeStories(kept);
         });
       },
@@ -309,7 +288,7 @@ void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
 }
 
 void SongListViewController::takeStories(const QList<SongPtr>& stories) {
-  pendingRequest_ = nullptr;
+  call_.finished();
   // Cleared before the table reloads: a reload that shows the load-more row
   // asks for the next page at once.
   isLoading = false;
@@ -342,7 +321,7 @@ void SongListViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&)
 }
 
 void SongListViewController::endLoadWithFailure() {
-  pendingRequest_ = nullptr;
+  call_.finished();
   isLoading = false;
   hideLoadingOverlay();
   setLoadCellFailed();
@@ -352,7 +331,7 @@ void SongListViewController::endLoadWithFailure() {
 void SongListViewController::setLoadCellFailed() { StoryPaging::setLoadCellFailed(loadCell); }
 
 void SongListViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
-  pendingRequest_ = nullptr;
+  call_.finished();
   isLoading = false;
   hideLoadingOverlay();
   // The row fails first: the reloads that follow must not ask again.
@@ -374,9 +353,7 @@ void SongListViewController::refreshTableHeaderDidTriggerRefresh() {
   // A load under way answers for the list as it was asked: it is dropped and
   // page 1 is asked for anew.
   if (isLoading) {
-    delete pendingRequest_.data();
-    pendingRequest_ = nullptr;
-    ++requestSerial_;
+    call_.drop();
     isLoading = false;
   }
   requestPage = 1;

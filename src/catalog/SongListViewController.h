@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "catalog/SongInfoViewDelegate.h"
+#include "catalog/StoryPaging.h"
 #include "model/Song.h"
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/ui/TableView.h"
@@ -152,7 +153,6 @@ class SongListViewController : public ViewController,
 
   // The outstanding list request, which alone may answer; dropping it drops
   // its answer.
-  QPointer<QObject> pendingRequest_;
-  quint64 requestSerial_ = 0;
-  qint64 openPanelRow_ = -1;
+  StoryPaging::CurrentCall call_;
+  IndexPath openPanelPath_{-1, -1};
 };

@@ -40,7 +40,7 @@ TableViewCell* SongListViewController::cellForRowAtIndexPath(TableView* table, c
     cell->showMoreBtn->setTag(int(row));
     cell->setSongData(songListArray.at(row), view(), -4, row);
     // A reused row carries the panel of the row it showed before.
-  StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.keepOnReuse(cell, row);
+  StoryPaging::OpenPanel{showMoreViewCell, openPanelPath_}.keepOnReuse(cell, row);
   return cell;
   }
   return StoryPaging::endRow(table, hasMore, loadCell, [this] { sendGetSongListRequest(); });
@@ -74,10 +74,10 @@ QList<AudioPtr> SongListViewController::getResultSongArray() const { return Stor
 // --- action panels --------------------------------------------------------------------------------
 
 void SongListViewController::tapShowMore(Button* sender) {
-  if (sender) StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.toggle(songListTable, sender->tag());
+  if (sender) StoryPaging::OpenPanel{showMoreViewCell, openPanelPath_}.toggle(songListTable, sender->tag());
 }
 
-void SongListViewController::closeOpenPanel(bool animated) { StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.close(animated); }
+void SongListViewController::closeOpenPanel(bool animated) { StoryPaging::OpenPanel{showMoreViewCell, openPanelPath_}.close(animated); }
 
 void SongListViewController::scrollViewWillBeginDragging(ScrollView*) { closeOpenPanel(true); }
 

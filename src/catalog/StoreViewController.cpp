@@ -43,7 +43,6 @@ StoreViewController::~StoreViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
   if (refreshFooter) refreshFooter->onTrigger = nullptr;
   delete errorPage.data();
-  delete pendingRequest_.data();
 }
 
 // --- building ----------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "catalog/SongInfoViewDelegate.h"
+#include "catalog/StoryPaging.h"
 #include "model/Song.h"
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/ui/TableView.h"
@@ -146,6 +147,6 @@ class StoreViewController : public ViewController,
   void closeOpenPanel(bool animated);
 
   bool topBarLayout_ = false;
-  QPointer<QObject> pendingRequest_;
-  qint64 openPanelRow_ = -1;
+  StoryPaging::CurrentCall call_;
+  IndexPath openPanelPath_{-1, -1};
 };

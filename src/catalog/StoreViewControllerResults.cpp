@@ -72,18 +72,15 @@ void StoreViewController::loadAudios() {
   request.addParam(QString::number(orderBy), QStringLiteral("orderby"));
   request.addParam(QString::number(page), QStringLiteral("page"));
   request.addParam(QString::number(kPageSize), QStringLiteral("pagesize"));
-  auto* call = new StoryPaging::PageCall(this, this);
-  pendingRequest_ = call;
-  if (!request.sendRequestWithXMLDelegate(call)) {
+  if (!request.sendRequestWithXMLDelegate(call_.start(this, this))) {
     // No endpoint: nothing went out, so nothing will come back.
-    delete call;
+    call_.drop();
     endLoadWithFailure();
   }
 }
 
 void StoreViewController::dropPendingRequest() {
-  delete pendingRequest_.data();
-  pendingRequest_ = nullptr;
+  call_.drop();
   isLoading = false;
 }
 
@@ -100,7 +97,7 @@ void StoreViewController::hideLoadingOverlay() { ProgressHUD::hideHUDForView(vie
 // --- answers -------------------------------------------------------------------------------------------
 
 void StoreViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  pendingRequest_ = nullptr;
+  call_.finished();
   // Every answer takes the overlay of a first page away, faults included.
   hideLoadingOverlay();
   if (request.method() != ApiWenloSearchAudioHelper::methodName()) {
@@ -155,13 +152,13 @@ void StoreViewController::requestDidReceiveResponse(const XmlRpcRequest& request
 }
 
 void StoreViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) {
-  pendingRequest_ = nullptr;
+  call_.finished();
   endLoadWithFailure();
   finishLoadMore();
 }
 
 void StoreViewController::endLoadWithFailure() {
-  pendingRequest_ = nullptr;
+  call_.finished();
   isLoading = false;
   hideLoadingOverlay();
   StoryPaging::setLoadCellFailed(loadCell);
@@ -172,7 +169,7 @@ void StoreViewController::endLoadWithFailure() {
 }
 
 void StoreViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
-  pendingRequest_ = nullptr;
+  call_.finished();
   isLoading = false;
   hideLoadingOverlay();
   // The row fails first: the reloads that follow must not ask again.
@@ -240,7 +237,7 @@ TableViewCell* StoreViewController::cellForRowAtIndexPath(TableView* table, cons
   cell->setTag(int(row) + kRowTagBase);
   cell->setSongData(resultListArray.at(row), view(), kKind, row);
   // A reused row carries the panel of the row it showed before.
-  StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.keepOnReuse(cell, row);
+  StoryPaging::OpenPanel{showMoreViewCell, openPanelPath_}.keepOnReuse(cell, row);
   return cell;
 }
 
@@ -270,10 +267,10 @@ void StoreViewController::playSong(const std::shared_ptr<Audio>& song, qint64 ce
 // --- action panels ---------------------------------------------------------------------------------------------
 
 void StoreViewController::tapShowMore(Button* sender) {
-  if (sender) StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.toggle(searchSongsTableView, sender->tag());
+  if (sender) StoryPaging::OpenPanel{showMoreViewCell, openPanelPath_}.toggle(searchSongsTableView, sender->tag());
 }
 
-void StoreViewController::closeOpenPanel(bool animated) { StoryPaging::OpenPanel{showMoreViewCell, openPanelRow_}.close(animated); }
+void StoreViewController::closeOpenPanel(bool animated) { StoryPaging::OpenPanel{showMoreViewCell, openPanelPath_}.close(animated); }
 
 void StoreViewController::scrollViewWillBeginDragging(ScrollView*) { closeOpenPanel(true); }
 

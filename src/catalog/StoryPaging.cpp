@@ -5,8 +5,12 @@
 #include "download/QivSongUtil.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/PullRefreshView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
 #include "store/QivConfigUtil.h"
 #include "views/ErrorPageView.h"
 #include "views/LoadCell.h"
@@ -29,6 +33,45 @@ void PageCall::requestDidFailWithError(const XmlRpcRequest& request, const Netwo
 void PageCall::requestDidFinishWithoutAnswer(const XmlRpcRequest& request) {
   if (owner_) list_->requestDidFinishWithoutAnswer(request);
   deleteLater();
+}
+
+CurrentCall::~CurrentCall() { delete pending_.data(); }
+
+XmlRpcConnectionDelegate* CurrentCall::start(QObject* owner, XmlRpcConnectionDelegate* list) {
+  auto* call = new PageCall(owner, list);
+  pending_ = call;
+  ++serial_;
+  return call;
+}
+
+void CurrentCall::drop() {
+  delete pending_.data();
+  pending_ = nullptr;
+  ++serial_;
+}
+
+void addPullViews(TableView* table, QPointer<PullRefreshView>& header, QPointer<PullRefreshView>& footer,
+                  std::function<void()> onRefresh, std::function<void()> onLoadMore) {
+  header = new PullRefreshView(table, PullRefreshView::Position::Top);
+  header->setObjectName(QStringLiteral("refreshHeader"));
+  header->setBackgroundColor(table->backgroundColor());
+  header->setDateKey(QStringLiteral("SongList"));
+  header->setDateFormat(QString());
+  header->setTexts(QStringLiteral("下拉刷新..."), QStringLiteral("放手开始刷新"), QStringLiteral("加载中..."));
+  if (Label* status = header->statusLabel()) {
+    // The status line stands level with the spinner, keeping its centre.
+    if (QWidget* spinner = header->activityView())
+      status->move(status->x(), spinner->y() + spinner->height() / 2 - status->height() / 2);
+  }
+  header->onTrigger = std::move(onRefresh);
+  footer = new PullRefreshView(table, PullRefreshView::Position::Bottom);
+  footer->setObjectName(QStringLiteral("refreshFooter"));
+  footer->setBackgroundColor(table->backgroundColor());
+  footer->setTexts(QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "));
+  footer->setDateFormat(QString());
+  if (QWidget* spinner = footer->activityView()) View::setFrameOf(spinner, QRectF(-30, 1, 11, 11));
+  if (footer->arrowView()) footer->arrowView()->hide();
+  footer->onTrigger = std::move(onLoadMore);
 }
 
 void setLoadCellFailed(LoadCell* cell) {
@@ -107,34 +150,41 @@ void showTextOverlay(const QString& text, QWidget* fallback) {
   hud->hide(true, 1.0);
 }
 
-void OpenPanel::toggle(TableView* table, qint64 tappedRow) {
+void OpenPanel::toggle(TableView* table, const IndexPath& tappedPath) {
   if (!table) return;
-  auto* tapped = qobject_cast<SceneSongCell*>(table->cellForRowAtIndexPath(IndexPath::forRow(tappedRow)));
+  auto* tapped = qobject_cast<SceneSongCell*>(table->cellForRowAtIndexPath(tappedPath));
   if (!tapped) return;
   if (cell) cell->inMoreButtonViewAnimated(true);
   if (cell == tapped) {
     cell = nullptr;
-    row = -1;
+    path = IndexPath{-1, -1};
     return;
   }
   tapped->outMoreButtonViewAnimated(true);
   cell = tapped;
-  row = tappedRow;
+  path = tappedPath;
 }
+
+void OpenPanel::toggle(TableView* table, qint64 tappedRow) { toggle(table, IndexPath::forRow(tappedRow)); }
 
 void OpenPanel::close(bool animated) {
   if (cell) cell->inMoreButtonViewAnimated(animated);
   cell = nullptr;
-  row = -1;
+  path = IndexPath{-1, -1};
 }
 
-void OpenPanel::keepOnReuse(SceneSongCell* reused, qint64 reusedRow) {
-  if (reusedRow == row) {
+void OpenPanel::keepOnReuse(SceneSongCell* reused, const IndexPath& reusedPath) {
+  if (!reused) return;
+  if (reusedPath == path) {
     if (!reused->isMoreButtonViewOut()) reused->outMoreButtonViewAnimated(false);
     cell = reused;
   } else if (reused->isMoreButtonViewOut()) {
     reused->inMoreButtonViewAnimated(false);
   }
+}
+
+void OpenPanel::keepOnReuse(SceneSongCell* reused, qint64 reusedRow) {
+  keepOnReuse(reused, IndexPath::forRow(reusedRow));
 }
 
 QList<AudioPtr> playListOf(const QList<SongPtr>& stories) {

@@ -10,15 +10,18 @@
 #include "platform/net/XmlRpcConnectionDelegate.h"
 
 class LoadCell;
+class PullRefreshView;
 class SceneSongCell;
+struct IndexPath;
 class QWidget;
 class TableView;
 class TableViewCell;
 
-// What the paged story lists (the catalogue's story lists and the search
-// results) share: the request that answers only while it is the current one,
-// the end row, the pull-up retry, how a failed page is shown and the play list
-// handed to the engine.
+// What the paged story lists (the catalogue's story lists, the search
+// results, the scenes and the bought stories) share: the request that answers
+// only while it is the current one, the pull views, the end row, the pull-up
+// retry, how a failed page is shown, the one open action panel and the play
+// list handed to the engine.
 namespace StoryPaging {
 
 // The delegate of one page request. It forwards the answer to the list and
@@ -35,6 +38,36 @@ class PageCall : public QObject, public XmlRpcConnectionDelegate {
   QPointer<QObject> owner_;
   XmlRpcConnectionDelegate* list_;
 };
+
+// The page request a list has out. start() hands out the delegate of a new
+// request and makes it the current one; drop() forgets the outstanding
+// request, whose answer is then never taken. An answer decoded
+// off the main thread is taken only while isCurrent(token()) of when it came
+// still holds.
+class CurrentCall {
+ public:
+  CurrentCall() = default;
+  CurrentCall(const CurrentCall&) = delete;
+  CurrentCall& operator=(const CurrentCall&) = delete;
+  ~CurrentCall();
+  // owner: the list (the call goes with it); list: where the answer goes.
+  XmlRpcConnectionDelegate* start(QObject* owner, XmlRpcConnectionDelegate* list);
+  void drop();
+  quint64 token() const { return serial_; }
+  bool isCurrent(quint64 token) const { return token == serial_; }
+  // The request's answer or failure has come back.
+  void finished() { pending_ = nullptr; }
+
+ private:
+  QPointer<QObject> pending_;
+  quint64 serial_ = 0;
+};
+
+// The pull-down (refresh) and pull-up (load more) views of a story list:
+// "SongList" keeps the date, the pull-up's texts are blanks and its spinner
+// stays out of sight (loading more shows in the load-more row).
+void addPullViews(TableView* table, QPointer<PullRefreshView>& header, QPointer<PullRefreshView>& footer,
+                  std::function<void()> onRefresh, std::function<void()> onLoadMore);
 
 // The load-more state of a failed page: "加载失败请下拉重试", spinner stopped.
 constexpr int kLoading = 8;
@@ -73,12 +106,16 @@ void showTextOverlay(const QString& text, QWidget* fallback);
 
 // The row whose action panel is out: at most one. A toggle on another row
 // moves the panel there, on the same row closes it; a reused row shows its
-// panel out only when it is the remembered row.
+// panel out only when it is the remembered place (rows are reused as the
+// table scrolls, so the place is remembered, not the row). Nothing is open
+// while path is {-1, -1}. The row-only forms are for one-section tables.
 struct OpenPanel {
   QPointer<SceneSongCell>& cell;
-  qint64& row;
+  IndexPath& path;
+  void toggle(TableView* table, const IndexPath& tapped);
   void toggle(TableView* table, qint64 tappedRow);
   void close(bool animated);
+  void keepOnReuse(SceneSongCell* reused, const IndexPath& reusedPath);
   void keepOnReuse(SceneSongCell* reused, qint64 reusedRow);
 };
 

@@ -7,11 +7,10 @@
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
 #include "catalog/SongInfoViewController.h"
-#include "download/QivSongUtil.h"
+#include "catalog/StoryPaging.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/Analytics.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -20,21 +19,17 @@
 #include "platform/ui/View.h"
 #include "player/SongViewController.h"
 #include "store/QivDBUtil.h"
-#include "views/ListPaging.h"
 #include "views/LoadCell.h"
 #include "views/QivViewUtil.h"
 #include "views/SceneSongCell.h"
 #include "views/StoshelIndicator.h"
 
 namespace {
-constexpr qreal kRowHeight = 114;
-constexpr qreal kEndRowHeight = 52;
 const QString kPageName = QStringLiteral("CloudStoryListController");
 }  // namespace
 
 CloudStoryListController::CloudStoryListController(const QString& title, qint64 type, QObject* parent)
     : ViewController(parent), listtype(type) {
-  paging_ = new ListPaging(this);
   if (!title.isEmpty()) navigationItem().titleView = QivViewUtil::createNaviTitleView(title);
 }
 
@@ -73,7 +68,7 @@ void CloudStoryListController::loadView() {
   table->setTableDelegate(this);
   table->show();
   QPointer<CloudStoryListController> self(this);
-  ListPaging::addPullViews(
+  StoryPaging::addPullViews(
       table, refreshHeader, refreshFooter,
       [self] {
         if (self) self->dragTableDidTriggerRefresh();
@@ -130,9 +125,9 @@ void CloudStoryListController::requestOrderedGoodList() {
   request.addParam(QStringLiteral("1"), QStringLiteral("pay_status"));
   request.addParam(QString::number(requestPage), QStringLiteral("page"));
   request.addParam(QString::number(kPageSize), QStringLiteral("pagesize"));
-  if (!request.sendRequestWithXMLDelegate(paging_->newCall(this))) {
+  if (!request.sendRequestWithXMLDelegate(call_.start(this, this))) {
     // No endpoint: nothing went out, so nothing will come back.
-    paging_->drop();
+    call_.drop();
     endLoadWithoutPage();
   }
 }
@@ -168,7 +163,7 @@ void CloudStoryListController::requestDidReceiveResponse(const XmlRpcRequest& re
     return;
   }
   const QVariantList entries = orders.toList();
-  const quint64 token = paging_->token();
+  const quint64 token = call_.token();
   QPointer<CloudStoryListController> self(this);
   Dispatch::global(
       [self, entries, token] {
@@ -181,7 +176,7 @@ void CloudStoryListController::requestDidReceiveResponse(const XmlRpcRequest& re
         if (!kept.isEmpty()) QivDBUtil::addSongsList(getSongGoodsList(kept));
         const qint64 raw = entries.size();
         Dispatch::main([self, kept, raw, token] {
-          if (!self || !self->paging_->isCurrent(token)) return;
+          if (!self || !self->call_.isCurrent(token)) return;
           self->takePage(kept, raw);
         });
       },
@@ -189,7 +184,7 @@ void CloudStoryListController::requestDidReceiveResponse(const XmlRpcRequest& re
 }
 
 void CloudStoryListController::takePage(const QList<PurchaseGoodsPtr>& kept, qint64 rawCount) {
-  paging_->finished();
+  call_.finished();
   hideOverlay();
   if (errorPage) View::removeFromSuperview(errorPage);
   // A full page from the server may be followed by another, whatever was
@@ -198,7 +193,7 @@ void CloudStoryListController::takePage(const QList<PurchaseGoodsPtr>& kept, qin
   if (!kept.isEmpty()) {
     if (requestPage == 1) {
       goodsListArray = kept;
-      panels_.close(false);
+      panels().close(false);
     } else {
       goodsListArray << kept;
     }
@@ -222,7 +217,7 @@ void CloudStoryListController::takePage(const QList<PurchaseGoodsPtr>& kept, qin
     if (requestPage == 1) {
       if (errorPage) errorPage->showErrorPageWithType(ErrorPageView::NoContent);
     } else {
-      ListPaging::setLoadCellFailed(loadCell);
+      StoryPaging::setLoadCellFailed(loadCell);
     }
     isLoading = false;
     reloadData();
@@ -231,11 +226,11 @@ void CloudStoryListController::takePage(const QList<PurchaseGoodsPtr>& kept, qin
 }
 
 void CloudStoryListController::endLoadWithoutPage() {
-  paging_->finished();
+  call_.finished();
   isLoading = false;
   hideOverlay();
   // The load-more row must not spin for an answer that has come.
-  if (loadCell && loadCell->type() == 8) ListPaging::setLoadCellFailed(loadCell);
+  if (loadCell && loadCell->type() == StoryPaging::kLoading) StoryPaging::setLoadCellFailed(loadCell);
 }
 
 void CloudStoryListController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) {
@@ -245,17 +240,18 @@ void CloudStoryListController::requestDidFinishWithoutAnswer(const XmlRpcRequest
 }
 
 void CloudStoryListController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
-  paging_->finished();
+  call_.finished();
   hideOverlay();
   isLoading = false;
-  ListPaging::setLoadCellFailed(loadCell);
+  StoryPaging::setLoadCellFailed(loadCell);
   finishRefresh();
   Dispatch::main([self = QPointer<CloudStoryListController>(this)] {
     if (self) self->finishLoadMore();
   });
-  ListPaging::reportFailure(error, request.method() == ApiBizGetOrderedGoodListHelper::methodName(),
-                            goodsListArray.isEmpty(), errorPage,
-                            [this](const QString& text) { showMessageOverTable(text, 1.0); });
+  const StoryPaging::Failure shown = StoryPaging::failureFor(
+      error, request.method() == ApiBizGetOrderedGoodListHelper::methodName(), goodsListArray.isEmpty());
+  if (shown.errorPage && errorPage) errorPage->showErrorPageWithType(*shown.errorPage);
+  if (!shown.text.isEmpty()) showMessageOverTable(shown.text, 1.0);
 }
 
 // --- pulls and retries --------------------------------------------------------------------------------
@@ -266,12 +262,7 @@ void CloudStoryListController::dragTableDidTriggerRefresh() {
 }
 
 void CloudStoryListController::dragTableDidTriggerLoadMore() {
-  if (loadCell && loadCell->type() == 10 && hasMore) {
-    requestOrderedGoodList();
-    loadCell->setType(8);
-    loadCell->spinner->startAnimating();
-    return;
-  }
+  if (StoryPaging::retryOnPullUp(loadCell, hasMore, [this] { requestOrderedGoodList(); })) return;
   Dispatch::main([self = QPointer<CloudStoryListController>(this)] {
     if (self) self->finishLoadMore();
   });
@@ -303,7 +294,7 @@ void CloudStoryListController::reloadData() {
 }
 
 void CloudStoryListController::reloadTableView() {
-  panels_.close(false);
+  panels().close(false);
   reloadData();
 }
 
@@ -331,13 +322,7 @@ QList<SongPtr> CloudStoryListController::getSongGoodsList(const QList<PurchaseGo
 }
 
 QList<AudioPtr> CloudStoryListController::getPlayList() const {
-  QList<AudioPtr> list;
-  for (const SongPtr& s : getSongGoodsList(goodsListArray)) {
-    list << s;
-    if (QivSongUtil::isSongMultichapter(s))
-      for (const ChapterPtr& c : s->chapterSongs) list << c;
-  }
-  return list;
+  return StoryPaging::playListOf(getSongGoodsList(goodsListArray));
 }
 
 qint64 CloudStoryListController::numberOfRowsInSection(TableView*, qint64) {
@@ -345,13 +330,13 @@ qint64 CloudStoryListController::numberOfRowsInSection(TableView*, qint64) {
 }
 
 qreal CloudStoryListController::heightForRowAtIndexPath(TableView* t, const IndexPath& path) {
-  if (path.row < goodsListArray.size()) return kRowHeight;
-  return goodsListArray.size() * kRowHeight >= t->height() ? kEndRowHeight : 0;
+  if (path.row < goodsListArray.size()) return StoryPaging::kRowHeight;
+  return StoryPaging::endRowHeight(goodsListArray.size(), t);
 }
 
 TableViewCell* CloudStoryListController::cellForRowAtIndexPath(TableView* t, const IndexPath& path) {
   if (path.row >= goodsListArray.size())
-    return ListPaging::lastRow(t, hasMore, loadCell, [this] { requestOrderedGoodList(); });
+    return StoryPaging::endRow(t, hasMore, loadCell, [this] { requestOrderedGoodList(); });
   auto* cell = static_cast<SceneSongCell*>(t->dequeueReusableCellWithIdentifier(QStringLiteral("SongCell")));
   if (!cell) {
     cell = new SceneSongCell(TableViewCell::Style::Default, -9, QStringLiteral("SongCell"));
@@ -363,20 +348,18 @@ TableViewCell* CloudStoryListController::cellForRowAtIndexPath(TableView* t, con
   if (cell->playBtn) cell->playBtn->setTag(tag);
   if (cell->showMoreBtn) cell->showMoreBtn->setTag(tag);
   cell->setPurchaseGoodsData(goodsListArray.at(path.row), view(), -9, path.row);
-  panels_.restore(cell, path);
+  panels().keepOnReuse(cell, path);
   return cell;
 }
 
 void CloudStoryListController::tapShowMore(Button* sender) {
-  if (!sender || !table) return;
-  const IndexPath path = IndexPath::forRow(sender->tag());
-  panels_.tap(qobject_cast<SceneSongCell*>(table->cellForRowAtIndexPath(path)), path);
+  if (sender) panels().toggle(table, IndexPath::forRow(sender->tag()));
 }
 
-void CloudStoryListController::scrollViewWillBeginDragging(ScrollView*) { panels_.close(true); }
+void CloudStoryListController::scrollViewWillBeginDragging(ScrollView*) { panels().close(true); }
 
 void CloudStoryListController::scrollViewDidScroll(ScrollView* scroll) {
-  if (scroll && (scroll->isDragging() || scroll->isDecelerating())) panels_.close(true);
+  if (scroll && (scroll->isDragging() || scroll->isDecelerating())) panels().close(true);
 }
 
 void CloudStoryListController::didSelectRowAtIndexPath(TableView* t, const IndexPath& path) {

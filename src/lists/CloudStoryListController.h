@@ -4,17 +4,17 @@
 #include <QString>
 
 #include "catalog/SongInfoViewDelegate.h"
+#include "catalog/StoryPaging.h"
 #include "model/PurchaseGoods.h"
 #include "model/Song.h"
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "views/ErrorPageView.h"
-#include "views/OpenPanelTracker.h"
 #include "views/SceneCellDelegate.h"
+#include "views/SceneSongCell.h"
 
 class Button;
-class ListPaging;
 class LoadCell;
 class PullRefreshView;
 
@@ -57,7 +57,7 @@ class CloudStoryListController : public ViewController,
   QPointer<LoadCell> loadCell;
   QPointer<PullRefreshView> refreshHeader;
   QPointer<PullRefreshView> refreshFooter;
-  SceneSongCell* showMoreViewCell() const { return panels_.openRow(); }
+  SceneSongCell* showMoreViewCell() const { return openCell_.data(); }
   QPointer<ViewController> songInfoPopup;
 
   // --- requests and answers ---------------------------------------------------------
@@ -112,6 +112,9 @@ class CloudStoryListController : public ViewController,
   // decode, an error code).
   void endLoadWithoutPage();
 
-  ListPaging* paging_ = nullptr;
-  OpenPanelTracker panels_;
+  StoryPaging::OpenPanel panels() { return {openCell_, openPath_}; }
+
+  StoryPaging::CurrentCall call_;
+  QPointer<SceneSongCell> openCell_;
+  IndexPath openPath_{-1, -1};
 };

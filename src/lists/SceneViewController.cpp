@@ -46,7 +46,6 @@ SceneViewController::SceneViewController(const ScenePtr& scene, QObject* parent)
 
 SceneViewController::~SceneViewController() {
   NotificationCenter::defaultCenter().removeObserver(this);
-  delete pendingRequest_.data();
   delete errorPage.data();
 }
 
@@ -187,13 +186,13 @@ void SceneViewController::sendGetAudioListHelperApi() {
                        UserDefaults::standard().stringForKey(QString::fromLatin1(QivConfigUtil::kKidBirthday))),
                    QStringLiteral("age"));
   request.addParam(sceneId, QStringLiteral("scene_id"));
-  delete pendingRequest_.data();
-  auto* call = new StoryPaging::PageCall(this, this);
-  pendingRequest_ = call;
+  // A new request takes the place of one still out, whose answer is dropped.
+  call_.drop();
+  XmlRpcConnectionDelegate* call = call_.start(this, this);
   startTimeInterval = nowSeconds();
   if (!request.sendRequestWithXMLDelegate(call)) {
     // No endpoint: nothing went out, so nothing will come back.
-    delete call;
+    call_.drop();
     startTimeInterval = 0;
     hideLoadingOverlay();
     if (resultListArray.isEmpty() && errorPage) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
@@ -202,7 +201,7 @@ void SceneViewController::sendGetAudioListHelperApi() {
 
 void SceneViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
   if (request.method() != ApiWenloGetAudioListHelper::methodName()) return;
-  pendingRequest_ = nullptr;
+  call_.finished();
   if (errorPage) View::removeFromSuperview(errorPage);
   ApiWenloGetAudioListHelper answer(ApiBaseHelper::kResponseType);
   answer.setResponse(response);
@@ -282,13 +281,13 @@ void SceneViewController::statLoadingTimes() {
 // --- failures ---------------------------------------------------------------------------------
 
 void SceneViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) {
-  pendingRequest_ = nullptr;
+  call_.finished();
   startTimeInterval = 0;
   hideLoadingOverlay();
 }
 
 void SceneViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
-  pendingRequest_ = nullptr;
+  call_.finished();
   startTimeInterval = 0;
   hideLoadingOverlay();
   const QString codeEvent = QStringLiteral("http_request_code");

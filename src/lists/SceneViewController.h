@@ -109,7 +109,7 @@ class SceneViewController : public ViewController,
   void showRootOverlay(const QString& text, double seconds);
   void takeServerList(const QList<SongPtr>& built, const QList<SongPtr>& before, const ScenePtr& stored);
   void guideDidScroll();
-  qint64 openPanelRow_ = -1;
-  StoryPaging::OpenPanel panels() { return {showMoreViewCell, openPanelRow_}; }
-  QPointer<QObject> pendingRequest_;
+  IndexPath openPanelPath_{-1, -1};
+  StoryPaging::OpenPanel panels() { return {showMoreViewCell, openPanelPath_}; }
+  StoryPaging::CurrentCall call_;
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/AppDelegate.h"
-#include "download/QivSongUtil.h"
 #include "platform/Collator.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/Analytics.h"
@@ -227,7 +226,7 @@ void StoshelListController::addEmptyListWarn() {
 }
 
 void StoshelListController::reloadTableView() {
-  panels_.close(false);
+  panels().close(false);
   reloadData();
 }
 
@@ -292,21 +291,9 @@ void StoshelListController::onOrderBy(const Notification& note) {
   reloadData();
 }
 
-// --- flattening ---------------------------------------------------------------------------------------
-
-QList<AudioPtr> StoshelListController::flatten(const QList<SongPtr>& songs) {
-  QList<AudioPtr> list;
-  for (const SongPtr& s : songs) {
-    list << s;
-    if (QivSongUtil::isSongMultichapter(s))
-      for (const ChapterPtr& c : s->chapterSongs) list << c;
-  }
-  return list;
-}
-
 QList<AudioPtr> StoshelListController::getSongList() {
-  chapterResultListArray = flatten(resultArray);
+  chapterResultListArray = StoryPaging::playListOf(resultArray);
   return chapterResultListArray;
 }
 
-QList<AudioPtr> StoshelListController::getPlayList() const { return flatten(resultArray); }
+QList<AudioPtr> StoshelListController::getPlayList() const { return StoryPaging::playListOf(resultArray); }

@@ -7,10 +7,10 @@
 #include <QVariantMap>
 
 #include "catalog/SongInfoViewDelegate.h"
+#include "catalog/StoryPaging.h"
 #include "model/Song.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
-#include "views/OpenPanelTracker.h"
 #include "views/SceneSongCell.h"
 #include "views/SceneCellDelegate.h"
 
@@ -84,7 +84,7 @@ class StoshelListController : public ViewController,
   ViewController* getSuperViewController() override;
   void playSong(const std::shared_ptr<Audio>& song, qint64 cellType) override;
   void tapShowMore(Button* sender);
-  SceneSongCell* showMoreViewCell() const { return panels_.openRow(); }
+  SceneSongCell* showMoreViewCell() const { return openCell_.data(); }
   QPointer<ViewController> songInfoPopup;
 
   qint64 numberOfSectionsInTableView(TableView*) override;
@@ -110,9 +110,10 @@ class StoshelListController : public ViewController,
   void onOrderBy(const Notification& note);
   void addEmptyListWarn();
   void updateTitle();
-  static QList<AudioPtr> flatten(const QList<SongPtr>& songs);
 
   QString title_;
   QStringList sectionKeys_;
-  OpenPanelTracker panels_;
+  StoryPaging::OpenPanel panels() { return {openCell_, openPath_}; }
+  QPointer<SceneSongCell> openCell_;
+  IndexPath openPath_{-1, -1};
 };

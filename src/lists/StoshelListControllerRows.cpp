@@ -88,20 +88,18 @@ TableViewCell* StoshelListController::cellForRowAtIndexPath(TableView* t, const 
   if (cell->showMoreBtn) cell->showMoreBtn->setTag(tag);
   cell->setSongData(story, view(), songCellType, path.row);
   if (listtype == -5) cell->listType = -5;
-  panels_.restore(cell, path);
+  panels().keepOnReuse(cell, path);
   return cell;
 }
 
 void StoshelListController::tapShowMore(Button* sender) {
-  if (!sender || !table) return;
-  const IndexPath path = IndexPath::forRow(sender->tag() % 100000, sender->tag() / 100000);
-  panels_.tap(qobject_cast<SceneSongCell*>(table->cellForRowAtIndexPath(path)), path);
+  if (sender) panels().toggle(table, IndexPath::forRow(sender->tag() % 100000, sender->tag() / 100000));
 }
 
-void StoshelListController::scrollViewWillBeginDragging(ScrollView*) { panels_.close(true); }
+void StoshelListController::scrollViewWillBeginDragging(ScrollView*) { panels().close(true); }
 
 void StoshelListController::scrollViewDidScroll(ScrollView* scroll) {
-  if (scroll && (scroll->isDragging() || scroll->isDecelerating())) panels_.close(true);
+  if (scroll && (scroll->isDragging() || scroll->isDecelerating())) panels().close(true);
 }
 
 // --- the detail popup ------------------------------------------------------------------------
@@ -136,7 +134,7 @@ void StoshelListController::playSong(const std::shared_ptr<Audio>& song, qint64 
   if (cellType == -8) {
     if (engine->isCurrentPlayingSongEqualTo(song)) return;
     // The whole category as it is stored now.
-    engine->loadSceneAllSongs(flatten(QivDBUtil::getSongList(-1, taxonomy)), song, -8);
+    engine->loadSceneAllSongs(StoryPaging::playListOf(QivDBUtil::getSongList(-1, taxonomy)), song, -8);
     return;
   }
   if (cellType != songCellType || engine->isCurrentPlayingSongEqualTo(song)) return;
