@@ -118,17 +118,20 @@ TEST_F(CloudStoryTest, SyncAsksForPageOneAndSaysSo) {
   EXPECT_TRUE(overlayTexts(list->table).contains(QStringLiteral("同步成功")));
 
   // A sync whose answer brings nothing clears the flag without the message.
-  QTest::qWait(1300);
+  // The first sync's message has gone (it fades out after a second).
+  ASSERT_TRUE(waitUntil([&] { return !overlayTexts(list->table).contains(QStringLiteral("同步成功")); }, 10000));
   Misbehaviour empty;
   empty.httpStatus = 200;
   empty.httpBody = R"({"retcode":0,"order_list":[]})";
   empty.times = 1;
   server.setMisbehaviour(kMethod, empty);
+  server.clearReceivedCalls();
   NotificationCenter::defaultCenter().post(QStringLiteral("SceneSynButtonClick"));
-  ASSERT_TRUE(waitIdle(list));
+  // Idle only once the empty answer has been asked for and taken.
+  ASSERT_TRUE(waitUntil([&] { return !pagesAsked().isEmpty() && !list->isLoading; }, 15000));
   EXPECT_FALSE(list->isCloudSynClicked);
   EXPECT_FALSE(overlayTexts(list->table).contains(QStringLiteral("同步成功")));
-  EXPECT_EQ(list->errorPage->parentWidget(), list->view());
+  EXPECT_TRUE(waitUntil([&] { return list->errorPage && list->errorPage->parentWidget() == list->view(); }, 5000));
 }
 
 TEST_F(CloudStoryTest, AnswersThatBringNothingNeverLockTheList) {
