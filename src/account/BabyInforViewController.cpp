@@ -1,6 +1,7 @@
 #include "account/BabyInforViewController.h"
 
 #include "account/KidAvatarUpload.h"
+#include "account/KidInfoSave.h"
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivGetMemberBasicInfoHelper.h"
 #include "api/ApiQivSetKidInfoHelper.h"
@@ -32,10 +33,6 @@ VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QStrin
   return b;
 }
 
-// An answer counts only when it decodes to a JSON object.
-bool decoded(ApiBaseHelper& answer) {
-  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
-}
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString key(const char* k) { return QString::fromLatin1(k); }
 const QString kPictureFile = QStringLiteral("userBabyIcon.png");
@@ -48,13 +45,7 @@ BabyInforViewController::BabyInforViewController(QObject* parent) : ViewControll
 BabyInforViewController::~BabyInforViewController() = default;
 
 QVariantMap BabyInforViewController::setKidInfoParams(const BabyBaseInfo& info) {
-  QVariantMap params;
-  const QString kidId = defaults().stringForKey(key(QivConfigUtil::kKidId));
-  if (!kidId.isEmpty() && kidId.toLongLong() > 0) params.insert(QStringLiteral("kid_id"), kidId);
-  params.insert(QStringLiteral("kid_nickname"), info.babyName);
-  params.insert(QStringLiteral("kid_birthday"), info.babyBirthday);
-  params.insert(QStringLiteral("kid_gender"), info.babyGender);
-  return params;
+  return KidInfoSave::setKidInfoParams(info);
 }
 
 void BabyInforViewController::loadView() {
@@ -191,15 +182,9 @@ void BabyInforViewController::refreshBabyInfoView() {
 
 void BabyInforViewController::editOKAction(const BabyBaseInfo& info) {
   editViewInfo = info;
-  ApiQivSetKidInfoHelper call(ApiBaseHelper::kRequestType);
-  const QVariantMap params = setKidInfoParams(info);
-  for (auto it = params.begin(); it != params.end(); ++it) call.addParam(it.value(), it.key());
-  call.sendRequestWithXMLDelegate(this);
+  KidInfoSave::send(info, this);
   saving = true;
-  ProgressHUD::hideHUDForView(view(), false);
-  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(view(), true);
-  hud->setLabelText(QStringLiteral("请稍等..."));
-  hud->setYOffset(-108);
+  KidInfoSave::showOverlay(view());
 }
 
 void BabyInforViewController::endSaving() {
@@ -211,29 +196,18 @@ void BabyInforViewController::toast(const QString& text) {
   if (isViewLoaded()) QivConfigUtil::ToastNotification(text, view(), false, false);
 }
 
-void BabyInforViewController::requestUserInfo() {
-  ApiQivGetMemberBasicInfoHelper call(ApiBaseHelper::kRequestType);
-  call.addParam(QStringLiteral("baby,new_notification_num,extcredit,uc"), QStringLiteral("need"));
-  call.sendRequestWithXMLDelegate(this);
-}
+void BabyInforViewController::requestUserInfo() { KidInfoSave::requestMemberInfo(this); }
 
 void BabyInforViewController::refreshFromRemoteServer() {
   if (QivConfigUtil::HasReachable()) requestUserInfo();
 }
 
-void BabyInforViewController::loadBabyFaceURL() {
-  ApiQivUploadKidAvatar call(ApiBaseHelper::kRequestType);
-  call.addParam(defaults().stringForKey(key(QivConfigUtil::kKidId)), QStringLiteral("kid_id"));
-  call.sendRequestWithXMLDelegate(this);
-}
+void BabyInforViewController::loadBabyFaceURL() { KidInfoSave::requestAvatarAddress(this); }
 
 void BabyInforViewController::postBabyFace() {
   if (!editViewInfo) return;
-  AppDelegate* app = AppDelegate::shared();
   QPointer<BabyInforViewController> self(this);
-  KidAvatarUpload::post(babyFaceUpURL, defaults().stringForKey(key(QivConfigUtil::kKidId)),
-                        defaults().stringForKey(key(QivConfigUtil::kUserId)), editViewInfo->babyHeadIcon,
-                        app ? app->userAgent() : QString(), [self](const KidAvatarUpload::Outcome& outcome) {
+  KidInfoSave::uploadPicture(babyFaceUpURL, editViewInfo->babyHeadIcon, [self](const KidAvatarUpload::Outcome& outcome) {
                           if (!self) return;
                           self->endSaving();
                           if (outcome.transport) {
@@ -274,34 +248,29 @@ void BabyInforViewController::saveBabyIconWitch(const QImage& image) {
 void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
-    ApiQivSetKidInfoHelper answer(ApiBaseHelper::kResponseType);
-    answer.setResponse(response);
-    if (!decoded(answer)) {
+    QString message;
+    const KidInfoSave::Answer outcome = KidInfoSave::readSetKidInfo(response, &message);
+    if (outcome == KidInfoSave::Answer::Unreadable) {
       // An answer that cannot be read ends the save, so that 保存 works again.
       endSaving();
       toast(QStringLiteral("与服务器通讯失败"));
       return;
     }
-    if (answer.retcode() != 0 || answer.retvalue() != 1) {
-      toast(answer.resultMap().value(QStringLiteral("message")).toString());
+    if (outcome == KidInfoSave::Answer::Refused) {
+      toast(message);
       endSaving();
       return;
     }
     if (editViewInfo) {
       if (editViewInfo->babyHeadIcon.isNull()) toast(QStringLiteral("修改成功"));
-      if (!editViewInfo->babyName.isEmpty()) defaults().setString(editViewInfo->babyName, key(QivConfigUtil::kKidNickname));
-      if (!editViewInfo->babyGender.isEmpty()) defaults().setString(editViewInfo->babyGender, key(QivConfigUtil::kKidGender));
-      if (!editViewInfo->babyBirthday.isEmpty())
-        defaults().setString(editViewInfo->babyBirthday, key(QivConfigUtil::kKidBirthday));
+      KidInfoSave::storeFields(*editViewInfo);
       defaults().synchronize();
     }
     requestUserInfo();
     return;
   }
   if (method == ApiQivGetMemberBasicInfoHelper::methodName()) {
-    ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
-    answer.setResponse(response);
-    if (!decoded(answer)) {
+    if (!KidInfoSave::memberInfoReadable(response)) {
       if (saving) {
         endSaving();
         toast(QStringLiteral("与服务器通讯失败"));
@@ -320,16 +289,13 @@ void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& req
     return;
   }
   if (method == ApiQivUploadKidAvatar::methodName()) {
-    ApiQivUploadKidAvatar answer(ApiBaseHelper::kResponseType);
-    answer.setResponse(response);
-    const bool readable = decoded(answer);
-    const QString url = readable ? answer.resultMap().value(QStringLiteral("upload_kid_avatar_url")).toString() : QString();
-    if (!readable || answer.retcode() != 0 || url.isEmpty()) {
+    const QUrl url = KidInfoSave::avatarAddress(response);
+    if (url.isEmpty()) {
       endSaving();
       toast(QStringLiteral("头像上传失败"));
       return;
     }
-    babyFaceUpURL = QUrl(url);
+    babyFaceUpURL = url;
     postBabyFace();
   }
 }

@@ -1,7 +1,7 @@
 #include "account/CompBabyInfoViewController.h"
 
-#include "account/BabyInforViewController.h"
 #include "account/KidAvatarUpload.h"
+#include "account/KidInfoSave.h"
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivGetMemberBasicInfoHelper.h"
 #include "api/ApiQivSetKidInfoHelper.h"
@@ -24,13 +24,7 @@
 
 namespace {
 UserDefaults& defaults() { return UserDefaults::standard(); }
-QString key(const char* k) { return QString::fromLatin1(k); }
 const QString kActivated = QStringLiteral("have_actived_device");
-
-// An answer counts only when it decodes to a JSON object.
-bool decoded(ApiBaseHelper& answer) {
-  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
-}
 }  // namespace
 
 CompBabyInfoViewController::CompBabyInfoViewController(QObject* parent) : UserBaseController(parent) {
@@ -66,23 +60,15 @@ void CompBabyInfoViewController::close() {
 
 void CompBabyInfoViewController::editOKAction(const BabyBaseInfo& info) {
   editViewData = info;
-  ApiQivSetKidInfoHelper call(ApiBaseHelper::kRequestType);
-  const QVariantMap params = BabyInforViewController::setKidInfoParams(info);
-  for (auto it = params.begin(); it != params.end(); ++it) call.addParam(it.value(), it.key());
-  call.sendRequestWithXMLDelegate(this);
+  KidInfoSave::send(info, this);
   saving = true;
-  ProgressHUD::hideHUDForView(view(), false);
-  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(view(), true);
-  hud->setLabelText(QStringLiteral("请稍等..."));
-  hud->setYOffset(-108);
+  KidInfoSave::showOverlay(view());
 }
 
 void CompBabyInfoViewController::uploadPicture() {
-  AppDelegate* app = AppDelegate::shared();
   QPointer<CompBabyInfoViewController> self(this);
-  KidAvatarUpload::post(
-      babyFaceUpURL, defaults().stringForKey(key(QivConfigUtil::kKidId)), defaults().stringForKey(key(QivConfigUtil::kUserId)),
-      editViewData->babyHeadIcon, app ? app->userAgent() : QString(), [self](const KidAvatarUpload::Outcome& outcome) {
+  KidInfoSave::uploadPicture(
+      babyFaceUpURL, editViewData->babyHeadIcon, [self](const KidAvatarUpload::Outcome& outcome) {
         if (!self) return;
         if (!outcome.ok) {
           if (outcome.transport) qCWarning(lcAccount).noquote() << "picture upload failed:" << outcome.errorText;
@@ -115,42 +101,33 @@ void CompBabyInfoViewController::uploadPicture() {
 void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
-    ApiQivSetKidInfoHelper answer(ApiBaseHelper::kResponseType);
-    answer.setResponse(response);
-    if (!decoded(answer)) {
+    QString message;
+    const KidInfoSave::Answer outcome = KidInfoSave::readSetKidInfo(response, &message);
+    if (outcome == KidInfoSave::Answer::Unreadable) {
       endSaving();
       toast(QStringLiteral("与服务器通讯失败"));
       return;
     }
-    if (answer.retcode() != 0 || answer.retvalue() != 1) {
+    if (outcome == KidInfoSave::Answer::Refused) {
       endSaving();
-      toast(answer.resultMap().value(QStringLiteral("message")).toString());
+      toast(message);
       return;
     }
     if (editViewData) {
       if (editViewData->babyHeadIcon.isNull()) AlertCenter::postAlertWithMessage(QStringLiteral("修改成功"));
-      if (!editViewData->babyName.isEmpty()) defaults().setString(editViewData->babyName, key(QivConfigUtil::kKidNickname));
-      if (!editViewData->babyGender.isEmpty()) defaults().setString(editViewData->babyGender, key(QivConfigUtil::kKidGender));
-      if (!editViewData->babyBirthday.isEmpty())
-        defaults().setString(editViewData->babyBirthday, key(QivConfigUtil::kKidBirthday));
+      KidInfoSave::storeFields(*editViewData);
     }
-    ApiQivGetMemberBasicInfoHelper call(ApiBaseHelper::kRequestType);
-    call.addParam(QStringLiteral("baby,new_notification_num,extcredit,uc"), QStringLiteral("need"));
-    call.sendRequestWithXMLDelegate(this);
+    KidInfoSave::requestMemberInfo(this);
     return;
   }
   if (method == ApiQivGetMemberBasicInfoHelper::methodName()) {
-    ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
-    answer.setResponse(response);
-    if (!decoded(answer)) {
+    if (!KidInfoSave::memberInfoReadable(response)) {
       endSaving();
       toast(QStringLiteral("与服务器通讯失败"));
       return;
     }
     if (editViewData && !editViewData->babyHeadIcon.isNull()) {
-      ApiQivUploadKidAvatar call(ApiBaseHelper::kRequestType);
-      call.addParam(defaults().stringForKey(key(QivConfigUtil::kKidId)), QStringLiteral("kid_id"));
-      call.sendRequestWithXMLDelegate(this);
+      KidInfoSave::requestAvatarAddress(this);
       return;
     }
     NotificationCenter& nc = NotificationCenter::defaultCenter();
@@ -162,16 +139,13 @@ void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& 
     return;
   }
   if (method == ApiQivUploadKidAvatar::methodName()) {
-    ApiQivUploadKidAvatar answer(ApiBaseHelper::kResponseType);
-    answer.setResponse(response);
-    const bool readable = decoded(answer);
-    const QString url = readable ? answer.resultMap().value(QStringLiteral("upload_kid_avatar_url")).toString() : QString();
-    if (!readable || answer.retcode() != 0 || url.isEmpty() || !editViewData) {
+    const QUrl url = KidInfoSave::avatarAddress(response);
+    if (url.isEmpty() || !editViewData) {
       endSaving();
       toast(QStringLiteral("头像上传失败"));
       return;
     }
-    babyFaceUpURL = QUrl(url);
+    babyFaceUpURL = url;
     uploadPicture();
   }
 }
