@@ -1,10 +1,6 @@
 #include "account/EmailRegisterListController.h"
 
-#include <QEvent>
-#include <QFocusEvent>
-#include <QTimer>
-#include <QPalette>
-
+#include "account/RegisterForm.h"
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivRegisterHelper.h"
 #include "platform/NotificationCenter.h"
@@ -21,12 +17,6 @@
 
 using RegisterRules::Moment;
 
-namespace {
-const QColor kTeal = UIColor::rgb255(24, 201, 214);
-const QColor kBorderGrey = UIColor::rgb255(187, 187, 187);
-const QColor kCaptionGrey = UIColor::rgb255(156, 156, 156);
-}  // namespace
-
 EmailRegisterListController::EmailRegisterListController(QObject* parent) : ViewController(parent) {}
 
 void EmailRegisterListController::loadView() {
@@ -37,58 +27,15 @@ void EmailRegisterListController::loadView() {
 
 void EmailRegisterListController::viewDidLoad() {
   resultArray = {QStringLiteral("请输入邮箱"), QStringLiteral("请设置6-12位密码"), QStringLiteral("再次确认密码")};
-  table = new View(QRectF(40, 90, 360, 135), view());
-  table->setObjectName(QStringLiteral("table"));
-  table->setBackgroundColor(UIColor::white());
-  table->setBorder(1, kBorderGrey);
-  table->setCornerRadius(5);
-  for (int r = 0; r < 3; ++r) {
-    auto* f = new TextField(QRectF(10, r * 45, 350, 45), table);
-    f->setBorderStyle(TextField::BorderStyle::None);
-    f->setBackgroundColor(UIColor::clear());
-    f->setTextColor(UIColor::black());
-    f->setFontSize(16);
-    f->setClearButtonEnabled(true);
-    f->setPlaceholderText(resultArray[r]);
-    QPalette p = f->palette();
-    p.setColor(QPalette::PlaceholderText, UIColor::rgb255(214, 214, 214));
-    f->setPalette(p);
-    View::setTagOf(f, 33 + r);
-    f->setObjectName(QStringLiteral("field%1").arg(33 + r));
-    f->setSecureTextEntry(r > 0);
+  table = RegisterForm::makeFieldTable(QRectF(40, 90, 360, 135), resultArray, view(), [this](TextField* f) {
     f->setShouldReturn([this](TextField* t) { return textFieldShouldReturn(t); });
     f->installEventFilter(this);
-    if (r > 0) {
-      auto* line = new View(QRectF(0, r * 45, 360, 1), table);
-      line->setBackgroundColor(kBorderGrey);
-    }
-  }
-  registerBtn = new Button(QRectF(40, 275, 360, 50), view());
+  });
+  registerBtn = RegisterForm::wideButton(QRectF(40, 275, 360, 50), QStringLiteral("注册"), view());
   registerBtn->setObjectName(QStringLiteral("registerBtn"));
-  registerBtn->setBackgroundImage(UIImage::named(QStringLiteral("Button_customBg_Lengthen.png")));
-  registerBtn->setTitle(QStringLiteral("注册"));
-  registerBtn->setTitleColor(UIColor::white());
-  registerBtn->setTitleFont(UIFont::boldSystemFont(18));
   registerBtn->addTarget(this, [this](Button*) { registerAction(); });
-  auto* login = new Button(QRectF(370, 325, 30, 50), view());
-  login->setObjectName(QStringLiteral("loginLink"));
-  login->setTitle(QStringLiteral("登录"));
-  login->setTitleColor(kTeal);
-  login->setTitleFont(UIFont::boldSystemFont(14));
-  login->setContentHorizontalAlignment(Qt::AlignRight);
-  login->addTarget(this, [this](Button*) { loginInAction(); });
-  auto* caption = new Label(QRectF(295, 324, 70, 50), view());
-  caption->setText(QStringLiteral("已有账号,"));
-  caption->setTextAlignment(Qt::AlignRight);
-  caption->setFont(UIFont::boldSystemFont(14));
-  caption->setTextColor(kCaptionGrey);
-  caption->setBackgroundColor(UIColor::clear());
-  displayCheckboxTitle = new CheckBox(QStringLiteral("显示密码"), view());
-  displayCheckboxTitle->setObjectName(QStringLiteral("displayCheckboxTitle"));
-  displayCheckboxTitle->setTitleColor(kTeal);
-  displayCheckboxTitle->setTitleFont(UIFont::boldSystemFont(14));
-  displayCheckboxTitle->setBoxBorder(0.5, kBorderGrey);
-  displayCheckboxTitle->setCheckColor(kTeal);
+  RegisterForm::addLoginLink(325, view(), this, [this] { loginInAction(); });
+  displayCheckboxTitle = RegisterForm::makeShowPasswordBox(view());
   const QSize s = displayCheckboxTitle->sizeThatFits();
   displayCheckboxTitle->setFrame(QRectF(412 - s.width(), 275 - s.height() - 18, s.width(), s.height()));
   displayCheckboxTitle->onValueChanged = [this](CheckBox* box) {
@@ -101,7 +48,7 @@ void EmailRegisterListController::viewWillAppear(bool) { Analytics::beginLogPage
 void EmailRegisterListController::viewWillDisappear(bool) { Analytics::endLogPageView(QStringLiteral("EmailRegisterListController")); }
 
 TextField* EmailRegisterListController::field(int tag) const {
-  return qobject_cast<TextField*>(View::viewWithTag(const_cast<EmailRegisterListController*>(this)->view(), tag));
+  return RegisterForm::fieldWithTag(const_cast<EmailRegisterListController*>(this)->view(), tag);
 }
 
 QString EmailRegisterListController::getEmailAddress() const { return field(33)->text(); }
@@ -113,10 +60,7 @@ void EmailRegisterListController::changeDisplayToRegistering(bool registering) {
 }
 
 void EmailRegisterListController::showText(const QString& text, QWidget* over, double seconds) {
-  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(over ? over : view(), false);
-  hud->setMode(ProgressHUD::Mode::Text);
-  hud->setLabelText(text);
-  hud->hide(true, seconds);
+  RegisterForm::showText(over ? over : view(), text, seconds);
 }
 
 bool EmailRegisterListController::report(const std::optional<RegisterRules::Failure>& f, TextField* fieldToFocus) {
@@ -192,26 +136,13 @@ void EmailRegisterListController::textFieldDidEndEditing(TextField* f) {
 }
 
 bool EmailRegisterListController::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    auto* f = qobject_cast<TextField*>(watched);
-    if (f && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-      QPointer<TextField> field(f);
-      QTimer::singleShot(0, this, [this, field] {
-        if (field) textFieldDidEndEditing(field);
-      });
-    }
-  }
+  RegisterForm::deferEndEditing(watched, event, this, nullptr, [this](TextField* f) { textFieldDidEndEditing(f); });
   return ViewController::eventFilter(watched, event);
 }
 
 void EmailRegisterListController::requestDidReceiveResponse(const XmlRpcRequest&, const XmlRpcResponse& response) {
-  ApiQivRegisterHelper answer(QStringLiteral("response"));
-  answer.setResponse(response);
-  const int decoded = response.isFault() ? 2 : answer.checkHttpResponse();
-  const QVariantMap result = answer.resultMap();
-  if (decoded != 2 && answer.retcode() == 0 && answer.retvalue() == 1 && result.contains(QStringLiteral("login_token"))) {
-    QivConfigUtil::setToken(result.value(QStringLiteral("login_token")).toString());
+  QString message;
+  if (RegisterForm::storeRegisteredToken(response, &message)) {
     showText(QStringLiteral("注册成功"));
     QivConfigUtil::saveLoginType(0);
     if (delegate) delegate->emailRegisterSuccess();
@@ -219,13 +150,13 @@ void EmailRegisterListController::requestDidReceiveResponse(const XmlRpcRequest&
     return;
   }
   if (delegate) delegate->emailProcess();
-  showText(result.value(QStringLiteral("message")).toString());
+  showText(message);
 }
 
 void EmailRegisterListController::requestDidFailWithError(const XmlRpcRequest&, const NetworkError& error) {
   if (delegate) delegate->emailProcess();
-  if (error.isNoNetwork()) showText(QStringLiteral("暂无网络，请设置网络后重试"), table, 1.0);
-  else if (error.isTimedOut()) showText(QStringLiteral("连接超时，请重试"), table, 1.0);
+  const QString failure = RegisterForm::networkFailureText(error);
+  if (!failure.isEmpty()) showText(failure, table, 1.0);
   ApiBaseHelper::reportRequestFailure(error);
 }
 

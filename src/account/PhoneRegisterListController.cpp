@@ -1,10 +1,8 @@
 #include "account/PhoneRegisterListController.h"
 
 #include <QEvent>
-#include <QFocusEvent>
-#include <QTimer>
-#include <QPalette>
 
+#include "account/RegisterForm.h"
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivIsValidPassportHelper.h"
 #include "api/ApiQivRegisterHelper.h"
@@ -28,31 +26,6 @@ using RegisterRules::Moment;
 namespace {
 const QColor kTeal = UIColor::rgb255(24, 201, 214);
 const QColor kBorderGrey = UIColor::rgb255(187, 187, 187);
-const QColor kCaptionGrey = UIColor::rgb255(156, 156, 156);
-const QColor kPlaceholder = UIColor::rgb255(214, 214, 214);
-
-TextField* makeField(const QRectF& frame, const QString& placeholder, QWidget* parent) {
-  auto* f = new TextField(frame, parent);
-  f->setBorderStyle(TextField::BorderStyle::None);
-  f->setBackgroundColor(UIColor::clear());
-  f->setTextColor(UIColor::black());
-  f->setFontSize(16);
-  f->setClearButtonEnabled(true);
-  f->setPlaceholderText(placeholder);
-  QPalette p = f->palette();
-  p.setColor(QPalette::PlaceholderText, kPlaceholder);
-  f->setPalette(p);
-  return f;
-}
-
-Button* wideButton(const QRectF& frame, const QString& title, QWidget* parent) {
-  auto* b = new Button(frame, parent);
-  b->setBackgroundImage(UIImage::named(QStringLiteral("Button_customBg_Lengthen.png")));
-  b->setTitle(title);
-  b->setTitleColor(UIColor::white());
-  b->setTitleFont(UIFont::boldSystemFont(18));
-  return b;
-}
 }  // namespace
 
 PhoneRegisterListController::PhoneRegisterListController(QObject* parent) : ViewController(parent) {}
@@ -83,47 +56,16 @@ void PhoneRegisterListController::viewDidLoad() {
 
 void PhoneRegisterListController::buildFirstStep() {
   resultArray = {QStringLiteral("请输入手机号"), QStringLiteral("请设置6-12位密码"), QStringLiteral("再次确认密码")};
-  table = new View(QRectF(40, 25, 360, 135), firstStepBodayView);
-  table->setObjectName(QStringLiteral("table"));
-  table->setBackgroundColor(UIColor::white());
-  table->setBorder(1, kBorderGrey);
-  table->setCornerRadius(5);
-  for (int r = 0; r < 3; ++r) {
-    TextField* f = makeField(QRectF(10, r * 45, 350, 45), resultArray[r], table);
-    View::setTagOf(f, 33 + r);
-    f->setObjectName(QStringLiteral("field%1").arg(33 + r));
-    f->setSecureTextEntry(r > 0);
+  table = RegisterForm::makeFieldTable(QRectF(40, 25, 360, 135), resultArray, firstStepBodayView, [this](TextField* f) {
     f->setShouldReturn([this](TextField* t) { return textFieldShouldReturn(t); });
     f->installEventFilter(this);
-    if (r > 0) {
-      auto* line = new View(QRectF(0, r * 45, 360, 1), table);
-      line->setBackgroundColor(kBorderGrey);
-    }
-  }
-  registerBtn = wideButton(QRectF(40, 285, 360, 50), QStringLiteral("下一步：验证手机"), firstStepBodayView);
+  });
+  registerBtn = RegisterForm::wideButton(QRectF(40, 285, 360, 50), QStringLiteral("下一步：验证手机"), firstStepBodayView);
   registerBtn->setObjectName(QStringLiteral("registerBtn"));
   registerBtn->addTarget(this, [this](Button*) { registerAction(); });
-  const qreal below = 285 + 50;
-  auto* login = new Button(QRectF(370, below, 30, 50), firstStepBodayView);
-  login->setObjectName(QStringLiteral("loginLink"));
-  login->setTitle(QStringLiteral("登录"));
-  login->setTitleColor(kTeal);
-  login->setTitleFont(UIFont::boldSystemFont(14));
-  login->setContentHorizontalAlignment(Qt::AlignRight);
-  login->addTarget(this, [this](Button*) { loginInAction(); });
-  auto* caption = new Label(QRectF(295, below - 1, 70, 50), firstStepBodayView);
-  caption->setText(QStringLiteral("已有账号,"));
-  caption->setTextAlignment(Qt::AlignRight);
-  caption->setFont(UIFont::boldSystemFont(14));
-  caption->setTextColor(kCaptionGrey);
-  caption->setBackgroundColor(UIColor::clear());
+  RegisterForm::addLoginLink(285 + 50, firstStepBodayView, this, [this] { loginInAction(); });
 
-  displayCheckboxTitle = new CheckBox(QStringLiteral("显示密码"), firstStepBodayView);
-  displayCheckboxTitle->setObjectName(QStringLiteral("displayCheckboxTitle"));
-  displayCheckboxTitle->setTitleColor(kTeal);
-  displayCheckboxTitle->setTitleFont(UIFont::boldSystemFont(14));
-  displayCheckboxTitle->setBoxBorder(0.5, kBorderGrey);
-  displayCheckboxTitle->setCheckColor(kTeal);
+  displayCheckboxTitle = RegisterForm::makeShowPasswordBox(firstStepBodayView);
   displayCheckboxTitle->setBoxFill(UIColor::white(), UIColor::white());
   displayCheckboxTitle->setBoxCornerRadius(0);
   const QSize s = displayCheckboxTitle->sizeThatFits();
@@ -142,7 +84,7 @@ void PhoneRegisterListController::buildSecondStep() {
   box->setBackgroundColor(UIColor::white());
   box->setBorder(1, kBorderGrey);
   box->setCornerRadius(5);
-  checkCodeField = makeField(QRectF(50, 125, 220, 45), QStringLiteral("6位验证码"), secondStepBodayView);
+  checkCodeField = RegisterForm::makeField(QRectF(50, 125, 220, 45), QStringLiteral("6位验证码"), secondStepBodayView);
   checkCodeField->setObjectName(QStringLiteral("checkCodeField"));
   View::setTagOf(checkCodeField, 43);
   checkCodeField->setShouldReturn([this](TextField* t) { return textFieldShouldReturn(t); });
@@ -155,7 +97,7 @@ void PhoneRegisterListController::buildSecondStep() {
   timeButton->setBorder(1, kTeal);
   timeButton->setCornerRadius(5);
   timeButton->addTarget(this, [this](Button*) { resendVerifyCode(); });
-  nextRegisterBtn = wideButton(QRectF(40, 195, 360, 50), QStringLiteral("下一步：校验验证码"), secondStepBodayView);
+  nextRegisterBtn = RegisterForm::wideButton(QRectF(40, 195, 360, 50), QStringLiteral("下一步：校验验证码"), secondStepBodayView);
   nextRegisterBtn->setObjectName(QStringLiteral("nextRegisterBtn"));
   nextRegisterBtn->addTarget(this, [this](Button*) { nextRegisterAction(); });
 }
@@ -169,7 +111,7 @@ void PhoneRegisterListController::viewWillDisappear(bool) {
 }
 
 TextField* PhoneRegisterListController::field(int tag) const {
-  return qobject_cast<TextField*>(View::viewWithTag(const_cast<PhoneRegisterListController*>(this)->view(), tag));
+  return RegisterForm::fieldWithTag(const_cast<PhoneRegisterListController*>(this)->view(), tag);
 }
 
 // --- what the host shows ---------------------------------------------------------------------------
@@ -204,10 +146,7 @@ void PhoneRegisterListController::showPhoneRegisterStep(quint64 step) {
 
 void PhoneRegisterListController::showText(const QString& text, QWidget* over, double seconds) {
   QWidget* target = over ? over : view();
-  ProgressHUD* hud = ProgressHUD::showHUDAddedTo(target, false);
-  hud->setMode(ProgressHUD::Mode::Text);
-  hud->setLabelText(text);
-  hud->hide(true, seconds);
+  ProgressHUD* hud = RegisterForm::showText(target, text, seconds);
   if (target == view()) lastOverlay_ = hud;
 }
 
@@ -369,17 +308,9 @@ void PhoneRegisterListController::tapAnywhereToDismissKeyboard() {
 
 bool PhoneRegisterListController::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
-    // Editing ends when the field gives up the focus within the window; the
-    // checks run once the focus has settled.
-    const auto reason = static_cast<QFocusEvent*>(event)->reason();
-    auto* f = qobject_cast<TextField*>(watched);
-    if (f && View::tagOf(f) >= 33 && View::tagOf(f) <= 35 && reason != Qt::ActiveWindowFocusReason &&
-        reason != Qt::PopupFocusReason) {
-      QPointer<TextField> field(f);
-      QTimer::singleShot(0, this, [this, field] {
-        if (field) textFieldDidEndEditing(field);
-      });
-    }
+    RegisterForm::deferEndEditing(
+        watched, event, this, [](TextField* f) { return View::tagOf(f) >= 33 && View::tagOf(f) <= 35; },
+        [this](TextField* f) { textFieldDidEndEditing(f); });
   } else if (event->type() == QEvent::MouseButtonPress && watched == view()) {
     tapAnywhereToDismissKeyboard();
   }
@@ -423,13 +354,8 @@ void PhoneRegisterListController::requestDidReceiveResponse(const XmlRpcRequest&
       if (delegate) delegate->phoneRegistering();
     }
   } else if (method == ApiQivRegisterHelper::methodName()) {
-    ApiQivRegisterHelper answer(QStringLiteral("response"));
-    answer.setResponse(response);
-    const int decoded = response.isFault() ? 2 : answer.checkHttpResponse();
-    const QVariantMap result = answer.resultMap();
-    if (decoded != 2 && answer.retcode() == 0 && answer.retvalue() == 1 &&
-        result.contains(QStringLiteral("login_token"))) {
-      QivConfigUtil::setToken(result.value(QStringLiteral("login_token")).toString());
+    QString message;
+    if (RegisterForm::storeRegisteredToken(response, &message)) {
       showText(QStringLiteral("注册成功"), secondStepBodayView);
       // The own account, kept by the hub and in the user defaults alike.
       QivConfigUtil::saveLoginType(0);
@@ -437,7 +363,7 @@ void PhoneRegisterListController::requestDidReceiveResponse(const XmlRpcRequest&
       Analytics::event(QStringLiteral("register_success"), QStringLiteral("mobile"));
     } else {
       if (delegate) delegate->phoneProcessSecondStep();
-      showText(result.value(QStringLiteral("message")).toString(), secondStepBodayView);
+      showText(message, secondStepBodayView);
     }
   }
   if (lastOverlay_) static_cast<ProgressHUD*>(lastOverlay_.data())->hide(false);
@@ -456,8 +382,8 @@ void PhoneRegisterListController::requestDidFailWithError(const XmlRpcRequest& r
   } else if (method == ApiQivIsValidPassportHelper::methodName() || method == ApiQivRegisterHelper::methodName()) {
     if (delegate) delegate->phoneProcessSecondStep();
   }
-  if (error.isNoNetwork()) showText(QStringLiteral("暂无网络，请设置网络后重试"), answerView(), 1.0);
-  else if (error.isTimedOut()) showText(QStringLiteral("连接超时，请重试"), answerView(), 1.0);
+  const QString failure = RegisterForm::networkFailureText(error);
+  if (!failure.isEmpty()) showText(failure, answerView(), 1.0);
   ApiBaseHelper::reportRequestFailure(error);
   if (lastOverlay_) static_cast<ProgressHUD*>(lastOverlay_.data())->hide(false);
 }
