@@ -10,6 +10,7 @@
 #include "views/StoshelIndicator.h"
 #include "views/VKPushedView.h"
 #include "web/WebPageContract.h"
+#include "web/WebPagePane.h"
 #include "web/WebPageShare.h"
 
 EasyWebViewController::EasyWebViewController(const QString& url, const QString& title, const QRect& frame,
@@ -22,19 +23,11 @@ EasyWebViewController::EasyWebViewController(const QString& url, const QString& 
 void EasyWebViewController::loadView() {
   auto* box = new VKPushedView(QRectF(viewFrame), title());
   box->setObjectName(QStringLiteral("easyWebPage"));
-  myWebView = new WebView(QRectF(0, 50, viewFrame.width(), viewFrame.height() - 50), box);
-  myWebView->setObjectName(QStringLiteral("myWebView"));
-  myWebView->setOpaque(true);
-  myWebView->setScalesPageToFit(true);
+  myWebView = WebPagePane::makeWebView(QRectF(0, 50, viewFrame.width(), viewFrame.height() - 50), box);
   QPointer<EasyWebViewController> self(this);
   myWebView->shouldStartLoad = [self](const QUrl& url) { return self ? self->shouldStartLoad(url) : true; };
   myWebView->didStartLoad = [self] {
-    if (!self || !self->myWebView) return;
-    ProgressHUD* hud = ProgressHUD::HUDForView(self->myWebView);
-    if (!hud) hud = ProgressHUD::showHUDAddedTo(self->myWebView, true);
-    hud->setMode(ProgressHUD::Mode::CustomView);
-    hud->setCustomView(new StoshelIndicator());
-    hud->setBoxColor(QColor(0, 0, 0, 0));
+    if (self && self->myWebView) WebPagePane::showLoading(self->myWebView);
   };
   myWebView->didFinishLoad = [self] {
     if (!self || !self->myWebView) return;
@@ -53,20 +46,14 @@ void EasyWebViewController::loadView() {
     } else if (self->errorPage)
       self->errorPage->showErrorPageWithType(ErrorPageView::LoadError);
   };
-  backBtn = new Button(QRectF(0, 0, 50, 50), box->titleStrip());
-  backBtn->setObjectName(QStringLiteral("backBtn"));
-  backBtn->setImage(UIImage::named(QStringLiteral("moreStories_ques_back")));
+  backBtn = WebPagePane::makeBackButton(box->titleStrip());
   backBtn->hide();
   backBtn->addTarget(this, [self](Button*) {
     if (self && self->myWebView && self->myWebView->canGoBack()) self->myWebView->goBack();
   });
-  reloadBtn = new Button(QRectF(viewFrame.width() - 50, 0, 50, 50), box->titleStrip());
-  reloadBtn->setObjectName(QStringLiteral("reloadBtn"));
-  reloadBtn->setImage(UIImage::named(QStringLiteral("moreStories_ques_reload")));
+  reloadBtn = WebPagePane::makeReloadButton(viewFrame.width() - 50, box->titleStrip());
   reloadBtn->addTarget(this, [self](Button*) {
-    if (!self || !self->myWebView) return;
-    ProgressHUD::hideHUDForView(self->myWebView, false);
-    self->myWebView->reload();
+    if (self && self->myWebView) WebPagePane::reload(self->myWebView);
   });
   errorPage = new ErrorPageView(QRectF(0, 0, myWebView->width(), myWebView->height()), UIColor::white());
   errorPage->setDelegate(this);

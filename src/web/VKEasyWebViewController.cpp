@@ -12,6 +12,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/WebViewJavascriptBridge.h"
 #include "views/StoshelIndicator.h"
+#include "web/WebPagePane.h"
 #include "web/WebScriptBridge.h"
 
 VKEasyWebViewController::VKEasyWebViewController(const QString& url, const QString& title, QObject* parent)
@@ -40,25 +41,13 @@ void VKEasyWebViewController::loadView() {
   titleLabel->setTextAlignment(Qt::AlignHCenter);
   titleLabel->setFont(UIFont::boldSystemFont(20));
   titleLabel->setText(myTitle);
-  backBtn = new Button(QRectF(0, 0, 50, 50), strip);
-  backBtn->setObjectName(QStringLiteral("backBtn"));
-  backBtn->setImage(UIImage::named(QStringLiteral("moreStories_ques_back")));
-  reloadBtn = new Button(QRectF(820 - 50, 0, 50, 50), strip);
-  reloadBtn->setObjectName(QStringLiteral("reloadBtn"));
-  reloadBtn->setImage(UIImage::named(QStringLiteral("moreStories_ques_reload")));
+  backBtn = WebPagePane::makeBackButton(strip);
+  reloadBtn = WebPagePane::makeReloadButton(820 - 50, strip);
 
-  myWebView = new WebView(QRectF(0, 50, 820, 624 - 50), v);
-  myWebView->setObjectName(QStringLiteral("myWebView"));
-  myWebView->setOpaque(true);
-  myWebView->setScalesPageToFit(true);
+  myWebView = WebPagePane::makeWebView(QRectF(0, 50, 820, 624 - 50), v);
   QPointer<VKEasyWebViewController> self(this);
   myWebView->didStartLoad = [self] {
-    if (!self || !self->myWebView) return;
-    ProgressHUD* hud = ProgressHUD::HUDForView(self->myWebView);
-    if (!hud) hud = ProgressHUD::showHUDAddedTo(self->myWebView, true);
-    hud->setMode(ProgressHUD::Mode::CustomView);
-    hud->setCustomView(new StoshelIndicator());
-    hud->setBoxColor(QColor(0, 0, 0, 0));
+    if (self && self->myWebView) WebPagePane::showLoading(self->myWebView);
   };
   myWebView->didFinishLoad = [self] {
     if (!self || !self->myWebView) return;
@@ -79,9 +68,7 @@ void VKEasyWebViewController::loadView() {
     if (self) self->backAction();
   });
   reloadBtn->addTarget(this, [self](Button*) {
-    if (!self || !self->myWebView) return;
-    ProgressHUD::hideHUDForView(self->myWebView, false);
-    self->myWebView->reload();
+    if (self && self->myWebView) WebPagePane::reload(self->myWebView);
   });
   setView(v);
 
