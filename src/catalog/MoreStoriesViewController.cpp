@@ -24,6 +24,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "store/QivConfigUtil.h"
+#include "views/PaneStack.h"
 
 namespace {
 
@@ -196,18 +197,7 @@ void MoreStoriesViewController::loadView() {
   View::addSubviewTo(v, myScrollView);
 
   // The pane stack lies behind the content until a pane is pushed.
-  pssListVC = new ViewController(this);
-  auto* rootView = new View(frame);
-  rootView->setBackgroundColor(UIColor::clear());
-  pssListVC->setView(rootView);
-  psstackedVC = new StackedViewController(pssListVC, this);
-  psstackedVC->setFrame(frame.toRect());
-  psstackedVC->setLeftInset(124);
-  psstackedVC->setLargeLeftInset(204);
-  psstackedVC->setDelegate(this);
-  addChildViewController(psstackedVC);
-  View::addSubviewTo(v, psstackedVC->view());
-  psstackedVC->view()->lower();
+  psstackedVC = PaneStack::install(this, this, v, frame, &pssListVC);
   pattern->lower();
   setView(v);
 
@@ -462,22 +452,15 @@ void MoreStoriesViewController::PSSViewController(ViewController* pane) {
 }
 
 void MoreStoriesViewController::stackedViewWillInsertViewController(StackedViewController* stack, ViewController*) {
-  ShadowView::dimBeforeInsert(stack, kShadowTagBase, this, QSize(1024, 624));
-  if (stack && stack->isViewLoaded()) stack->view()->raise();
+  PaneStack::willInsert(stack, kShadowTagBase, this);
 }
 
 void MoreStoriesViewController::stackedViewWillRemoveViewController(StackedViewController* stack, ViewController*) {
-  ShadowView::undimBeforeRemove(stack, kShadowTagBase, true);
+  PaneStack::willRemove(stack, kShadowTagBase);
 }
 
 void MoreStoriesViewController::stackedViewDidRemoveViewController(StackedViewController* stack, ViewController*) {
-  if (stack && stack->viewControllers().isEmpty() && stack->isViewLoaded()) {
-    stack->view()->lower();
-    // The background picture stays the lowest.
-    if (QWidget* pattern = view()->findChild<QWidget*>(QStringLiteral("moreStoriesBackground"),
-                                                        Qt::FindDirectChildrenOnly))
-      pattern->lower();
-  }
+  PaneStack::didRemove(stack, view(), QStringLiteral("moreStoriesBackground"));
 }
 
 TapGestureRecognizer* MoreStoriesViewController::getRecognizer() {

@@ -9,6 +9,7 @@
 #include "platform/ui/UIImage.h"
 #include "store/QivConfigUtil.h"
 #include "study/ChildrenBookViewController.h"
+#include "views/PaneStack.h"
 #include "views/ShadowView.h"
 #include "web/SquareCollectionCell.h"
 #include "web/TopAtvViewController.h"
@@ -62,18 +63,7 @@ void SquareViewController::loadView() {
   myCollectionView->setDataSource(this);
   myCollectionView->setGridDelegate(this);
 
-  pssListVC = new ViewController(this);
-  auto* rootView = new View(frame);
-  rootView->setBackgroundColor(UIColor::clear());
-  pssListVC->setView(rootView);
-  psstackedVC = new StackedViewController(pssListVC, this);
-  psstackedVC->setFrame(frame.toRect());
-  psstackedVC->setLeftInset(124);
-  psstackedVC->setLargeLeftInset(204);
-  psstackedVC->setDelegate(this);
-  addChildViewController(psstackedVC);
-  View::addSubviewTo(v, psstackedVC->view());
-  psstackedVC->view()->lower();
+  psstackedVC = PaneStack::install(this, this, v, frame, &pssListVC);
   pattern->lower();
   setView(v);
 
@@ -119,20 +109,15 @@ void SquareViewController::openTile(qint64 index) {
 }
 
 void SquareViewController::stackedViewWillInsertViewController(StackedViewController* stack, ViewController*) {
-  ShadowView::dimBeforeInsert(stack, kShadowTagBase, this, QSize(1024, 624));
-  if (stack && stack->isViewLoaded()) stack->view()->raise();
+  PaneStack::willInsert(stack, kShadowTagBase, this);
 }
 
 void SquareViewController::stackedViewWillRemoveViewController(StackedViewController* stack, ViewController*) {
-  ShadowView::undimBeforeRemove(stack, kShadowTagBase, true);
+  PaneStack::willRemove(stack, kShadowTagBase);
 }
 
 void SquareViewController::stackedViewDidRemoveViewController(StackedViewController* stack, ViewController*) {
-  if (stack && stack->viewControllers().isEmpty() && stack->isViewLoaded()) {
-    stack->view()->lower();
-    if (QWidget* pattern = view()->findChild<QWidget*>(QStringLiteral("squareBackground"), Qt::FindDirectChildrenOnly))
-      pattern->lower();
-  }
+  PaneStack::didRemove(stack, view(), QStringLiteral("squareBackground"));
 }
 
 TapGestureRecognizer* SquareViewController::getRecognizer() {
