@@ -7,6 +7,7 @@
 #include "api/QivStatClick.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
+#include "catalog/CatalogFailure.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
@@ -126,21 +127,8 @@ void MoreSceneViewController::requestDidReceiveResponse(const XmlRpcRequest& req
 void MoreSceneViewController::requestDidFailWithError(const XmlRpcRequest&, const NetworkError& error) {
   if (!isViewLoaded()) return;
   ProgressHUD::hideHUDForView(view(), true);
-  const QString codeEvent = QStringLiteral("http_request_code");
-  std::optional<qint64> page;
-  if (error.isHttp()) {
-    Analytics::event(codeEvent, QString::number(error.code()));
-  } else if (error.isNoNetwork()) {
-    page = ErrorPageView::NoNetwork;
-    Analytics::event(codeEvent, QStringLiteral("no_network"));
-  } else if (error.isTimedOut()) {
-    page = ErrorPageView::LoadError;
-    Analytics::event(codeEvent, QStringLiteral("request_time_out"));
-  } else if (error.isConnection()) {
-    page = ErrorPageView::NetError;
-    Analytics::event(codeEvent, QStringLiteral("net_error"));
-  }
-  Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
+  // The scene page shows the error page whatever it shows already.
+  const std::optional<qint64> page = CatalogFailure::report(error, true);
   if (page && errorPage) errorPage->showErrorPageWithType(*page);
 }
 
