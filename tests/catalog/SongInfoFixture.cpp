@@ -18,43 +18,6 @@
 #include "player/SongViewController.h"
 #include "store/WLDBManager.h"
 
-void SongInfoTest::SetUp() {
-  WLDBManager::resetShareInstance();
-  Analytics::reset();
-  ImageLoader::resetShared();
-  Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
-  MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
-  AppDelegate::resetShared();
-  ASSERT_TRUE(server.start());
-  AppDelegate::shared()->selectedAPIURL = server.apiUrl();
-  UserDefaults::standard().setString(QStringLiteral("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"),
-                                     QStringLiteral("qiv_device_id"));
-  HttpClient::setReachableOverride(true);
-  engine = new SongViewController();
-  AppDelegate::shared()->songVC = engine;
-  engine->view();
-  window = new Window();
-  root = new ViewController();
-  window->setRootViewController(root);
-  window->show();
-}
-
-void SongInfoTest::TearDown() {
-  delete window;
-  window = nullptr;
-  delete engine;
-  engine = nullptr;
-  AppDelegate::resetShared();
-  HttpClient::managerForCurrentThread()->clearConnectionCache();
-  HttpClient::setReachableOverride(std::nullopt);
-  server.stop();
-  MoviePlayer::setFactory({});
-  Reachability::setStatusOverride(std::nullopt);
-  Dispatch::waitForGlobal();
-  WLDBManager::resetShareInstance();
-  Analytics::reset();
-}
-
 void SongInfoTest::setNetwork(Reachability::Status status) {
   Reachability::setStatusOverride(status);
   HttpClient::setReachableOverride(status != Reachability::Status::NotReachable);

@@ -3,24 +3,15 @@
 #include <QPair>
 #include <QString>
 
-#include "SandboxServer.h"
-#include "TestHome.h"
+#include "StandInAppTest.h"
 #include "catalog/SongInfoViewController.h"
 #include "model/Song.h"
 #include "platform/Reachability.h"
 
-class SongViewController;
-class ViewController;
-class Window;
-
-// A fresh home, database and hub with a playback engine (scripted player),
-// the stand-in server on loopback and a window whose root controller
-// presents the popups. Wi-Fi unless a test says otherwise.
-class SongInfoTest : public HomeTest {
+// The detail popup over the stand-in app; the root controller presents the
+// popups. Wi-Fi unless a test says otherwise.
+class SongInfoTest : public StandInAppTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   void setNetwork(Reachability::Status status);
   // Presents the popup over the root controller, without animation.
   SongInfoViewController* present(SongInfoViewController* popup);
@@ -36,10 +27,6 @@ class SongInfoTest : public HomeTest {
   static QStringList overlayTexts(QWidget* view);
   static SongPtr book(qint64 id, int chapters);
 
-  SandboxServer server;
-  SongViewController* engine = nullptr;
-  Window* window = nullptr;
-  ViewController* root = nullptr;
 };
 
 // A list that plays what the popup hands it.

@@ -2,22 +2,12 @@
 #include <QList>
 #include <QString>
 
-#include "SandboxServer.h"
-#include "TestHome.h"
+#include "StandInAppTest.h"
 #include "model/Song.h"
 
-class SongViewController;
-class ViewController;
-class Window;
-
-// A fresh home, database and hub with a playback engine (scripted player),
-// the stand-in server on loopback and a window whose root controller holds
-// the panes under test.
-class ListsTest : public HomeTest {
+// The lists' screens over the stand-in app, with stored stories at hand.
+class ListsTest : public StandInAppTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // A story record as the store keeps it.
   static SongPtr story(qint64 id, const QString& name, const QString& nameIndex = QString(),
                        const QString& taxonomy = QString());
@@ -27,8 +17,4 @@ class ListsTest : public HomeTest {
   void show(ViewController* vc);
   static void settle(int ms = 300);
 
-  SandboxServer server;
-  SongViewController* engine = nullptr;
-  Window* window = nullptr;
-  ViewController* root = nullptr;
 };
