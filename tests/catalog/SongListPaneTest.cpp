@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "SongInfoFixture.h"
+#include "UserInput.h"
 #include "app/AppDelegate.h"
 #include "catalog/SongInfoViewController.h"
 #include "catalog/SongListViewController.h"
@@ -417,4 +418,35 @@ TEST_F(SongListTest, AShortListEndsWithoutAVisibleEndRow) {
   ASSERT_TRUE(waitUntil([&] { return listCalls().size() == 2 && !pane->isLoading; }, 15000));
   EXPECT_EQ(listCalls().last().param("page"), "1");
   EXPECT_EQ(pane->requestPage, 2);
+}
+
+// The wheel scrolls the list as a finger does: down to the end row, which
+// asks for the next page once however long the wheel pushes on past the end;
+// the wheel at the top refreshes nothing.
+TEST_F(SongListTest, TheWheelScrollsToTheEndAndAsksForEachPageOnce) {
+  SongListViewController* pane = show(SongListViewController::initWithListType("update"));
+  ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 20 && !pane->isLoading; }, 15000));
+  TableView* table = pane->songListTable;
+  for (int i = 0; i < 10; ++i) wheelNotches(table, -1);
+  EXPECT_EQ(table->contentOffset(), QPointF(0, 0));
+  EXPECT_EQ(listCalls().size(), 1);
+  // Page 2 answers late: the wheel goes on pushing past the end meanwhile.
+  answerNextWith(records("update", 2), 600);
+  const qreal end = table->contentSize().height() - table->height();
+  for (int i = 0; i < 60; ++i) wheelNotches(table, 1);
+  EXPECT_GE(table->contentOffset().y(), end);
+  ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 40 && !pane->isLoading; }, 15000));
+  EXPECT_EQ(listCalls().size(), 2);
+  // Pixel deltas of a touchpad on to the next end: page 3, once.
+  for (int i = 0; i < 400 && pane->songListArray.size() < 44; ++i) {
+    sendWheel(table->window(), table->mapTo(table->window(), QPointF(400, 300)), QPoint(0, -40), QPoint(0, -30));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 44 && !pane->isLoading; }, 15000));
+  for (int i = 0; i < 30; ++i) wheelNotches(table, 1);
+  QTest::qWait(300);
+  EXPECT_EQ(listCalls().size(), 3);
+  QStringList pages;
+  for (const SandboxCall& c : listCalls()) pages << c.param("page");
+  EXPECT_EQ(pages, QStringList({"1", "2", "3"}));
 }

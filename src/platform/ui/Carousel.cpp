@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
 
@@ -215,3 +216,20 @@ void Carousel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool Carousel::isScrolling() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
+
+void Carousel::wheelEvent(QWheelEvent* e) {
+  e->ignore();
+  const qreal dx = WheelScroll::distance(e).x();
+  if (count_ == 0 || pressed_ || qFuzzyIsNull(dx)) return;
+  wheel_.track(e);
+  e->accept();
+  const int step = wheel_.pageStep(dx, WheelScroll::isNotched(e));
+  if (step == 0) return;
+  // Notches that come while the last move runs go on from where it goes.
+  const qreal from = isScrolling() ? wheelTarget_ : std::round(offset_);
+  qreal target = from + step;
+  if (!wrap_) target = qBound<qreal>(0, target, count_ - 1);
+  else target = wrapped(target);
+  wheelTarget_ = target;
+  animateTo(target);
+}

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "platform/ui/View.h"
+#include "platform/ui/WheelScroll.h"
 
 class Carousel;
 class QVariantAnimation;
@@ -28,7 +29,8 @@ class CarouselDelegate {
 // cover flow (the current item faces the viewer, its neighbours turn towards
 // the centre and stand further back). With wrap-around the last item is
 // followed by the first. A tap on an item tells the delegate; it does not
-// scroll the item to the centre.
+// scroll the item to the centre. A sideways wheel (or Shift with the wheel)
+// moves by one item a notch; an upright wheel goes to the view around.
 class Carousel : public View {
   Q_OBJECT
  public:
@@ -62,6 +64,7 @@ class Carousel : public View {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   struct Placed {
@@ -97,4 +100,6 @@ class Carousel : public View {
   QPointF pressPos_;
   qreal pressOffset_ = 0;
   qreal dragItems_ = 0;
+  WheelScroll wheel_;
+  qreal wheelTarget_ = 0;
 };

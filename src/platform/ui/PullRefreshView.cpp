@@ -37,6 +37,12 @@ PullRefreshView::PullRefreshView(ScrollView* scrollView, Position position)
   if (scrollView) {
     connect(scrollView, &ScrollView::didScroll, this, [this] { scrolled(); });
     connect(scrollView, &ScrollView::didEndDragging, this, [this](bool) { endedDragging(); });
+    // The wheel loads more at the end as a pull-up does; it never refreshes
+    // from the top.
+    if (position == Position::Bottom)
+      connect(scrollView, &ScrollView::wheelPulledPastEdge, this, [this](Qt::Edge edge) {
+        if (edge == Qt::BottomEdge) beginLoading();
+      });
   }
   setState(State::Normal);
   place();

@@ -14,7 +14,8 @@ class ScrollView;
 // up past its end. Pulled beyond the trigger distance and let go, it shows its
 // loading text, keeps itself in sight and runs onTrigger; the owner calls
 // finishLoading() when the data has come. While loading, onTrigger is not
-// run again.
+// run again. A wheel pushed on past the end loads like a pull-up; a wheel at
+// the top does not refresh.
 class PullRefreshView : public View {
   Q_OBJECT
  public:

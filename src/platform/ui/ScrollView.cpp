@@ -5,6 +5,7 @@
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 class Indicator : public View {
@@ -63,6 +64,7 @@ ScrollView::ScrollView(QWidget* parent) : View(parent) {
           if (delegate_) delegate_->scrollViewDidEndDecelerating(this);
         } else if (animating_) {
           animating_ = false;
+          pageTarget_ = -1;
           if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(this);
         }
         break;
@@ -220,6 +222,59 @@ void ScrollView::resizeEvent(QResizeEvent* e) {
   content_->resize(qMax(width(), qCeil(contentSize_.width())), qMax(height(), qCeil(contentSize_.height())));
   if (paging_) setPagingEnabled(true);
   contentOffsetChanged();
+}
+
+void ScrollView::wheelEvent(QWheelEvent* e) {
+  e->ignore();
+  if (!scrollEnabled_ || dragging_) return;
+  const QPointF d = WheelScroll::distance(e);
+  wheel_.track(e);
+  const QRectF range = maxRange();
+  const bool alongX = range.width() > 0.5, alongY = range.height() > 0.5;
+  if (paging_) {
+    if (alongX && wheelPage(d, WheelScroll::isNotched(e))) e->accept();
+    return;
+  }
+  // Each axis moves within its bounds; an axis that does not scroll leaves
+  // its part of the wheel to the view around.
+  QPointF o = offset_;
+  if (alongX && !qFuzzyIsNull(d.x())) o.setX(qBound(range.left(), o.x() + d.x(), range.right()));
+  if (alongY && !qFuzzyIsNull(d.y())) o.setY(qBound(range.top(), o.y() + d.y(), range.bottom()));
+  if (o != offset_) {
+    stopScrolling();
+    applyOffset(o);
+    showIndicators();
+    wheel_.pushed = 0;
+    e->accept();
+    return;
+  }
+  // At an edge: pushing on counts like a pull, once per gesture.
+  if (!alongY && !bounceV_) return;
+  const bool pastBottom = d.y() > 0 && offset_.y() >= range.bottom() - 0.5;
+  const bool pastTop = d.y() < 0 && offset_.y() <= range.top() + 0.5;
+  if (!pastBottom && !pastTop) return;
+  wheel_.pushed += qAbs(d.y());
+  if (!wheel_.pushTold && wheel_.pushed > kWheelPullDistance) {
+    wheel_.pushTold = true;
+    emit wheelPulledPastEdge(pastBottom ? Qt::BottomEdge : Qt::TopEdge);
+  }
+}
+
+bool ScrollView::wheelPage(const QPointF& d, bool notched) {
+  const qreal amount = qFuzzyIsNull(d.x()) ? 0 : d.x();
+  const int step = wheel_.pageStep(amount, notched);
+  if (step == 0) return !qFuzzyIsNull(amount);
+  const qreal w = width();
+  if (w <= 0) return false;
+  // Steps taken while the last turn still runs go on from where it goes.
+  const bool turning = animating_ && pageTarget_ >= 0;
+  const qreal from = turning ? pageTarget_ : qRound(offset_.x() / w) * w;
+  const QRectF range = maxRange();
+  const qreal to = qBound(range.left(), from + step * w, range.right());
+  if (qFuzzyCompare(to + 1, offset_.x() + 1) && !turning) return false;
+  pageTarget_ = to;
+  setContentOffset(QPointF(to, offset_.y()), true);
+  return true;
 }
 
 bool ScrollView::event(QEvent* e) {

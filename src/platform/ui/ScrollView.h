@@ -4,6 +4,7 @@
 #include <QSizeF>
 
 #include "platform/ui/View.h"
+#include "platform/ui/WheelScroll.h"
 
 class ScrollView;
 class QScroller;
@@ -22,6 +23,12 @@ class ScrollViewDelegate {
 // A scroll view with touch-style kinetic scrolling (QScroller driven by the
 // mouse or by touch): content of contentSize moved by contentOffset, bouncing
 // at the edges, optional paging. Subviews go into contentView().
+//
+// The mouse wheel and the touchpad scroll it too, within its bounds (no
+// bounce): upright along y, sideways (or with Shift) along x; paging views
+// turn one page at a time. A wheel that cannot move the view in its direction
+// goes on to the view around it. Pushed on past an edge, the view tells
+// wheelPulledPastEdge once per wheel gesture.
 //
 // Presses on the content are held back briefly (delaysContentTouches, default
 // true) so that a drag scrolls instead of pressing a button; without the delay
@@ -64,16 +71,21 @@ class ScrollView : public View {
   void stopScrolling();
 
   QScroller* scroller() const;
+  static constexpr qreal kWheelPullDistance = 65;
 
  signals:
   void didScroll();
   void willBeginDragging();
   void didEndDragging(bool willDecelerate);
   void didEndDecelerating();
+  // The wheel kept pushing past the top or the bottom edge within one gesture
+  // by more than kWheelPullDistance.
+  void wheelPulledPastEdge(Qt::Edge edge);
 
  protected:
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   // Called after every change of the offset or the size (subclasses lay out rows).
   virtual void contentOffsetChanged() {}
   QRectF maxRange() const;
@@ -83,6 +95,9 @@ class ScrollView : public View {
   void updateScrollerProperties();
   void showIndicators();
   void cancelContentTouch();
+  bool wheelPage(const QPointF& distance, bool notched);
+  WheelScroll wheel_;
+  qreal pageTarget_ = -1;
   QWidget* content_ = nullptr;
   QWidget* indicatorV_ = nullptr;
   QWidget* indicatorH_ = nullptr;
