@@ -10,6 +10,8 @@
 #include <QScroller>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +29,16 @@ int usage() {
                "       screens --all --out DIR [--scale F]\n"
                "       screens NAME --show\n");
   return 2;
+}
+
+// The web engine's flags, as scripts/run sets them: Chromium refuses to start
+// as root with its sandbox on, and the screens draw without a GPU. Flags
+// given in the environment stay; as root the sandbox switch is added to them.
+void setWebEngineFlags() {
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (flags.trimmed().isEmpty()) flags = "--no-sandbox --disable-gpu";
+  else if (geteuid() == 0 && !flags.contains("--no-sandbox")) flags += " --no-sandbox";
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 bool render(const ScreenSpec& screen, const QString& outDir) {
@@ -56,6 +68,7 @@ bool render(const ScreenSpec& screen, const QString& outDir) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  setWebEngineFlags();
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--scale") == 0) qputenv("QT_SCALE_FACTOR", argv[i + 1]);
   QApplication app(argc, argv);

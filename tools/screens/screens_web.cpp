@@ -33,8 +33,6 @@
 namespace {
 
 SandboxServer& server() {
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
   static std::unique_ptr<SandboxServer> s;
   if (!s) {
     s = std::make_unique<SandboxServer>();
