@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/Window.h"
 
 ImageView::ImageView(QWidget* parent) : View(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -125,8 +126,9 @@ QPixmap ImageView::scaledFor(const QPixmap& src, QRectF* target) {
   }
   *target = t;
   if (mode_ == ContentMode::Center || mode_ == ContentMode::Tile) return src;
-  // Keep a copy scaled to the target size at the screen's density.
-  const qreal dpr = devicePixelRatioF();
+  // Keep a copy scaled to the target size at the pixels it takes on the
+  // screen (the screen's density times the window's scale of the layout).
+  const qreal dpr = Window::pixelScaleOf(this);
   const QSize px(qMax(1, qRound(t.width() * dpr)), qMax(1, qRound(t.height() * dpr)));
   if (scaledKey_ == src.cacheKey() && scaledSize_ == px) return scaled_;
   if (src.size() == px) {

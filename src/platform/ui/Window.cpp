@@ -1,6 +1,14 @@
 #include "platform/ui/Window.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,19 +16,72 @@
 
 namespace {
 QPointer<Window> g_current;
-}
+// The scale chosen at the app's start; 0 = windows are not scaled.
+qreal g_startScale = 0;
+const QColor kMargin(40, 52, 60);
+
+// The stage shows the whole layout at once and never scrolls itself: what
+// the views of the layout leave of the wheel and of the keys moves nothing.
+class Stage : public QGraphicsView {
+ public:
+  using QGraphicsView::QGraphicsView;
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override {
+    const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
+    QGraphicsView::wheelEvent(e);
+    keep(x, y);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
+    QGraphicsView::keyPressEvent(e);
+    keep(x, y);
+  }
+
+ private:
+  void keep(int x, int y) {
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+  }
+};
+}  // namespace
 
 Window::Window(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, QColor(40, 52, 60));
+  pal.setColor(QPalette::Window, kMargin);
   setPalette(pal);
-  root_ = new QWidget(this);
+  g_current = this;
+  if (g_startScale <= 0) {
+    root_ = new QWidget(this);
+    root_->setObjectName("rootView");
+    root_->setGeometry(0, 0, kWidth, kHeight);
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    return;
+  }
+  // The root area lives on a stage (a graphics view) that draws it scaled.
+  auto* scene = new QGraphicsScene(0, 0, kWidth, kHeight, this);
+  stage_ = new Stage(scene, this);
+  stage_->setObjectName("stage");
+  stage_->setFrameShape(QFrame::NoFrame);
+  stage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  stage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  stage_->setAlignment(Qt::AlignCenter);
+  stage_->setBackgroundBrush(kMargin);
+  stage_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  root_ = new QWidget();
   root_->setObjectName("rootView");
   root_->setGeometry(0, 0, kWidth, kHeight);
-  resize(kWidth, kHeight);
-  setMinimumSize(kWidth, kHeight);
-  g_current = this;
+  scene->addWidget(root_);
+  // First size: the start scale, smaller when the screen's free area is.
+  qreal scale = g_startScale;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize free = screen->availableGeometry().size();
+    if (!free.isEmpty()) scale = qMin(scale, qMin(qreal(free.width()) / kWidth, qreal(free.height()) / kHeight));
+  }
+  resize(qRound(kWidth * scale), qRound(kHeight * scale));
+  setMinimumSize(kWidth / 8, kHeight / 8);
 }
 
 Window::~Window() = default;
@@ -67,8 +128,24 @@ QWidget* Window::hostFor(QWidget* anyView) {
 
 void Window::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  root_->move((width() - kWidth) / 2, (height() - kHeight) / 2);
+  if (!stage_) {
+    root_->move((width() - kWidth) / 2, (height() - kHeight) / 2);
+    return;
+  }
+  stage_->setGeometry(rect());
+  scale_ = qMax(0.05, qMin(qreal(width()) / kWidth, qreal(height()) / kHeight));
+  stage_->setTransform(QTransform::fromScale(scale_, scale_));
+  stage_->centerOn(kWidth / 2.0, kHeight / 2.0);
 }
+
+qreal Window::pixelScaleOf(const QWidget* view) {
+  const qreal ratio = view ? view->devicePixelRatioF() : 1.0;
+  Window* w = g_current;
+  if (!w || !w->stage_ || !view) return ratio;
+  return w->root_->isAncestorOf(view) || view == w->root_ ? ratio * w->scale_ : ratio;
+}
+
+void Window::setStartScale(qreal scale) { g_startScale = scale > 0 ? qBound(0.25, scale, 4.0) : 0; }
 
 void Window::applyScaleFactor(int argc, char** argv) {
   double scale = 0;
@@ -77,8 +154,7 @@ void Window::applyScaleFactor(int argc, char** argv) {
   if (scale <= 0) {
     if (const char* env = std::getenv("WENLO_SCALE")) scale = std::atof(env);
   }
-  if (scale >= 1.0 && scale <= 4.0 && !std::getenv("QT_SCALE_FACTOR"))
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+  setStartScale(scale >= 0.25 && scale <= 4.0 ? scale : 1.0);
 }
 
 ViewController* Window::rootViewController() const { return rootVC_; }

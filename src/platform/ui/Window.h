@@ -5,10 +5,15 @@
 class ViewController;
 
 // The app's window: a 1024 x 768 point root area in which every screen is laid
-// out by frames. The whole layout scales by one factor chosen at start
-// (applyScaleFactor: "--scale F" or WENLO_SCALE, else 1); when the window is
-// larger than the scaled root it stays centred with its aspect ratio, the
-// margins filled with the window colour.
+// out by frames.
+//
+// A window made after the app's start chose a scale (applyScaleFactor) shows
+// the root area on a stage that scales it as a whole to fit the window as the
+// window is resized, keeping its aspect ratio: the root stays centred, the
+// margins filled with the window colour. Presses, the wheel and keys reach the
+// views in points; text and drawings are drawn at the window's pixels. Its
+// first size is the start scale times 1024 x 768, smaller when the screen is.
+// Other windows (tests, tools) hold the root area as it is, centred.
 class Window : public QWidget {
   Q_OBJECT
  public:
@@ -31,14 +36,23 @@ class Window : public QWidget {
   // root area of its Window, or the top-level widget it lies in.
   static QWidget* hostFor(QWidget* anyView);
 
-  // Call before the QApplication is made: sets the scale of the whole layout
-  // from "--scale F" in argv or the environment variable WENLO_SCALE (1 to 4).
+  // The app's start: the start scale of the whole layout from "--scale F" in
+  // argv or the environment variable WENLO_SCALE (0.25 to 4, else 1). Windows
+  // made afterwards scale their layout to fit.
   static void applyScaleFactor(int argc, char** argv);
+  // The same with a scale; 0 makes windows made afterwards unscaled again.
+  static void setStartScale(qreal scale);
+  // Window pixels per point of the layout (1 for an unscaled window).
+  qreal layoutScale() const { return scale_; }
+  // Pixels per point at which a view of the layout is drawn on the screen.
+  static qreal pixelScaleOf(const QWidget* view);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   QWidget* root_ = nullptr;
+  class QGraphicsView* stage_ = nullptr;
+  qreal scale_ = 1.0;
   QPointer<ViewController> rootVC_;
 };

@@ -1,0 +1,131 @@
+// The app's window scales its 1024 x 768 layout to fit as it is resized:
+// aspect ratio kept, the layout centred, nothing of it cut off, presses
+// landing where a view is drawn, pictures drawn at the window's pixels.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+
+#include "TestHome.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// A coloured view that notes where presses reach it.
+class Probe : public View {
+ public:
+  Probe(const QRectF& frame, const QColor& colour, QWidget* parent) : View(frame, parent) {
+    setBackgroundColor(colour);
+  }
+  QList<QPoint> presses;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { presses << e->position().toPoint(); }
+};
+
+class ScaledWindowTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    // As the app's start does it.
+    Window::setStartScale(1.0);
+    window = new Window();
+    Window::setStartScale(0);
+  }
+  void TearDown() override { delete window; }
+  // Resizes the window to a size in pixels and waits until it has it.
+  void resizeTo(const QSize& pixels) {
+    window->resize(pixels);
+    ASSERT_TRUE(waitUntil([&] { return window->size() == pixels; }));
+    QCoreApplication::processEvents();
+  }
+  // Where a point of the layout lies in the window's pixels.
+  QPointF pixelOf(const QPointF& point) const {
+    const qreal s = window->layoutScale();
+    const QPointF origin((window->width() - Window::kWidth * s) / 2, (window->height() - Window::kHeight * s) / 2);
+    return origin + point * s;
+  }
+  Window* window = nullptr;
+};
+
+}  // namespace
+
+// Laptop screens, a tall window, a wide one and a large one: the layout keeps
+// its shape, fits whole (the head's corner and the play panel's corner both
+// show) and is centred; presses reach views at their own points.
+TEST_F(ScaledWindowTest, TheLayoutFitsEveryWindowSizeAndPressesFollowTheScale) {
+  auto* head = new Probe(QRectF(0, 0, 120, 60), Qt::blue, window->rootView());
+  auto* panel = new Probe(QRectF(824, 668, 200, 100), Qt::red, window->rootView());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  struct Case {
+    QSize pixels;
+    qreal scale;
+  };
+  const Case cases[] = {
+      {{1024, 600}, 600.0 / 768}, {{1366, 700}, 700.0 / 768}, {{1024, 768}, 1.0},
+      {{800, 1000}, 800.0 / 1024}, {{1600, 768}, 1.0},         {{2048, 1536}, 2.0},
+  };
+  for (const Case& c : cases) {
+    resizeTo(c.pixels);
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.pixels.width()).arg(c.pixels.height()).toStdString());
+    EXPECT_NEAR(window->layoutScale(), c.scale, 1e-3);
+    const QImage shot = window->grab().toImage();
+    ASSERT_EQ(shot.size(), c.pixels);
+    // The corners of the layout show in full, the margins outside are the window's.
+    const QPointF topLeft = pixelOf(QPointF(2, 2)), bottomRight = pixelOf(QPointF(1022, 766));
+    EXPECT_EQ(QColor(shot.pixel(topLeft.toPoint())), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shot.pixel(bottomRight.toPoint())), QColor(Qt::red));
+    EXPECT_GE(bottomRight.x(), 0);
+    EXPECT_LT(bottomRight.x(), c.pixels.width());
+    EXPECT_LT(bottomRight.y(), c.pixels.height());
+    // Margins left and right or above and below are the same size.
+    const QPointF origin = pixelOf(QPointF(0, 0));
+    const QPointF end = pixelOf(QPointF(Window::kWidth, Window::kHeight));
+    EXPECT_NEAR(origin.x(), c.pixels.width() - end.x(), 1.0);
+    EXPECT_NEAR(origin.y(), c.pixels.height() - end.y(), 1.0);
+    if (origin.x() >= 2) {
+      EXPECT_NE(QColor(shot.pixel(QPoint(int(origin.x()) - 2, c.pixels.height() / 2))), QColor(Qt::red));
+    }
+    // A press at the panel's corner pixel reaches the panel near its own corner.
+    panel->presses.clear();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, pixelOf(QPointF(1014, 758)).toPoint());
+    ASSERT_EQ(panel->presses.size(), 1);
+    EXPECT_NEAR(panel->presses.first().x(), 190, 2);
+    EXPECT_NEAR(panel->presses.first().y(), 90, 2);
+  }
+  EXPECT_TRUE(head->presses.isEmpty());
+}
+
+// At a fractional scale a picture is drawn from the picture itself at the
+// window's pixels, not from a copy made at one pixel per point and stretched.
+TEST_F(ScaledWindowTest, PicturesAreDrawnAtTheWindowsPixels) {
+  // Fine stripes: one pixel wide at the picture's two pixels per point.
+  QImage stripes(400, 400, QImage::Format_RGB32);
+  for (int x = 0; x < 400; ++x)
+    for (int y = 0; y < 400; ++y) stripes.setPixel(x, y, (x / 3) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  QPixmap picture = QPixmap::fromImage(stripes);
+  picture.setDevicePixelRatio(2);
+  auto* view = new ImageView(QRectF(100, 100, 200, 200), window->rootView());
+  view->setContentMode(ImageView::ContentMode::ScaleToFill);
+  view->setImage(picture);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  resizeTo(QSize(1536, 1152));
+  ASSERT_NEAR(window->layoutScale(), 1.5, 1e-3);
+  const QImage shot = window->grab().toImage();
+  const QPoint at = pixelOf(QPointF(100, 100)).toPoint();
+  const QImage drawn = shot.copy(QRect(at, QSize(300, 300))).convertToFormat(QImage::Format_RGB32);
+  const QImage expected = stripes.scaled(300, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Mean difference per channel, inside the edges.
+  qint64 diff = 0, n = 0;
+  for (int y = 10; y < 290; y += 3)
+    for (int x = 10; x < 290; ++x) {
+      const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+      diff += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+      n += 3;
+    }
+  EXPECT_LT(double(diff) / n, 12.0);
+}
