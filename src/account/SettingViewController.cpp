@@ -4,6 +4,7 @@
 #include "messages/UserMessageViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -61,6 +62,7 @@ void SettingViewController::loadView() {
   auto* back = new Button(QRectF(12, 10, 39, 39), bar);
   back->setObjectName(QStringLiteral("backButton"));
   back->setImage(UIImage::named(QStringLiteral("setting_back")));
+  EscapeKey::tapsButton(back);
   back->addTarget(this, [this](Button*) { closeBtnClick(); });
   debugArea = new Button(QRectF(956, 0, 70, 59), bar);
   debugArea->setObjectName(QStringLiteral("debugArea"));

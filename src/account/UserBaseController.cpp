@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -47,6 +48,7 @@ void UserBaseController::viewDidLoad() {
   closeBtn = new Button(QRectF(440 - 10 - 46, 10, 46, 44), header);
   closeBtn->setObjectName(QStringLiteral("closeBtn"));
   closeBtn->setImage(UIImage::named(QStringLiteral("navigationBar_btn_close")));
+  EscapeKey::tapsButton(closeBtn);
   closeBtn->addTarget(this, [this](Button*) { dismissView(); });
   closeBtn->raise();
 

@@ -8,6 +8,7 @@
 #include "download/QivSongUtil.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Toast.h"
@@ -96,6 +97,8 @@ void SongInfoViewController::loadView() {
   backdrop->setObjectName(QStringLiteral("songInfoView"));
   backdrop->setBackgroundColor(UIColor::grey(0, 0.5));
   setView(backdrop);
+  // Escape closes the popup as a touch outside its box does.
+  EscapeKey::setAction(backdrop, [this] { touchesBegan(QPoint(0, 0)); });
 }
 
 void SongInfoViewController::viewDidLoad() {

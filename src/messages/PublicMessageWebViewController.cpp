@@ -1,6 +1,7 @@
 #include "messages/PublicMessageWebViewController.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIColor.h"
@@ -52,6 +53,7 @@ void PublicMessageWebViewController::loadView() {
   webView->didFailLoad = [self] {
     if (self && self->webView) ProgressHUD::hideHUDForView(self->webView, true);
   };
+  EscapeKey::tapsButton(backBtn);
   backBtn->addTarget(this, [self](Button*) {
     if (self && self->webView && self->webView->canGoBack()) self->webView->goBack();
   });

@@ -1,4 +1,5 @@
 // The scanner's screen, camera, scan line and recognition.
+#include "platform/ui/EscapeKey.h"
 #include "study/BarCodeViewController.h"
 
 #include "platform/Clock.h"
@@ -76,6 +77,7 @@ void BarCodeViewController::viewDidLoad() {
   backBtn = new Button(QRectF(kScreenW - 89, 20, 54, 54));
   backBtn->setObjectName(QStringLiteral("backBtn"));
   backBtn->setImage(UIImage::named(QStringLiteral("closeScanViewImg")));
+  EscapeKey::tapsButton(backBtn);
   backBtn->addTarget(this, [this](Button*) { backAction(); });
 
   auto* prompt = new Label(QRectF(290, 200, 427, 30));

@@ -11,6 +11,7 @@
 #include "platform/services/ShareClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -115,6 +116,7 @@ void BookDetailViewController::viewDidLoad() {
   backBtn = creatBtnWithImage(QStringLiteral("moreStories_ques_back"), QRectF(10, 2, 45, 45), [self] {
     if (self) self->backAction();
   });
+  EscapeKey::tapsButton(backBtn);
   backBtn->setObjectName(QStringLiteral("backBtn"));
   showView->addSubview(backBtn);
   backBtn->setVisible(false);

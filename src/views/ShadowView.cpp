@@ -1,6 +1,7 @@
 #include "views/ShadowView.h"
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -18,6 +19,10 @@ void ShadowView::addShadowViewTo(QWidget* view) {
     addGestureRecognizer(this, rec);
   }
   View::addSubviewTo(view, this);
+  // Escape closes the pane above as a tap on the dimming does.
+  EscapeKey::setAction(this, [this] {
+    if (singleRecognizer) singleRecognizer->fire();
+  });
   Animator::animate(0.3, [this] { Animator::setAlpha(this, 1); });
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/WebView.h"
@@ -31,6 +32,7 @@ void FullScreenWebViewController::loadView() {
   backBtn->setObjectName(QStringLiteral("backBtn"));
   backBtn->setImage(UIImage::named(QStringLiteral("video_back")));
   QPointer<FullScreenWebViewController> self(this);
+  EscapeKey::tapsButton(backBtn);
   backBtn->addTarget(this, [self](Button*) {
     if (self) self->backAction();
   });

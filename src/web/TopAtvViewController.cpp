@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -57,6 +58,7 @@ void TopAtvViewController::loadView() {
   backBtn->setObjectName(QStringLiteral("backBtn"));
   backBtn->setImage(UIImage::named(QStringLiteral("moreStories_ques_back")));
   backBtn->hide();
+  EscapeKey::tapsButton(backBtn);
   backBtn->addTarget(this, [self](Button*) {
     if (self && self->myWebView && self->myWebView->canGoBack()) self->myWebView->goBack();
   });

@@ -1,6 +1,7 @@
 #include "web/WebPagePane.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/WebView.h"
@@ -33,6 +34,7 @@ Button* makeBackButton(QWidget* strip) {
   auto* b = new Button(QRectF(0, 0, 50, 50), strip);
   b->setObjectName(QStringLiteral("backBtn"));
   b->setImage(UIImage::named(QStringLiteral("moreStories_ques_back")));
+  EscapeKey::tapsButton(b);
   return b;
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 
 #include "CatalogFixture.h"
+#include "UserInput.h"
 #include "app/AppDelegate.h"
 #include "catalog/CategoryController.h"
 #include "catalog/ChangeAgeViewController.h"
@@ -220,4 +222,64 @@ TEST_F(CatalogTest, CategoryFailuresFollowTheErrorMatrix) {
   ASSERT_TRUE(waitUntil([&] { return f->errorPage->parentWidget() != nullptr; }, 20000));
   const QObjectList kids = f->categoryView->children();
   EXPECT_LT(kids.indexOf(f->errorPage), kids.indexOf(tiles(f).first()));
+}
+
+// The wheel scrolls the store front down to its end and back; a sideways
+// wheel over the banner carousel turns the carousel, not the page.
+TEST_F(CatalogTest, TheWheelScrollsTheStoreFront) {
+  MoreStoriesViewController* f = storeFront();
+  ScrollView* page = f->myScrollView;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const qreal end = page->contentSize().height() - page->height();
+  ASSERT_GT(end, 0);
+  wheelNotches(page, 2);
+  EXPECT_GT(page->contentOffset().y(), 0);
+  for (int i = 0; i < 40; ++i) wheelNotches(page, 1);
+  EXPECT_EQ(page->contentOffset(), QPointF(0, end));
+  for (int i = 0; i < 40; ++i) wheelNotches(page, -1);
+  EXPECT_EQ(page->contentOffset(), QPointF(0, 0));
+  // Over the carousel, an upright wheel still scrolls the page.
+  QWidget* banner = f->adShowView;
+  ASSERT_NE(banner, nullptr);
+  wheelNotches(banner, 1);
+  EXPECT_GT(page->contentOffset().y(), 0);
+}
+
+// Escape closes what is on top, one thing a press: the detail popup (as a
+// tap outside it), then the story list's pane and the grid's (as a tap on
+// their dimming); with nothing left it does nothing.
+TEST_F(CatalogTest, EscapeClosesThePopupAndThenThePanesOneByOne) {
+  chooseAge(QStringLiteral("全部"), 10);
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_TRUE(waitUntil([&] { return tiles(f).size() == 12; }, 20000));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  StackedViewController* stack = f->psstackedVC;
+  tiles(f)[0]->sendActionsForEvent();
+  auto* grid = qobject_cast<CategoryController*>(stack->topViewController());
+  ASSERT_NE(grid, nullptr);
+  grid->view()->findChild<Button*>("entry_1")->sendActionsForEvent();
+  auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !list->songListArray.isEmpty() && !list->isLoading; }, 15000));
+  list->didSelectRowAtIndexPath(list->songListTable, IndexPath::forRow(0));
+  QPointer<ViewController> popup = list->presentedViewController();
+  ASSERT_NE(popup, nullptr);
+  settle();
+
+  auto escape = [&] {
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    settle();
+  };
+  escape();
+  ASSERT_TRUE(waitUntil([&] { return !list->presentedViewController(); }));
+  EXPECT_EQ(stack->viewControllers().size(), 2);
+  escape();
+  ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().size() == 1; }));
+  EXPECT_EQ(stack->topViewController(), grid);
+  escape();
+  ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().isEmpty(); }));
+  escape();
+  EXPECT_EQ(window->rootViewController(), f);
+  EXPECT_TRUE(f->view()->isVisible());
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UIColor.h"
@@ -141,6 +142,10 @@ void AlertView::show() {
   alerts().removeAll(QPointer<AlertView>());  // alerts closed meanwhile
   alerts().append(this);
   showOver(nullptr, true);
+  // Escape answers the cancel button, when there is one; else it stays.
+  EscapeKey::setAction(this, [this] {
+    if (hasCancel_ && isShown()) dismissWithClickedButtonIndex(0, true);
+  });
   if (field_) field_->setFocus();
 }
 

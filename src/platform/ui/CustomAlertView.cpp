@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 
@@ -80,6 +81,10 @@ void CustomAlertView::show() {
   alerts().removeAll(QPointer<CustomAlertView>());
   alerts().append(this);
   showOver(nullptr, true);
+  // Escape is a tap outside, which the owner answers.
+  EscapeKey::setAction(this, [this] {
+    if (!closed_ && isShown() && onTapOutside) onTapOutside(this);
+  });
 }
 
 void CustomAlertView::close() {

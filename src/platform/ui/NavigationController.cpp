@@ -4,6 +4,7 @@
 
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -28,6 +29,7 @@ NavigationBar::NavigationBar(QWidget* parent) : View(parent), bg_(defaultBarImag
   back_ = new Button(this);
   back_->setImage(UIImage::named("navigation_back"));
   back_->addTarget(this, [this](Button*) { emit backTapped(); });
+  EscapeKey::tapsButton(back_);
   back_->hide();
 }
 

@@ -3,11 +3,18 @@
 #include <QMouseEvent>
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Window.h"
 
 namespace {
 int g_shown = 0;
+
+// What a touch outside the box does to an overlay that closes on one.
+void closeAsOutsideTouch(OverlayView* overlay) {
+  if (overlay->onOutsideTouch) overlay->onOutsideTouch();
+  overlay->dismissOverlay(true);
 }
+}  // namespace
 
 OverlayView::OverlayView(QWidget* parent) : View(parent) {
   setBackgroundColor(QColor(0, 0, 0, 0));
@@ -32,6 +39,11 @@ void OverlayView::showOver(QWidget* host, bool animated) {
   }
   layoutBox();
   raise();
+  // Escape on top of everything closes the overlay as a touch outside its
+  // box does (alerts and custom alerts say otherwise when they show).
+  EscapeKey::setAction(this, [this] {
+    if (closesOutside_ && shown_) closeAsOutsideTouch(this);
+  });
   if (animated) Animator::fadeIn(this, 0.2);
   else show();
 }
@@ -56,6 +68,5 @@ void OverlayView::mousePressEvent(QMouseEvent* e) {
   e->accept();
   if (!closesOutside_ || !shown_) return;
   if (box_ && box_->geometry().contains(e->position().toPoint())) return;
-  if (onOutsideTouch) onOutsideTouch();
-  dismissOverlay(true);
+  closeAsOutsideTouch(this);
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "platform/ui/Animator.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -127,6 +128,9 @@ void ViewController::presentViewController(ViewController* vc, bool animated, st
   QWidget* v = vc->view();
   v->setParent(host);
   v->setGeometry(host->rect());
+  // What lies under a presented controller is out of Escape's reach; the
+  // controller may say what Escape does to it.
+  EscapeKey::setBarrier(v);
   const bool fade = animated && vc->transition_ != TransitionStyle::None;
   vc->beginAppearanceTransition(true, fade);
   const bool coversPresenter = vc->presentation_ == PresentationStyle::FullScreen;

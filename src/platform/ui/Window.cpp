@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
@@ -52,6 +53,7 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   pal.setColor(QPalette::Window, kMargin);
   setPalette(pal);
   g_current = this;
+  EscapeKey::install(this);
   if (g_startScale <= 0) {
     root_ = new QWidget(this);
     root_->setObjectName("rootView");

@@ -1,0 +1,149 @@
+// The Escape key closes the topmost alert, sheet, popover or pushed pane the
+// way a tap outside or the back button does, and nothing else; Return and
+// Enter end a field's typing as the tablet's return key does.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "TestHome.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/CustomAlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+class KeysTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    window = new Window();
+    nav = new NavigationController(new ViewController());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  void TearDown() override {
+    delete window;
+    delete nav.data();
+  }
+  void press(Qt::Key key) {
+    QTest::keyClick(window->windowHandle(), key);
+    QCoreApplication::processEvents();
+  }
+  static bool gone(const QPointer<OverlayView>& o) { return !o || !o->isShown(); }
+  Window* window = nullptr;
+  QPointer<NavigationController> nav;
+};
+
+}  // namespace
+
+// Each kind of overlay as Escape closes it: alerts by their cancel button
+// (one without stays), sheets and popovers as a touch outside, custom alerts
+// by telling their owner of a tap outside. Only the topmost closes.
+TEST_F(KeysTest, EscapeClosesTheTopmostOverlayAsATouchOutsideDoes) {
+  QList<int> alertAnswers, sheetAnswers;
+  int popoverDismissed = 0, customTaps = 0;
+
+  auto* content = new ViewController();
+  auto* popover = new Popover(content);
+  popover->onDidDismiss = [&](Popover*) { ++popoverDismissed; };
+  popover->presentPopoverFromRect(QRect(100, 100, 40, 40), window->rootView(), Popover::ArrowDirection::Any, false);
+  QPointer<OverlayView> popoverRef(popover);
+  auto* alert = new AlertView("标题", "内容", "取消", {"好"});
+  alert->setOnClicked([&](AlertView*, int i) { alertAnswers << i; });
+  alert->show();
+  QPointer<OverlayView> alertRef(alert);
+
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return gone(alertRef); }));
+  EXPECT_EQ(alertAnswers, QList<int>{0});
+  EXPECT_FALSE(gone(popoverRef));
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return gone(popoverRef); }));
+  EXPECT_EQ(popoverDismissed, 1);
+
+  // An alert without a cancel button stays; Escape reaches nothing under it.
+  auto* sheet = new ActionSheet("分享", "取消", QString(), {"微信", "微博"});
+  sheet->setOnClicked([&](ActionSheet*, int i) { sheetAnswers << i; });
+  sheet->showInView(window->rootView());
+  QPointer<OverlayView> sheetRef(sheet);
+  auto* notice = new AlertView("提示", "只有一个按钮", QString(), {"知道了"});
+  notice->show();
+  QPointer<OverlayView> noticeRef(notice);
+  press(Qt::Key_Escape);
+  QTest::qWait(300);
+  EXPECT_FALSE(gone(noticeRef));
+  EXPECT_FALSE(gone(sheetRef));
+  notice->dismissWithClickedButtonIndex(0, false);
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return gone(sheetRef); }));
+  EXPECT_EQ(sheetAnswers, QList<int>{2});
+
+  auto* custom = new CustomAlertView();
+  custom->setButtonTitles({"确定"});
+  custom->onTapOutside = [&](CustomAlertView* a) {
+    ++customTaps;
+    a->close();
+  };
+  custom->show();
+  press(Qt::Key_Escape);
+  EXPECT_EQ(customTaps, 1);
+  // Nothing left open: Escape does nothing.
+  QTest::qWait(300);
+  press(Qt::Key_Escape);
+  EXPECT_EQ(customTaps, 1);
+  EXPECT_EQ(alertAnswers.size(), 1);
+  EXPECT_EQ(popoverDismissed, 1);
+}
+
+// Pushed panes go back one at a time, as with the back button, also while a
+// field has the keyboard; a presented controller keeps Escape from the
+// panes under it; the root pane stays.
+TEST_F(KeysTest, EscapeGoesBackOnePaneAndStopsAtPresentedControllers) {
+  auto* first = new ViewController();
+  auto* second = new ViewController();
+  nav->pushViewController(first, false);
+  nav->pushViewController(second, false);
+  auto* field = new TextField(QRectF(10, 10, 200, 40), second->view());
+  field->setFocus();
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 2; }));
+  EXPECT_EQ(nav->topViewController(), first);
+
+  auto* over = new ViewController();
+  nav->presentViewController(over, false);
+  press(Qt::Key_Escape);
+  QTest::qWait(400);
+  EXPECT_EQ(nav->viewControllers().size(), 2);
+  EXPECT_EQ(nav->presentedViewController(), over);
+  nav->dismissViewControllerAnimated(false);
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return nav->viewControllers().size() == 1; }));
+  press(Qt::Key_Escape);
+  QTest::qWait(400);
+  EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+// Return and Enter (the keypad's) end typing in a field as the return key
+// does: the field's answer runs, and the field gives up the keyboard when it
+// says so.
+TEST_F(KeysTest, ReturnAndEnterActAsTheReturnKey) {
+  auto* field = new TextField(QRectF(10, 10, 200, 40), nav->topViewController()->view());
+  QList<TextField*> returned;
+  field->setShouldReturn([&](TextField* f) {
+    returned << f;
+    return false;
+  });
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    press(key);
+  }
+  EXPECT_EQ(returned.size(), 2);
+  EXPECT_TRUE(field->hasFocus());
+}
