@@ -17,6 +17,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
 #include "views/ErrorPageView.h"

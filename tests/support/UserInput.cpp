@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QWheelEvent>
 #include <QWidget>
-#include <QWindow>
 
 void sendWheel(QWidget* window, const QPointF& pos, const QPoint& angle, const QPoint& pixels,
                Qt::KeyboardModifiers modifiers, Qt::ScrollPhase phase) {
   QWidget* top = window->window();
-  QWindow* handle = top->windowHandle();
-  if (!handle) return;
-  QWheelEvent e(pos, top->mapToGlobal(pos), pixels, angle, Qt::NoButton, modifiers, phase, false);
-  QApplication::sendEvent(handle, &e);
+  QWidget* target = top->childAt(pos.toPoint());
+  if (!target) target = top;
+  // Qt passes only spontaneous wheel events up by itself; do as it does.
+  for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    QWheelEvent e(w->mapFrom(top, pos), top->mapToGlobal(pos), pixels, angle, Qt::NoButton, modifiers, phase, false);
+    e.setAccepted(false);
+    QApplication::sendEvent(w, &e);
+    if (e.isAccepted()) return;
+  }
 }
 
 void wheelNotches(QWidget* over, int notches, Qt::KeyboardModifiers modifiers) {

@@ -5,9 +5,9 @@
 
 class QWidget;
 
-// Sends a wheel event to the top-level window of `window` at a point of it,
-// the way the windowing system hands it over: Qt finds the widget under the
-// point and passes the event up to its parents while they ignore it.
+// Sends a wheel event at a point of the top-level window of `window` to the
+// widget under it, and up to its parents while they ignore it, as the
+// application does with the wheel events of the windowing system.
 // angle: eighths of a degree (120 = one notch); pixels: a touchpad's deltas.
 void sendWheel(QWidget* window, const QPointF& pos, const QPoint& angle, const QPoint& pixels = QPoint(),
                Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::ScrollPhase phase = Qt::NoScrollPhase);
