@@ -77,9 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzApp::hub();
   FuzzSupport::freshHome();
   WLDBManager::resetShareInstance();
-  // Not a first start: push messages of the preload are shown.
-  UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kFirstLaunch));
-  UserDefaults::standard().setBool(false, QString::fromLatin1(QivConfigUtil::kFirstLaunch));
+  // A new home: not a first start (the preload's push messages are shown),
+  // no push message seen yet.
   const XmlRpcResponse response(FuzzSupport::bytes(data + 1, size - 1));
   switch (data[0] % 16) {
     case 0: toHub(QStringLiteral("wenlo.preload"), response); break;
