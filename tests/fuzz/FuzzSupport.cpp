@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -14,6 +15,19 @@
 
 namespace {
 QTemporaryDir* g_home = nullptr;
+
+// Fuzzed answers name any address: nothing leaves this machine. Loopback
+// addresses are reached directly; every other goes to a closed port.
+class LoopbackOnly : public QNetworkProxyFactory {
+ public:
+  QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+    const QString host = query.peerHostName();
+    if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+        query.queryType() == QNetworkProxyQuery::TcpServer)
+      return {QNetworkProxy::NoProxy};
+    return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
+  }
+};
 QString g_inputHome;
 quint64 g_inputs = 0;
 
@@ -42,9 +56,10 @@ void start() {
   // A web view (the script bridge's) runs its engine without a sandbox and a
   // GPU, as in the tests.
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --proxy-server=127.0.0.1:9");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   new QApplication(argc, argv);
+  QNetworkProxyFactory::setApplicationProxyFactory(new LoopbackOnly());
   QCoreApplication::setApplicationName(QStringLiteral("wenlo-fuzz"));
   // The folder goes when the process ends normally; a crash leaves it for a look.
   std::atexit([] { delete g_home; });
