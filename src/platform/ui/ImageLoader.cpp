@@ -50,7 +50,8 @@ ImageLoader::~ImageLoader() = default;
 
 QString ImageLoader::diskCacheFolder() const {
   const QString dir = Paths::cachePath(QStringLiteral("ImageCache"));
-  QDir().mkpath(dir);
+  // The pictures of the account (its parent's and child's) are the user's alone.
+  if (QDir().mkpath(dir)) QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return dir;
 }
 
@@ -101,6 +102,7 @@ bool ImageLoader::storeImageData(const QString& url, const QByteArray& data) {
   if (img.isNull()) return false;
   QSaveFile f(diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8()));
   if (f.open(QIODevice::WriteOnly)) {
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(data);
     f.commit();
   }
