@@ -7,6 +7,7 @@
 #include "platform/services/ShareClient.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/UIImage.h"
+#include "web/WebPageContract.h"
 
 namespace {
 const QStringList kPlatforms{"qq", "qzone", "wxtimeline", "wxsession", "tencent", "sina", "email"};
@@ -31,7 +32,8 @@ void WebPageShare::shareInWebView(const QVariantMap& content) {
 
 void WebPageShare::getImageFromURL(const QString& url, QObject* context, std::function<void(const QPixmap&)> done) {
   qCInfo(lcWeb) << "执行图片下载函数";
-  if (url.isEmpty()) {
+  // A page's picture comes from the web, never from the user's own files.
+  if (!WebPageContract::isWebPageAddress(url)) {
     done(QPixmap());
     return;
   }
@@ -42,7 +44,9 @@ void WebPageShare::completeShareData(const QString& platform, const QVariantMap&
                                      ShareData& data) {
   const QPixmap image = picture.isNull() ? UIImage::named(QStringLiteral("shareAppIcon")) : picture;
   const QString title = text(content, "title");
-  const QString link = text(content, "linkUrl");
+  // Only a web page is passed on as the link.
+  QString link = text(content, "linkUrl");
+  if (!WebPageContract::isWebPageAddress(link)) link.clear();
   const QString description = text(content, "description");
   data.urlResource = ShareUrlResource{1, link};
   if (platform == QLatin1String("qq") || platform == QLatin1String("qzone") || platform == QLatin1String("wxtimeline") ||

@@ -17,6 +17,10 @@ class WebView : public View {
   explicit WebView(const QRectF& frame, QWidget* parent = nullptr);
   ~WebView() override;
 
+  // Any navigation, in any frame, to another scheme than http, https or
+  // about:blank (and a frame's about:srcdoc) is refused; so is loading one.
+  static bool isWebAddress(const QUrl& url);
+
   void loadRequest(const QUrl& url);
   // An HTML text without a base address ("about:blank" as its own).
   void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl());
@@ -75,5 +79,6 @@ class WebView : public View {
   QUrl lastErrorUrl_;
   QPointF pressPos_;
   bool pressed_ = false;
+  bool ownHtmlPending_ = false;
   void watchForTaps(QObject* child);
 };
