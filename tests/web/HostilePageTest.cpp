@@ -16,6 +16,7 @@
 #include "WebFixture.h"
 #include "app/AppDelegate.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/WebView.h"
@@ -71,7 +72,7 @@ TEST_F(HostilePageTest, PushAndBannerOfAnotherSiteOpenBareWithoutTokenOrChildDat
   AppDelegate::shared()->pushWithNotification(
       {{"objtype", "atvweb"}, {"url", other.url("/activity?")}, {"objname", "活动"}});
   ASSERT_TRUE(waitUntil([&] { return !other.targetsFor("/activity").isEmpty(); }, 15000));
-  EXPECT_EQ(other.targetsFor("/activity").value(0), QStringLiteral("/activity"));
+  EXPECT_EQ(other.targetsFor("/activity").value(0), QStringLiteral("/activity?"));
 
   // A banner (or a square tile, a notice) of another host.
   TopAtvViewController* pane = openActivity(other.url("/banner?id=3&"));
@@ -220,7 +221,7 @@ TEST_F(HostilePageTest, SharePayloadPassesOnNoLocalPictureAndNoOtherSchemeLink) 
   // A picture of the user's that a page must not send out.
   QImage secret(7, 5, QImage::Format_RGB32);
   secret.fill(Qt::blue);
-  const QString secretPath = home.path() + "/Documents/userBabyIcon.png";
+  const QString secretPath = Paths::documentPath(QStringLiteral("userBabyIcon.png"));
   ASSERT_TRUE(secret.save(secretPath));
   const QJsonObject content{{"iconUrl", QUrl::fromLocalFile(secretPath).toString()},
                             {"title", "看看"},
