@@ -346,6 +346,7 @@ void MyStudyViewController::requestDidFailWithError(const XmlRpcRequest&, const 
   if (error.isNoNetwork()) show(QStringLiteral("暂无网络，请设置网络后重试"), ErrorPageView::NoNetwork);
   else if (error.isTimedOut()) show(QStringLiteral("连接超时，请重试"), ErrorPageView::LoadError);
   else if (error.isConnection()) show(QStringLiteral("网络异常，请设置网络后重试"), ErrorPageView::NetError);
+  else if (error.isHttp() && empty) show(QString(), ErrorPageView::LoadError);  // a server error: load error, retry
   ApiBaseHelper::reportRequestFailure(error);
 }
 
