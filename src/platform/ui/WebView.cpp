@@ -101,6 +101,12 @@ void WebView::watchForTaps(QObject* child) {
   if (child && child->isWidgetType()) child->installEventFilter(this);
 }
 
+bool WebView::event(QEvent* e) {
+  // The colour under a clear page is known once the view lies in its pane.
+  if (!opaque_ && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)) applyPageBackground();
+  return View::event(e);
+}
+
 bool WebView::eventFilter(QObject* watched, QEvent* e) {
   if (watched == view_) {
     if (e->type() == QEvent::ChildAdded) watchForTaps(static_cast<QChildEvent*>(e)->child());
@@ -175,7 +181,31 @@ QUrl WebView::keepPageBeforeFailure() {
 QUrl WebView::url() const { return view_->url(); }
 
 void WebView::setOpaque(bool opaque) {
-  view_->page()->setBackgroundColor(opaque ? QColor(255, 255, 255) : QColor(0, 0, 0, 0));
+  opaque_ = opaque;
+  applyPageBackground();
+}
+
+QColor WebView::backdropColor() const {
+  // The colour the page lies on: the first solid one of this view or the views
+  // around it; white when none is solid.
+  for (const QWidget* w = this; w; w = w->parentWidget()) {
+    if (const auto* v = qobject_cast<const View*>(w); v && v->backgroundColor().alpha() == 255)
+      return v->backgroundColor();
+    if (w->autoFillBackground()) {
+      const QBrush brush = w->palette().brush(w->backgroundRole());
+      if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255) return brush.color();
+    }
+    if (w->isWindow()) break;
+  }
+  return QColor(255, 255, 255);
+}
+
+void WebView::applyPageBackground() {
+  // A page that is see-through for real would be drawn by the engine on top
+  // of every other view of the window (a translucent engine surface is
+  // stacked above the rest), so a pane pushed over it would show it through.
+  // A clear page is painted in the colour it lies on instead.
+  view_->page()->setBackgroundColor(opaque_ ? QColor(255, 255, 255) : backdropColor());
 }
 
 void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {

@@ -29,7 +29,9 @@ class WebView : public View {
   bool canGoBack() const;
   bool isLoading() const { return loading_; }
   QUrl url() const;
-  // A clear background lets the view's own colour show through a transparent page.
+  // Not opaque: a transparent page shows the colour the view lies on (its
+  // own background colour, else that of the first view around it with a
+  // solid one).
   void setOpaque(bool opaque);
   // Pages are laid out at the view's width (zoomed out when they are wider).
   void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
@@ -68,6 +70,7 @@ class WebView : public View {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -75,6 +78,9 @@ class WebView : public View {
   QWebEngineView* view_ = nullptr;
   bool loading_ = false;
   bool scalesPageToFit_ = false;
+  bool opaque_ = true;
+  QColor backdropColor() const;
+  void applyPageBackground();
   int lastErrorCode_ = 0;
   QUrl lastErrorUrl_;
   QPointF pressPos_;
