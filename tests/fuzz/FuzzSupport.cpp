@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
@@ -79,13 +81,26 @@ QString freshHome() {
   return g_inputHome;
 }
 
+// Waits for the global queue while this thread keeps running its events:
+// work on the queue may wait for this thread (an answer of a loopback server
+// here, a call made on the main thread).
+void waitForGlobalWork() {
+  std::atomic<bool> done{false};
+  std::thread waiter([&done] {
+    Dispatch::waitForGlobal();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  waiter.join();
+}
+
 void settle() {
-  Dispatch::waitForGlobal();
+  waitForGlobalWork();
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
-  Dispatch::waitForGlobal();
+  waitForGlobalWork();
 }
 
 QByteArray bytes(const uint8_t* data, size_t size) {

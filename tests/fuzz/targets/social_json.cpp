@@ -9,7 +9,6 @@
 #include "FuzzApp.h"
 #include "FuzzSupport.h"
 #include "account/LoginEntryController.h"
-#include "platform/Dispatch.h"
 #include "platform/services/ShareClient.h"
 #include "platform/services/SocialAuthController.h"
 
@@ -59,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int before = provider().requests();
   screen->getAccess_token(QStringLiteral("c0de"));
   FuzzApp::waitFor([&] { return provider().requests() > before; });
-  Dispatch::waitForGlobal();
   FuzzSupport::settle();
   delete screen.data();
   FuzzApp::tidy();
