@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QImage>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -183,24 +184,38 @@ TEST_F(HostilePageTest, LinksAndFramesOfOtherSchemesGoNowhere) {
   const QStringList schemes{"mailto", "smb", "ssh", "tel", "file", "data", "wenlo", "http", "https"};
   DesktopHandlers desktop(schemes);
   other.setPage("/links.html", R"(<html><head><title>links</title></head><body>
-    <a id="mailto" href="mailto:someone@example.com">m</a>
-    <a id="smb" href="smb://host/share">s</a>
-    <a id="ssh" href="ssh://user@host">h</a>
-    <a id="tel" href="tel:+100">t</a>
-    <a id="file" href="file:///etc/passwd">f</a>
-    <a id="data" href="data:text/html,<title>data</title>">d</a>
-    <a id="custom" href="wenlo://open?x=1">w</a>
-    <iframe id="frame" src="about:blank"></iframe>
+    <p><a id="mailto" href="mailto:someone@example.com">mail mail mail</a></p>
+    <p><a id="smb" href="smb://host/share">smb smb smb</a></p>
+    <p><a id="ssh" href="ssh://user@host">ssh ssh ssh</a></p>
+    <p><a id="tel" href="tel:+100">tel tel tel</a></p>
+    <p><a id="file" href="file:///etc/passwd">file file file</a></p>
+    <p><a id="data" href="data:text/html,<title>data</title>">data data data</a></p>
+    <p><a id="custom" href="wenlo://open?x=1">custom custom</a></p>
+    <p><a id="web" href="/after.html">web web web</a></p>
+    <iframe src="about:blank"></iframe><iframe src="smb://host/x"></iframe><iframe src="mailto:x@example.com"></iframe>
     </body></html>)");
-  TopAtvViewController* pane = openActivity(other.url("/links.html"));
+  // In the bridged pane, which appends nothing to its address.
+  stack = new StackedViewController(new ViewController());
+  show(stack, 1024, 624);
+  auto* pane = new VKEasyWebViewController(other.url("/links.html"), QStringLiteral("x"));
+  stack->pushViewController(pane, false);
   ASSERT_TRUE(waitForPage(pane->myWebView, QStringLiteral("document.title"), QStringLiteral("links")));
-  for (const char* id : {"mailto", "smb", "ssh", "tel", "file", "data", "custom"})
-    evaluate(pane->myWebView, QStringLiteral("document.getElementById('%1').click(); true").arg(id));
-  // Frames too, and the last step a web page that loads: by then the others had their turn.
-  evaluate(pane->myWebView, QStringLiteral(
-      "var f = document.getElementById('frame'); f.src = 'smb://host/x'; "
-      "var g = document.createElement('iframe'); g.src = 'mailto:x@example.com'; document.body.appendChild(g); "
-      "location.href = '%1'; true").arg(other.url("/after.html")));
+  // Real taps: the desktop's handlers are only asked for links a person taps.
+  QWidget* surface = pane->myWebView->engineView()->focusProxy();
+  ASSERT_TRUE(surface);
+  for (const char* id : {"mailto", "smb", "ssh", "tel", "file", "data", "custom"}) {
+    SCOPED_TRACE(id);
+    const QVariantList box = evaluate(pane->myWebView, QStringLiteral(
+        "var r = document.getElementById('%1').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]")
+        .arg(id)).toList();
+    ASSERT_EQ(box.size(), 2) << id;
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+  }
+  // The last tap, on a web link, loads: by then the others had their turn.
+  const QVariantList web = evaluate(pane->myWebView, QStringLiteral(
+      "var r = document.getElementById('web').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]")).toList();
+  ASSERT_EQ(web.size(), 2);
+  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(int(web[0].toDouble()), int(web[1].toDouble())));
   ASSERT_TRUE(waitUntil([&] { return !other.targetsFor("/after.html").isEmpty(); }, 15000));
   ASSERT_TRUE(waitForPage(pane->myWebView, QStringLiteral("document.title"), QStringLiteral("other")));
   EXPECT_EQ(desktop.opened, QStringList());
