@@ -1,11 +1,10 @@
 #include "web/WebPageShare.h"
 
-#include "app/AppDelegate.h"
-#include "app/HomeViewController.h"
 #include "platform/Log.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/UIImage.h"
 #include "web/WebPageContract.h"
 
@@ -16,18 +15,30 @@ QString text(const QVariantMap& m, const char* key) { return m.value(QString::fr
 
 WebPageShare::WebPageShare(QObject* parent) : QObject(parent) {}
 
+WebPageShare::~WebPageShare() { closeSharePanel(); }
+
+QWidget* WebPageShare::screenViewFor(ViewController* page) {
+  if (!page) return nullptr;
+  ViewController* screen = page;
+  while (screen->parentViewController() && !qobject_cast<NavigationController*>(screen->parentViewController()))
+    screen = screen->parentViewController();
+  return screen->isViewLoaded() ? screen->view() : nullptr;
+}
+
 void WebPageShare::shareInWebView(const QVariantMap& content) {
   shareDict = content;
-  QWidget* over = nullptr;
-  if (AppDelegate* app = AppDelegate::shared(); app && app->homeVC && app->homeVC->isViewLoaded())
-    over = app->homeVC->view();
-  // Without a root screen (a pane shown on its own) the panel covers the pane.
-  if (!over)
-    if (auto* pane = qobject_cast<ViewController*>(parent()); pane && pane->isViewLoaded()) over = pane->view();
+  QWidget* over = screenViewFor(qobject_cast<ViewController*>(parent()));
   if (!over) return;
-  if (sharePanel) sharePanel->close();
+  closeSharePanel();
   sharePanel = ShareClient::presentSnsIconSheetView(over, ShareClient::appKey(), text(shareDict, "description"),
                                                     UIImage::named(QStringLiteral("shareAppIcon")), kPlatforms, this);
+}
+
+void WebPageShare::closeSharePanel() {
+  if (SharePanel* panel = sharePanel) {
+    sharePanel = nullptr;
+    panel->close();
+  }
 }
 
 void WebPageShare::getImageFromURL(const QString& url, QObject* context, std::function<void(const QPixmap&)> done) {
