@@ -66,7 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QivConfigUtil::getSettingMoreSwitch();
   QivConfigUtil::fixKidGenderBeforeVersion1_2();
   AppDelegate::isUpdatehotkeywords();
-  StoreController::generalKeywords();
   StoreController::hotKeywordsForChild();
   WenloConfig::serverFileBase();
 
