@@ -9,6 +9,7 @@
 #include "platform/UnixSignals.h"
 #include "platform/camera/CaptureSession.h"
 #include "platform/services/SingleInstance.h"
+#include "platform/ui/WebBrowserViewController.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   // Developer option: "--camera-image FILE-or-FOLDER" stands in for the camera.
   CaptureDevice::configureFromArguments(QApplication::arguments());
   AppDelegate* delegate = AppDelegate::shared();
+  // Pages that should leave the app go through the app's one opener.
+  WebBrowserViewController::setOpenExternallyHandler([](const QUrl& url) { AppDelegate::openExternalUrl(url); });
   // --api URL: the endpoint of this run, as the debug tool would choose it.
   if (!options.api.isEmpty()) {
     delegate->selectedAPIURL = options.api;

@@ -104,9 +104,11 @@ void AgeFilterController::startUse() {
   const QString birthday = babyAgeBtn ? babyAgeBtn->titleForState(Button::Normal) : QivConfigUtil::fourYearsAgoDate();
   defaults.setString(birthday, QString::fromLatin1(QivConfigUtil::kKidBirthday));
   AppDelegate* app = AppDelegate::shared();
+  // The root screen takes the page's place first: the scene overlay goes
+  // over it, and the mine pane has its view when the scenes arrive.
+  if (app && app->mainController && app->homeVC) app->mainController->setViewControllers({app->homeVC}, true);
   if (app && app->bodyVC) app->bodyVC->sendGetAudioScenesApi();
   NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
-  if (app && app->mainController && app->homeVC) app->mainController->setViewControllers({app->homeVC}, true);
 }
 
 void AgeFilterController::unloadViews() {

@@ -164,14 +164,18 @@ void LoginEntryController::requestSnsLoginWithType(const QString& type, const QV
   request.sendRequestWithXMLDelegate(this);
 }
 
+// The assistant is shown first: a log-in that ends at once (the platform is
+// not available here) gives the dialog back before anything else shows.
 void LoginEntryController::tencentLoginActionAssist() {
-  if (userAssistController) userAssistController->tencentLoginAction();
+  if (!userAssistController) return;
   makeUserAssistVisible(true);
+  userAssistController->tencentLoginAction();
 }
 
 void LoginEntryController::weiboLoginActionAssist() {
-  if (userAssistController) userAssistController->weiboLoginAction();
+  if (!userAssistController) return;
   makeUserAssistVisible(true);
+  userAssistController->weiboLoginAction();
 }
 
 void LoginEntryController::makeUserAssistVisible(bool visible) {

@@ -102,6 +102,8 @@ void SettingViewController::loadView() {
   psstackedVC->setLeftInset(124);
   psstackedVC->setLargeLeftInset(204);
   psstackedVC->setDelegate(this);
+  // A child controller: the panes pushed on it appear and disappear with the centre.
+  addChildViewController(psstackedVC);
 
   // The three panes.
   userInforVC = new UserInfoViewController();

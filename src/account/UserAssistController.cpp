@@ -17,6 +17,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "store/QivConfigUtil.h"
+#include "views/BlockAlertView.h"
 #include "views/StoshelIndicator.h"
 
 UserAssistController::UserAssistController(quint64 openMode, QObject* parent)
@@ -85,9 +86,7 @@ void UserAssistController::loginWith(const QString& platform, quint64 channel, c
         const bool authorised = response.responseType == ShareClient::Authorize ||
                                 response.responseType == ShareClient::Oauth;
         if (response.responseCode != 200 || !authorised) {
-          if (response.responseCode == 501)
-            AlertCenter::postAlertWithMessage(QStringLiteral("这里没有安装%1").arg(
-                platform == QLatin1String("sina") ? QStringLiteral("微博") : QStringLiteral("腾讯微博")));
+          if (response.responseCode == 501) showUnavailable(platform);
           self->giveBack();
           return;
         }
@@ -103,6 +102,15 @@ void UserAssistController::loginWith(const QString& platform, quint64 channel, c
           self->giveBack();
         });
       });
+}
+
+void UserAssistController::showUnavailable(const QString& platform) {
+  // Like WeChat without its app: an alert says that the platform cannot be
+  // used here; it is answered after the assistant may have gone.
+  static BlockAlertView alert;
+  const QString name = platform == QLatin1String("sina") ? QStringLiteral("新浪微博") : QStringLiteral("腾讯微博");
+  alert.showAlertWithTitle(QStringLiteral("提醒"), QStringLiteral("这里暂时不能用%1登录，请换一种方式登录。").arg(name),
+                           [](qint64) {}, QStringLiteral("确定"), {});
 }
 
 QList<std::pair<QString, QString>> UserAssistController::snsLoginParams(const QString& type, const QVariantMap& data) {

@@ -56,6 +56,8 @@ class UserAssistController : public ViewController, public XmlRpcConnectionDeleg
 
  private:
   void loginWith(const QString& platform, quint64 channel, const QString& snstype);
+  // The alert for a platform that cannot be used here ("sina" or "tencent").
+  static void showUnavailable(const QString& platform);
   void showHud();
   // Gives the log-in screen control back after an attempt that ended quietly.
   void giveBack();

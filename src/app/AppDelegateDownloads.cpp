@@ -255,6 +255,7 @@ void AppDelegate::requestWentWrong(DownloadQueueRequest* request) {
     case Kind::TimedOut:
     case Kind::HttpStatus:  // an error page is no audio file
     case Kind::FileError:
+    case Kind::TooLarge:  // no audio file of the story is that long
       if (task) task->error();
       break;
     case Kind::Cancelled:

@@ -94,8 +94,13 @@ void AppDelegate::upgradeAlertClicked(int tag, int buttonIndex) {
 }
 
 void AppDelegate::sendInstallTrackingPing() {
-  QUrl url(AppServiceKeys::kAnalyticsPingHost +
-           QStringLiteral("/ping/%1/").arg(AppServiceKeys::kAnalyticsAppKey));
+  // The analytics service lives beside the API server in use: same scheme,
+  // host and port, whichever address this run was given or the debug tool chose.
+  QUrl url(ApiBaseHelper::chooseServerURL());
+  if (!url.isValid() || url.host().isEmpty()) return;
+  url.setPath(QStringLiteral("/ping/%1/").arg(AppServiceKeys::kAnalyticsAppKey));
+  url.setUserInfo(QString());
+  url.setFragment(QString());
   auto escaped = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
   url.setQuery(QStringLiteral("devicename=%1&mac=%2&idfa=%3&idfv=%4")
                    .arg(escaped(DeviceInfo::deviceModel()), escaped(orNullText(macString())),

@@ -4,9 +4,9 @@
 // The app's registrations with the outside services it talks to. These are
 // this build's own keys; a distribution build replaces them.
 namespace AppServiceKeys {
-// Usage analytics (24 hexadecimal characters) and its install-tracking host.
+// Usage analytics (24 hexadecimal characters); its install-tracking ping goes
+// to the host of the API server in use.
 inline const QString kAnalyticsAppKey = QStringLiteral("5f3a9c2e7b1d4a6c8e0f2b4d");
-inline const QString kAnalyticsPingHost = QStringLiteral("http://127.0.0.1:8620");
 // The second analytics client (32 upper-case hexadecimal characters).
 inline const QString kSessionAnalyticsAppId = QStringLiteral("7C1E4B9A2D6F4E08A3C5B7D9E1F20364");
 // The store id of the app for the rating prompt.

@@ -39,7 +39,13 @@ Label* creatLableWithFrame(const QRectF& frame, QWidget* parent) {
 
 }  // namespace
 
-BodyViewController::BodyViewController(QObject* parent) : ViewController(parent) {}
+BodyViewController::BodyViewController(QObject* parent) : ViewController(parent) {
+  // The stored age text follows the birthday from the start, also before the
+  // card is built: the first-launch age page posts this before the root
+  // screen shows.
+  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ReloadBabyInfo"),
+                                                  [this](const Notification&) { reloadBabyInfoNotification(); });
+}
 
 BodyViewController::~BodyViewController() {
   removeObservers();

@@ -48,11 +48,16 @@ void BodyViewController::sendGetAudioScenesApi() {
 }
 
 void BodyViewController::initGetAudioScenesView() {
-  if (getAudioScenesView) delete getAudioScenesView.data();
+  // A previous overlay goes later: the retry comes from its own button.
+  if (getAudioScenesView) {
+    getAudioScenesView->hide();
+    getAudioScenesView->deleteLater();
+  }
   getAudioScenesOK = false;
   getAudioScenesState = ScenesState::Waiting;
   AppDelegate* app = AppDelegate::shared();
-  QWidget* host = app->homeVC && app->homeVC->isViewLoaded() ? app->homeVC->view() : nullptr;
+  // Over the whole root screen (built now if it has not been shown yet).
+  QWidget* host = app->homeVC ? app->homeVC->view() : nullptr;
   if (!host && isViewLoaded()) host = view()->window();
   auto* overlay = new View(QRectF(0, 0, 1024, 768), host);
   overlay->setObjectName(QStringLiteral("getAudioScenesView"));

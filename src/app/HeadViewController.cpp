@@ -115,16 +115,41 @@ void HeadViewController::resignSearchBar() {
   }
 }
 
+QList<ViewController*> HeadViewController::tabPanes() const {
+  AppDelegate* app = AppDelegate::shared();
+  return {app->psstackedVC.data(), moreStoriesViewController.data(), videoController.data(), squareController.data(),
+          searchController.data()};
+}
+
 void HeadViewController::bringToFront(ViewController* pane) {
   AppDelegate* app = AppDelegate::shared();
   if (!pane || !app->homeVC) return;
-  QWidget* body = app->homeVC->bodyView;
+  HomeViewController* home = app->homeVC;
+  QWidget* body = home->bodyView;
   if (!body) return;
-  if (pane->view()->parentWidget() != body) {
-    View::addSubviewTo(body, pane->view());
-    pane->view()->show();
+  if (pane->parentViewController() != home) home->addChildViewController(pane);
+  QWidget* shown = pane->view();
+  if (shown->parentWidget() != body) View::addSubviewTo(body, shown);
+  // Only the chosen tab's pane stays shown; the others are hidden, so that
+  // what runs in them (pages, timers, animations) can rest. Panes on screen
+  // hear that they disappear and the chosen one that it appears.
+  QList<ViewController*> leaving;
+  for (ViewController* other : tabPanes()) {
+    if (!other || other == pane || !other->isViewLoaded()) continue;
+    QWidget* v = other->view();
+    if (v->parentWidget() == body && !v->isHidden()) leaving << other;
   }
-  pane->view()->raise();
+  const bool onScreen = home->isAppearing();
+  const bool arriving = onScreen && !pane->isAppearing();
+  if (onScreen)
+    for (ViewController* other : leaving) other->beginAppearanceTransition(false, false);
+  if (arriving) pane->beginAppearanceTransition(true, false);
+  for (ViewController* other : leaving) other->view()->hide();
+  shown->show();
+  shown->raise();
+  if (onScreen)
+    for (ViewController* other : leaving) other->endAppearanceTransition();
+  if (arriving) pane->endAppearanceTransition();
 }
 
 void HeadViewController::mineBtnClick(Button* sender) {
@@ -139,11 +164,7 @@ void HeadViewController::mineBtnClick(Button* sender) {
     app->isSearchController = false;
     showRateViewIfDue();
   }
-  for (ViewController* pane : {static_cast<ViewController*>(moreStoriesViewController.data()),
-                               static_cast<ViewController*>(searchController.data()),
-                               static_cast<ViewController*>(squareController.data()),
-                               static_cast<ViewController*>(videoController.data())})
-    if (pane && pane->isViewLoaded()) pane->view()->lower();
+  bringToFront(app->psstackedVC);
   resignSearchBar();
 }
 

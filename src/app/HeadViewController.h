@@ -11,9 +11,9 @@ class VideoViewController;
 class SquareViewController;
 
 // The bar of five tabs along the top of the root screen: mine, more stories,
-// video, square and search. A tab brings its pane to the front of the root
-// screen's body area; the panes other than mine are made on their tab's
-// first selection and kept. A red point on the mine tab shows while downloads
+// video, square and search. A tab shows its pane in the root screen's body
+// area and hides the others; the panes other than mine are made on their
+// tab's first selection and kept. A red point on the mine tab shows while downloads
 // are registered.
 class HeadViewController : public ViewController {
   Q_OBJECT
@@ -45,6 +45,9 @@ class HeadViewController : public ViewController {
 
   // The tab whose button is selected ("mine", "moreStories", "video", "square", "search").
   QString selectedTab() const;
+  // The tabs' panes: the mine stack, the store front, video, square, search
+  // (null where not made yet).
+  QList<ViewController*> tabPanes() const;
 
  protected:
   void loadView() override;
@@ -56,6 +59,8 @@ class HeadViewController : public ViewController {
   void selectOnly(Button* selected);
   void commonOpening();
   void resignSearchBar();
+  // Shows one tab's pane (the mine stack or another tab's pane) in the body
+  // area and hides the others, with their appearance calls.
   void bringToFront(ViewController* pane);
   void askParentsThen(Button* sender, void (HeadViewController::*method)(Button*));
   void showRateViewIfDue();

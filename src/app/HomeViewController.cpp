@@ -39,7 +39,10 @@ void HomeViewController::reloadHeadView() {
   AppDelegate* app = AppDelegate::shared();
   headView = new View(QRectF(0, 0, 1024, 59), view());
   headView->setObjectName(QStringLiteral("headArea"));
-  if (app->headVC) View::addSubviewTo(headView, app->headVC->view());
+  if (app->headVC) {
+    addChildViewController(app->headVC);
+    View::addSubviewTo(headView, app->headVC->view());
+  }
   headView->raise();
 }
 
@@ -51,7 +54,12 @@ void HomeViewController::reloadBodyView() {
   pal.setBrush(QPalette::Window, QBrush(UIImage::named(QStringLiteral("homeVC_BG"))));
   bodyView->setPalette(pal);
   bodyView->setAutoFillBackground(true);
-  if (app->psstackedVC) View::addSubviewTo(bodyView, app->psstackedVC->view());
+  // The mine tab's stack, and later the other tabs' panes, are child
+  // controllers of the root screen: they appear and disappear with it.
+  if (app->psstackedVC) {
+    addChildViewController(app->psstackedVC);
+    View::addSubviewTo(bodyView, app->psstackedVC->view());
+  }
   bodyView->lower();
 }
 

@@ -9,6 +9,8 @@ std::optional<qint64> CatalogFailure::report(const NetworkError& error, bool not
   std::optional<qint64> page;
   if (error.isHttp()) {
     Analytics::event(codeEvent, QString::number(error.code()));
+    // A server error with nothing shown would leave a blank area.
+    if (nothingShown) page = ErrorPageView::LoadError;
   } else if (error.domain() == NetworkError::kURLDomain && nothingShown) {
     if (error.isNoNetwork()) {
       page = ErrorPageView::NoNetwork;

@@ -5,8 +5,9 @@
 
 // How the store front and its grids take a failed catalogue request: the
 // usage events they record, and the error page they show, if any. A missing
-// connection or a time-out shows a page only while nothing is shown yet; a
-// connection error shows one always; an HTTP status never does.
+// connection, a time-out or an HTTP error status shows a page only while
+// nothing is shown yet (the load-error page for a status, which retries); a
+// connection error shows one always.
 class CatalogFailure {
  public:
   CatalogFailure() = delete;

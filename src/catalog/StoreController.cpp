@@ -1,8 +1,5 @@
 #include "catalog/StoreController.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <cmath>
 
 #include "catalog/StoreViewController.h"
@@ -54,39 +51,31 @@ QStringList StoreController::hotKeywordsForChild() {
   return words;
 }
 
-QStringList StoreController::generalKeywords() {
-  const QVariantList stored = UserDefaults::standard().arrayForKey(QString::fromLatin1(QivConfigUtil::kHotKeywordsArray));
-  if (stored.isEmpty()) return {};
-  QStringList words;
-  for (const QJsonValue& v : QJsonDocument::fromJson(stored.first().toString().toUtf8()).array()) {
-    // Entries are keyword texts, or records of the server's keyword list.
-    words << (v.isObject() ? v.toObject().value(QStringLiteral("qiv_keyword")).toString() : v.toString());
-  }
-  return words;
-}
-
-QStringList StoreController::generalKeywordsPage(const QStringList& all, qint64 pageNo) {
+QStringList StoreController::keywordsPage(const QStringList& all, qint64 pageNo) {
   const qint64 pages = (all.size() + kPerPage - 1) / kPerPage;
   if (pageNo < 1 || pageNo > pages) return {};
   return all.mid((pageNo - 1) * kPerPage, kPerPage);
 }
 
-void StoreController::refreshHotTable() {
-  topSearchListArray = hotKeywordsForChild();
+void StoreController::showKeywordsPage(const QStringList& all) {
+  const qint64 pages = (all.size() + kPerPage - 1) / kPerPage;
+  if (page < 1 || page > pages) page = 1;
+  topSearchListArray = keywordsPage(all, page);
+  pageLen = quint64(topSearchListArray.size());
   if (topSearchTable) topSearchTable->reloadData();
+}
+
+void StoreController::refreshHotTable() {
+  // The child's age may have changed: its keywords again, on the page shown.
+  showKeywordsPage(hotKeywordsForChild());
   // The page listens again whenever the tab shows.
   if (storeVC) storeVC->observeNotifications();
 }
 
 void StoreController::refreshAction() {
   if (topSearchListArray.isEmpty()) return;
-  const QStringList all = generalKeywords();
-  const qint64 pages = (all.size() + kPerPage - 1) / kPerPage;
   ++page;
-  if (page > pages) page = 1;
-  topSearchListArray = generalKeywordsPage(all, page);
-  pageLen = quint64(topSearchListArray.size());
-  topSearchTable->reloadData();
+  showKeywordsPage(hotKeywordsForChild());
   if (!topSearchListArray.isEmpty())
     topSearchTable->scrollToRowAtIndexPath(IndexPath::forRow(0), TableView::ScrollPosition::Top, true);
 }
@@ -257,7 +246,6 @@ void StoreController::loadView() {
   View::addSubviewTo(v, storeVC->view());
   storeVC->view()->show();
   recSearchListArray = StoreViewController::storedHistory();
-  topSearchListArray = hotKeywordsForChild();
 
   topSearchPanel = makePanel(kHotInMiddle, QStringLiteral("热门搜索"), topSearchlLine, topSearchTable, kHotTag,
                              refreshBtn, QStringLiteral("storeView_change_btn"));
@@ -266,6 +254,7 @@ void StoreController::loadView() {
   refreshBtn->setObjectName(QStringLiteral("refreshBtn"));
   refreshBtn->addTarget(this, [this](Button*) { refreshAction(); });
   page = 1;
+  showKeywordsPage(hotKeywordsForChild());
   recSearchPanel = makePanel(kHistoryInMiddle, QStringLiteral("搜索历史"), recSearchlLine, recSearchTable, kHistoryTag,
                              clearBtn, QStringLiteral("storeView_clear_btn"));
   recSearchPanel->setObjectName(QStringLiteral("recSearchPanel"));

@@ -13,8 +13,8 @@ class View;
 
 // The search tab: a 1024 x 624 screen holding the store search page at x 204
 // and, over it, two keyword panels: "热门搜索" (the hot keywords for the
-// child's age, with a change button that pages through the general keyword
-// list six at a time) and "搜索历史" (the past keywords, newest first, with a
+// child's age, six at a time, with a change button that shows the next six
+// and wraps to the first) and "搜索历史" (the past keywords, newest first, with a
 // clear button). A tap on a keyword records it in the history and searches.
 // The panels stand in the middle until the first search, then move for good
 // into the 204-point column on the left.
@@ -33,7 +33,8 @@ class StoreController : public ViewController, public TableViewDataSource, publi
   QPointer<TableView> topSearchTable, recSearchTable;
   QPointer<Button> refreshBtn, clearBtn;
 
-  // Reloads the hot keywords for the child's age (each time the tab shows).
+  // Reloads the hot keywords for the child's age, on the page shown (each
+  // time the tab shows).
   void refreshHotTable();
   // The popup's tag search: records the keyword and searches at once.
   void searchStr(const QString& text);
@@ -47,10 +48,8 @@ class StoreController : public ViewController, public TableViewDataSource, publi
   static QString ageKeyFor(const QString& ageText);
   // The hot keywords of the child's age from the archive.
   static QStringList hotKeywordsForChild();
-  // Page pageNo (from 1) of six of the general keyword list
-  // ("hotKeywordsArray"); past the last page, none.
-  static QStringList generalKeywordsPage(const QStringList& all, qint64 pageNo);
-  static QStringList generalKeywords();
+  // Page pageNo (from 1) of six of a keyword list; past the last page, none.
+  static QStringList keywordsPage(const QStringList& all, qint64 pageNo);
 
   qint64 numberOfRowsInSection(TableView* table, qint64) override;
   TableViewCell* cellForRowAtIndexPath(TableView* table, const IndexPath& path) override;
@@ -63,6 +62,8 @@ class StoreController : public ViewController, public TableViewDataSource, publi
  private:
   View* makePanel(const QRectF& frame, const QString& title, QPointer<View>& line, QPointer<TableView>& table,
                   int tag, QPointer<Button>& button, const QString& picture);
+  // Shows page `page` of the keywords (page 1 when past the last), six at most.
+  void showKeywordsPage(const QStringList& all);
   void reloadHistory();
   void recordKeyword(const QString& keyword);
   void recordHistoryRow(qint64 row);

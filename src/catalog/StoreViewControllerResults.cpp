@@ -180,7 +180,7 @@ void StoreViewController::requestDidFailWithError(const XmlRpcRequest& request, 
   const bool ours = request.method() == ApiWenloSearchAudioHelper::methodName();
   const bool firstPage = page == 1;
   const StoryPaging::Failure shown = StoryPaging::failureFor(error, ours, firstPage);
-  if (firstPage && ours && !error.isHttp()) searchSongsTableView->hide();
+  if (firstPage && ours) searchSongsTableView->hide();
   if (shown.errorPage) errorPage->showErrorPageWithType(*shown.errorPage);
   if (!shown.text.isEmpty()) StoryPaging::showTextOverlay(shown.text, view());
 }

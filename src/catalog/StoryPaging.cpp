@@ -130,6 +130,9 @@ Failure failureFor(const NetworkError& error, bool ours, bool firstPage) {
   };
   if (error.isHttp()) {
     Analytics::event(codeEvent, QString::number(error.code()));
+    // A server error on the first page would leave a blank list: the
+    // load-error page says so, and a tap on it asks again.
+    if (ours && firstPage) shown.errorPage = ErrorPageView::LoadError;
   } else if (error.domain() == NetworkError::kURLDomain && ours) {
     if (error.isNoNetwork()) show(ErrorPageView::NoNetwork, "暂无网络，请设置网络后重试", "no_network");
     else if (error.isTimedOut()) show(ErrorPageView::LoadError, "连接超时，请重试", "request_time_out");

@@ -20,6 +20,8 @@ namespace {
 constexpr int kRetriesOnTimeout = 5;
 constexpr qint64 kFolderDownloaded = -1;
 constexpr qint64 kFolderDownloadedChapters = -7;
+constexpr qint64 kMinimumMargin = 4 * 1024 * 1024;
+constexpr qint64 kUnknownSizeCeiling = 512 * 1024 * 1024;
 }  // namespace
 
 QString Downloader::stateText(quint64 state) {
@@ -72,6 +74,7 @@ void Downloader::buildHttpRequest() {
   request->setTemporaryFileDownloadPath(QivFileUtil::tempFilePathAtSong(song_->songId));
   request->setAllowResumeForFileDownloads(true);
   request->setNumberOfTimesToRetryOnTimeout(kRetriesOnTimeout);
+  request->setMaximumFileSize(largestAcceptedFileSize(song_));
   request->setDelegate(AppDelegate::shared());
   request->setUserInfo({{kSongKey, QVariant::fromValue(song_)}});
   request_.reset(request);
@@ -150,6 +153,12 @@ Downloader::Integrity Downloader::integrityOfDownloadedFile(const AudioPtr& song
   const QString md5 = QivFileUtil::computeMD5HashOfSong(song->songId);
   return !md5.isEmpty() && md5.compare(song->md5hash, Qt::CaseInsensitive) == 0 ? Integrity::Intact
                                                                                   : Integrity::Mismatch;
+}
+
+qint64 Downloader::largestAcceptedFileSize(const AudioPtr& song) {
+  const qint64 announced = song ? song->filesize : 0;
+  if (announced <= 0 || announced > kUnknownSizeCeiling) return kUnknownSizeCeiling;
+  return announced + qMax(announced / 2, kMinimumMargin);
 }
 
 bool Downloader::retryAfterMismatch() {

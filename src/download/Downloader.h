@@ -65,6 +65,10 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   // (whatever the case of its hex digits) or not.
   enum class Integrity { Unchecked, NullHash, Intact, Mismatch };
   static Integrity integrityOfDownloadedFile(const AudioPtr& song);
+  // The most bytes the transfer of an item may bring: the size its record
+  // announces with a margin (the catalogue's figures may lag behind a
+  // re-encoded file), or a ceiling when the record announces none.
+  static qint64 largestAcceptedFileSize(const AudioPtr& song);
   // After a file that does not match its MD5: the first time, the file is
   // discarded and fetched once more from the start (true); after that the
   // MD5 is taken to be stale and the file is kept (false).

@@ -334,6 +334,12 @@ void AddSongsListViewController::requestDidFailWithError(const XmlRpcRequest& re
   const QString codeEvent = QStringLiteral("http_request_code");
   if (error.isHttp()) {
     Analytics::event(codeEvent, QString::number(error.code()));
+    // A server error: like a broken connection, the load-error page over an
+    // empty first page (its tap asks again), else the load-more row's retry.
+    if (request.method() == answerName()) {
+      if (requestPage == 1 && resultListSet.isEmpty()) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
+      else StoryPaging::setLoadCellFailed(loadCell);
+    }
   } else if (error.domain() == NetworkError::kURLDomain && request.method() == answerName()) {
     if (tableView) tableView->show();
     if (requestPage == 1) {

@@ -290,27 +290,10 @@ void SceneViewController::requestDidFailWithError(const XmlRpcRequest& request, 
   call_.finished();
   startTimeInterval = 0;
   hideLoadingOverlay();
-  const QString codeEvent = QStringLiteral("http_request_code");
-  const bool ours = request.method() == ApiWenloGetAudioListHelper::methodName();
-  const bool empty = resultListArray.isEmpty();
-  if (error.isHttp()) {
-    Analytics::event(codeEvent, QString::number(error.code()));
-  } else if (error.domain() == NetworkError::kURLDomain && ours) {
-    if (error.isNoNetwork()) {
-      if (empty) errorPage->showErrorPageWithType(ErrorPageView::NoNetwork);
-      else showRootOverlay(QStringLiteral("暂无网络，请设置网络后重试"), 1.0);
-      Analytics::event(codeEvent, QStringLiteral("no_network"));
-    } else if (error.isTimedOut()) {
-      if (empty) errorPage->showErrorPageWithType(ErrorPageView::LoadError);
-      else showRootOverlay(QStringLiteral("连接超时，请重试"), 1.0);
-      Analytics::event(codeEvent, QStringLiteral("request_time_out"));
-    }
-  } else if (error.isConnection() && ours) {
-    if (empty) errorPage->showErrorPageWithType(ErrorPageView::NetError);
-    else showRootOverlay(QStringLiteral("网络异常，请设置网络后重试"), 1.0);
-    Analytics::event(codeEvent, QStringLiteral("net_error"));
-  }
-  Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
+  const StoryPaging::Failure shown = StoryPaging::failureFor(
+      error, request.method() == ApiWenloGetAudioListHelper::methodName(), resultListArray.isEmpty());
+  if (shown.errorPage) errorPage->showErrorPageWithType(*shown.errorPage);
+  if (!shown.text.isEmpty()) showRootOverlay(shown.text, 1.0);
 }
 
 QWidget* SceneViewController::viewToShowErrorPage() { return bodyView; }

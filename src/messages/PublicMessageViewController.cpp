@@ -5,12 +5,12 @@
 
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivGeneralHelper.h"
+#include "catalog/StoryPaging.h"
 #include "messages/PublicMessageDetailViewController.h"
 #include "messages/PublicMessageTableViewCell.h"
 #include "messages/PublicMessageWebViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/StackedViewController.h"
@@ -139,25 +139,11 @@ void PublicMessageViewController::requestDidFailWithError(const XmlRpcRequest&, 
   isLoading = false;
   if (listTable) ProgressHUD::hideHUDForView(listTable, true);
   reloadTwice();
-  Analytics::event(QStringLiteral("http_request_errortime"), QivConfigUtil::timeIntervalHalfhour());
-  const bool empty = messageListArray.isEmpty();
-  auto show = [&](const QString& notice, qint64 kind, const QString& label) {
-    if (!empty)
-      showNotice(notice);
-    else if (errorPage)
-      errorPage->showErrorPageWithType(kind);
-    Analytics::event(QStringLiteral("http_request_code"), label);
-  };
-  if (error.domain() == NetworkError::kURLDomain) {
-    if (error.code() == NetworkError::NoNetwork)
-      show(QStringLiteral("暂无网络，请设置网络后重试"), ErrorPageView::NoNetwork, QStringLiteral("no_network"));
-    else if (error.code() == NetworkError::TimedOut)
-      show(QStringLiteral("连接超时，请重试"), ErrorPageView::LoadError, QStringLiteral("request_time_out"));
-  } else if (error.domain() == NetworkError::kCFNetworkDomain) {
-    show(QStringLiteral("网络异常，请设置网络后重试"), ErrorPageView::NetError, QStringLiteral("net_error"));
-  } else if (error.domain() == NetworkError::kHTTPDomain) {
-    Analytics::event(QStringLiteral("http_request_code"), QString::number(error.code()));
-  }
+  // An empty list shows the error page (a server error the load-error page,
+  // whose tap asks again); a list with rows shows a notice.
+  const StoryPaging::Failure shown = StoryPaging::failureFor(error, true, messageListArray.isEmpty());
+  if (shown.errorPage && errorPage) errorPage->showErrorPageWithType(*shown.errorPage);
+  if (!shown.text.isEmpty()) showNotice(shown.text);
 }
 
 qint64 PublicMessageViewController::numberOfRowsInSection(TableView*, qint64) {

@@ -52,10 +52,11 @@ QString Paths::documents() {
 }
 
 QString Paths::caches() {
+  // The caches hold the account's pictures and the stories it listened to.
   const QString home = homeOverride();
-  if (!home.isEmpty()) return ensured(home + "/Caches");
-  return ensured(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                 "/wenlo");
+  if (!home.isEmpty()) return ensuredPrivate(home + "/Caches");
+  return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                        "/wenlo");
 }
 
 QString Paths::dataFolder() {

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NumberCast.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaultsFile.h"
 
 namespace {
 QMutex g_instanceMutex;
@@ -54,6 +55,17 @@ void makePrivate(const QString& path) {
 
 UserDefaults::UserDefaults(const QString& path) {
   makePrivate(path);
+  // Values QSettings would build from damaged bytes are dropped before it
+  // reads the file (it would ask for gigabytes on one wrong count).
+  const QString stamp = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMddHHmmss");
+  QString damagedAside = stamp;
+  for (int n = 2; QFile::exists(damagedAside); ++n) damagedAside = stamp + "-" + QString::number(n);
+  const QStringList dropped = UserDefaultsFile::repair(path, damagedAside);
+  if (!dropped.isEmpty()) {
+    qCCritical(lcPlatform) << "user defaults file" << path << "holds values that do not read back:" << dropped
+                           << "; the file is kept as" << damagedAside << "and read without them";
+    makePrivate(path);
+  }
   settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
   if (settings_->status() != QSettings::NoError) {
     const QString aside = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMddHHmmss");

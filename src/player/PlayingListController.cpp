@@ -78,6 +78,11 @@ void PlayingListController::viewDidLoad() {
   center.addObserver(this, QStringLiteral("ChangeToSongPlaying"), [this](const Notification& n) {
     changeSongPlaying(n.userInfo.value(QStringLiteral("index")).toLongLong());
   });
+  // The playing row's waveform shows only while the item plays.
+  if (SongViewController* player = engine())
+    connect(player, &SongViewController::playingChanged, this, [this] {
+      if (songListTableView) songListTableView->reloadData();
+    });
 }
 
 // --- following the engine ----------------------------------------------------------------------
@@ -225,7 +230,7 @@ TableViewCell* PlayingListController::cellForRowAtIndexPath(TableView* table, co
   cell->nameLabel->setTextColor(playing ? playingColour() : UIColor::grey(0.45));
   cell->timeLabel->setTextColor(playing ? playingColour() : UIColor::grey(0.52));
   cell->nameNumber->setTextColor(playing ? playingColour() : UIColor::grey(0.52));
-  cell->playIcon->setImage(playing ? UIImage::named(QStringLiteral("scene_play_selected")) : QPixmap());
+  cell->playIcon->setImage(playing && player->isPlay ? UIImage::named(QStringLiteral("scene_play_selected")) : QPixmap());
   cell->setObjectName(playing ? QStringLiteral("playingRow") : QString());
   return cell;
 }

@@ -192,6 +192,7 @@ void SongViewController::removeCurrentPlayingSong() {
   if (songPlayPanelView) songPlayPanelView->setCoverImage(UIImage::named("placeholder_editSceneSong"));
   if (songPlayPanelView && songPlayPanelView->trackView) songPlayPanelView->trackView->setProgress(0);
   if (player) player->setContentURL(QUrl());
+  beginLoad();
   stop();
   NowPlayingCenter::defaultCenter()->setNowPlayingInfo({});
 }

@@ -137,7 +137,9 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void changeTimeMode();
   void nextSong();
   void prevSong();
-  void autoNextSong();
+  // The automatic step: at the end of an item (itemEnded, which the sleep
+  // count counts), or past an item that cannot play.
+  void autoNextSong(bool itemEnded = false);
   void changeToSongAtIndex(qint64 index);
   void changeTimeQuantityWithTapIndex(int row) { refreshTimeQuantity(row, true); }
   void refreshTimeQuantity(int row) { refreshTimeQuantity(row, false); }
@@ -197,6 +199,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void playPositionChanged(double seconds);
   // The item the now-playing view should show.
   void nowPlayingItemChanged(const AudioPtr& item);
+  // Playback began or ended (isPlay changed): the rows' playing marks follow.
+  void playingChanged(bool playing);
 
  protected:
   void loadView() override;
@@ -220,6 +224,9 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void playbackDidFinish(int reason, int errorCode, const QString& errorText);
   // The step to the next item at the end of the loaded one, taken once.
   void stepAtItemEnd();
+  // A new load (or play-through) of the current item begins: from here on
+  // only its own player events count.
+  void beginLoad();
   bool useDownloadedFile(const AudioPtr& item) const;
   bool isInDownloadedFolders(const AudioPtr& item) const;
   // The item's web address; empty when it has none or it is refused (a
@@ -250,7 +257,19 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
 
   QMetaObject::Connection stateObserver_, loadObserver_, mediaObserver_, finishObserver_, preparedObserver_;
   bool sliderConnected_ = false;
-  bool endStepTaken_ = false;  // the loaded item's end already led to a step
+  // Loads of an item into the player (and play-throughs after a stop),
+  // counted. The player's events reach the engine through observers made
+  // for one load and count only during that load; the progress tick and the
+  // player's end both step only for a load that was playing, and one load
+  // ends with at most one step.
+  quint64 loadGeneration_ = 0;
+  quint64 steppedGeneration_ = 0;  // the load whose end already led to a step
+  quint64 playerGeneration_ = 0;   // the player's content generation of that load
+  bool loadPlayed_ = false;        // the player reported playing during the load
+  bool loadMediaKnown_ = false;    // the player knows the media of its content (its length)
+  // The loaded item is under way: the player took it up (its media known)
+  // and played it during this load. Only such a load can reach its end.
+  bool loadUnderWay() const;
   // The current item has played: its media is known and its time was read
   // from the player, and it was not stopped since. Only then has it a place
   // worth keeping.
@@ -261,5 +280,6 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   QSet<QString> localFilesAllowed_;
   qsizetype addresslessSkips_ = 0;  // items skipped in a row for want of an address
   quint64 coverTicket_ = 0;
+  bool reportedPlaying_ = false;  // isPlay as playingChanged last told it
   double tapPlayPosition_ = 0;
 };

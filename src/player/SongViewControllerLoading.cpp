@@ -71,7 +71,6 @@ void SongViewController::ensurePlayer() {
 
 void SongViewController::loadSongDidFinish() {
   if (!currentSong) return;
-  endStepTaken_ = false;
   positionKnown_ = false;
   sleepPaused_ = false;
   isManualPause = false;
@@ -110,7 +109,9 @@ void SongViewController::loadSongDidFinish() {
   }
 
   ensurePlayer();
+  qCInfo(lcPlayer).noquote() << "loading:" << currentSong->name << address.toString();
   player->setContentURL(address);
+  beginLoad();
   player->setShouldAutoplay(false);
   player->setInitialPlaybackTime(0);
   player->setCurrentPlaybackTime(0);
@@ -146,20 +147,46 @@ void SongViewController::saveQueueInBackground() {
   AppDelegate::shared()->savePlayListToFile();
 }
 
+void SongViewController::beginLoad() {
+  ++loadGeneration_;
+  const quint64 content = player ? player->contentGeneration() : 0;
+  if (content != playerGeneration_) loadMediaKnown_ = false;  // a play-through again keeps it
+  playerGeneration_ = content;
+  loadPlayed_ = false;
+}
+
+bool SongViewController::loadUnderWay() const {
+  return loadPlayed_ && loadMediaKnown_ && player && player->contentGeneration() == playerGeneration_;
+}
+
 void SongViewController::observePlayer() {
   if (!player) return;
   removePlayerObservers();
   QObject::disconnect(finishObserver_);
+  // Each observer belongs to the load it was made for: news that reaches it
+  // later (another item loaded since, or the player given other content)
+  // is dropped.
+  const quint64 load = loadGeneration_;
+  const auto current = [this, load] {
+    return load == loadGeneration_ && player && player->contentGeneration() == playerGeneration_;
+  };
+  const auto forLoad = [this, current](void (SongViewController::*handler)()) {
+    return [this, current, handler] {
+      if (current()) (this->*handler)();
+    };
+  };
   stateObserver_ = connect(player, &MoviePlayer::playbackStateDidChange, this,
-                           &SongViewController::playbackStateDidChange);
+                           forLoad(&SongViewController::playbackStateDidChange));
   mediaObserver_ = connect(player, &MoviePlayer::mediaTypesAvailable, this,
-                           &SongViewController::mediaTypesAvailable);
+                           forLoad(&SongViewController::mediaTypesAvailable));
   loadObserver_ = connect(player, &MoviePlayer::loadStateDidChange, this,
-                          &SongViewController::loadStateDidChange);
+                          forLoad(&SongViewController::loadStateDidChange));
   finishObserver_ = connect(player, &MoviePlayer::playbackDidFinish, this,
-                            &SongViewController::playbackDidFinish);
+                            [this, current](int reason, int errorCode, const QString& errorText) {
+                              if (current()) playbackDidFinish(reason, errorCode, errorText);
+                            });
   preparedObserver_ = connect(player, &MoviePlayer::preparedToPlayDidChange, this,
-                              &SongViewController::preparedToPlayDidChange);
+                              forLoad(&SongViewController::preparedToPlayDidChange));
 }
 
 void SongViewController::removePlayerObservers() {

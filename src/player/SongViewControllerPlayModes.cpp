@@ -45,7 +45,7 @@ void SongViewController::prevSong() {
   changeToSongAtIndex(currentSongIndex <= 0 ? currentSongIndex : currentSongIndex - 1);
 }
 
-void SongViewController::autoNextSong() {
+void SongViewController::autoNextSong(bool itemEnded) {
   qint64 next = currentSongIndex;
   if (timeMode == 0) {
     next = currentSongIndex + 1;
@@ -54,7 +54,8 @@ void SongViewController::autoNextSong() {
       next = qint64(QRandomGenerator::global()->generate() % quint32(songsData.size()));
     } while (next == currentSongIndex);
   }
-  if (isCountRow(timeQuantity)) {
+  // The sleep count counts stories heard to their end, not skipped ones.
+  if (itemEnded && isCountRow(timeQuantity)) {
     ++statPlayNum;
     changeTimeQuantityButtonTitle(
         tr8("还剩%1首").arg(timeQuantityPlayNum - statPlayNum + 1));

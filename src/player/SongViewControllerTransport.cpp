@@ -104,10 +104,14 @@ void SongViewController::playOrpause() {
     ensurePlayer();
     player->setContentURL(address);
     startTimeInterval = now();
+    beginLoad();
+    observePlayer();
+  } else if (player->playbackState() == MoviePlayer::PlaybackStateStopped) {
+    // Played again from a stop (the sleep timer stopped it at its end): a
+    // new play-through, whose end steps on again.
+    beginLoad();
+    observePlayer();
   }
-  // Played again from a stop (the sleep timer stopped it at its end): this
-  // play-through's end steps on again.
-  if (player->playbackState() == MoviePlayer::PlaybackStateStopped) endStepTaken_ = false;
   // A refused play leaves the engine paused, so that the button keeps its
   // play picture and the next press tries again.
   isPlay = play();
@@ -120,6 +124,10 @@ void SongViewController::setPlayButtonImage(bool playing) {
 }
 
 void SongViewController::reportNowPlayingStatus() {
+  if (reportedPlaying_ != isPlay) {
+    reportedPlaying_ = isPlay;
+    emit playingChanged(isPlay);
+  }
   NowPlayingCenter* center = NowPlayingCenter::defaultCenter();
   if (!currentSong) {
     center->setStatus(NowPlayingCenter::StatusStopped);
@@ -136,6 +144,7 @@ void SongViewController::reportNowPlayingStatus() {
 void SongViewController::playbackStateDidChange() {
   switch (player->playbackState()) {
     case MoviePlayer::PlaybackStatePlaying:
+      loadPlayed_ = true;
       startRequestTimer();
       break;
     case MoviePlayer::PlaybackStatePaused:
@@ -165,6 +174,7 @@ void SongViewController::preparedToPlayDidChange() { addMediaInfoDidDoing(); }
 void SongViewController::mediaTypesAvailable() {
   QObject::disconnect(mediaObserver_);
   positionKnown_ = true;
+  loadMediaKnown_ = true;
   if (auto chapter = std::dynamic_pointer_cast<Chapter>(currentSong)) {
     if (SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(chapter->audioId.toLongLong())) {
       if (saved->chapterIndex == chapter->audioIndex) changePlayProgressWithValue(saved->progress);
@@ -184,7 +194,7 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
   }
   if (QivConfigUtil::NotReachable()) return;
   if (reason == MoviePlayer::FinishReasonPlaybackEnded) {
-    if (!songsData.isEmpty() && player &&
+    if (!songsData.isEmpty() && loadUnderWay() &&
         std::floor(player->currentPlaybackTime()) >= std::floor(player->duration()) - 1)
       stepAtItemEnd();
   } else if (reason == MoviePlayer::FinishReasonPlaybackError) {
@@ -195,9 +205,12 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
 void SongViewController::stepAtItemEnd() {
   // The player's end and the progress tick may both see the end of one item:
   // one end, one step.
-  if (endStepTaken_) return;
-  endStepTaken_ = true;
-  autoNextSong();
+  if (steppedGeneration_ == loadGeneration_) return;
+  steppedGeneration_ = loadGeneration_;
+  if (currentSong)
+    qCInfo(lcPlayer).noquote() << "ended:" << currentSong->name << "at" << player->currentPlaybackTime() << "of"
+                               << player->duration() << "s";
+  autoNextSong(true);
 }
 
 // --- timers -------------------------------------------------------------------------
@@ -238,8 +251,10 @@ void SongViewController::updatePlayProgress() {
     if (player->playbackState() != MoviePlayer::PlaybackStateStopped) positionKnown_ = true;
     setSliderValue(float(current / duration));
     emit playPositionChanged(current);
-    if (std::floor(current) >= std::floor(duration)) {
-      if (!endStepTaken_ && currentSong)
+    // The end of the item loaded last, once it was playing: not a time read
+    // before the player had taken up the item, nor one of another content.
+    if (std::floor(current) >= std::floor(duration) && loadUnderWay()) {
+      if (steppedGeneration_ != loadGeneration_ && currentSong)
         QivStatClick::eventTagObjid(QStringLiteral("play_end"), QString(), QString::number(currentSong->sid));
       stepAtItemEnd();
       return;
@@ -254,6 +269,7 @@ void SongViewController::updatePlayProgress() {
     if (activty) activty->stopAnimating();
     stop();
     player->setContentURL(QUrl());
+    beginLoad();
     showAlert(tr8("播放失败"), tr8("网络状况不好，无法播放故事"));
     return;
   }

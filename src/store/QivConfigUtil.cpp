@@ -25,6 +25,7 @@
 #include "platform/ui/NotificationBar.h"
 #include "platform/ui/UIImage.h"
 #include "store/QivFileUtil.h"
+#include "store/WenloConfig.h"
 
 // The vendor id is made and kept by DeviceIdentity under this class's key.
 static_assert(std::string_view(QivConfigUtil::kDeviceId) == DeviceIdentity::kDeviceIdKey);
@@ -39,6 +40,22 @@ void onMainThread(std::function<void()> fn) {
     fn();
   else
     Dispatch::main(std::move(fn));
+}
+
+// Drops the pictures stored under keys from the image caches (memory and
+// disk), as given and made absolute, so that no picture of a signed-out
+// account stays behind.
+void forgetPictures(std::initializer_list<const char*> keys) {
+  QStringList urls;
+  for (const char* key : keys) {
+    const QString url = defaults().stringForKey(QString::fromLatin1(key));
+    if (url.isEmpty()) continue;
+    urls << url << WenloConfig::transformSeverUrlString(url);
+  }
+  if (urls.isEmpty()) return;
+  onMainThread([urls] {
+    for (const QString& url : urls) ImageLoader::shared()->removeImage(url);
+  });
 }
 
 // An empty text removes the key, so that a later read finds nothing.
@@ -87,6 +104,7 @@ void QivConfigUtil::saveLoginType(quint64 channel) {
 quint64 QivConfigUtil::getLoginType() { return quint64(defaults().integerForKey(kUserLoginType)); }
 
 void QivConfigUtil::clearUserInfo() {
+  forgetPictures({kHeaderSmallUrl, kHeaderMiddleUrl, kHeaderSmall, kHeaderMiddle});
   UserDefaults& d = defaults();
   for (const char* key : {kAppToken, kUserId, kUserName, kPassword, kEmail, kHeaderSmallUrl,
                           kHeaderMiddleUrl, kNewNotificationNum})
@@ -98,6 +116,7 @@ void QivConfigUtil::clearUserInfo() {
 }
 
 void QivConfigUtil::clearBabyInfo() {
+  forgetPictures({kKidSmallImg, kKidMiddleImg});
   UserDefaults& d = defaults();
   d.setString(QStringLiteral("0"), kKidId);
   for (const char* key : {kKidGender, kKidNickname, kKidSmallImg, kKidMiddleImg})

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
@@ -175,11 +176,8 @@ bool WLDBManager::isDamaged(SqlDatabase& probe) const {
   return answer != QLatin1String("ok");
 }
 
-bool WLDBManager::moveDamagedFileAside() {
+bool WLDBManager::moveDamagedFileAside(const QString& target) {
   const QString path = databasePath();
-  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString target = path + QStringLiteral(".damaged-") + stamp;
-  for (int n = 2; QFile::exists(target); ++n) target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
   // The log goes with the file: left behind it would be applied to the new one.
   const QString wal = path + QStringLiteral("-wal");
   if (QFile::exists(wal) && !QFile::rename(wal, target + QStringLiteral("-wal"))) {
@@ -197,8 +195,49 @@ bool WLDBManager::moveDamagedFileAside() {
   return true;
 }
 
+QString WLDBManager::salvageMarkerPath() { return databasePath() + QStringLiteral(".salvaging"); }
+
+bool WLDBManager::resumeInterruptedSalvage(bool* existed) {
+  QFile mark(salvageMarkerPath());
+  if (!mark.exists()) return false;
+  const QString aside = mark.open(QIODevice::ReadOnly) ? QString::fromUtf8(mark.readAll()) : QString();
+  mark.close();
+  if (aside.isEmpty() || !QFile::exists(aside)) {
+    // Stopped before the damaged file was moved: it is still in its place
+    // (and still marked for the check).
+    QFile::remove(salvageMarkerPath());
+    return false;
+  }
+  // Stopped while the rows were being copied (or just after): the file in
+  // place, if any, is an unfinished copy. The copy starts again from the
+  // damaged file kept aside.
+  qCWarning(lcStore) << "salvage: the last one was interrupted; copying again from" << aside;
+  const QString path = databasePath();
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+  movedAside_ = aside;
+  copyFromMovedAside(existed);
+  return true;
+}
+
 void WLDBManager::salvageDamagedFile(bool* existed) {
-  if (!moveDamagedFileAside()) return;  // opened as it is; checked again at the next start
+  // The name the damaged file goes to is written down first: a start after
+  // a kill in the middle of the copy finds it and takes the copy up again.
+  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString target = databasePath() + QStringLiteral(".damaged-") + stamp;
+  for (int n = 2; QFile::exists(target); ++n) target = databasePath() + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+  {
+    QSaveFile mark(salvageMarkerPath());
+    if (!mark.open(QIODevice::WriteOnly) || mark.write(target.toUtf8()) < 0 || !mark.commit())
+      qCWarning(lcStore) << "salvage: cannot note the file kept aside:" << mark.errorString();
+  }
+  if (!moveDamagedFileAside(target)) {
+    QFile::remove(salvageMarkerPath());
+    return;  // opened as it is; checked again at the next start
+  }
+  copyFromMovedAside(existed);
+}
+
+void WLDBManager::copyFromMovedAside(bool* existed) {
   const QString path = databasePath();
   const QString fresh = path + QStringLiteral(".salvage");
   const WLDBSalvage::Report report = WLDBSalvage::copyReadableRows(movedAside_, fresh);
@@ -215,6 +254,7 @@ void WLDBManager::salvageDamagedFile(bool* existed) {
     *existed = false;
   }
   QFile::remove(checkMarkerPath());
+  QFile::remove(salvageMarkerPath());
 }
 
 bool WLDBManager::openSharedConnection(bool* existed) {
@@ -226,6 +266,7 @@ bool WLDBManager::openSharedConnection(bool* existed) {
   // other threads keep pointers to it, so a retried open reopens it in place.
   if (!db) db = std::make_unique<SqlDatabase>(path);
   db->close();
+  if (resumeInterruptedSalvage(existed)) return db->open();
   if (!*existed) {
     QFile::remove(checkMarkerPath());
     return db->open();
@@ -345,8 +386,18 @@ bool WLDBManager::upgradeDB() {
   // number). With nothing stored (the user defaults were lost or reset) the
   // tables themselves tell: running the scripts from 0 on a newer file would
   // fail at its first added column on every start.
+  // A text that is no version this app wrote (not a number, below 0 or
+  // beyond the current one, as a damaged settings file holds) tells as
+  // little as none: the scripts would fail at every start and the value
+  // would never be mended.
   const QString stored = version();
-  qint64 n = stored.isNull() ? versionFromFile() : ServerValue::integerValue(stored);
+  bool numeric = false;
+  const qint64 storedNumber = stored.trimmed().toLongLong(&numeric);
+  const bool usable = numeric && storedNumber >= 0 && storedNumber <= kCurrentVersion;
+  if (!stored.isNull() && !usable)
+    qCWarning(lcStore).noquote() << "the stored database version" << stored.left(40)
+                                 << "is none this app wrote; the tables of the file tell it";
+  qint64 n = usable ? storedNumber : versionFromFile();
   QString folder;
   {
     QMutexLocker lock(&g_scriptMutex);

@@ -63,16 +63,25 @@ class WLDBManager {
   // The file that marks the store for a check at the next open: written when
   // SQLite reports the file damaged while it is in use.
   static QString checkMarkerPath();
+  // The file that names the damaged file kept aside while its rows are
+  // being copied; present only while a salvage runs.
+  static QString salvageMarkerPath();
 
  private:
   WLDBManager();
   bool openSharedConnection(bool* existed);
   bool isDamaged(SqlDatabase& db) const;
-  bool moveDamagedFileAside();
+  bool moveDamagedFileAside(const QString& target);
   // Keeps the damaged file aside and copies what can be read of it into a
   // new file at the database path; *existed tells whether the new file holds
   // the old schema (false: nothing could be read, the store starts anew).
   void salvageDamagedFile(bool* existed);
+  // Copies what can be read of the file moved aside into a new file at the
+  // database path.
+  void copyFromMovedAside(bool* existed);
+  // A salvage stopped by a kill is taken up again from the file it kept
+  // aside (named in the salvage marker); false when there was none.
+  bool resumeInterruptedSalvage(bool* existed);
 
   std::unique_ptr<SqlDatabase> db;
   std::unique_ptr<SqlDatabaseQueue> dbQueue;

@@ -1,6 +1,7 @@
 #include "store/WLDBSalvage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -61,11 +62,21 @@ class TableCopy {
     return probe.isValid();
   }
 
-  void copyAll() {
+  // Copies every row that can be reached. A damaged tree can hand rows out
+  // of order (a row number below the last one read, a seek that lands
+  // behind where it started): such rows are passed over, so the position
+  // only ever moves forward, and the work is bounded by the file's size:
+  // at most `rounds` seeks past damage and `visits` rows looked at.
+  void copyAll(qint64 rounds, qint64 visits) {
     constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    visitsLeft_ = visits;
     qint64 pos = std::numeric_limits<qint64>::min();  // the last row read
     qint64 stuckAt = pos;  // the row the last seek found
-    while (!scan(pos, kTop, true, &pos)) {
+    for (qint64 round = 0; !scan(pos, kTop, true, &pos); ++round) {
+      if (round >= rounds || visitsLeft_ <= 0 || pos == kTop) {
+        if (pos < kTop) lost_.append({pos + 1, kTop});
+        return;
+      }
       // Stuck at a damaged page after pos: seek further and further ahead
       // for a row that can be reached (one seek per doubling of the gap).
       qint64 next = 0;
@@ -74,8 +85,12 @@ class TableCopy {
         const qint64 at = qint64(quint64(pos) + step);
         SqlResultSet rs = from_.executeQuery(up_, {at - 1, kTop});
         if (rs.next()) {
-          next = rs.longLongIntForColumnIndex(0);
-          found = true;
+          const qint64 rowid = rs.longLongIntForColumnIndex(0);
+          // A row behind the seek's start is damage, not the way on.
+          if (rowid >= at) {
+            next = rowid;
+            found = true;
+          }
         } else if (!from_.hadError()) {
           next = at;  // nothing stored from here on
           end = true;
@@ -103,13 +118,18 @@ class TableCopy {
 
   // A table whose rows have no number to seek by: read from the start until
   // the first error.
-  void copyInOrder() {
+  void copyInOrder(qint64 visits) {
+    visitsLeft_ = visits;
     SqlResultSet rs = from_.executeQuery(QStringLiteral("SELECT * FROM %1").arg(quoted(table_)));
     const int n = rs.columnCount();
     QString marks;
     for (int i = 0; i < n; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
     const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)").arg(quoted(table_), marks);
     while (rs.next()) {
+      if (--visitsLeft_ < 0) {
+        lost_.append({0, -1});
+        return;
+      }
       std::vector<SqlValue> values;
       for (int i = 0; i < n; ++i) values.push_back(rs.valueForColumnIndex(i));
       if (to_.executeUpdate(insert, values)) ++copied_;
@@ -145,11 +165,19 @@ class TableCopy {
   // Copies the rows lo < rowid < hi in one direction until the end or the
   // first error; *edge follows the last row read. Answers whether the scan
   // reached the end without an error.
+  // Rows that do not follow the last one read in the scan's direction come
+  // from a damaged tree and are passed over (SQLite checks only the bound it
+  // stops at); each row looked at counts against the visits left, and a scan
+  // that uses them up ends as a damaged one.
   bool scan(qint64 lo, qint64 hi, bool upwards, qint64* edge) {
     SqlResultSet rs = from_.executeQuery(upwards ? up_ : down_, {lo, hi});
     if (!rs.isValid()) return false;
+    qint64 last = upwards ? lo : hi;
     while (rs.next()) {
+      if (--visitsLeft_ < 0) return false;
       const qint64 rowid = rs.longLongIntForColumnIndex(0);
+      if (upwards ? (rowid <= last || rowid >= hi) : (rowid >= last || rowid <= lo)) continue;
+      last = rowid;
       std::vector<SqlValue> values;
       values.reserve(size_t(columnCount_) + 1);
       if (keepRowid_) values.push_back(rowid);
@@ -170,8 +198,32 @@ class TableCopy {
   int columnCount_ = 0;
   bool keepRowid_ = true;
   qint64 copied_ = 0;
+  qint64 visitsLeft_ = 0;
   QList<QPair<qint64, qint64>> lost_;  // inclusive row number ranges; {0, -1}: the rest of the table
 };
+
+// How much work the copy of one table may take, from the size of the file:
+// a sound tree holds each row once and each page is read once.
+struct Budget {
+  qint64 rounds = 0;  // seeks past damage
+  qint64 visits = 0;  // rows looked at
+};
+
+Budget budgetFor(const QString& path) {
+  QFile f(path);
+  qint64 pageSize = 4096;
+  if (f.open(QIODevice::ReadOnly)) {
+    const QByteArray h = f.read(100);
+    if (h.size() >= 18) {
+      const int raw = (int(quint8(h[16])) << 8) | int(quint8(h[17]));
+      if (raw == 1) pageSize = 65536;
+      else if (raw >= 512 && (raw & (raw - 1)) == 0) pageSize = raw;
+    }
+  }
+  const qint64 pages = qMax<qint64>(1, (QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()) / pageSize + 1);
+  // A cell takes at least 4 bytes of its page with its pointer.
+  return {2 * pages + 64, pages * (pageSize / 4 + 8)};
+}
 
 void removeWithSideFiles(const QString& path) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
@@ -201,6 +253,7 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
   }
   if (from.hadError()) report.losses << QStringLiteral("the list of tables: %1").arg(from.lastErrorMessage());
 
+  const Budget budget = budgetFor(damagedPath);
   to.beginTransaction();
   for (const SchemaEntry& entry : schema) {
     if (entry.type != QLatin1String("table") || entry.name.startsWith(QLatin1String("sqlite_"))) continue;
@@ -211,9 +264,9 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
     report.schemaRead = true;
     TableCopy copy(from, to, entry.name);
     if (copy.prepare())
-      copy.copyAll();
+      copy.copyAll(budget.rounds, budget.visits);
     else
-      copy.copyInOrder();
+      copy.copyInOrder(budget.visits);
     report.rowsCopied.insert(entry.name, copy.copied());
     report.losses << copy.losses();
   }

@@ -8,7 +8,9 @@
 // can be reached, table by table, each row with its own row number. A damaged
 // page stops a scan; the rows on either side of it are reached by reading
 // from the other end and by seeking into the gap, so one bad page costs only
-// the rows stored on it.
+// the rows stored on it. Rows a damaged tree hands out of order are passed
+// over: the copy only moves forward and its work is bounded by the size of
+// the file, whatever the damage.
 //
 // The damaged file is opened read-only and left exactly as it was.
 class WLDBSalvage {

@@ -292,6 +292,7 @@ void MoreStudyViewController::requestDidFailWithError(const XmlRpcRequest& reque
   if (error.isNoNetwork()) show(QStringLiteral("暂无网络，请设置网络后重试"), ErrorPageView::NoNetwork);
   else if (error.isTimedOut()) show(QStringLiteral("连接超时，请重试"), ErrorPageView::LoadError);
   else if (error.isConnection()) show(QStringLiteral("网络异常，请设置网络后重试"), ErrorPageView::NetError);
+  else if (error.isHttp() && empty) show(QString(), ErrorPageView::LoadError);  // a server error: load error, retry
   ApiBaseHelper::reportRequestFailure(error);
 }
 

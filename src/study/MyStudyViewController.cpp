@@ -210,11 +210,15 @@ void MyStudyViewController::loadView() {
 void MyStudyViewController::viewWillDisappear(bool) {
   // The own room is kept for offline use, but only what a load brought.
   if (myFromType != 0 || !loadedFromServer) return;
+  // The write runs after the disappearance; a room popped meanwhile (and
+  // gone with its pane) is written as it was when it disappeared.
   QPointer<MyStudyViewController> self(this);
-  Dispatch::global([self] {
-    Dispatch::main([self] {
-      if (!self) return;
-      writeArchive({self->bookListArray, self->requestPage, self->bookNumber, self->bookRank, self->signedInUid()});
+  const Archive now{bookListArray, requestPage, bookNumber, bookRank, signedInUid()};
+  Dispatch::global([self, now] {
+    Dispatch::main([self, now] {
+      writeArchive(self ? Archive{self->bookListArray, self->requestPage, self->bookNumber, self->bookRank,
+                                  self->signedInUid()}
+                        : now);
     });
   });
 }
@@ -342,6 +346,7 @@ void MyStudyViewController::requestDidFailWithError(const XmlRpcRequest&, const 
   if (error.isNoNetwork()) show(QStringLiteral("暂无网络，请设置网络后重试"), ErrorPageView::NoNetwork);
   else if (error.isTimedOut()) show(QStringLiteral("连接超时，请重试"), ErrorPageView::LoadError);
   else if (error.isConnection()) show(QStringLiteral("网络异常，请设置网络后重试"), ErrorPageView::NetError);
+  else if (error.isHttp() && empty) show(QString(), ErrorPageView::LoadError);  // a server error: load error, retry
   ApiBaseHelper::reportRequestFailure(error);
 }
 

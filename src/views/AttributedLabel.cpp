@@ -58,8 +58,16 @@ QTextCharFormat AttributedLabel::formatAt(qint64 index) const {
 
 void AttributedLabel::drawText(QPainter& p, const QRectF& r) {
   if (!attString_) return;
-  QTextLayout layout(attString_->text, font());
-  layout.setFormats(QList<QTextLayout::FormatRange>(attString_->ranges.begin(), attString_->ranges.end()));
+  // Only the part of the text a label lays out, with the ranges inside it.
+  const QString& shown = shownText();
+  QTextLayout layout(shown, font());
+  QList<QTextLayout::FormatRange> ranges;
+  for (QTextLayout::FormatRange range : attString_->ranges) {
+    if (range.start >= shown.size()) continue;
+    range.length = int(qMin<qsizetype>(range.length, shown.size() - range.start));
+    ranges << range;
+  }
+  layout.setFormats(ranges);
   QTextOption opt(textAlignment() | Qt::AlignVCenter);
   opt.setWrapMode(numberOfLines() == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(opt);

@@ -296,13 +296,20 @@ void SceneSongCell::placeCountLines(qreal baseLine) {
   }
 }
 
-void SceneSongCell::fillPlayFavouriteAndDownload() {
-  // The playing mark.
+void SceneSongCell::refreshPlayingMark() {
   SongViewController* engine = AppDelegate::shared()->songVC;
-  const bool playing = engine && engine->isCurrentPlayingSongEqualTo(song);
+  if (engine && markFollows_ != engine) {
+    markFollows_ = engine;
+    connect(engine, &SongViewController::playingChanged, this, [this] { refreshPlayingMark(); });
+  }
+  const bool playing = engine && engine->isPlay && engine->isCurrentPlayingSongEqualTo(song);
   playBtn->setImage(UIImage::named(playing ? QStringLiteral("scene_play_selected") : QStringLiteral("scene_play_nomal")));
   playBtn->setAdjustsImageWhenHighlighted(!playing);
   playBtn->setSelected(playing);
+}
+
+void SceneSongCell::fillPlayFavouriteAndDownload() {
+  refreshPlayingMark();
 
   if (favBtn)
     favBtn->setImage(UIImage::named(QivDBUtil::isSong(song->sid, kFavouritesFolder) ? QStringLiteral("scene_fav")

@@ -131,6 +131,9 @@ class SceneSongCell : public TableViewCell {
   void buildDownloadButtonAndPanel(bool withDelete);
   void buildExtraLine();
   void fillPlayFavouriteAndDownload();
+  // The play button's mark: the waveform while the row's story plays, the
+  // play picture otherwise (also while it is paused).
+  void refreshPlayingMark();
   void placeCountLines(qreal baseLine);
   void setNameX(qreal x);
   // The view that carries the row's toasts: the root screen's, else the window.
@@ -141,6 +144,7 @@ class SceneSongCell : public TableViewCell {
 
   SceneCellDelegate* delegate_ = nullptr;
   QPointer<QObject> delegateObject_;
+  QPointer<QObject> markFollows_;  // the player whose play and pause the mark follows
   bool delegateIsObject_ = false;
   qint64 songState_ = -3;
 };

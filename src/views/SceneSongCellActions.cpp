@@ -89,8 +89,13 @@ void SceneSongCell::playBtnClick(Button* sender) {
   button->setImage(UIImage::named(QStringLiteral("scene_play_selected")));
   button->setAdjustsImageWhenHighlighted(false);
   button->setSelected(true);
-  if (SceneCellDelegate* owner = delegate()) owner->playSong(song, listType == -5 ? -8 : cellType);
-  QivStatClick::eventTagObjid(QStringLiteral("click_play"), getCurrentViewFromCellType(), QString::number(song->sid));
+  // The statistic is about the row that was tapped: the list reloads when
+  // the playing story changes and may hand this row's widget to another
+  // story before the owner returns.
+  const SongPtr tapped = song;
+  const QString view = getCurrentViewFromCellType();
+  if (SceneCellDelegate* owner = delegate()) owner->playSong(tapped, listType == -5 ? -8 : cellType);
+  QivStatClick::eventTagObjid(QStringLiteral("click_play"), view, QString::number(tapped->sid));
 }
 
 // --- download -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/ui/EscapeKey.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "views/TapSeriesGuard.h"
 
 ShadowView::ShadowView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
   setObjectName("ShadowView");
@@ -55,6 +56,9 @@ ShadowView* ShadowView::dimBeforeInsert(StackedViewController* stack, int tagBas
   layer->setTag(tagBase + stack->paneCount());
   layer->setDelegate(owner);
   layer->addShadowViewTo(stack->view());
+  // The taps that follow the one that opened the pane, quick as a child's
+  // double tap, neither close it on its dimming nor act inside it.
+  TapSeriesGuard::cover(stack->view());
   return layer;
 }
 

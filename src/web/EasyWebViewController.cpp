@@ -78,3 +78,8 @@ QWidget* EasyWebViewController::viewToShowErrorPage() { return myWebView; }
 void EasyWebViewController::resendRequest() {
   if (myWebView) myWebView->loadRequest(QUrl(webUrl));
 }
+
+void EasyWebViewController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  if (share_) share_->closeSharePanel();
+}

@@ -37,6 +37,8 @@ class EasyWebViewController : public ViewController, public ErrorPageViewDelegat
 
  protected:
   void loadView() override;
+  // An open share panel goes with the page.
+  void viewWillDisappear(bool animated) override;
 
  private:
   WebPageShare* share_ = nullptr;  // a child

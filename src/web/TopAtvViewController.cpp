@@ -97,6 +97,11 @@ void TopAtvViewController::viewWillAppear(bool animated) {
   if (isLoad) refreshWebForLogin();
 }
 
+void TopAtvViewController::viewWillDisappear(bool animated) {
+  ViewController::viewWillDisappear(animated);
+  if (share_) share_->closeSharePanel();
+}
+
 void TopAtvViewController::loadAddress(const QString& address) {
   loginOKUrlStr = address;
   if (myWebView) myWebView->loadRequest(QUrl(address));

@@ -55,6 +55,8 @@ class TopAtvViewController : public ViewController, public ErrorPageViewDelegate
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // An open share panel goes with the page.
+  void viewWillDisappear(bool animated) override;
 
  private:
   void loadAddress(const QString& address);

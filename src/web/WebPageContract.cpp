@@ -20,6 +20,18 @@ QString siteBase() {
   const QUrl api(ApiBaseHelper::chooseServerURL());
   return api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash).toString();
 }
+
+// "scheme://host:port" with the scheme's default port written out, so that
+// "http://h" and "http://H:80/" compare equal; empty for anything but a web address.
+QString originOf(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty()) return {};
+  int port = -1;
+  if (scheme == QLatin1String("http")) port = url.port(80);
+  else if (scheme == QLatin1String("https")) port = url.port(443);
+  else return {};
+  return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
 }  // namespace
 
 QString WebPageContract::activityQuery() {
@@ -44,10 +56,26 @@ QString WebPageContract::activityQuery() {
 
 QString WebPageContract::activityAddress(const QString& base) {
   const QString start = base.isEmpty() ? mobileSiteBase() + QStringLiteral("/phone/event/?") : base;
+  if (!isMakersAddress(QUrl(start))) return start;
   return start + activityQuery();
 }
 
+bool WebPageContract::isWebPageAddress(const QString& address) {
+  const QUrl url(address, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+bool WebPageContract::isMakersAddress(const QUrl& url) {
+  const QString origin = originOf(url);
+  if (origin.isEmpty()) return false;
+  for (const QString& site : {ApiBaseHelper::chooseServerURL(), mobileSiteBase(), shopSiteBase(), videoStartPage()})
+    if (originOf(QUrl(site)) == origin) return true;
+  return false;
+}
+
 QString WebPageContract::addressWithToken(const QString& address, const QString& token) {
+  if (!isMakersAddress(QUrl(address))) return address;
   // The token item may follow the "?" or an "&" (addresses such as the
   // notices page carry their query behind an "&" only).
   static const QRegularExpression item(QStringLiteral("([?&])token=([^&#]*)"));

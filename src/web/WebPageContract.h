@@ -16,13 +16,24 @@ class WebPageContract {
   // percent-encoded, joined by "&" (no leading separator).
   static QString activityQuery();
   // base followed directly by the query; base is the activity start page
-  // "/phone/event/?" of the mobile site when it is empty.
+  // "/phone/event/?" of the mobile site when it is empty. The query holds the
+  // log-in token and the child's data: an address of any other site than the
+  // maker's own comes back bare.
   static QString activityAddress(const QString& base);
 
   // The address with the value of its "token" item set to token (percent-encoded):
   // filled after a log-in, emptied after a log-out, replaced after a change of
-  // account. An address without a token item comes back unchanged.
+  // account. An address without a token item, or of another site than the
+  // maker's own, comes back unchanged.
   static QString addressWithToken(const QString& address, const QString& token);
+
+  // Whether an address is a page of the maker's own site: http or https on the
+  // scheme, host and port of the API address in use or of the deployment's
+  // web sites. Only these get the token, the child's data and the script bridge.
+  static bool isMakersAddress(const QUrl& url);
+  // Whether an address a page or the server hands over is a web page of any
+  // site (http or https with a host): what may be opened, fetched or shared.
+  static bool isWebPageAddress(const QString& address);
 
   enum class Hook { None, Login, Share };
   // Which hook a page's request asks for. For a share, *share receives the

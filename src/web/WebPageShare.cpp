@@ -1,12 +1,12 @@
 #include "web/WebPageShare.h"
 
-#include "app/AppDelegate.h"
-#include "app/HomeViewController.h"
 #include "platform/Log.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/UIImage.h"
+#include "web/WebPageContract.h"
 
 namespace {
 const QStringList kPlatforms{"qq", "qzone", "wxtimeline", "wxsession", "tencent", "sina", "email"};
@@ -15,23 +15,36 @@ QString text(const QVariantMap& m, const char* key) { return m.value(QString::fr
 
 WebPageShare::WebPageShare(QObject* parent) : QObject(parent) {}
 
+WebPageShare::~WebPageShare() { closeSharePanel(); }
+
+QWidget* WebPageShare::screenViewFor(ViewController* page) {
+  if (!page) return nullptr;
+  ViewController* screen = page;
+  while (screen->parentViewController() && !qobject_cast<NavigationController*>(screen->parentViewController()))
+    screen = screen->parentViewController();
+  return screen->isViewLoaded() ? screen->view() : nullptr;
+}
+
 void WebPageShare::shareInWebView(const QVariantMap& content) {
   shareDict = content;
-  QWidget* over = nullptr;
-  if (AppDelegate* app = AppDelegate::shared(); app && app->homeVC && app->homeVC->isViewLoaded())
-    over = app->homeVC->view();
-  // Without a root screen (a pane shown on its own) the panel covers the pane.
-  if (!over)
-    if (auto* pane = qobject_cast<ViewController*>(parent()); pane && pane->isViewLoaded()) over = pane->view();
+  QWidget* over = screenViewFor(qobject_cast<ViewController*>(parent()));
   if (!over) return;
-  if (sharePanel) sharePanel->close();
+  closeSharePanel();
   sharePanel = ShareClient::presentSnsIconSheetView(over, ShareClient::appKey(), text(shareDict, "description"),
                                                     UIImage::named(QStringLiteral("shareAppIcon")), kPlatforms, this);
 }
 
+void WebPageShare::closeSharePanel() {
+  if (SharePanel* panel = sharePanel) {
+    sharePanel = nullptr;
+    panel->close();
+  }
+}
+
 void WebPageShare::getImageFromURL(const QString& url, QObject* context, std::function<void(const QPixmap&)> done) {
   qCInfo(lcWeb) << "执行图片下载函数";
-  if (url.isEmpty()) {
+  // A page's picture comes from the web, never from the user's own files.
+  if (!WebPageContract::isWebPageAddress(url)) {
     done(QPixmap());
     return;
   }
@@ -42,7 +55,9 @@ void WebPageShare::completeShareData(const QString& platform, const QVariantMap&
                                      ShareData& data) {
   const QPixmap image = picture.isNull() ? UIImage::named(QStringLiteral("shareAppIcon")) : picture;
   const QString title = text(content, "title");
-  const QString link = text(content, "linkUrl");
+  // Only a web page is passed on as the link.
+  QString link = text(content, "linkUrl");
+  if (!WebPageContract::isWebPageAddress(link)) link.clear();
   const QString description = text(content, "description");
   data.urlResource = ShareUrlResource{1, link};
   if (platform == QLatin1String("qq") || platform == QLatin1String("qzone") || platform == QLatin1String("wxtimeline") ||

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/ui/WebViewJavascriptBridge.h"
 #include "web/FullScreenWebViewController.h"
+#include "web/WebPageContract.h"
 
 const QString WebScriptBridge::kGreeting = QStringLiteral("你好，这里是文乐故事");
 const QString WebScriptBridge::kAcknowledgement = QStringLiteral("open_window已收到");
@@ -27,17 +28,31 @@ WebViewJavascriptBridge* WebScriptBridge::setupBridge(WebView* webView, const QS
         if (answer && respond) respond(*answer);
       });
   if (!bridge) return nullptr;
+  // Only the maker's own pages may ask the app for anything.
+  bridge->setPageFilter([](const QUrl& page) { return WebPageContract::isMakersAddress(page); });
   bridge->send(kGreeting, [](const QVariant& answer) { qCDebug(lcWeb) << "page answered the greeting:" << answer; });
   bridge->registerHandler(QStringLiteral("open_window"),
                           [openWindow](const QVariant& data, const WebViewJavascriptBridge::ResponseCallback& respond) {
+                            // A refused address gets no acknowledgement.
+                            if (!isWindowAddress(data.toString())) {
+                              qCWarning(lcWeb) << "open_window refuses a non-web address";
+                              return;
+                            }
                             if (openWindow) openWindow(data.toString());
                             if (respond) respond(kAcknowledgement);
                           });
   return bridge;
 }
 
+bool WebScriptBridge::isWindowAddress(const QString& address) { return WebPageContract::isWebPageAddress(address); }
+
 void WebScriptBridge::openWindow(ViewController* from, const QString& address) {
   qCInfo(lcWeb).noquote() << QStringLiteral("open_window——haha: %1").arg(address);
+  // Web pages only: never local files, data or script addresses.
+  if (!isWindowAddress(address)) {
+    qCWarning(lcWeb) << "open_window refuses a non-web address";
+    return;
+  }
   if (!from) return;
   auto* page = new FullScreenWebViewController();
   page->stringUrl = address;

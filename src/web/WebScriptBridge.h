@@ -19,13 +19,17 @@ class WebScriptBridge {
   static const QString kGreeting;
   static const QString kAcknowledgement;
 
-  // Sets the bridge up on the view: logging on, the probe as the default
+  // Sets the bridge up on the view, serving only the maker's own pages:
+  // logging on, the probe as the default
   // handler over the pane's operation names, the greeting sent to the page and
   // the handler "open_window" calling openWindow with the message's address.
   static WebViewJavascriptBridge* setupBridge(WebView* webView, const QStringList& operations,
                                               std::function<void(const QString&)> openWindow);
   // The probe's answer to a message, or none when the message gets no answer.
   static std::optional<QString> probeAnswer(const QVariant& message, const QStringList& operations);
-  // Presents the full-screen page on the address from the pane.
+  // Whether "open_window" may open an address: http and https only.
+  static bool isWindowAddress(const QString& address);
+  // Presents the full-screen page on the address from the pane (nothing for
+  // any other than a web address).
   static void openWindow(ViewController* from, const QString& address);
 };

@@ -2,6 +2,7 @@
 // the multipart upload's fields, cancelling.
 #include <QBuffer>
 #include <QImageReader>
+#include <QLabel>
 #include <QTest>
 
 #include "AccountFixture.h"
@@ -84,6 +85,26 @@ TEST_F(ParentInfoTest, NicknameChecksAndANicknameOnlySave) {
   EXPECT_EQ(posted, QStringList{"RefreshUserInfoView"});
   EXPECT_EQ(callsOf("qiv.getMemberBasicInfo"), 0) << "no picture, no upload";
   EXPECT_EQ(SandboxAccounts::member(server, "10001")->value("nickname").toString(), QStringLiteral("一二三四五六七八九十"));
+}
+
+// A refusal's "message" is the server's text: the bar shows it as it is,
+// never as markup (no headings, no local pictures, no links).
+TEST_F(ParentInfoTest, ServerMessageShowsAsPlainText) {
+  const QString hostile = QStringLiteral("<h1>大标题</h1><img src=\"file:///etc/hosts\"><a href=\"http://x/\">点</a>");
+  Misbehaviour refusal;
+  refusal.httpStatus = 200;
+  refusal.httpBody = QStringLiteral("{\"retcode\":1,\"message\":\"%1\"}").arg(QString(hostile).replace("\"", "\\\"")).toUtf8();
+  server.setMisbehaviour("qiv.setNickname", refusal);
+  pane->editButton->sendActionsForEvent();
+  pane->nickNameLabel->setText(QStringLiteral("小文"));
+  pane->changeName();
+  ASSERT_TRUE(waitUntil([&] { return barTexts().contains(hostile); }, 10000)) << barTexts().join("|").toStdString();
+  auto* label = pane->view()->findChild<QLabel*>("notificationText");
+  ASSERT_NE(label, nullptr);
+  // Laid out as the characters themselves: as wide as the whole text with its tags.
+  const int plainWidth = QFontMetrics(label->font()).horizontalAdvance(hostile);
+  EXPECT_GE(label->sizeHint().width(), plainWidth - 2);
+  EXPECT_FALSE(label->openExternalLinks());
 }
 
 // A picture from the album: a square 324 x 324 PNG goes up as "uid" then

@@ -17,6 +17,7 @@
 #include "store/QivConfigUtil.h"
 #ifdef WENLO_HAVE_SANDBOX_SERVER
 #include "SandboxServer.h"
+#include "app/AppServiceKeys.h"
 #endif
 
 namespace {
@@ -211,6 +212,19 @@ TEST_F(LaunchRequestsTest, TheLaunchRequestsReachTheServerAndTheirAnswersLand) {
   // The push token was registered and the server took it.
   EXPECT_TRUE(waitUntil([] { return defaults().stringForKey(k(QivConfigUtil::kDeviceTokenStoreOk)) == "1"; }, 5000));
   EXPECT_FALSE(defaults().stringForKey(k(QivConfigUtil::kDeviceToken)).isEmpty());
+  server.stop();
+}
+
+TEST_F(LaunchRequestsTest, TheInstallPingGoesToTheHostOfTheApiInUse) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  app()->selectedAPIURL = server.apiUrl();
+  app()->didFinishLaunchingWithOptions();
+  ASSERT_TRUE(waitUntil([&] { return server.lastCall("ping").has_value(); }, 10000));
+  const SandboxCall ping = *server.lastCall("ping");
+  EXPECT_EQ(ping.param("app_key"), AppServiceKeys::kAnalyticsAppKey);
+  EXPECT_FALSE(ping.param("devicename").isEmpty());
+  for (const char* name : {"mac", "idfa", "idfv"}) EXPECT_FALSE(ping.param(name).isEmpty()) << name;
   server.stop();
 }
 

@@ -5,6 +5,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
+#include "app/HeadViewController.h"
+#include "platform/ui/Button.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
@@ -41,6 +43,8 @@ void MinePaneTest::TearDown() {
 BodyViewController* MinePaneTest::pane(const QList<ScenePtr>& stored) {
   if (!stored.isEmpty()) QivDBUtil::addSceneList(stored);
   AppDelegate* hub = appWithRootScreen();
+  // The root screen opens on the store front; the mine tab shows the pane.
+  hub->headVC->mineBtnClick(hub->headVC->mineBtn);
   hub->bodyVC->view();
   settle(100);
   return hub->bodyVC;

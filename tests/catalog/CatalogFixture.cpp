@@ -2,13 +2,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
+#include "ScriptedMoviePlayer.h"
 #include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
 #include "catalog/ChangeAgeViewController.h"
 #include "catalog/MoreStoriesViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Animator.h"
@@ -36,6 +41,7 @@ void CatalogTest::TearDown() {
   delete window;
   window = nullptr;
   AppDelegate::setOpenUrlHandler({});
+  MoviePlayer::setFactory({});
   HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
@@ -54,6 +60,24 @@ MoreStoriesViewController* CatalogTest::storeFront() {
     front->view();
   }
   return front;
+}
+
+HeadViewController* CatalogTest::rootScreen() {
+  AppDelegate* hub = AppDelegate::shared();
+  if (!hub->headVC) {
+    MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
+    hub->window = window;
+    hub->buildRootControllers();
+    window->setRootViewController(hub->homeVC);
+    window->makeKeyAndVisible();
+  }
+  return hub->headVC;
+}
+
+void CatalogTest::tapWindowAt(const QPoint& at) {
+  QWidget* target = window->childAt(at);
+  if (!target) target = window;
+  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window, at));
 }
 
 QStringList CatalogTest::analyticsLabels(const QString& eventId) {

@@ -1,10 +1,12 @@
 #pragma once
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 
 #include "SandboxServer.h"
 #include "TestHome.h"
 
+class HeadViewController;
 class MoreStoriesViewController;
 class Window;
 
@@ -16,6 +18,13 @@ class CatalogTest : public HomeTest {
   void TearDown() override;
   // The store front shown as the window's root (its view built).
   MoreStoriesViewController* storeFront();
+  // The hub's root screen in the window, as the app shows it after start-up:
+  // the head bar on top with the store front chosen. Screens are reached
+  // from here the way a person reaches them.
+  HeadViewController* rootScreen();
+  // A left click at a point of the window (window coordinates), delivered to
+  // whatever lies there, as a finger's tap would be.
+  void tapWindowAt(const QPoint& at);
   // Labels of one usage event, in order.
   static QStringList analyticsLabels(const QString& eventId);
   // Stores the age the chooser would ("3~4岁" and 3).

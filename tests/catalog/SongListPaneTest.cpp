@@ -370,6 +370,27 @@ TEST_F(SongListTest, RowTapOpensThePopupAndPlayHandsTheWholeList) {
   EXPECT_TRUE(row->playBtn->isSelected());
 }
 
+// The play statistic names the story of the row that was tapped, though the
+// list reloads when that story starts and hands the row's widget to another
+// story on the way.
+TEST_F(SongListTest, PlayStatisticNamesTheTappedRowsStory) {
+  SongListViewController* pane = show(SongListViewController::initWithListType("update"));
+  ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 20 && !pane->isLoading; }, 15000));
+  for (int at : {3, 1}) {
+    auto* row = qobject_cast<SceneSongCell*>(pane->songListTable->cellForRowAtIndexPath(IndexPath::forRow(at)));
+    ASSERT_NE(row, nullptr);
+    const SongPtr tapped = pane->songListArray.at(at);
+    ASSERT_EQ(row->song, tapped);
+    const QString view = row->getCurrentViewFromCellType(row->cellType);
+    const int before = serverEvents("click_play").size();
+    row->playBtn->sendActionsForEvent();
+    ASSERT_TRUE(engine->isCurrentPlayingSongEqualTo(tapped));
+    ASSERT_TRUE(waitUntil([&] { return serverEvents("click_play").size() > before; }, 10000));
+    EXPECT_EQ(serverEvents("click_play").last(), QStringLiteral("%1/%2").arg(view).arg(tapped->sid))
+        << "row " << at << " now shows " << (row->song ? row->song->sid : 0);
+  }
+}
+
 // At most one action panel is out: another row's toggle moves it, the same
 // toggle closes it, and a drag of the list closes it.
 TEST_F(SongListTest, OneActionPanelAtATime) {

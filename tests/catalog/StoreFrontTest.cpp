@@ -2,12 +2,14 @@
 // first opening, the pane stack with its dimming and the failures.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 
 #include "CatalogFixture.h"
 #include "UserInput.h"
 #include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
 #include "catalog/CategoryController.h"
 #include "catalog/ChangeAgeViewController.h"
 #include "catalog/MoreStoriesViewController.h"
@@ -22,6 +24,7 @@
 #include "store/QivFileUtil.h"
 #include "views/ErrorPageView.h"
 #include "views/ShadowView.h"
+#include "views/TapSeriesGuard.h"
 
 namespace {
 
@@ -196,13 +199,15 @@ TEST_F(CatalogTest, EntryButtonsOpenTheirPanes) {
 }
 
 // A broken connection shows the network-error page behind the tiles; an
-// HTTP error or a time-out with tiles shown shows nothing.
+// HTTP error with nothing shown the load-error page; an HTTP error or a
+// time-out with tiles shown shows nothing.
 TEST_F(CatalogTest, CategoryFailuresFollowTheErrorMatrix) {
   server.setMisbehaviour("wenlo.getCatList", {.httpStatus = 500});
   MoreStoriesViewController* f = storeFront();
   ASSERT_TRUE(waitUntil([&] { return !analyticsLabels("http_request_errortime").isEmpty(); }, 20000));
   EXPECT_EQ(analyticsLabels("http_request_code"), QStringList{"500"});
-  EXPECT_EQ(f->errorPage->parentWidget(), nullptr);
+  EXPECT_EQ(f->errorPage->parentWidget(), f->categoryView.data());
+  EXPECT_EQ(f->errorPage->errorType, ErrorPageView::LoadError);
   EXPECT_TRUE(tiles(f).isEmpty());
 
   server.setMisbehaviour("wenlo.getCatList", {.dropConnection = true});
@@ -217,6 +222,10 @@ TEST_F(CatalogTest, CategoryFailuresFollowTheErrorMatrix) {
   server.clearMisbehaviour();
   f->loadCategoryList();
   ASSERT_TRUE(waitUntil([&] { return !tiles(f).isEmpty(); }, 20000));
+  EXPECT_EQ(f->errorPage->parentWidget(), nullptr);
+  server.setMisbehaviour("wenlo.getCatList", {.httpStatus = 500, .times = 1});
+  f->loadCategoryList();
+  ASSERT_TRUE(waitUntil([&] { return analyticsLabels("http_request_errortime").size() == 3; }, 20000));
   EXPECT_EQ(f->errorPage->parentWidget(), nullptr);
   server.setMisbehaviour("wenlo.getCatList", {.dropConnection = true});
   f->loadCategoryList();
@@ -283,4 +292,75 @@ TEST_F(CatalogTest, EscapeClosesThePopupAndThenThePanesOneByOne) {
   escape();
   EXPECT_EQ(window->rootViewController(), f);
   EXPECT_TRUE(f->view()->isVisible());
+}
+
+// Children double-tap: any number of quick taps on an entry of the store
+// front, or on a top-list tile, opens the pane once and it stays (the taps
+// after the first must not land on the fresh dimming layer and close it).
+// A tap after a pause on the dimming still closes the top pane. Reached from
+// the root screen: the head bar's store front and its own stack.
+TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
+  HeadViewController* head = rootScreen();
+  ASSERT_TRUE(head && head->moreStoriesBtn);
+  QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
+  MoreStoriesViewController* f = head->moreStoriesViewController;
+  ASSERT_TRUE(f && f->psstackedVC && f->view()->isVisible());
+  StackedViewController* stack = f->psstackedVC;
+  auto centreOf = [&](QWidget* w) { return w->mapTo(window, w->rect().center()); };
+  auto quickTaps = [&](const QPoint& at, int taps) {
+    for (int i = 0; i < taps; ++i) {
+      tapWindowAt(at);
+      QCoreApplication::processEvents();
+    }
+  };
+  auto calls = [&](const QString& method) {
+    int n = 0;
+    for (const SandboxCall& c : server.receivedCalls()) n += c.method == method;
+    return n;
+  };
+  auto closeTopAfterAPause = [&](qsizetype left) {
+    ASSERT_TRUE(waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000));
+    tapWindowAt(stack->view()->mapTo(window, QPoint(40, 300)));
+    ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().size() == left; }, 5000));
+    settle(200);  // the pane slides away
+  };
+
+  auto* latest = f->entryStrip->findChild<Button*>("latestBtn");
+  ASSERT_NE(latest, nullptr);
+  for (int taps : {2, 5}) {
+    server.clearReceivedCalls();
+    ASSERT_TRUE(waitUntil([&] { return window->childAt(centreOf(latest)) == latest; }, 5000));
+    quickTaps(centreOf(latest), taps);
+    settle(200);
+    ASSERT_EQ(stack->viewControllers().size(), 1) << taps << " taps";
+    auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->listType, "update");
+    EXPECT_TRUE(list->view()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !list->songListArray.isEmpty(); }, 10000));
+    EXPECT_EQ(calls("wenlo.getAudioList"), 1);
+    closeTopAfterAPause(0);
+  }
+
+  // The top lists, then a double tap on their first tile.
+  auto* top = f->entryStrip->findChild<Button*>("topBtn");
+  ASSERT_NE(top, nullptr);
+  tapWindowAt(centreOf(top));
+  ASSERT_EQ(stack->viewControllers().size(), 1);
+  auto* grid = qobject_cast<CategoryController*>(stack->topViewController());
+  ASSERT_NE(grid, nullptr);
+  Button* tile = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (tile = grid->view()->findChild<Button*>("entry_0")) != nullptr; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000));
+  settle(100);  // the grid has slid into place
+  server.clearReceivedCalls();
+  quickTaps(centreOf(tile), 2);
+  settle(200);
+  ASSERT_EQ(stack->viewControllers().size(), 2);
+  auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->listType, grid->catListArray.value(0).toMap().value("toplist_id").toString());
+  EXPECT_EQ(calls("wenlo.getAudioList"), 1);
+  closeTopAfterAPause(1);
+  EXPECT_EQ(stack->topViewController(), grid);
 }

@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "CatalogFixture.h"
 #include "SongInfoFixture.h"
+#include "app/HeadViewController.h"
 #include "app/AppDelegate.h"
 #include "catalog/StoreController.h"
 #include "catalog/StoreViewController.h"
@@ -241,30 +243,49 @@ TEST_F(SearchTest, HotKeywordsFollowTheChildsAge) {
     EXPECT_EQ(StoreController::ageKeyFor(QString::fromLatin1(age)), QString::fromLatin1(key)) << age;
 }
 
-// The change button pages the general list six at a time and wraps:
-// 14 keywords show 7-12, 13-14, 1-6, 7-12.
-TEST_F(SearchTest, TheChangeButtonPagesSixAtATime) {
+// The hot keywords of the child's age show six at a time; the change button
+// pages through them and wraps: 14 keywords show 1-6, then 7-12, 13-14, 1-6.
+// Reached as a person does: the head bar's search tab on the root screen.
+TEST_F(CatalogTest, TheChangeButtonPagesThroughTheChildsHotKeywords) {
   QStringList all;
   for (int i = 1; i <= 14; ++i) all << QStringLiteral("词%1").arg(i);
-  const QString json = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(all)).toJson(QJsonDocument::Compact));
-  UserDefaults::standard().setObject(QVariantList{json, Clock::now().addDays(1)},
-                                     QString::fromLatin1(QivConfigUtil::kHotKeywordsArray));
-  QivFileUtil::archiveTempObject(QVariantMap{{"4", QStringList{"恐龙"}}}, QStringLiteral("hotKeywords"));
+  // No birthday: the child counts as four.
+  QivFileUtil::archiveTempObject(QVariantMap{{"4", all}, {"2", QStringList{"儿歌"}}}, QStringLiteral("hotKeywords"));
   Dispatch::waitForGlobal();  // the archive is written in the background
-  StoreController* panel = showPanel();
-  EXPECT_EQ(panel->topSearchListArray, QStringList{"恐龙"});
+  auto setBirthday = [](const QDate& day) {
+    UserDefaults::standard().setString(day.toString(QStringLiteral("yyyy-MM-dd")),
+                                       QString::fromLatin1(QivConfigUtil::kKidBirthday));
+  };
+  HeadViewController* head = rootScreen();
+  ASSERT_TRUE(head && head->searchBtn);
+  QTest::mouseClick(head->searchBtn, Qt::LeftButton);
+  StoreController* panel = head->searchController;
+  ASSERT_TRUE(panel && panel->view()->isVisible());
   auto range = [&](int from, int to) { return all.mid(from - 1, to - from + 1); };
+  EXPECT_EQ(panel->topSearchListArray, range(1, 6));
   for (const QStringList& expected : {range(7, 12), range(13, 14), range(1, 6), range(7, 12)}) {
-    panel->refreshBtn->sendActionsForEvent();
+    QTest::mouseClick(panel->refreshBtn, Qt::LeftButton);
     EXPECT_EQ(panel->topSearchListArray, expected);
     EXPECT_EQ(panel->topSearchTable->numberOfRowsInSection(0), expected.size());
   }
   EXPECT_EQ(panel->pageLen, 6u);
-  // Without a general list the button empties the table, then does nothing.
-  UserDefaults::standard().removeObjectForKey(QString::fromLatin1(QivConfigUtil::kHotKeywordsArray));
-  panel->refreshAction();
+  // Coming back to the tab keeps the page shown.
+  QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
+  QTest::mouseClick(head->searchBtn, Qt::LeftButton);
+  EXPECT_EQ(panel->topSearchListArray, range(7, 12));
+  // An age with fewer than seven keywords shows them all on every tap.
+  setBirthday(Clock::now().date().addYears(-2));
+  QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
+  QTest::mouseClick(head->searchBtn, Qt::LeftButton);
+  EXPECT_EQ(panel->topSearchListArray, QStringList{"儿歌"});
+  QTest::mouseClick(panel->refreshBtn, Qt::LeftButton);
+  EXPECT_EQ(panel->topSearchListArray, QStringList{"儿歌"});
+  // An age without keywords: an empty panel, and the button does nothing.
+  setBirthday(Clock::now().date().addYears(-7));
+  QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
+  QTest::mouseClick(head->searchBtn, Qt::LeftButton);
   EXPECT_TRUE(panel->topSearchListArray.isEmpty());
-  panel->refreshAction();
+  QTest::mouseClick(panel->refreshBtn, Qt::LeftButton);
   EXPECT_TRUE(panel->topSearchListArray.isEmpty());
 }
 

@@ -325,6 +325,29 @@ TEST_F(StoryRowTest, PlayRule) {
   EXPECT_EQ(analyticsLabels("audio_play").size(), 4);
 }
 
+// The row of the story in the player shows the waveform while it plays and
+// the play picture while it is paused; the row follows the play panel.
+TEST_F(StoryRowTest, WaveformOnlyWhileTheRowsStoryPlays) {
+  SongPtr s = single(611), other = single(612);
+  SceneSongCell* r = row(-4);
+  r->setSongData(s, nullptr, -4, 0);
+  SceneSongCell* o = row(-4);
+  o->setSongData(other, nullptr, -4, 0);
+  EXPECT_TRUE(shows(r->playBtn, "scene_play_nomal"));
+  engine->loadSceneAllSongs({s, other}, s, -4);
+  ASSERT_TRUE(engine->isPlay);
+  EXPECT_TRUE(shows(r->playBtn, "scene_play_selected"));
+  EXPECT_TRUE(r->playBtn->isSelected());
+  Button* panelPlay = engine->songPlayPanelView->playButton;
+  panelPlay->sendActionsForEvent();  // pause
+  ASSERT_FALSE(engine->isPlay);
+  EXPECT_TRUE(shows(r->playBtn, "scene_play_nomal"));
+  EXPECT_FALSE(r->playBtn->isSelected());
+  panelPlay->sendActionsForEvent();  // play on
+  EXPECT_TRUE(shows(r->playBtn, "scene_play_selected"));
+  EXPECT_TRUE(shows(o->playBtn, "scene_play_nomal"));
+}
+
 // The favourite switch changes the store off the main thread; then the play
 // panel, the statistics, the toast and the two notices, in this order.
 TEST_F(StoryRowTest, FavouriteSwitchChangesTheStoreThenTellsInOrder) {

@@ -248,6 +248,42 @@ TEST_F(DownloadQueueTest, AnErrorStatusFailsAndNeverBecomesTheFile) {
   }
 }
 
+TEST_F(DownloadQueueTest, AnAnswerPastTheLargestFileSizeFailsAndLeavesNothing) {
+  // A server that never stops sending, with no length or with one far
+  // beyond the limit: the transfer ends at the limit and keeps nothing.
+  constexpr qint64 kLimit = 256 * 1024;
+  const struct {
+    const char* what;
+    Mode mode;
+    qint64 announced;
+  } cases[] = {{"endless", Mode::Endless, 0}, {"300 MB announced", Mode::LongAnnounced, 300LL * 1024 * 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackFileServer server(randomBody(32 * 1024));
+    server.setMode(c.mode, c.announced);
+    Recorder rec;
+    auto r = makeRequest(server.url(), &rec);
+    r->setMaximumFileSize(kLimit);
+    queue.addOperation(r.get());
+    ASSERT_TRUE(waitUntil([&] { return rec.ended > 0; }, 15000));
+    EXPECT_EQ(rec.failure, Kind::TooLarge);
+    EXPECT_EQ(r->failureKind(), Kind::TooLarge);
+    EXPECT_LE(r->bytesSoFar(), kLimit);
+    EXPECT_FALSE(QFile::exists(temp())) << "nothing of an overflowing answer is kept";
+    EXPECT_FALSE(QFile::exists(dest()));
+  }
+  // Within the limit a file downloads as ever.
+  const QByteArray body = randomBody(kLimit);
+  LoopbackFileServer server(body);
+  Recorder rec;
+  auto r = makeRequest(server.url(), &rec);
+  r->setMaximumFileSize(kLimit);
+  queue.addOperation(r.get());
+  ASSERT_TRUE(waitUntil([&] { return rec.ended > 0; }, 15000));
+  EXPECT_EQ(rec.events.last(), "finished");
+  EXPECT_EQ(readFile(dest()), body);
+}
+
 TEST_F(DownloadQueueTest, AStalledTransferIsRetriedFiveTimesThenTimesOut) {
   const QByteArray body = randomBody(256 * 1024);
   LoopbackFileServer server(body);

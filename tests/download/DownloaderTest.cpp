@@ -173,6 +173,25 @@ TEST_F(DownloaderTest, AnHttpErrorLeavesNoAudioFile) {
   EXPECT_FALSE(events().contains("audio_validate:failed")) << "no file, nothing to check";
 }
 
+TEST_F(DownloaderTest, AnAnswerThatNeverEndsStopsNearTheAnnouncedSizeAndLeavesNoFile) {
+  // A 35 KB chapter whose server goes on sending after the file.
+  const QByteArray body = randomBytes(35 * 1024);
+  LoopbackFileServer server(body);
+  server.setMode(LoopbackFileServer::Mode::Endless);
+  SongPtr s = story(7001, server.url(), body);
+  ASSERT_EQ(s->filesize, body.size());
+  app()->startDownloadSong(s);
+  ASSERT_TRUE(waitForState(s, Downloader::StateError, 20000)) << "state " << (task(s) ? task(s)->state() : 99);
+  EXPECT_EQ(task(s)->request()->failureKind(), DownloadQueueRequest::FailureKind::TooLarge);
+  EXPECT_FALSE(QivFileUtil::fileExistsAtSong(*s));
+  EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*s)));
+  EXPECT_FALSE(QivDBUtil::isSong(s->sid, -1));
+  EXPECT_FALSE(events().contains("download_done"));
+  // The transfer stopped within a margin of the announced size (what the
+  // sockets held on top of it aside).
+  EXPECT_LT(server.endlessBytesSent(), Downloader::largestAcceptedFileSize(s) + 8 * 1024 * 1024);
+}
+
 TEST_F(DownloaderTest, AFileThatFailsItsMd5IsFetchedOnceMoreFromTheStart) {
   // The first transfer delivers something else than the audio (a proxy's
   // page, say): the file is fetched again, whole, and then it is right.

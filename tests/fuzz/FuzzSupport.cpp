@@ -1,16 +1,37 @@
 #include "FuzzSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxyFactory>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
+#include "platform/Dispatch.h"
 #include "platform/Paths.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
+
+// Fuzzed answers name any address: nothing leaves this machine. Loopback
+// addresses are reached directly; every other goes to a closed port.
+class LoopbackOnly : public QNetworkProxyFactory {
+ public:
+  QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+    const QString host = query.peerHostName();
+    if (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1") ||
+        query.queryType() == QNetworkProxyQuery::TcpServer)
+      return {QNetworkProxy::NoProxy};
+    return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 9)};
+  }
+};
+QString g_inputHome;
+quint64 g_inputs = 0;
 
 void quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtFatalMsg) {
@@ -31,13 +52,56 @@ void start() {
   g_home = new QTemporaryDir();
   qputenv("WENLO_HOME", g_home->path().toUtf8());
   Paths::setHome(g_home->path());
-  new QCoreApplication(argc, argv);
+  // Readers reach screens too (answers shown in lists, pop-ups): widgets need
+  // a GUI application, drawn nowhere.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A web view (the script bridge's) runs its engine without a sandbox and a
+  // GPU, as in the tests.
+  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --proxy-server=127.0.0.1:9");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  new QApplication(argc, argv);
+  QNetworkProxyFactory::setApplicationProxyFactory(new LoopbackOnly());
   QCoreApplication::setApplicationName(QStringLiteral("wenlo-fuzz"));
   // The folder goes when the process ends normally; a crash leaves it for a look.
   std::atexit([] { delete g_home; });
 }
 
-QString home() { return g_home ? g_home->path() : QString(); }
+QString home() {
+  if (!g_inputHome.isEmpty()) return g_inputHome;
+  return g_home ? g_home->path() : QString();
+}
+
+QString freshHome() {
+  if (!g_inputHome.isEmpty()) QDir(g_inputHome).removeRecursively();
+  g_inputHome = g_home->path() + QStringLiteral("/input-%1").arg(++g_inputs);
+  QDir().mkpath(g_inputHome);
+  Paths::setHome(g_inputHome);
+  UserDefaults::resetStandard();
+  return g_inputHome;
+}
+
+// Waits for the global queue while this thread keeps running its events:
+// work on the queue may wait for this thread (an answer of a loopback server
+// here, a call made on the main thread).
+void waitForGlobalWork() {
+  std::atomic<bool> done{false};
+  std::thread waiter([&done] {
+    Dispatch::waitForGlobal();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  waiter.join();
+}
+
+void settle() {
+  waitForGlobalWork();
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  waitForGlobalWork();
+}
 
 QByteArray bytes(const uint8_t* data, size_t size) {
   return QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -1,5 +1,5 @@
 #pragma once
-// What every fuzz target shares: a Qt core application, a private home
+// What every fuzz target shares: a Qt application (offscreen), a private home
 // folder for the files the readers touch, and quiet logging (a reader logs
 // every damaged input; printing them would slow fuzzing down to a crawl).
 #include <QByteArray>
@@ -18,4 +18,11 @@ QString home();
 QByteArray bytes(const uint8_t* data, size_t size);
 // Writes the input to a file under home() (folders created).
 void writeFile(const QString& path, const QByteArray& data);
+// Gives this input a home of its own (a new folder under the private home,
+// the previous input's one removed) and drops the open user defaults, so that
+// files one input left, and what Qt cached of them, never reach the next.
+QString freshHome();
+// Runs the events that are due (queued calls, deferred deletes) and waits
+// for the background work of the app's global queue.
+void settle();
 }  // namespace FuzzSupport

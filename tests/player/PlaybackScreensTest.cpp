@@ -267,6 +267,27 @@ TEST_F(PlaybackScreensTest, ANewItemNeverShowsThePreviousItemsLines) {
   EXPECT_EQ(lyrics->rowCount(), 0);
 }
 
+// The playing row keeps its colour while paused, but its waveform shows only
+// while the item plays: the play panel's button pauses and plays again.
+TEST_F(PlaybackScreensTest, PlayingRowsWaveformShowsOnlyWhilePlaying) {
+  const QList<AudioPtr> queue = storiesList(3);
+  engine->loadSceneAllSongs(queue, queue.at(1), -4);
+  list()->view()->show();
+  ready(60);
+  const QColor playing = QColor::fromRgbF(0, 0.63, 0.64);
+  ASSERT_TRUE(engine->isPlay);
+  EXPECT_TRUE(sameImage(row(1)->playIcon->image(), "scene_play_selected"));
+  Button* playButton = engine->songPlayPanelView->playButton;
+  playButton->sendActionsForEvent();  // pause
+  ASSERT_FALSE(engine->isPlay);
+  EXPECT_TRUE(row(1)->playIcon->image().isNull());
+  EXPECT_EQ(row(1)->nameLabel->textColor(), playing);
+  playButton->sendActionsForEvent();  // play on
+  ASSERT_TRUE(engine->isPlay);
+  EXPECT_TRUE(sameImage(row(1)->playIcon->image(), "scene_play_selected"));
+  EXPECT_TRUE(row(0)->playIcon->image().isNull());
+}
+
 TEST_F(PlaybackScreensTest, SleepPickerSendsItsRowAndMarksTheEnginesSetting) {
   auto markedText = [this] {
     PlayModeTableViewController* picker = engine->playModeVC;

@@ -202,6 +202,65 @@ TEST_F(EngineTest, OneEndGivesOneStep) {
   EXPECT_EQ(analyticsLabels("type_play_audio").size(), 2);
 }
 
+// News that reaches the engine after the next item was loaded belongs to the
+// item before: a late end of it, or a progress tick that still reads its end
+// position, takes no step for the new item, which plays on to its own end.
+TEST_F(EngineTest, LateNewsOfTheItemBeforeTakesNoStep) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B"), story(3, "C")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready(120);
+  player()->current = 120;
+  engine->updatePlayProgress();  // the tick sees the end of A first
+  ASSERT_EQ(started, (QStringList{"A", "B"}));
+  // Then the player's end of A, and a tick reading A's end position, before
+  // B has loaded.
+  emit player()->playbackDidFinish(MoviePlayer::FinishReasonPlaybackEnded, 0, QString());
+  player()->current = 120;
+  player()->durationValue = 120;
+  engine->updatePlayProgress();
+  EXPECT_EQ(started, (QStringList{"A", "B"}));
+  // B itself plays to its end: one step.
+  ready(90);
+  player()->reachEnd();
+  engine->updatePlayProgress();
+  EXPECT_EQ(started, (QStringList{"A", "B", "C"}));
+}
+
+// News the player gives through an observer made for an earlier load of the
+// same player is dropped, even when it arrives after a new load began.
+TEST_F(EngineTest, ObserversOfAnEarlierLoadAreDropped) {
+  QList<AudioPtr> list{story(1, "A"), story(2, "B"), story(3, "C")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready(60);
+  ScriptedMoviePlayer* p = player();
+  // The player's content changes behind the engine's back: its news is
+  // about another content than the engine loaded.
+  p->setContentURL(QUrl(QStringLiteral("http://127.0.0.1:9/other.mp3")));
+  p->becomeReady(60);
+  p->play();
+  p->reachEnd();
+  engine->updatePlayProgress();
+  EXPECT_EQ(started, QStringList{"A"});
+}
+
+// The sleep count counts stories heard to their end: an item skipped for want
+// of an address is not one of them.
+TEST_F(EngineTest, SleepCountSkipsItemsThatDidNotPlay) {
+  SongPtr broken = story(2, "B");
+  broken->url.clear();
+  QList<AudioPtr> list{story(1, "A"), broken, story(3, "C"), story(4, "D"), story(5, "E")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  engine->changeTimeQuantityWithTapIndex(2);  // 3首
+  for (int i = 0; i < 10 && engine->isPlay; ++i) {
+    ready(60);
+    player()->reachEnd();
+  }
+  started.removeDuplicates();  // the step past B tells of C twice
+  EXPECT_EQ(started, (QStringList{"A", "C", "D"}));
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(engine->timeQuantity, 0);
+}
+
 // After the sleep count stopped playback at an item's end, the user may play
 // that item again; its next end steps on as usual.
 TEST_F(EngineTest, ItemPlayedAgainAfterTheSleepStopStepsAtItsEnd) {

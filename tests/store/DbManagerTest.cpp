@@ -285,12 +285,28 @@ TEST_F(DbTest, UpgradeThatStopsHalfWayCanBeRunAgainFromTheStoredVersion) {
   expectUserRowsIntact(*db, 1);
 }
 
+TEST_F(DbTest, StoredVersionThisAppNeverWroteIsReadFromTheFile) {
+  // A damaged settings file: texts that are no version, or versions beyond
+  // any script, would fail the upgrade at every start and never be mended.
+  for (const char* stored : {"abc", "7", "-3", "99999999999999999999", "1e300"}) {
+    SCOPED_TRACE(stored);
+    WLDBManager::resetShareInstance();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(WLDBManager::databasePath() + suffix);
+    buildOldStore(3);
+    UserDefaults::standard().setString(QString::fromLatin1(stored), "WLDBVersion");
+    WLDBManager* m = WLDBManager::shareInstance();
+    EXPECT_FALSE(WLDBManager::checkIfDBVersionIsNewest());
+    EXPECT_TRUE(m->upgradeDB());
+    EXPECT_EQ(WLDBManager::version(), "5");
+    expectCurrentSchema(*m->getDatabase());
+    expectUserRowsIntact(*m->getDatabase(), 3);
+    // The next start finds the version mended.
+    EXPECT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
+  }
+}
+
 TEST_F(DbTest, VersionWithoutScriptAnswersNoAndStays) {
   WLDBManager* m = WLDBManager::shareInstance();
-  UserDefaults::standard().setString("7", "WLDBVersion");
-  EXPECT_FALSE(m->upgradeDB());
-  EXPECT_EQ(WLDBManager::version(), "7");
-
   QTemporaryDir scripts;
   WLDBManager::setScriptFolder(scripts.path());
   QFile bad(scripts.path() + "/4.sql");

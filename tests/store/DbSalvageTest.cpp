@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 #include "ConfigLogCapture.h"
 #include "DbTestSupport.h"
@@ -215,4 +220,148 @@ TEST_F(SalvageTest, AMarkedFileThatPassesTheCheckIsKeptAsItIs) {
   EXPECT_FALSE(QFile::exists(WLDBManager::checkMarkerPath()));
   EXPECT_EQ(ownedThings(), owned);
   EXPECT_EQ(QivDBUtil::getMessageArray().size(), kMessages);
+}
+
+namespace {
+
+constexpr int kFolders = 400;
+constexpr qint64 kFirstFolder = 1000;
+
+// A store whose folder table spans many pages, closed.
+void fillFolders() {
+  SqlDatabase* db = WLDBManager::shareInstance()->getDatabase();
+  ASSERT_TRUE(db->beginTransaction());
+  for (int i = 0; i < kFolders; ++i)
+    ASSERT_TRUE(db->executeUpdate("INSERT INTO FOLDER (folder_id, folder_name) VALUES (?, ?)",
+                                  {kFirstFolder + i, QStringLiteral("文件夹%1").arg(i) + QString(60, QChar(u'夹'))}));
+  ASSERT_TRUE(db->commit());
+  QivDBUtil::addSong(story(100), -4);
+  WLDBManager::resetShareInstance();
+}
+
+// Damages the folder tree the way that once sent the salvage round in
+// circles: the last row of one leaf carries a row number below every row
+// before it (the tree hands it out of order) and the next leaf is garbage.
+// Answers the number of rows on the garbage leaf.
+int damageFolderTreeOutOfOrder() {
+  SqlDatabase db(WLDBManager::databasePath());
+  if (!db.openReadOnly()) return -1;
+  QList<QPair<qint64, int>> leaves;
+  int pageSize = 0;
+  {
+    SqlResultSet rs = db.executeQuery(
+        "SELECT pageno, ncell, pgsize FROM dbstat WHERE name = 'FOLDER' AND pagetype = 'leaf' ORDER BY path");
+    while (rs.next()) {
+      leaves.append({rs.longLongIntForColumnIndex(0), rs.intForColumnIndex(1)});
+      pageSize = rs.intForColumnIndex(2);
+    }
+  }
+  db.close();
+  if (leaves.size() < 6) return -1;
+  const qint64 a = leaves[leaves.size() / 2].first;
+  const auto b = leaves[leaves.size() / 2 + 1];
+  QFile f(WLDBManager::databasePath());
+  if (!f.open(QIODevice::ReadWrite)) return -1;
+  f.seek((a - 1) * pageSize);
+  QByteArray page = f.read(pageSize);
+  auto be16 = [&page](int at) { return (int(quint8(page[at])) << 8) | int(quint8(page[at + 1])); };
+  const int cells = be16(3);
+  int at = be16(8 + 2 * (cells - 1));
+  while (quint8(page[at]) & 0x80) ++at;  // the payload's length
+  ++at;
+  // The row number, 1000 and up: two bytes of varint. 900 is no row at all.
+  if ((quint8(page[at]) & 0x80) == 0) return -1;
+  page[at] = char(0x80 | (900 >> 7));
+  page[at + 1] = char(900 & 0x7f);
+  f.seek((a - 1) * pageSize);
+  f.write(page);
+  f.seek((b.first - 1) * pageSize);
+  f.write(QByteArray(pageSize, char(0xA5)));
+  f.close();
+  QFile mark(WLDBManager::checkMarkerPath());  // as a connection that met the damage leaves it
+  mark.open(QIODevice::WriteOnly);
+  return b.second;
+}
+
+// The folders of the sample that are in the store.
+QList<qint64> foldersPresent(SqlDatabase& db) {
+  QList<qint64> ids;
+  SqlResultSet rs = db.executeQuery("SELECT folder_id FROM FOLDER WHERE folder_id >= ? ORDER BY folder_id",
+                                    {kFirstFolder});
+  while (rs.next()) ids << rs.longLongIntForColumnIndex(0);
+  return ids;
+}
+
+// Opens the store on a worker with a deadline: a salvage that goes round
+// in circles fails the test instead of hanging it.
+void openWithin(int seconds) {
+  auto opened = std::async(std::launch::async, [] { WLDBManager::shareInstance(); });
+  if (opened.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+    ADD_FAILURE() << "opening the damaged store took longer than " << seconds << " s";
+    fflush(stdout);
+    std::_Exit(1);
+  }
+}
+
+}  // namespace
+
+TEST_F(SalvageTest, RowsHandedOutOfOrderNeverSendTheSalvageRoundInCircles) {
+  fillFolders();
+  const int garbageRows = damageFolderTreeOutOfOrder();
+  ASSERT_GT(garbageRows, 0);
+  QElapsedTimer t;
+  t.start();
+  openWithin(30);
+  EXPECT_LT(t.elapsed(), 5000);
+  WLDBManager* m = WLDBManager::shareInstance();
+  EXPECT_FALSE(m->movedAsidePath().isEmpty());
+  SqlDatabase& db = *m->getDatabase();
+  EXPECT_EQ(scalarText(db, "PRAGMA integrity_check"), "ok");
+  // Every folder off the two damaged pages is there, the seeded ones too.
+  const QList<qint64> present = foldersPresent(db);
+  EXPECT_GE(present.size(), kFolders - garbageRows - 1);
+  EXPECT_LT(present.size(), kFolders);
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM FOLDER WHERE folder_id BETWEEN -4 AND 0"), 5);
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM FOLDER WHERE folder_id = 900"), 0) << "no row from nowhere";
+  EXPECT_EQ(idsOf(QivDBUtil::getSongList(-4)), QList<qint64>{100});
+}
+
+TEST_F(SalvageTest, ASalvageStoppedByAKillIsTakenUpAgainFromTheFileKeptAside) {
+  fillFolders();
+  ASSERT_GT(damageFolderTreeOutOfOrder(), 0);
+  // What a kill in the middle of the copy leaves: the damaged file moved
+  // aside (and named in the salvage marker), an unfinished copy in its place.
+  const QString path = WLDBManager::databasePath();
+  const QString aside = path + ".damaged-20260101-000000";
+  ASSERT_TRUE(QFile::rename(path, aside));
+  {
+    QFile mark(WLDBManager::salvageMarkerPath());
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write(aside.toUtf8());
+  }
+  {
+    SqlDatabase half(path);
+    ASSERT_TRUE(half.open());
+    ASSERT_TRUE(half.executeStatements("CREATE TABLE SCENE (scene_id TEXT);"));
+  }
+  openWithin(30);
+  WLDBManager* m = WLDBManager::shareInstance();
+  EXPECT_EQ(m->movedAsidePath(), aside);
+  EXPECT_FALSE(QFile::exists(WLDBManager::salvageMarkerPath()));
+  EXPECT_FALSE(QFile::exists(WLDBManager::checkMarkerPath()));
+  EXPECT_TRUE(QFile::exists(aside)) << "the damaged file stays kept";
+  SqlDatabase& db = *m->getDatabase();
+  EXPECT_GT(foldersPresent(db).size(), kFolders / 2);
+  EXPECT_EQ(idsOf(QivDBUtil::getSongList(-4)), QList<qint64>{100});
+
+  // A kill before the file was moved leaves it in place: a plain start.
+  WLDBManager::resetShareInstance();
+  {
+    QFile mark(WLDBManager::salvageMarkerPath());
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write((path + ".damaged-20260202-000000").toUtf8());
+  }
+  EXPECT_TRUE(WLDBManager::shareInstance()->movedAsidePath().isEmpty());
+  EXPECT_FALSE(QFile::exists(WLDBManager::salvageMarkerPath()));
+  EXPECT_EQ(idsOf(QivDBUtil::getSongList(-4)), QList<qint64>{100});
 }

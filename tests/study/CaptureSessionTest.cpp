@@ -75,6 +75,34 @@ TEST(CaptureSession, OnlyTheChosenTypesAreRead) {
   EXPECT_TRUE(h.batches.isEmpty());
 }
 
+// Grey noise on which ZXing's Aztec detector reads past the end of its own
+// array and throws (std::out_of_range) instead of answering "no code".
+static QImage frameThatTripsTheAztecDetector() {
+  static const uchar pixels[64] = {
+      0x7d, 0x2f, 0xd3, 0x39, 0xa1, 0xf9, 0xef, 0xf5, 0x24, 0xc9, 0xcf, 0x67, 0xb1, 0x41, 0x0b, 0x2e,
+      0x2f, 0x43, 0x7d, 0xce, 0xb0, 0x00, 0x88, 0x2a, 0x45, 0x40, 0x24, 0x7b, 0xbe, 0xf7, 0x34, 0xdb,
+      0x44, 0x4c, 0xea, 0x0a, 0x5b, 0x2e, 0x25, 0x23, 0x5b, 0xf6, 0x7a, 0xfc, 0xdb, 0x40, 0xd2, 0xa2,
+      0x2f, 0x3d, 0x7c, 0x6d, 0xd0, 0x75, 0x1b, 0xe5, 0x79, 0x6b, 0xf6, 0x00, 0x79, 0xd7, 0x75, 0xc5,
+  };
+  return QImage(pixels, 8, 8, 8, QImage::Format_Grayscale8).copy();
+}
+
+TEST(CaptureSession, AFrameTheDecoderThrowsOnCountsAsAFrameWithoutACode) {
+  if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
+  const QImage noise = frameThatTripsTheAztecDetector();
+  EXPECT_TRUE(BarcodeReader::read(noise, QRectF(0, 0, 1, 1), MetadataObjectType::all()).isEmpty());
+  // On the session's worker: the frame is counted, nothing is reported, and
+  // the next frame's code is read as usual.
+  Harness h;
+  h.session.startRunning();
+  h.read(noise);
+  EXPECT_TRUE(h.batches.isEmpty());
+  EXPECT_TRUE(h.session.isRunning());
+  h.read(StudyTest::frameWithCode(MetadataObjectType::EAN13, "9787530100004"));
+  ASSERT_EQ(h.batches.size(), 1);
+  EXPECT_EQ(h.batches[0][0].stringValue, "9787530100004");
+}
+
 TEST(CaptureSession, AStoppedSessionTakesNoFrames) {
   if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";
   Harness h;

@@ -14,12 +14,17 @@
 // or stream. It serves one body at "/file" and every path below "/files/"
 // (Range requests answered with 206 and "Content-Range"), "/redirect" sends
 // there, and it can misbehave: drop the connection after some bytes, stall,
-// answer 500, ignore Range or answer a wrong range. It records the Range
+// answer 500, ignore Range or answer a wrong range, or never stop: after the
+// body, bytes go on until the client hangs up (Endless, with no length; or
+// LongAnnounced, announcing `bytes` as its length). It records the Range
 // header of every request to "/file" and the largest number of transfers it
 // served at the same time.
 class LoopbackFileServer {
  public:
-  enum class Mode { Normal, DropAfter, StallAfter, Status500, IgnoreRange, WrongRangeStart };
+  enum class Mode { Normal, DropAfter, StallAfter, Status500, IgnoreRange, WrongRangeStart, Endless, LongAnnounced };
+
+  // Bytes sent so far by the answers that never stop.
+  qint64 endlessBytesSent() const { return endlessSent_.load(); }
 
   explicit LoopbackFileServer(QByteArray body = {}) : body_(std::move(body)) {
     server_.Get(R"(/file.*)", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
@@ -112,6 +117,10 @@ class LoopbackFileServer {
       res.set_content("<html><body>Internal Server Error</body></html>", "text/html");
       return;
     }
+    if (mode == Mode::Endless || mode == Mode::LongAnnounced) {
+      serveEndless(res, body, mode == Mode::LongAnnounced ? modeBytes : -1);
+      return;
+    }
     const qint64 size = body.size();
     qint64 first = 0;
     const std::string range = req.get_header_value("Range");
@@ -164,8 +173,27 @@ class LoopbackFileServer {
         [release](bool) { release(); });
   }
 
+  // The body, then the same bytes again and again until the client hangs up
+  // or the server stops.
+  void serveEndless(httplib::Response& res, const QByteArray& body, qint64 announced) {
+    res.status = 200;
+    const QByteArray chunk = body.isEmpty() ? QByteArray(64 * 1024, 'x') : body;
+    auto provide = [this, chunk](size_t, httplib::DataSink& sink) -> bool {
+      if (stopping_) return false;
+      if (!sink.write(chunk.constData(), size_t(chunk.size()))) return false;
+      endlessSent_ += chunk.size();
+      return true;
+    };
+    if (announced > 0)
+      res.set_content_provider(size_t(announced), "application/octet-stream",
+                               [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+    else
+      res.set_chunked_content_provider("application/octet-stream", provide);
+  }
+
   httplib::Server server_;
   std::thread thread_;
+  std::atomic<qint64> endlessSent_{0};
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;

@@ -20,6 +20,7 @@ class ScriptedMoviePlayer : public MoviePlayer {
 
   QUrl contentURL() const override { return url; }
   void setContentURL(const QUrl& u) override {
+    beginContent();
     url = u;
     state = PlaybackStateStopped;
     load = LoadStateUnknown;

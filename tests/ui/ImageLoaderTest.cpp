@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "LoopbackFileServer.h"
 #include "TestHome.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -157,4 +158,31 @@ TEST_F(ImageLoaderTest, AReusedViewShowsOnlyItsLatestPicture) {
   view.setImage(QPixmap());
   QCoreApplication::processEvents();
   EXPECT_TRUE(view.image().isNull());
+}
+
+TEST_F(ImageLoaderTest, APictureAnswerThatNeverEndsStopsAtTheCeilingAndKeepsNothing) {
+  // After a real picture the server goes on sending, with no length or with
+  // one of 300 MB: the transfer stops at the ceiling (streamed to its file,
+  // not gathered in memory) and nothing of it is cached.
+  const struct {
+    const char* what;
+    LoopbackFileServer::Mode mode;
+    qint64 announced;
+  } cases[] = {{"endless", LoopbackFileServer::Mode::Endless, 0},
+               {"300 MB announced", LoopbackFileServer::Mode::LongAnnounced, 300LL * 1024 * 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackFileServer endless(png(Qt::red).repeated(4096));
+    endless.setMode(c.mode, c.announced);
+    const QString url = endless.url(QStringLiteral("/files/cover.png"));
+    ImageLoader loader;
+    Result r;
+    loadInto(loader, url, r);
+    ASSERT_TRUE(waitUntil([&] { return r.done; }, 20000));
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.image.isNull());
+    EXPECT_LT(endless.endlessBytesSent(), ImageLoader::kMaxPictureBytes + 8 * 1024 * 1024);
+    EXPECT_TRUE(loader.cachedFilePath(url).isEmpty());
+    EXPECT_EQ(loader.diskCacheSize(), 0) << "no partial file is left either";
+  }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QImage>
 
 #include "platform/ui/Label.h"
+#include "platform/ui/TextBlockView.h"
 #include "platform/ui/UIFont.h"
 
 // Texts of several paragraphs: an empty line between two paragraphs is one
@@ -24,4 +27,59 @@ TEST(Label, EmptyLinesOfAMultiLineTextTakeOneLineEach) {
   };
   for (const Case& c : {Case{"一", 1}, Case{"一\n二", 2}, Case{"一\n\n二", 3}, Case{"一\n\n\n二", 4}, Case{"\n", 2}})
     EXPECT_EQ(linesOf(c.text), c.lines) << c.text.toStdString();
+}
+
+// Texts far beyond anything the app shows (a damaged record, a hostile
+// answer): measuring and drawing them takes no longer than a screenful.
+namespace {
+QString hugeText(qsizetype characters) {
+  const QString unit = QStringLiteral("很久很久以前，有一只小兔子 once upon a time ");
+  QString text;
+  text.reserve(characters + unit.size());
+  while (text.size() < characters) text += unit;
+  text.truncate(characters);
+  return text;
+}
+}  // namespace
+
+TEST(Label, SeventeenMillionCharacterNamesAreMeasuredAndDrawnQuickly) {
+  const QString name = hugeText(17 * 1000 * 1000);
+  for (int lines : {1, 2, 0}) {
+    SCOPED_TRACE(lines);
+    QElapsedTimer t;
+    t.start();
+    Label label(QRectF(0, 0, 300, 120));
+    label.setFont(UIFont::systemFont(17));
+    label.setNumberOfLines(lines);
+    label.setAdjustsFontSizeToFitWidth(lines == 1, 10);
+    label.setText(name);
+    EXPECT_EQ(label.text().size(), name.size()) << "the text itself is kept whole";
+    const QSize fits = label.sizeThatFits(QSize(300, 0));
+    EXPECT_GT(fits.width(), 0);
+    QImage canvas(300, 120, QImage::Format_ARGB32);
+    for (int i = 0; i < 5; ++i) label.render(&canvas);
+    EXPECT_LT(t.elapsed(), 3000);
+  }
+}
+
+TEST(TextBlockView, AFiftyMegabyteDescriptionIsLaidOutOnceAndQuickly) {
+  const QString description = hugeText(25 * 1000 * 1000);  // 50 MB of text
+  QElapsedTimer t;
+  t.start();
+  TextBlockView view(QRectF(0, 0, 748, 100));
+  view.setFont(UIFont::systemFont(16));
+  view.setLineSpacing(6);
+  view.setText(description);
+  view.sizeToFit();
+  EXPECT_GT(view.height(), 100);
+  const qint64 laidOut = t.elapsed();
+  EXPECT_LT(laidOut, 3000);
+  // Painting again and again at the same width lays nothing out again.
+  QImage canvas(748, 400, QImage::Format_ARGB32);
+  t.restart();
+  for (int i = 0; i < 20; ++i) view.render(&canvas, QPoint(), QRegion(0, i * 10, 748, 400));
+  EXPECT_LT(t.elapsed(), 1000);
+  // A new width is laid out anew.
+  const qreal tall = view.heightForWidth(748);
+  EXPECT_GT(view.heightForWidth(300), tall);
 }

@@ -102,7 +102,7 @@ TEST_F(ActivityPageTest, ShareLinksOpenTheSharePanelAndPickingAPlatformCompletes
   EXPECT_EQ(pane->shareDict.value("linkUrl").toString(), server.baseUrl() + "/mobile.php");
   SharePanel* panel = pane->share()->sharePanel;
   EXPECT_EQ(panel->platforms(), (QStringList{"qq", "qzone", "wxtimeline", "wxsession", "tencent", "sina", "email"}));
-  EXPECT_EQ(panel->parentWidget(), pane->view());  // no root screen here: over the pane
+  EXPECT_EQ(panel->parentWidget(), stack->view());  // no root screen here: over the stack that holds the pane
 
   // Each platform's content, with the picture fetched from iconUrl.
   const QVariantMap content = pane->shareDict;

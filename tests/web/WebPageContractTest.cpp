@@ -29,10 +29,10 @@ TEST_F(WebPageContractTest, QueryFollowsTheBaseInItsOrderWithEncodedValues) {
   set("app_token", QStringLiteral("a+b/c=&d"));
   set(QivConfigUtil::kKidBirthday, QStringLiteral("2020-03-04"));
   set(QivConfigUtil::kKidGender, QStringLiteral("2"));
-  const QString address = TopAtvViewController::getWebUrlStr(QStringLiteral("http://h/mobile.php?mod=task&"));
-  ASSERT_TRUE(address.startsWith(QStringLiteral("http://h/mobile.php?mod=task&caller=2007&brithday=2020-03-04&prd_ver=")))
-      << address.toStdString();
-  const QString query = address.mid(QStringLiteral("http://h/mobile.php?mod=task&").size());
+  const QString base = server.baseUrl() + QStringLiteral("/mobile.php?mod=task&");
+  const QString address = TopAtvViewController::getWebUrlStr(base);
+  ASSERT_TRUE(address.startsWith(base + QStringLiteral("caller=2007&brithday=2020-03-04&prd_ver="))) << address.toStdString();
+  const QString query = address.mid(base.size());
   QStringList keys;
   for (const QString& item : query.split(QLatin1Char('&'))) keys << item.section(QLatin1Char('='), 0, 0);
   EXPECT_EQ(keys, (QStringList{"caller", "brithday", "prd_ver", "device_id", "format", "ver", "token", "gender",
@@ -60,26 +60,65 @@ TEST_F(WebPageContractTest, TokenRefreshFillsEmptiesAndReplaces) {
   };
   const Case cases[] = {
       // log-in fills the empty value, nothing else changes
-      {"http://h/p?caller=2007&ver=1.1&token=&gender=1", "T1", "http://h/p?caller=2007&ver=1.1&token=T1&gender=1"},
+      {"SITE/p?caller=2007&ver=1.1&token=&gender=1", "T1", "SITE/p?caller=2007&ver=1.1&token=T1&gender=1"},
       // log-out empties it
-      {"http://h/p?caller=2007&token=T1&gender=1", "", "http://h/p?caller=2007&token=&gender=1"},
+      {"SITE/p?caller=2007&token=T1&gender=1", "", "SITE/p?caller=2007&token=&gender=1"},
       // a new account replaces the old token
-      {"http://h/p?caller=2007&token=T1&gender=1", "T2", "http://h/p?caller=2007&token=T2&gender=1"},
+      {"SITE/p?caller=2007&token=T1&gender=1", "T2", "SITE/p?caller=2007&token=T2&gender=1"},
       // a page address without "?" (the notices page) behaves the same
-      {"http://h/phone/notify.do&caller=2007&token=T1&gender=1", "", "http://h/phone/notify.do&caller=2007&token=&gender=1"},
-      {"http://h/phone/notify.do&caller=2007&token=&gender=1", "T9", "http://h/phone/notify.do&caller=2007&token=T9&gender=1"},
+      {"SITE/phone/notify.do&caller=2007&token=T1&gender=1", "", "SITE/phone/notify.do&caller=2007&token=&gender=1"},
+      {"SITE/phone/notify.do&caller=2007&token=&gender=1", "T9", "SITE/phone/notify.do&caller=2007&token=T9&gender=1"},
       // the token is the last item, and a token with signs
-      {"http://h/p?a=1&token=", "x+y", "http://h/p?a=1&token=x%2By"},
+      {"SITE/p?a=1&token=", "x+y", "SITE/p?a=1&token=x%2By"},
       // no token item, or only a look-alike: unchanged
-      {"http://h/p?a=1&b=2", "T1", "http://h/p?a=1&b=2"},
-      {"http://h/p?mytoken=1&a=2", "T1", "http://h/p?mytoken=1&a=2"},
+      {"SITE/p?a=1&b=2", "T1", "SITE/p?a=1&b=2"},
+      {"SITE/p?mytoken=1&a=2", "T1", "SITE/p?mytoken=1&a=2"},
       // the same token: unchanged
-      {"http://h/p?token=T1", "T1", "http://h/p?token=T1"},
+      {"SITE/p?token=T1", "T1", "SITE/p?token=T1"},
+      // another site's page never gets the token, nor loses what it has
+      {"http://other.example/p?token=&a=1", "T1", "http://other.example/p?token=&a=1"},
+      {"http://127.0.0.1:1/p?token=&a=1", "T1", "http://127.0.0.1:1/p?token=&a=1"},
+      {"https://other.example/p?token=X", "", "https://other.example/p?token=X"},
   };
+  // The maker's site is the stand-in server's.
+  const auto site = [this](const char* text) { return QString::fromUtf8(text).replace("SITE", server.baseUrl()); };
   for (const Case& c : cases)
-    EXPECT_EQ(WebPageContract::addressWithToken(QString::fromUtf8(c.address), QString::fromUtf8(c.token)),
-              QString::fromUtf8(c.expected))
+    EXPECT_EQ(WebPageContract::addressWithToken(site(c.address), QString::fromUtf8(c.token)), site(c.expected))
         << c.address << " / " << c.token;
+}
+
+TEST_F(WebPageContractTest, OnlyTheMakersOwnSiteGetsTheQuery) {
+  set("app_token", QStringLiteral("tk-secret"));
+  const QUrl api(server.apiUrl());
+  const QString host = api.host();
+  const int port = api.port();
+  struct Case {
+    QString address;
+    bool makers;
+  };
+  const Case cases[] = {
+      {server.baseUrl() + "/phone/event/?", true},
+      {QStringLiteral("HTTP://%1:%2/a?").arg(host.toUpper()).arg(port), true},
+      {QStringLiteral("https://%1:%2/a?").arg(host).arg(port), false},  // another scheme is another site
+      {QStringLiteral("http://%1:%2/a?").arg(host).arg(port + 1), false},
+      {QStringLiteral("http://%1/a?").arg(host), false},
+      {QStringLiteral("http://%1:%2@evil.example/a?").arg(host).arg(port), false},
+      {QStringLiteral("http://evil.example/a?u=http://%1:%2/").arg(host).arg(port), false},
+      {QStringLiteral("http://evil.example/activity?"), false},
+      {QStringLiteral("file:///etc/passwd?"), false},
+      {QStringLiteral("javascript:alert(1)//"), false},
+      {QStringLiteral("data:text/html,<b>x</b>?"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WebPageContract::isMakersAddress(QUrl(c.address)), c.makers) << c.address.toStdString();
+    const QString page = TopAtvViewController::getWebUrlStr(c.address);
+    if (c.makers) {
+      EXPECT_TRUE(page.startsWith(c.address + "caller=2007&")) << page.toStdString();
+      EXPECT_TRUE(page.contains("&token=tk-secret&")) << page.toStdString();
+    } else {
+      EXPECT_EQ(page, c.address);  // opened bare
+    }
+  }
 }
 
 TEST_F(WebPageContractTest, HooksAndSharePayloads) {

@@ -301,6 +301,18 @@ void SandboxServer::installRoutes() {
     res.set_content(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json");
   });
+  // The analytics service's install-tracking ping: recorded as a call named
+  // "ping" whose parameters are the query (and "app_key", the path's key).
+  http_->Get(R"(/ping/([^/]*)/?)", [this](const httplib::Request& req, httplib::Response& res) {
+    SandboxCall call;
+    call.xmlMethod = call.method = QStringLiteral("ping");
+    call.userAgent = fromStd(req.get_header_value("User-Agent"));
+    for (const auto& [name, value] : req.params)
+      call.params.insert(QString::fromStdString(name), QString::fromStdString(value));
+    call.params.insert(QStringLiteral("app_key"), QString::fromStdString(req.matches[1].str()));
+    record(call);
+    res.set_content("ok", kTextType);
+  });
   http_->Get("/_sandbox/methods", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(SandboxRegistry::methodNames().join('\n').toStdString(), kTextType);
   });

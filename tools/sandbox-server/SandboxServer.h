@@ -39,7 +39,7 @@ class Server;
 // "empty_body", "fault", "broken_body", "retcode", "enciphered",
 // "bytes_per_second", "stall_after_bytes", "drop_after_bytes", "times"};
 // DELETE /_sandbox/misbehave clears all; GET /_sandbox/calls lists the calls
-// received.
+// received (the analytics ping, GET /ping/KEY/, among them as "ping").
 class SandboxServer {
  public:
   SandboxServer();

@@ -1,6 +1,9 @@
 #include "platform/camera/BarcodeReader.h"
 
 #include <QPainter>
+#include <exception>
+
+#include "platform/Log.h"
 
 #ifdef WENLO_HAVE_ZXING
 #define ZX_USE_UTF8 1
@@ -81,7 +84,19 @@ QList<MetadataObject> BarcodeReader::read(const QImage& frame, const QRectF& rec
   hints.setTryRotate(true);
   // One symbol a frame: the multi-symbol search of this ZXing version trips
   // over linear codes seen on several rows.
-  for (const ZXing::Result& r : {ZXing::ReadBarcode(view, hints)}) {
+  // ZXing throws on some frames (its Aztec detector reads past its own
+  // arrays on certain noise, for one): such a frame holds no code we can use.
+  ZXing::Result result;
+  try {
+    result = ZXing::ReadBarcode(view, hints);
+  } catch (const std::exception& e) {
+    qCWarning(lcPlatform) << "bar-code reader failed on a frame:" << e.what();
+    return found;
+  } catch (...) {
+    qCWarning(lcPlatform) << "bar-code reader failed on a frame";
+    return found;
+  }
+  for (const ZXing::Result& r : {result}) {
     if (!r.isValid()) continue;
     const QString text = QString::fromStdString(r.text());
     QString type;

@@ -73,6 +73,10 @@ class MoviePlayer : public QObject {
   virtual PlaybackState playbackState() const = 0;
   virtual int loadState() const = 0;
 
+  // Counts the contents given to the player (setContentURL): what the player
+  // tells is about the content of the generation current when it tells it.
+  quint64 contentGeneration() const { return contentGeneration_; }
+
   virtual void prepareToPlay() = 0;
   virtual void play() = 0;
   virtual void pause() = 0;
@@ -86,4 +90,12 @@ class MoviePlayer : public QObject {
   void preparedToPlayDidChange();
   // Once per item. errorCode is 0 when no error occurred.
   void playbackDidFinish(int reason, int errorCode, const QString& errorText);
+
+ protected:
+  // setContentURL() begins a new generation before it tells anything of the
+  // new content.
+  void beginContent() { ++contentGeneration_; }
+
+ private:
+  quint64 contentGeneration_ = 0;
 };

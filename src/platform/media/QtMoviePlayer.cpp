@@ -10,33 +10,58 @@
 #include "platform/media/AudioSession.h"
 
 QtMoviePlayer::QtMoviePlayer(QObject* parent) : MoviePlayer(parent) {
-  player_ = new QMediaPlayer(this);
-  output_ = new QAudioOutput(this);
-  player_->setAudioOutput(output_);
   AudioSession* session = AudioSession::sharedInstance();
-  output_->setVolume(session->outputVolume());
-  connect(session, &AudioSession::volumeChanged, output_, [this](float v) { output_->setVolume(v); });
+  connect(session, &AudioSession::volumeChanged, this, [this](float v) {
+    if (output_) output_->setVolume(v);
+  });
   // A player keeps the device it was given: follow the default output.
   devices_ = new QMediaDevices(this);
-  connect(devices_, &QMediaDevices::audioOutputsChanged, this,
-          [this] { output_->setDevice(QMediaDevices::defaultAudioOutput()); });
-
-  connect(player_, &QMediaPlayer::mediaStatusChanged, this, &QtMoviePlayer::statusChanged);
-  connect(player_, &QMediaPlayer::playbackStateChanged, this, &QtMoviePlayer::stateChanged);
-  connect(player_, &QMediaPlayer::errorOccurred, this, &QtMoviePlayer::errorOccurred);
-  connect(player_, &QMediaPlayer::durationChanged, this, [this] { checkMediaTypes(); });
-  connect(player_, &QMediaPlayer::seekableChanged, this, [this] {
-    if (!muted_) applyPendingSeek();
+  connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] {
+    if (output_) output_->setDevice(QMediaDevices::defaultAudioOutput());
   });
-  connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 ms) {
-    if (muted_) return;
-    if (ms > 0 && !atEnd_) checkMediaTypes();
-  });
+  makeMediaPlayer();
 }
 
 QtMoviePlayer::~QtMoviePlayer() {
   muted_ = true;
-  player_->disconnect(this);
+  if (player_) player_->disconnect(this);
+}
+
+void QtMoviePlayer::makeMediaPlayer() {
+  if (player_) {
+    QMediaPlayer* old = player_;
+    old->disconnect(this);
+    muted_ = true;
+    old->stop();
+    muted_ = false;
+    // Perhaps inside one of its own notifications: gone once that returns.
+    old->deleteLater();
+  }
+  player_ = new QMediaPlayer(this);
+  output_ = new QAudioOutput(QMediaDevices::defaultAudioOutput(), player_);
+  output_->setVolume(AudioSession::sharedInstance()->outputVolume());
+  player_->setAudioOutput(output_);
+  const quint64 item = item_;
+  // Only news of the item this player was made for is taken.
+  connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this, item](QMediaPlayer::MediaStatus status) {
+    if (stillCurrent(item)) statusChanged(status);
+  });
+  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this, item](QMediaPlayer::PlaybackState state) {
+    if (stillCurrent(item)) stateChanged(state);
+  });
+  connect(player_, &QMediaPlayer::errorOccurred, this, [this, item](QMediaPlayer::Error error, const QString& text) {
+    if (stillCurrent(item)) errorOccurred(error, text);
+  });
+  connect(player_, &QMediaPlayer::durationChanged, this, [this, item] {
+    if (stillCurrent(item)) checkMediaTypes();
+  });
+  connect(player_, &QMediaPlayer::seekableChanged, this, [this, item] {
+    if (!muted_ && stillCurrent(item)) applyPendingSeek();
+  });
+  connect(player_, &QMediaPlayer::positionChanged, this, [this, item](qint64 ms) {
+    if (muted_ || !stillCurrent(item)) return;
+    if (ms > 0 && !atEnd_) checkMediaTypes();
+  });
 }
 
 void QtMoviePlayer::resetItem() {
@@ -45,22 +70,24 @@ void QtMoviePlayer::resetItem() {
   mediaTypesSent_ = false;
   finished_ = false;
   everPlayable_ = false;
+  playedSinceStop_ = false;
   atEnd_ = false;
+  endPosition_ = 0;
   pendingSeek_ = -1;
   seekTarget_ = -1;
   seekRetried_ = false;
 }
 
 void QtMoviePlayer::setContentURL(const QUrl& url) {
-  muted_ = true;
-  player_->stop();
-  player_->setSource(QUrl());
-  muted_ = false;
   url_ = url;
-  ++item_;
+  beginContent();
+  const quint64 item = ++item_;
   resetItem();
+  makeMediaPlayer();
   setLoadState(LoadStateUnknown);
+  if (!stillCurrent(item)) return;
   setState(PlaybackStateStopped);
+  if (!stillCurrent(item)) return;
   if (url_.isValid() && autoplay_) play();
 }
 
@@ -68,14 +95,19 @@ void QtMoviePlayer::ensureSource() {
   if (sourceSet_ || !url_.isValid() || url_.isEmpty()) return;
   sourceSet_ = true;
   if (initialTime_ > 0) pendingSeek_ = initialTime_;
-  // The old source was cleared when the content changed: what the player
-  // reports from here on is about this item (the backend may report a local
-  // file as loaded before setSource() returns).
+  // The player was made for this item: what it reports from here on is about
+  // this item (the backend may report a local file as loaded before
+  // setSource() returns).
+  static bool toldNoOutput = false;
+  if (!toldNoOutput && QMediaDevices::audioOutputs().isEmpty()) {
+    toldNoOutput = true;
+    qCWarning(lcPlatform) << "no sound output device (no sound server?): items play on without sound";
+  }
   player_->setSource(url_);
 }
 
 double QtMoviePlayer::currentPlaybackTime() const {
-  if (atEnd_) return duration();
+  if (atEnd_) return endPosition_;
   // A seek still waiting reads as done, unless the item turned out not to be
   // seekable at all (then it plays from where it is).
   if (pendingSeek_ >= 0 && (!everPlayable_ || player_->isSeekable())) return pendingSeek_;
@@ -86,6 +118,16 @@ double QtMoviePlayer::currentPlaybackTime() const {
 void QtMoviePlayer::setCurrentPlaybackTime(double seconds) {
   if (seconds < 0) seconds = 0;
   atEnd_ = false;
+  // An item that has not loaded yet starts at its beginning anyway. Made once
+  // it has loaded, such a seek would move a stream that already began (the
+  // backend runs ahead of a busy main thread, and without a sound output it
+  // does not wait for one), and the backend may answer a seek of a stream
+  // that just began with its end.
+  if (seconds == 0 && !everPlayable_) {
+    pendingSeek_ = -1;
+    seekTarget_ = -1;
+    return;
+  }
   pendingSeek_ = seconds;
   seekRetried_ = false;
   applyPendingSeek();
@@ -159,7 +201,10 @@ void QtMoviePlayer::prepareToPlay() { ensureSource(); }
 void QtMoviePlayer::play() {
   if (url_.isEmpty()) return;
   ensureSource();
-  atEnd_ = false;
+  if (atEnd_) {  // played again after its end: a new play-through
+    atEnd_ = false;
+    finished_ = false;
+  }
   player_->play();
 }
 
@@ -169,7 +214,10 @@ void QtMoviePlayer::pause() {
 }
 
 void QtMoviePlayer::stop() {
+  // A later play() is a new play-through, whose end is told again.
   atEnd_ = false;
+  finished_ = false;
+  playedSinceStop_ = false;
   pendingSeek_ = -1;
   seekTarget_ = -1;
   if (sourceSet_) {
@@ -224,7 +272,9 @@ int QtMoviePlayer::loadStateForStatus(QMediaPlayer::MediaStatus status, bool eve
 }
 
 void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
+  qCDebug(lcPlatform) << "media status" << status << player_->position() << player_->duration() << url_;
   if (muted_ || !sourceSet_) return;
+  const quint64 item = item_;
   switch (status) {
     case QMediaPlayer::NoMedia:
     case QMediaPlayer::LoadingMedia:
@@ -239,22 +289,31 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
       if (!prepared_) {
         prepared_ = true;
         emit preparedToPlayDidChange();
+        if (!stillCurrent(item)) return;
       }
       setLoadState(loadStateForStatus(status, true, loadState_));
+      if (!stillCurrent(item)) return;
       checkMediaTypes();
+      if (!stillCurrent(item)) return;
       if (first && autoplay_ && state_ != PlaybackStatePlaying) player_->play();
       break;
     }
     case QMediaPlayer::StalledMedia:
       setLoadState(loadStateForStatus(status, everPlayable_, loadState_));
       break;
-    case QMediaPlayer::EndOfMedia:
-      if (!everPlayable_) break;  // a late report about an earlier source
+    case QMediaPlayer::EndOfMedia: {
+      // Only the end of a play-through that was playing: not a late report
+      // of a stopped one.
+      if (!everPlayable_ || !playedSinceStop_) break;
+      playedSinceStop_ = false;
       atEnd_ = true;
+      endPosition_ = player_->position() / 1000.0;
       pendingSeek_ = -1;
       setState(PlaybackStateStopped);
+      if (!stillCurrent(item)) return;
       finish(FinishReasonPlaybackEnded, 0, QString());
       break;
+    }
     case QMediaPlayer::InvalidMedia:
       finish(FinishReasonPlaybackError, ErrorCannotDecodeContent, player_->errorString());
       break;
@@ -262,9 +321,13 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
 }
 
 void QtMoviePlayer::stateChanged(QMediaPlayer::PlaybackState state) {
+  qCDebug(lcPlatform) << "playback state" << state << url_;
   if (muted_ || !sourceSet_) return;
   switch (state) {
-    case QMediaPlayer::PlayingState: setState(PlaybackStatePlaying); break;
+    case QMediaPlayer::PlayingState:
+      playedSinceStop_ = true;
+      setState(PlaybackStatePlaying);
+      break;
     case QMediaPlayer::PausedState: setState(PlaybackStatePaused); break;
     case QMediaPlayer::StoppedState: setState(PlaybackStateStopped); break;
   }
@@ -283,7 +346,9 @@ void QtMoviePlayer::errorOccurred(QMediaPlayer::Error error, const QString& text
     default: code = ErrorCannotDecodeContent; break;
   }
   qCWarning(lcPlatform) << "player error" << error << text << url_;
+  const quint64 item = item_;
   setState(PlaybackStateStopped);
+  if (!stillCurrent(item)) return;
   finish(FinishReasonPlaybackError, code, text);
 }
 

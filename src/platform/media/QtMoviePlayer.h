@@ -20,8 +20,18 @@ class QMediaDevices;
 //   reads as "stalled and not playable" (4);
 // - end of media: stopped, current time = duration, then the end (reason 0);
 // - invalid media or an error: the end with reason 1 and an error code.
-// The end is reported once per item; nothing of an item is reported after
-// its content was replaced.
+// The end is reported once per play-through of an item (a stop begins a new
+// one), and only after the item was playing.
+//
+// Every item gets a QMediaPlayer of its own: the backend may still deliver
+// news of the earlier source (its end, its position) after the content was
+// replaced, and a fresh player has none to give. The earlier one is let go
+// without a word more, and nothing is reported for an item once its content
+// was replaced, not even from within a notification of that item.
+//
+// Without any sound output (no sound server), the backend plays the item
+// through a sink that keeps time but makes no sound; this is said once in
+// the log, and the item plays on and ends as usual.
 //
 // Seeks: GStreamer drops a seek made before the item is seekable (which it
 // reports just after the item is loaded, when readiness has already been
@@ -60,7 +70,11 @@ class QtMoviePlayer : public MoviePlayer {
 
  private:
   void resetItem();
+  // A new QMediaPlayer for the item now current, the earlier one released.
+  void makeMediaPlayer();
   void ensureSource();
+  // Whether the item for which a notification was begun is still current.
+  bool stillCurrent(quint64 item) const { return item == item_; }
   void setLoadState(int state);
   void setState(PlaybackState state);
   void statusChanged(QMediaPlayer::MediaStatus status);
@@ -88,7 +102,9 @@ class QtMoviePlayer : public MoviePlayer {
   bool mediaTypesSent_ = false;
   bool finished_ = false;
   bool everPlayable_ = false;
+  bool playedSinceStop_ = false;  // the backend reported playing since the item was given or stopped
   bool atEnd_ = false;
+  double endPosition_ = 0;  // seconds, where the backend was at its end
   bool muted_ = false;  // signals of QMediaPlayer while we change its source
   int loadState_ = LoadStateUnknown;
   PlaybackState state_ = PlaybackStateStopped;

@@ -130,6 +130,7 @@ void DownloadQueue::startWaiting() {
     settings.temporaryPath = request->temporaryPath_;
     settings.allowResume = request->allowResume_;
     settings.maxRetries = request->maxRetries_;
+    settings.maxFileSize = request->maxFileSize_;
     settings.timeOutMs = int(qBound(0.001, request->timeOutSeconds_, 86400.0) * 1000.0);
     auto* transfer = new DownloadQueueTransfer(settings, request->progress_, nam_, nullptr);
     transfer->moveToThread(thread_);

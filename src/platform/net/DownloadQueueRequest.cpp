@@ -25,6 +25,7 @@ QString DownloadQueueRequest::failureKindName(FailureKind kind) {
     case FailureKind::TimedOut: return QStringLiteral("timed out");
     case FailureKind::HttpStatus: return QStringLiteral("http status");
     case FailureKind::FileError: return QStringLiteral("file error");
+    case FailureKind::TooLarge: return QStringLiteral("too large");
   }
   return {};
 }

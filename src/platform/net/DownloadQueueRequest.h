@@ -35,6 +35,7 @@ class DownloadQueueRequest : public QObject {
     TimedOut,           // no activity, after every retry
     HttpStatus,         // the server answered 4xx/5xx (see responseStatusCode())
     FileError,          // the temporary or destination file could not be written
+    TooLarge,           // the file grew past maximumFileSize(); nothing of it is kept
   };
 
   explicit DownloadQueueRequest(const QUrl& url, QObject* parent = nullptr);
@@ -50,6 +51,12 @@ class DownloadQueueRequest : public QObject {
   QString temporaryFileDownloadPath() const { return temporaryPath_; }
   void setAllowResumeForFileDownloads(bool on) { allowResume_ = on; }
   bool allowResumeForFileDownloads() const { return allowResume_; }
+  // The most bytes the whole file may have (0: no limit). An answer that
+  // announces more, or sends more, fails the transfer as TooLarge and its
+  // temporary file is deleted: a server that never stops sending must not
+  // fill the disk.
+  void setMaximumFileSize(qint64 bytes) { maxFileSize_ = bytes > 0 ? bytes : 0; }
+  qint64 maximumFileSize() const { return maxFileSize_; }
   void setNumberOfTimesToRetryOnTimeout(int n) { maxRetries_ = n < 0 ? 0 : n; }
   int numberOfTimesToRetryOnTimeout() const { return maxRetries_; }
   // Seconds without any activity before the transfer counts as timed out.
@@ -122,6 +129,7 @@ class DownloadQueueRequest : public QObject {
   QString temporaryPath_;
   bool allowResume_ = false;
   int maxRetries_ = 0;
+  qint64 maxFileSize_ = 0;
   double timeOutSeconds_;
   QVariantMap userInfo_;
   DownloadQueueDelegate* delegate_ = nullptr;

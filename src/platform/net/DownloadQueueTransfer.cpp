@@ -177,6 +177,7 @@ bool DownloadQueueTransfer::answerAccepted() {
   progress_->partialSize = offset_;
   progress_->bytesRead = 0;
   progress_->contentLength = announced;
+  if (announced > 0 && !withinLimit(offset_ + announced)) return false;
 
   file_ = std::make_unique<QFile>(settings_.temporaryPath);
   if (!file_->open(mode)) {
@@ -196,6 +197,7 @@ bool DownloadQueueTransfer::writeAvailable() {
   while (reply_ && reply_->bytesAvailable() > 0) {
     const qint64 n = reply_->read(buffer_.data(), qint64(buffer_.size()));
     if (n <= 0) break;
+    if (!withinLimit(offset_ + progress_->bytesRead.load() + n)) return false;
     if (file_->write(buffer_.data(), n) != n) {
       fail(Kind::FileError, QStringLiteral("cannot write %1: %2")
                                 .arg(settings_.temporaryPath, file_->errorString()));
@@ -207,6 +209,14 @@ bool DownloadQueueTransfer::writeAvailable() {
   // transfer leaves a partial file as long as the progress that was saved.
   if (file_) file_->flush();
   return true;
+}
+
+bool DownloadQueueTransfer::withinLimit(qint64 fileSize) {
+  if (settings_.maxFileSize <= 0 || fileSize <= settings_.maxFileSize) return true;
+  fail(Kind::TooLarge, QStringLiteral("the file would exceed %1 bytes").arg(settings_.maxFileSize));
+  // Nothing of an answer that overflows is worth resuming from.
+  QFile::remove(settings_.temporaryPath);
+  return false;
 }
 
 void DownloadQueueTransfer::onReadyRead() {

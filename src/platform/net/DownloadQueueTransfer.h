@@ -26,6 +26,7 @@ class DownloadQueueTransfer : public QObject {
     QString temporaryPath;
     bool allowResume = false;
     int maxRetries = 0;
+    qint64 maxFileSize = 0;  // 0: no limit
     int timeOutMs = 10000;
   };
 
@@ -58,6 +59,8 @@ class DownloadQueueTransfer : public QObject {
   void onTimeout();
   void onRedirected(const QUrl& url);
   bool writeAvailable();
+  // Fails the transfer as TooLarge when the file would grow past the limit.
+  bool withinLimit(qint64 fileSize);
   void startOverFromZero();
   void fail(DownloadQueueRequest::FailureKind kind, const QString& message);
   void complete();

@@ -23,6 +23,8 @@ SharePanel::SharePanel(QWidget* over, const QString& text, const QPixmap& image,
       image_(image),
       platforms_(platforms),
       delegate_(delegate) {
+  delegateObject_ = dynamic_cast<QObject*>(delegate);
+  delegateIsObject_ = delegateObject_ != nullptr;
   setObjectName(QStringLiteral("sharePanel"));
   setBackgroundColor(UIColor::grey(0, 0.4));
 
@@ -90,15 +92,20 @@ Button* SharePanel::buttonForPlatform(const QString& platform) const {
   return i < 0 ? nullptr : buttons_.value(i);
 }
 
+SharePanelDelegate* SharePanel::delegate() const {
+  if (delegateIsObject_ && !delegateObject_) return nullptr;
+  return delegate_;
+}
+
 void SharePanel::selectPlatform(const QString& platform) {
   if (closed_ || waiting_ || !platforms_.contains(platform)) return;
   ShareData data;
   data.text = text_;
   data.image = image_;
-  if (delegate_) {
+  if (SharePanelDelegate* owner = delegate()) {
     QPointer<SharePanel> self(this);
     waiting_ = true;
-    const bool later = delegate_->completeSnsPlatformLater(platform, data, [self, platform](const ShareData& done) {
+    const bool later = owner->completeSnsPlatformLater(platform, data, [self, platform](const ShareData& done) {
       if (!self || self->closed_ || !self->waiting_) return;
       self->waiting_ = false;
       ShareClient::postShare(platform, done, self->parentWidget());
@@ -106,8 +113,9 @@ void SharePanel::selectPlatform(const QString& platform) {
     });
     if (later) return;
     waiting_ = false;
-    if (!delegate_) return;
-    delegate_->didSelectSnsPlatform(platform, data);
+    owner = delegate();
+    if (!owner) return;
+    owner->didSelectSnsPlatform(platform, data);
   }
   ShareClient::postShare(platform, data, parentWidget());
   close();
@@ -117,9 +125,10 @@ void SharePanel::close() {
   if (closed_) return;
   closed_ = true;
   hide();
-  SharePanelDelegate* delegate = delegate_;
+  SharePanelDelegate* owner = delegate();
   delegate_ = nullptr;
-  if (delegate) delegate->didCloseSharePanel();
+  delegateObject_.clear();
+  if (owner) owner->didCloseSharePanel();
   deleteLater();
 }
 

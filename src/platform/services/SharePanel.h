@@ -77,7 +77,12 @@ class SharePanel : public View {
   QString text_;
   QPixmap image_;
   QStringList platforms_;
+  // The delegate, when it is still there: a delegate that is a QObject is
+  // watched, so a panel that outlives it never calls it.
+  SharePanelDelegate* delegate() const;
   SharePanelDelegate* delegate_ = nullptr;
+  QPointer<QObject> delegateObject_;
+  bool delegateIsObject_ = false;
   View* box_ = nullptr;
   QList<Button*> buttons_;
   bool closed_ = false;

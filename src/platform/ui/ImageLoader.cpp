@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
+#include <memory>
 
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
@@ -50,7 +51,8 @@ ImageLoader::~ImageLoader() = default;
 
 QString ImageLoader::diskCacheFolder() const {
   const QString dir = Paths::cachePath(QStringLiteral("ImageCache"));
-  QDir().mkpath(dir);
+  // The pictures of the account (its parent's and child's) are the user's alone.
+  if (QDir().mkpath(dir)) QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return dir;
 }
 
@@ -64,8 +66,12 @@ QString ImageLoader::cachedFilePath(const QString& url) const {
   if (url.isEmpty()) return QString();
   const QString local = localPathOf(url);
   if (!local.isEmpty()) return QFile::exists(local) ? local : QString();
-  const QString path = diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8());
+  const QString path = cacheFileOf(url);
   return QFileInfo::exists(path) ? path : QString();
+}
+
+QString ImageLoader::cacheFileOf(const QString& url) const {
+  return diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8());
 }
 
 QPixmap ImageLoader::memoryImage(const QString& url) const {
@@ -101,6 +107,7 @@ bool ImageLoader::storeImageData(const QString& url, const QByteArray& data) {
   if (img.isNull()) return false;
   QSaveFile f(diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8()));
   if (f.open(QIODevice::WriteOnly)) {
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     f.write(data);
     f.commit();
   }
@@ -125,12 +132,12 @@ quint64 ImageLoader::load(const QString& url, QObject* context, Callback callbac
 
   const QString local = localPathOf(url);
   if (!local.isEmpty()) {
-    loadLocal(url, local, false);
+    loadLocal(url, local, Origin::Local);
     return ticket;
   }
   const QString cached = cachedFilePath(url);
   if (!cached.isEmpty()) {
-    loadLocal(url, cached, true);
+    loadLocal(url, cached, Origin::Cache);
   } else {
     fetchFromNetwork(url);
   }
@@ -150,17 +157,23 @@ void ImageLoader::cancel(quint64 ticket) {
   }
 }
 
-void ImageLoader::loadLocal(const QString& url, const QString& path, bool isCacheFile) {
+void ImageLoader::loadLocal(const QString& url, const QString& path, Origin origin) {
   QPointer<ImageLoader> self(this);
-  Dispatch::global([self, url, path, isCacheFile] {
+  const QString cacheFile = origin == Origin::Download ? cacheFileOf(url) : QString();
+  Dispatch::global([self, url, path, origin, cacheFile] {
     QFile f(path);
     QByteArray data;
-    if (f.open(QIODevice::ReadOnly)) data = f.readAll();
+    if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
+    f.close();
     QImage img = decode(data);
-    Dispatch::main([self, url, path, isCacheFile, img] {
+    if (origin == Origin::Download) {
+      // Only a picture goes into the cache.
+      if (img.isNull() || !QFile::rename(path, cacheFile)) QFile::remove(path);
+    }
+    Dispatch::main([self, url, path, origin, img] {
       if (!self) return;
       if (img.isNull()) {
-        if (isCacheFile) {
+        if (origin == Origin::Cache) {
           // A damaged cache file: drop it and fetch the picture again.
           qCWarning(lcPlatform) << "damaged cached picture removed:" << url;
           QFile::remove(path);
@@ -188,20 +201,55 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   req.setTransferTimeout(kTimeoutMs);
   ++networkRequests_;
+  // The body goes to a partial file as it arrives, never all into memory.
+  const QString partial = cacheFileOf(url) + QStringLiteral(".part");
+  auto file = std::make_shared<QFile>(partial);
+  QFile::remove(partial);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    finish(url, QPixmap(), QStringLiteral("cannot write %1").arg(partial));
+    return;
+  }
   QNetworkReply* reply = nam_->get(req);
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+  reply->setReadBufferSize(256 * 1024);
+  auto failed = std::make_shared<QString>();
+  auto stop = [reply, file, failed, partial](const QString& why) {
+    if (!failed->isEmpty()) return;
+    *failed = why;
+    file->close();
+    QFile::remove(partial);
+    reply->abort();
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, this, [reply, stop] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > kMaxPictureBytes) stop(QStringLiteral("larger than any picture"));
+  });
+  connect(reply, &QNetworkReply::readyRead, this, [reply, file, failed, stop] {
+    if (!failed->isEmpty()) return;
+    const QByteArray chunk = reply->readAll();
+    if (file->size() + chunk.size() > kMaxPictureBytes) {
+      stop(QStringLiteral("larger than any picture"));
+      return;
+    }
+    if (file->write(chunk) != chunk.size()) stop(QStringLiteral("cannot write the picture"));
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, url, file, failed, partial] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
-      finish(url, QPixmap(), reply->errorString());
+    QString error = *failed;
+    if (error.isEmpty() && (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)))
+      error = reply->errorString();
+    if (error.isEmpty()) {
+      const QByteArray rest = reply->readAll();
+      if (file->size() + rest.size() > kMaxPictureBytes) error = QStringLiteral("larger than any picture");
+      else if (file->write(rest) != rest.size() || !file->flush()) error = QStringLiteral("cannot write the picture");
+    }
+    file->close();
+    if (!error.isEmpty()) {
+      QFile::remove(partial);
+      finish(url, QPixmap(), error);
       return;
     }
-    const QByteArray data = reply->readAll();
-    if (!storeImageData(url, data)) {
-      finish(url, QPixmap(), QStringLiteral("not a picture"));
-      return;
-    }
-    finish(url, memoryImage(url), QString());
+    loadLocal(url, partial, Origin::Download);
   });
 }
 

@@ -17,11 +17,16 @@ class QNetworkReply;
 // thread, else from the network, after which it is kept in both caches. Two
 // requests for one address share one transfer. A cached file that no longer
 // decodes is removed and fetched again; data that does not decode is reported
-// as an error and never cached. Callbacks run on the main thread, and not at
-// all once their context object is gone or the ticket was cancelled.
+// as an error and never cached. A transfer streams into a partial file
+// beside the cache file and stops at kMaxPictureBytes (an answer that never
+// ends costs neither memory nor disk). Callbacks run on the main thread, and
+// not at all once their context object is gone or the ticket was cancelled.
 class ImageLoader : public QObject {
   Q_OBJECT
  public:
+  // No picture the app shows is anywhere near this large.
+  static constexpr qint64 kMaxPictureBytes = 20 * 1024 * 1024;
+
   using Callback = std::function<void(const QPixmap& image, const QString& error)>;
 
   static ImageLoader* shared();
@@ -61,7 +66,12 @@ class ImageLoader : public QObject {
   };
   void finish(const QString& url, const QPixmap& image, const QString& error);
   void fetchFromNetwork(const QString& url);
-  void loadLocal(const QString& url, const QString& path, bool isCacheFile);
+  // Where a picture's file comes from: the disk cache, the app's own files,
+  // or a transfer that has just ended (its partial file, moved into the
+  // cache once it decodes).
+  enum class Origin { Local, Cache, Download };
+  void loadLocal(const QString& url, const QString& path, Origin origin);
+  QString cacheFileOf(const QString& url) const;
   static QString localPathOf(const QString& url);
 
   QNetworkAccessManager* nam_ = nullptr;

@@ -15,6 +15,8 @@ Label::Label(const QRectF& frame, QWidget* parent) : Label(parent) { setFrame(fr
 void Label::setText(const QString& t) {
   if (t == text_) return;
   text_ = t;
+  shown_ = t.left(kMaxLaidOutCharacters);
+  if (shown_.size() < t.size() && shown_.back().isHighSurrogate()) shown_.chop(1);
   update();
 }
 
@@ -65,7 +67,7 @@ QFont Label::effectiveFont(qreal width) const {
   if (!shrink_ || lines_ != 1) return font_;
   QFont f = font_;
   int px = f.pixelSize() > 0 ? f.pixelSize() : qRound(f.pointSizeF());
-  while (px > minSize_ && QFontMetricsF(f).horizontalAdvance(text_) > width) {
+  while (px > minSize_ && QFontMetricsF(f).horizontalAdvance(shown_) > width) {
     --px;
     f.setPixelSize(px);
   }
@@ -106,16 +108,16 @@ QStringList layoutLines(const QString& text, const QFont& font, qreal width, int
 }  // namespace
 
 QRectF Label::textRectForBounds(const QRectF& bounds, int n) const {
-  if (text_.isEmpty()) return QRectF(bounds.x(), bounds.center().y(), 0, 0);
+  if (shown_.isEmpty()) return QRectF(bounds.x(), bounds.center().y(), 0, 0);
   const QFont f = effectiveFont(bounds.width());
   const QFontMetricsF fm(f);
   qreal w = 0;
   int count = 1;
   if (n == 1) {
-    w = qMin(bounds.width(), fm.horizontalAdvance(text_));
+    w = qMin(bounds.width(), fm.horizontalAdvance(shown_));
   } else {
     bool truncated = false;
-    const QStringList lines = layoutLines(text_, f, bounds.width(), n, &truncated);
+    const QStringList lines = layoutLines(shown_, f, bounds.width(), n, &truncated);
     for (const QString& l : lines) w = qMax(w, qMin(bounds.width(), fm.horizontalAdvance(l)));
     count = qMax(1, int(lines.size()));
   }
@@ -128,10 +130,10 @@ QRectF Label::textRectForBounds(const QRectF& bounds, int n) const {
 
 QSize Label::sizeThatFits(const QSize& size) const {
   const QFontMetricsF fm(font_);
-  if (lines_ == 1) return QSize(qCeil(fm.horizontalAdvance(text_)), qCeil(fm.height()));
+  if (lines_ == 1) return QSize(qCeil(fm.horizontalAdvance(shown_)), qCeil(fm.height()));
   bool truncated = false;
   const qreal width = size.width() > 0 ? size.width() : 10000;
-  const QStringList lines = layoutLines(text_, font_, width, lines_, &truncated);
+  const QStringList lines = layoutLines(shown_, font_, width, lines_, &truncated);
   qreal w = 0;
   for (const QString& l : lines) w = qMax(w, fm.horizontalAdvance(l));
   return QSize(qCeil(w), qCeil(fm.lineSpacing() * qMax(1, int(lines.size()))));
@@ -145,7 +147,7 @@ void Label::sizeToFit() {
 void Label::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintBackground(p);
-  if (text_.isEmpty()) return;
+  if (shown_.isEmpty()) return;
   p.setOpacity(paintAlpha());
   p.setRenderHint(QPainter::TextAntialiasing);
   drawText(p, QRectF(rect()));
@@ -158,14 +160,14 @@ void Label::drawText(QPainter& p, const QRectF& r) {
   const QFontMetricsF fm(f);
   QStringList lines;
   if (lines_ == 1) {
-    QString first = text_;
+    QString first = shown_;
     first.replace('\n', ' ');
     lines << fm.elidedText(first, Qt::ElideRight, r.width());
   } else {
     bool truncated = false;
     const int maxFit = qMax(1, int(r.height() / fm.lineSpacing()));
     const int max = lines_ == 0 ? maxFit : qMin(lines_, maxFit);
-    lines = layoutLines(text_, f, r.width(), max, &truncated);
+    lines = layoutLines(shown_, f, r.width(), max, &truncated);
     if (truncated && !lines.isEmpty()) {
       // The last shown line ends with an ellipsis.
       const int startOfLast = [&] {
@@ -173,7 +175,7 @@ void Label::drawText(QPainter& p, const QRectF& r) {
         for (int i = 0; i < lines.size() - 1; ++i) pos += lines[i].size();
         return pos;
       }();
-      lines.last() = fm.elidedText(text_.mid(startOfLast).replace('\n', ' '), Qt::ElideRight, r.width());
+      lines.last() = fm.elidedText(shown_.mid(startOfLast).replace('\n', ' '), Qt::ElideRight, r.width());
     }
   }
   const qreal total = fm.lineSpacing() * lines.size() - fm.leading();

@@ -5,9 +5,14 @@
 
 // A text label: one line elided at the tail (numberOfLines 1, the default),
 // a fixed number of wrapped lines, or as many as fit (numberOfLines 0).
+// Only the first kMaxLaidOutCharacters of the text are measured and drawn:
+// more never fits a label on this screen, and laying out millions of
+// characters (a damaged or hostile name) would hold the screen for minutes.
 class Label : public View {
   Q_OBJECT
  public:
+  static constexpr qsizetype kMaxLaidOutCharacters = 4000;
+
   explicit Label(QWidget* parent = nullptr);
   explicit Label(const QRectF& frame, QWidget* parent = nullptr);
 
@@ -36,6 +41,8 @@ class Label : public View {
   void sizeToFit();
 
  protected:
+  // The part of the text that is laid out (at most kMaxLaidOutCharacters).
+  const QString& shownText() const { return shown_; }
   void paintEvent(QPaintEvent* e) override;
   // Draws the text into r (subclasses that draw rich text override it).
   virtual void drawText(class QPainter& p, const QRectF& r);
@@ -43,6 +50,7 @@ class Label : public View {
 
  private:
   QString text_;
+  QString shown_;  // the part of the text that is laid out
   QFont font_;
   QColor color_ = QColor(0, 0, 0);
   QColor highlightedColor_;

@@ -26,8 +26,11 @@ NotificationBar::NotificationBar(QWidget* view, const QString& text, bool loadin
   setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 0, 16, 0);
-  label_ = new QLabel(text, this);
+  label_ = new QLabel(this);
   label_->setObjectName(QStringLiteral("notificationText"));
+  // Texts come from the server too: never markup, pictures or links.
+  label_->setTextFormat(Qt::PlainText);
+  label_->setText(text);
   label_->setAlignment(Qt::AlignCenter);
   QFont font = label_->font();
   font.setPixelSize(16);

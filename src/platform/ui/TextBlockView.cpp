@@ -1,5 +1,6 @@
 #include "platform/ui/TextBlockView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -7,14 +8,23 @@ TextBlockView::TextBlockView(const QRectF& frame, QWidget* parent) : View(frame,
   setUserInteractionEnabled(false);
 }
 
-void TextBlockView::setText(const QString& text) {
-  text_ = text;
+TextBlockView::~TextBlockView() = default;
+
+void TextBlockView::invalidateLayout() {
+  layout_.reset();
+  layoutWidth_ = -1;
   update();
+}
+
+void TextBlockView::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  invalidateLayout();
 }
 
 void TextBlockView::setFont(const QFont& font) {
   font_ = font;
-  update();
+  invalidateLayout();
 }
 
 void TextBlockView::setTextColor(const QColor& color) {
@@ -24,38 +34,44 @@ void TextBlockView::setTextColor(const QColor& color) {
 
 void TextBlockView::setLineSpacing(qreal spacing) {
   spacing_ = spacing;
-  update();
+  invalidateLayout();
 }
 
 void TextBlockView::setTextInset(qreal inset) {
   inset_ = inset;
-  update();
+  invalidateLayout();
 }
 
-qreal TextBlockView::layout(qreal width, QTextLayout& tl) const {
-  QString shown = text_;
+const QTextLayout& TextBlockView::layoutFor(qreal width) const {
+  if (layout_ && layoutWidth_ == width) return *layout_;
+  QString shown = text_.left(kMaxShownCharacters);
+  if (shown.size() < text_.size()) {
+    if (shown.back().isHighSurrogate()) shown.chop(1);
+    shown += QChar(0x2026);
+  }
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  tl.setText(shown);
-  tl.setFont(font_);
+  layout_ = std::make_unique<QTextLayout>(shown, font_);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  tl.setTextOption(option);
+  layout_->setTextOption(option);
   qreal y = 0;
-  tl.beginLayout();
-  for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+  layout_->beginLayout();
+  for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
     line.setLineWidth(qMax<qreal>(1, width - 2 * inset_));
     if (y > 0) y += spacing_;
     line.setPosition(QPointF(inset_, inset_ + y));
     y += line.height();
   }
-  tl.endLayout();
-  return y;
+  layout_->endLayout();
+  layoutWidth_ = width;
+  layoutHeight_ = y;
+  return *layout_;
 }
 
 qreal TextBlockView::heightForWidth(qreal width) const {
   if (text_.isEmpty()) return 2 * inset_;
-  QTextLayout tl;
-  return layout(width, tl) + 2 * inset_;
+  layoutFor(width);
+  return layoutHeight_ + 2 * inset_;
 }
 
 void TextBlockView::sizeToFit() { setFrame(QRectF(x(), y(), width(), heightForWidth(width()))); }
@@ -66,7 +82,5 @@ void TextBlockView::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.setOpacity(paintAlpha());
   p.setPen(color_);
-  QTextLayout tl;
-  layout(width(), tl);
-  tl.draw(&p, QPointF(0, 0));
+  layoutFor(width()).draw(&p, QPointF(0, 0), {}, QRectF(e->rect()));
 }

@@ -1,16 +1,23 @@
 #pragma once
 #include <QFont>
 #include <QString>
+#include <memory>
 
 #include "platform/ui/View.h"
 
 // A read-only block of wrapped text with extra space between its lines, for
 // texts shown in full (descriptions, comments). It takes no touches and
-// sizes itself to its text with sizeToFit().
+// sizes itself to its text with sizeToFit(). The text is laid out once per
+// width (not at every paint), and only its first kMaxShownCharacters are:
+// the app's texts are a few hundred characters, a server's endless one must
+// not hold the screen.
 class TextBlockView : public View {
   Q_OBJECT
  public:
+  static constexpr qsizetype kMaxShownCharacters = 20000;
+
   explicit TextBlockView(const QRectF& frame, QWidget* parent = nullptr);
+  ~TextBlockView() override;
 
   void setText(const QString& text);
   QString text() const { return text_; }
@@ -31,9 +38,14 @@ class TextBlockView : public View {
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  // Lays the text out in a width; answers the text's height.
-  qreal layout(qreal width, class QTextLayout& layout) const;
+  // The text laid out in a width (kept until the text, its font, spacing,
+  // margins or the width change).
+  const class QTextLayout& layoutFor(qreal width) const;
+  void invalidateLayout();
   QString text_;
+  mutable std::unique_ptr<QTextLayout> layout_;
+  mutable qreal layoutWidth_ = -1;
+  mutable qreal layoutHeight_ = 0;
   QFont font_;
   QColor color_ = QColor(0, 0, 0);
   qreal spacing_ = 0;

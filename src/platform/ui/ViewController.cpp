@@ -92,10 +92,12 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     appearState_ = AppearState::Disappearing;
     viewWillDisappear(animated);
   }
-  // Children whose views lie inside this view appear and disappear with it.
+  // Children whose views lie inside this view appear with it when they are
+  // shown, and every child that is on screen disappears with it (also one
+  // whose view was hidden meanwhile).
   for (ViewController* c : childViewControllers()) {
-    if (c->isViewLoaded() && view_ && view_->isAncestorOf(c->view_) && !c->view_->isHidden())
-      c->beginAppearanceTransition(appearing, animated);
+    if (!c->isViewLoaded() || !view_ || !view_->isAncestorOf(c->view_)) continue;
+    if (appearing ? !c->view_->isHidden() : c->isAppearing()) c->beginAppearanceTransition(appearing, animated);
   }
 }
 

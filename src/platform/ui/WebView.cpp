@@ -9,8 +9,12 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include "platform/Log.h"
 
 class WebView::Page : public QWebEnginePage {
  public:
@@ -18,6 +22,18 @@ class WebView::Page : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    // Web pages only, in every frame: other schemes would reach local files
+    // or the desktop's handlers (mail, shares, shells) around the app.
+    if (!WebView::isWebAddress(url)) {
+      const bool ownHtml = isMainFrame && type == NavigationTypeTyped && owner_ && owner_->ownHtmlPending_ &&
+                           url.scheme() == QLatin1String("data");
+      if (!ownHtml) {
+        qCWarning(lcPlatform) << "web view refuses a" << url.scheme() << "address";
+        return false;
+      }
+      owner_->ownHtmlPending_ = false;
+      return true;
+    }
     if (!isMainFrame || !owner_ || !owner_->shouldStartLoad) return true;
     // What the owner itself asked for always loads.
     if (type == NavigationTypeTyped || type == NavigationTypeReload || type == NavigationTypeBackForward) return true;
@@ -28,9 +44,21 @@ class WebView::Page : public QWebEnginePage {
   QPointer<WebView> owner_;
 };
 
+bool WebView::isWebAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return true;
+  // The empty page, and the inline document of a frame.
+  return scheme == QLatin1String("about") &&
+         (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
+}
+
 WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
   view_ = new QWebEngineView(this);
-  view_->setPage(new Page(this));
+  auto* page = new Page(this);
+  // Local documents never read other local files, on any profile.
+  page->profile()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  view_->setPage(page);
   view_->setGeometry(rect());
   connect(view_, &QWebEngineView::loadStarted, this, [this] {
     loading_ = true;
@@ -71,6 +99,12 @@ WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
 
 void WebView::watchForTaps(QObject* child) {
   if (child && child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool WebView::event(QEvent* e) {
+  // The colour under a clear page is known once the view lies in its pane.
+  if (!opaque_ && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)) applyPageBackground();
+  return View::event(e);
 }
 
 bool WebView::eventFilter(QObject* watched, QEvent* e) {
@@ -116,7 +150,11 @@ WebView::~WebView() = default;
 
 void WebView::loadRequest(const QUrl& url) { view_->load(url); }
 
-void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) { view_->setHtml(html, baseUrl); }
+void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
+  // The app's own text loads as a data address: let that one through.
+  ownHtmlPending_ = true;
+  view_->setHtml(html, baseUrl);
+}
 
 void WebView::reload() { view_->reload(); }
 
@@ -143,7 +181,31 @@ QUrl WebView::keepPageBeforeFailure() {
 QUrl WebView::url() const { return view_->url(); }
 
 void WebView::setOpaque(bool opaque) {
-  view_->page()->setBackgroundColor(opaque ? QColor(255, 255, 255) : QColor(0, 0, 0, 0));
+  opaque_ = opaque;
+  applyPageBackground();
+}
+
+QColor WebView::backdropColor() const {
+  // The colour the page lies on: the first solid one of this view or the views
+  // around it; white when none is solid.
+  for (const QWidget* w = this; w; w = w->parentWidget()) {
+    if (const auto* v = qobject_cast<const View*>(w); v && v->backgroundColor().alpha() == 255)
+      return v->backgroundColor();
+    if (w->autoFillBackground()) {
+      const QBrush brush = w->palette().brush(w->backgroundRole());
+      if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255) return brush.color();
+    }
+    if (w->isWindow()) break;
+  }
+  return QColor(255, 255, 255);
+}
+
+void WebView::applyPageBackground() {
+  // A page that is see-through for real would be drawn by the engine on top
+  // of every other view of the window (a translucent engine surface is
+  // stacked above the rest), so a pane pushed over it would show it through.
+  // A clear page is painted in the colour it lies on instead.
+  view_->page()->setBackgroundColor(opaque_ ? QColor(255, 255, 255) : backdropColor());
 }
 
 void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {

@@ -17,6 +17,10 @@ class WebView : public View {
   explicit WebView(const QRectF& frame, QWidget* parent = nullptr);
   ~WebView() override;
 
+  // Any navigation, in any frame, to another scheme than http, https or
+  // about:blank (and a frame's about:srcdoc) is refused; so is loading one.
+  static bool isWebAddress(const QUrl& url);
+
   void loadRequest(const QUrl& url);
   // An HTML text without a base address ("about:blank" as its own).
   void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl());
@@ -25,7 +29,9 @@ class WebView : public View {
   bool canGoBack() const;
   bool isLoading() const { return loading_; }
   QUrl url() const;
-  // A clear background lets the view's own colour show through a transparent page.
+  // Not opaque: a transparent page shows the colour the view lies on (its
+  // own background colour, else that of the first view around it with a
+  // solid one).
   void setOpaque(bool opaque);
   // Pages are laid out at the view's width (zoomed out when they are wider).
   void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
@@ -64,6 +70,7 @@ class WebView : public View {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -71,9 +78,13 @@ class WebView : public View {
   QWebEngineView* view_ = nullptr;
   bool loading_ = false;
   bool scalesPageToFit_ = false;
+  bool opaque_ = true;
+  QColor backdropColor() const;
+  void applyPageBackground();
   int lastErrorCode_ = 0;
   QUrl lastErrorUrl_;
   QPointF pressPos_;
   bool pressed_ = false;
+  bool ownHtmlPending_ = false;
   void watchForTaps(QObject* child);
 };

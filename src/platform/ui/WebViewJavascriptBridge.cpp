@@ -134,14 +134,25 @@ void WebViewJavascriptBridge::callHandler(const QString& name, const QVariant& d
   flush();
 }
 
+bool WebViewJavascriptBridge::servesCurrentPage() const {
+  return !pageFilter_ || (webView_ && pageFilter_(webView_->url()));
+}
+
 void WebViewJavascriptBridge::flush() {
-  if (!pageReady_) return;
+  if (!pageReady_ || !servesCurrentPage()) return;
   const QList<QVariantMap> waiting = std::exchange(outbox_, {});
   for (const QVariantMap& m : waiting)
     emit transport_->message(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(m)).toJson(QJsonDocument::Compact)));
 }
 
 void WebViewJavascriptBridge::receive(const QString& json) {
+  if (!servesCurrentPage()) {
+    pageReady_ = false;
+    ++refused_;
+    qCWarning(lcPlatform) << "script bridge: a message from a page it does not serve:"
+                          << (webView_ ? webView_->url().toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo) : QString());
+    return;
+  }
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <functional>
 
@@ -37,6 +38,14 @@ class WebViewJavascriptBridge : public QObject {
   static void enableLogging();
   static bool loggingEnabled();
 
+  // Which pages the bridge serves: while the view's page address fails the
+  // filter, the page's messages are dropped and nothing is sent to it (the
+  // page side never becomes ready). Absent = every page.
+  void setPageFilter(std::function<bool(const QUrl&)> filter) { pageFilter_ = std::move(filter); }
+  bool servesCurrentPage() const;
+  // Messages dropped so far because the page was not served.
+  int refusedMessages() const { return refused_; }
+
   void registerHandler(const QString& name, Handler handler);
   // To the page's default handler.
   void send(const QVariant& data, ResponseCallback responseCallback = {});
@@ -61,10 +70,12 @@ class WebViewJavascriptBridge : public QObject {
   QWebChannel* channel_ = nullptr;
   Transport* transport_ = nullptr;
   Handler defaultHandler_;
+  std::function<bool(const QUrl&)> pageFilter_;
   QHash<QString, Handler> handlers_;
   QHash<QString, ResponseCallback> callbacks_;
   QList<QVariantMap> outbox_;
   bool pageReady_ = false;
+  int refused_ = 0;
   qint64 nextCallbackId_ = 0;
 };
 

@@ -1,0 +1,94 @@
+// A first start in the running app's containers: the age page at the root of
+// the hub's navigation controller, then the root screen with the scene overlay.
+#include <gtest/gtest.h>
+
+#include "RunningAppFixture.h"
+#include "account/AgeFilterController.h"
+#include "app/AppDelegate.h"
+#include "app/BodyViewController.h"
+#include "app/HomeViewController.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "store/QivConfigUtil.h"
+
+namespace {
+QString k(const char* key) { return QString::fromLatin1(key); }
+
+class FirstStartTest : public RunningAppTest {
+ protected:
+  // The controllers of a first start, the age page shown in the window.
+  AgeFilterController* firstStart() {
+    UserDefaults::standard().setBool(true, k(QivConfigUtil::kFirstLaunch));
+    AppDelegate* hub = app();
+    hub->window = new Window();
+    hub->initViewController();
+    hub->window->setRootViewController(hub->mainController);
+    hub->window->makeKeyAndVisible();
+    return qobject_cast<AgeFilterController*>(hub->mainController->topViewController());
+  }
+  BodyViewController* body() { return app()->bodyVC; }
+  // The overlay is on the shown root screen, in the given state.
+  ::testing::AssertionResult overlayShows(BodyViewController::ScenesState state, ImageView* picture) {
+    BodyViewController* b = body();
+    if (!b->getAudioScenesView || !b->getAudioScenesView->isVisible())
+      return ::testing::AssertionFailure() << "no overlay on screen";
+    if (b->getAudioScenesView->parentWidget() != app()->homeVC->view())
+      return ::testing::AssertionFailure() << "the overlay is not over the root screen";
+    if (b->getAudioScenesState != state) return ::testing::AssertionFailure() << "state " << int(b->getAudioScenesState);
+    if (!picture || !picture->isVisible()) return ::testing::AssertionFailure() << "its picture is not shown";
+    const bool waiting = state == BodyViewController::ScenesState::Waiting;
+    if (b->getAudioScenesEndBtn->isVisible() == waiting)
+      return ::testing::AssertionFailure() << "the end button is " << (waiting ? "shown" : "hidden");
+    return ::testing::AssertionSuccess();
+  }
+  bool waitForState(BodyViewController::ScenesState state) {
+    return waitUntil([&] { return body()->getAudioScenesState == state; }, 15000);
+  }
+};
+}  // namespace
+
+// The age page's button stores the age text that the study room shows.
+TEST_F(FirstStartTest, TheAgePageWritesTheChildsAgeText) {
+  AgeFilterController* page = firstStart();
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(body()->isViewLoaded());
+  EXPECT_FALSE(UserDefaults::standard().contains(k(QivConfigUtil::kKidAge)));
+  page->okButton->sendActionsForEvent();
+  EXPECT_EQ(UserDefaults::standard().stringForKey(k(QivConfigUtil::kKidAge)), QStringLiteral("4岁"));
+}
+
+// The overlay covers the root screen while the scenes are asked for, shows
+// the answer, or a failure with a retry that asks again.
+TEST_F(FirstStartTest, TheSceneOverlayWaitsAnswersAndRetriesAFailure) {
+  server.setMisbehaviour(QStringLiteral("wenlo.getAudioScenes"), {.httpStatus = 500, .times = 1});
+  AgeFilterController* page = firstStart();
+  ASSERT_NE(page, nullptr);
+  page->okButton->sendActionsForEvent();
+  EXPECT_TRUE(overlayShows(BodyViewController::ScenesState::Waiting, body()->getAudioScenesWaitImg));
+  EXPECT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 5000));
+
+  ASSERT_TRUE(waitForState(BodyViewController::ScenesState::EndNetError));
+  EXPECT_TRUE(overlayShows(BodyViewController::ScenesState::EndNetError, body()->getAudioScenesNetErrorImg));
+  EXPECT_TRUE(body()->sceneArray.isEmpty());
+
+  // The retry: a fresh waiting overlay, then the answer.
+  QPointer<View> failed = body()->getAudioScenesView;
+  body()->getAudioScenesEndBtn->sendActionsForEvent();
+  EXPECT_TRUE(failed.isNull() || !failed->isVisible());
+  EXPECT_NE(body()->getAudioScenesView.data(), failed.data());
+  EXPECT_TRUE(overlayShows(BodyViewController::ScenesState::Waiting, body()->getAudioScenesWaitImg));
+  ASSERT_TRUE(waitForState(BodyViewController::ScenesState::EndOK));
+  EXPECT_TRUE(overlayShows(BodyViewController::ScenesState::EndOK, body()->getAudioScenesOKImg));
+  EXPECT_FALSE(body()->sceneArray.isEmpty());
+
+  // Closing after the answer ends the flow.
+  QPointer<View> answered = body()->getAudioScenesView;
+  body()->getAudioScenesEndBtn->sendActionsForEvent();
+  EXPECT_TRUE(answered.isNull() || !answered->isVisible());
+  int calls = 0;
+  for (const SandboxCall& c : server.receivedCalls()) calls += c.method == QLatin1String("wenlo.getAudioScenes");
+  EXPECT_EQ(calls, 2);
+}

@@ -1,0 +1,95 @@
+#include "FuzzApp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+
+#include "FuzzSupport.h"
+#include "app/AppDelegate.h"
+#include "messages/AlertPushMsg.h"
+#include "platform/Reachability.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "app/HomeViewController.h"
+
+namespace FuzzApp {
+AppDelegate* hub() {
+  static AppDelegate* const app = [] {
+    Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
+    HttpClient::setReachableOverride(true);
+    AppDelegate* a = AppDelegate::shared();
+    // Port 9 (discard) is closed here: every call fails at once.
+    a->selectedAPIURL = QStringLiteral("http://127.0.0.1:9/api.php");
+    AppDelegate::setOpenUrlHandler([](const QUrl&) {});
+    // The root screen, as a start shows it (drawn nowhere).
+    a->window = new Window();
+    a->buildRootControllers();
+    a->window->setRootViewController(a->homeVC);
+    a->window->makeKeyAndVisible();
+    return a;
+  }();
+  return app;
+}
+
+void tidy() {
+  for (int round = 0; round < 3; ++round) {
+    for (AlertView* a : AlertView::visibleAlerts()) a->dismissOverlay(false);
+    AlertPushMsg::clearPresenters();
+    if (AppDelegate* app = hub()) {
+      app->dismissPresentVC();
+      if (app->psstackedVC) app->psstackedVC->popToRootViewControllerAnimated(false);
+    }
+    FuzzSupport::settle();
+  }
+}
+
+bool waitForImpl(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+  return true;
+}
+}  // namespace FuzzApp
+
+LoopbackHttp::LoopbackHttp() : server_(new QTcpServer()) {
+  server_->listen(QHostAddress::LocalHost);
+  QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
+    while (QTcpSocket* s = server_->nextPendingConnection()) {
+      auto request = std::make_shared<QByteArray>();
+      QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
+        request->append(s->readAll());
+        const qsizetype head = request->indexOf("\r\n\r\n");
+        if (head < 0) return;
+        qsizetype length = 0;
+        for (const QByteArray& line : request->left(head).split('\n'))
+          if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+        if (request->size() < head + 4 + length) return;
+        ++requests_;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: application/json\r\n" +
+                           "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
+                           body_;
+        request->clear();
+        s->write(reply);
+        s->disconnectFromHost();
+      });
+    }
+  });
+}
+
+LoopbackHttp::~LoopbackHttp() { delete server_; }
+
+QUrl LoopbackHttp::url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort())); }
+
+void LoopbackHttp::answer(int status, const QByteArray& body) {
+  status_ = status;
+  body_ = body;
+}

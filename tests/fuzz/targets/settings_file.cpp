@@ -1,0 +1,87 @@
+// The settings file ("UserDefaults.ini", Qt's INI form with "@Variant" and
+// "@ByteArray" values) as a start reads it: every key through each typed
+// reader, the account, child and switch settings, the stored hot keywords,
+// the server address, then the store's start (the version kept under
+// "WLDBVersion" decides the upgrade of an existing store file) and the save
+// the start makes. The input is the file.
+#include <QFile>
+
+#include "FuzzSupport.h"
+#include "app/AppDelegate.h"
+#include "catalog/StoreController.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivDBUtil.h"
+#include "store/WLDBManager.h"
+#include "store/WenloConfig.h"
+
+namespace {
+// A store as a first start makes it, made once and copied for each input.
+QByteArray storeTemplate() {
+  static const QByteArray bytes = [] {
+    FuzzSupport::freshHome();
+    WLDBManager::shareInstance();
+    FuzzSupport::settle();
+    WLDBManager::resetShareInstance();
+    QFile f(WLDBManager::databasePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  return bytes;
+}
+
+void readEveryKey(const UserDefaults& d) {
+  for (const QString& key : d.allKeys()) {
+    d.contains(key);
+    d.objectForKey(key);
+    d.stringForKey(key);
+    d.boolForKey(key);
+    d.integerForKey(key);
+    d.doubleForKey(key);
+    d.dictionaryForKey(key);
+    d.arrayForKey(key);
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzSupport::start();
+  const QByteArray store = storeTemplate();
+  FuzzSupport::freshHome();
+  FuzzSupport::writeFile(Paths::dataFolder() + QStringLiteral("/UserDefaults.ini"), FuzzSupport::bytes(data, size));
+  FuzzSupport::writeFile(WLDBManager::databasePath(), store);
+
+  UserDefaults& d = UserDefaults::standard();
+  readEveryKey(d);
+  QivConfigUtil::isNotLogin();
+  QivConfigUtil::getToken();
+  QivConfigUtil::getLoginType();
+  QivConfigUtil::getDownloadLimitDayCount();
+  QivConfigUtil::getBabyAge();
+  QivConfigUtil::getAgeLabelStringFromBirthDay();
+  QivConfigUtil::getLocalCacheAge();
+  QivConfigUtil::getDefaultImageNameForBaby();
+  QivConfigUtil::getChangeSureParents();
+  QivConfigUtil::getChangeBrevinMusic();
+  QivConfigUtil::getSettingMoreSwitch();
+  QivConfigUtil::fixKidGenderBeforeVersion1_2();
+  AppDelegate::isUpdatehotkeywords();
+  StoreController::hotKeywordsForChild();
+  WenloConfig::serverFileBase();
+
+  // The store's start, as the app makes it.
+  WLDBManager::version();
+  WLDBManager::shareInstance();
+  if (!WLDBManager::checkIfDBVersionIsNewest()) WLDBManager::shareInstance()->upgradeDB();
+  QivDBUtil::getSongList(-1);
+  FuzzSupport::settle();
+  WLDBManager::resetShareInstance();
+
+  // What the start saves is read back by the next one.
+  QivConfigUtil::updateDownloadLimitDayCount();
+  d.synchronize();
+  UserDefaults::resetStandard();
+  readEveryKey(UserDefaults::standard());
+  UserDefaults::resetStandard();
+  return 0;
+}

@@ -1,0 +1,163 @@
+// The queue played by the real player, streaming over loopback HTTP, once
+// with a sound server (a private null sink) and once without any: every item
+// plays to its end, in queue order, and one ending is one step.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "EngineTestSupport.h"
+#include "LoopbackFileServer.h"
+#include "MediaTestSupport.h"
+#include "SoundServer.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/ui/Button.h"
+#include "player/SongPlayPanelView.h"
+#include "store/QivDBUtil.h"
+
+namespace {
+constexpr double kItemSeconds = 2.0;
+constexpr qint64 kRecentlyPlayed = -3;
+
+// A tone of the given length as the catalogue's files are: MP3, mono, 32 kbit/s.
+QByteArray toneMp3(double seconds) {
+  QTemporaryDir dir;
+  const QString wav = writeToneWav(dir.filePath("tone.wav"), seconds);
+  const QString mp3 = dir.filePath("tone.mp3");
+  if (QProcess::execute(QStringLiteral("lame"), {"--quiet", "-m", "m", "-b", "32", wav, mp3}) != 0) return {};
+  QFile f(mp3);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+class RealQueueTest : public EngineTest, public ::testing::WithParamInterface<SoundServer::Kind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == SoundServer::None && SoundServer::serverStartedBefore())
+      GTEST_SKIP() << "a sound server ran earlier in this process; run this test on its own";
+    sound = std::make_unique<SoundServer>(GetParam());
+    ASSERT_TRUE(sound->error().isEmpty()) << sound->error().toStdString();
+    // The sound output is what the test asks for.
+    if (GetParam() == SoundServer::NullSink)
+      ASSERT_TRUE(waitUntil([] { return !QMediaDevices::audioOutputs().isEmpty(); }, 10000));
+    else
+      ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty());
+    EngineTest::SetUp();
+    MoviePlayer::setFactory({});  // the platform's player
+    const QByteArray audio = toneMp3(kItemSeconds);
+    ASSERT_FALSE(audio.isEmpty()) << "lame is not installed (scripts/setup-deps installs it)";
+    server = std::make_unique<LoopbackFileServer>(audio);
+    clock.start();
+    NotificationCenter::defaultCenter().addObserver(&watcher, "ChangeToSongPlaying",
+                                                    [this](const Notification&) {
+                                                      startedAt << clock.elapsed();
+                                                      // The running app's main thread is busy for a
+                                                      // moment when an item starts (lists reload, the
+                                                      // now-playing view and its texts); the backend's
+                                                      // threads go on meanwhile.
+                                                      QThread::msleep(400);
+                                                    });
+  }
+  void TearDown() override {
+    NotificationCenter::defaultCenter().removeObserver(&watcher);
+    if (engine) engine->stop();
+    EngineTest::TearDown();
+    server.reset();
+    sound.reset();
+  }
+
+  // A story streamed from the loopback server.
+  SongPtr streamed(qint64 id, const QString& name) {
+    SongPtr s = story(id, name);
+    s->url = server->url(QStringLiteral("/files/%1.mp3").arg(s->songId));
+    return s;
+  }
+  SongPtr streamedBook(qint64 id, int chapters) {
+    SongPtr b = book(id, chapters);
+    for (const ChapterPtr& c : b->chapterSongs) c->url = server->url(QStringLiteral("/files/%1.mp3").arg(c->songId));
+    return b;
+  }
+  // The files the player asked for, in order, each once in a row.
+  QStringList requestedFiles() const {
+    QStringList files;
+    for (const QString& p : server->paths())
+      if (files.isEmpty() || files.last() != p) files << p;
+    return files;
+  }
+  // Milliseconds between the start of each item and the start of the next.
+  QList<qint64> playingTimes() const {
+    QList<qint64> times;
+    for (int i = 1; i < startedAt.size(); ++i) times << startedAt[i] - startedAt[i - 1];
+    return times;
+  }
+  void expectEachPlayedToItsEnd(int items) {
+    const QList<qint64> times = playingTimes();
+    ASSERT_GE(times.size(), items);
+    for (int i = 0; i < items; ++i)
+      EXPECT_GE(times[i], qint64(kItemSeconds * 1000) - 100)
+          << started.value(i).toStdString() << " left after " << times[i] << " ms";
+  }
+
+  std::unique_ptr<SoundServer> sound;
+  std::unique_ptr<LoopbackFileServer> server;
+  QElapsedTimer clock;
+  QObject watcher;
+  QList<qint64> startedAt;  // when each item started, in ms
+};
+
+// Five stories and a book of three chapters: each item starts after the one
+// before it played to its end, in queue order, and the queue starts over.
+TEST_P(RealQueueTest, StoriesAndABooksChaptersPlayInOrderEachToItsEnd) {
+  QList<AudioPtr> list;
+  QStringList order;
+  QStringList files;
+  for (int i = 1; i <= 5; ++i) {
+    list << streamed(70 + i, QStringLiteral("S%1").arg(i));
+    order << list.last()->name;
+    files << QStringLiteral("/files/%1.mp3").arg(70 + i);
+  }
+  SongPtr b = streamedBook(80, 3);
+  list << b;
+  for (const ChapterPtr& c : b->chapterSongs) {
+    list << c;
+    order << c->name;
+    files << QStringLiteral("/files/%1.mp3").arg(c->songId);
+  }
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  ASSERT_TRUE(waitUntil([&] { return started.size() > order.size(); }, 60000))
+      << started.join(",").toStdString();
+  EXPECT_EQ(started.mid(0, order.size() + 1), order + QStringList{order.first()});
+  expectEachPlayedToItsEnd(order.size());
+  EXPECT_EQ(requestedFiles().mid(0, files.size() + 1), files + QStringList{files.first()});
+  EXPECT_TRUE(engine->isPlay);
+}
+
+// "3首" chosen while the first story plays: three stories are heard to their
+// end, then playback stops; recently played holds just those three.
+TEST_P(RealQueueTest, SleepAfterThreeStoriesStopsAfterThreeHeard) {
+  QList<AudioPtr> list;
+  for (int i = 1; i <= 6; ++i) list << streamed(90 + i, QStringLiteral("S%1").arg(i));
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  engine->changeTimeQuantityWithTapIndex(2);
+  ASSERT_TRUE(waitUntil([&] { return engine->timeQuantity == 0; }, 30000)) << started.join(",").toStdString();
+  startedAt << clock.elapsed();  // the stop ends the third story
+  EXPECT_EQ(started, (QStringList{"S1", "S2", "S3"}));
+  expectEachPlayedToItsEnd(3);
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_NE(engine->player->playbackState(), MoviePlayer::PlaybackStatePlaying);
+  EXPECT_EQ(engine->songPlayPanelView->timeQuantityButton->titleForState(0), QString::fromUtf8("一直放"));
+  Dispatch::waitForGlobal();
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(QivDBUtil::isSong(90 + i, kRecentlyPlayed), i <= 3) << "S" << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, RealQueueTest, ::testing::Values(SoundServer::NullSink, SoundServer::None),
+                         [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
+                           return std::string(SoundServer::name(info.param));
+                         });

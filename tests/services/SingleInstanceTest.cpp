@@ -1,0 +1,132 @@
+// The single-instance socket against local processes of other users and
+// against local processes that send without end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
+#include "TestHome.h"
+#include "platform/Paths.h"
+#include "platform/services/SingleInstance.h"
+
+namespace {
+class SingleInstanceTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(runtimeDir.isValid());
+    ::chmod(QFile::encodeName(runtimeDir.path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    QObject::connect(&running, &SingleInstance::messageReceived, [this](const QByteArray& m) { got << m; });
+  }
+  void TearDown() override {
+    SingleInstance::setPeerUidForTesting({});
+    if (hadRuntime_) qputenv("XDG_RUNTIME_DIR", runtime_);
+    else qunsetenv("XDG_RUNTIME_DIR");
+  }
+  static int modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+  }
+  // Connects as a plain local process would, without the sender's checks.
+  static void connectRaw(QLocalSocket& s) {
+    s.connectToServer(SingleInstance::serverName());
+    ASSERT_TRUE(s.waitForConnected(2000));
+  }
+  // Sends from a thread of its own: the sender waits for the answer.
+  static bool send(const QByteArray& message) {
+    std::atomic<bool> sent{false}, done{false};
+    std::thread t([&] {
+      sent = SingleInstance::sendToRunning(message);
+      done = true;
+    });
+    waitUntil([&] { return done.load(); }, 10000);
+    t.join();
+    return sent.load();
+  }
+
+  QTemporaryDir runtimeDir;
+  SingleInstance running;
+  QList<QByteArray> got;
+
+ private:
+  bool hadRuntime_ = false;
+  QByteArray runtime_;
+};
+}  // namespace
+
+TEST_F(SingleInstanceTest, SocketLivesInTheUsersOwnerOnlyRuntimeFolder) {
+  const QString name = SingleInstance::serverName();
+  EXPECT_EQ(QFileInfo(name).absolutePath(), QDir(runtimeDir.path()).absolutePath()) << name.toStdString();
+  ASSERT_TRUE(running.listen());
+  EXPECT_TRUE(QFileInfo::exists(name));
+  EXPECT_EQ(modeOf(QFileInfo(name).absolutePath()) & 077, 0);
+  EXPECT_TRUE(send("hello"));
+  EXPECT_EQ(got.value(0), QByteArray("hello"));
+
+  // A runtime folder others may enter is not used: the app's private data folder is.
+  QTemporaryDir open;
+  ::chmod(QFile::encodeName(open.path()).constData(), 0777);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+  EXPECT_EQ(QFileInfo(SingleInstance::serverName()).absolutePath(), QDir(Paths::dataFolder()).absolutePath());
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(QFileInfo(SingleInstance::serverName()).absolutePath(), QDir(Paths::dataFolder()).absolutePath());
+  EXPECT_EQ(modeOf(Paths::dataFolder()), 0700);
+}
+
+TEST_F(SingleInstanceTest, PeerOfAnotherUserIsNeitherTrustedNorSentTo) {
+  ASSERT_TRUE(running.listen());
+  const uid_t stranger = ::getuid() + 1;
+  SingleInstance::setPeerUidForTesting([stranger](qintptr) { return std::optional<uid_t>(stranger); });
+
+  // The sender does not hand a log-in code to a listener of another user.
+  EXPECT_FALSE(send("open\nwx123://oauth?code=secret"));
+
+  // The running app drops what another user's process sends.
+  QLocalSocket raw;
+  connectRaw(raw);
+  raw.write("5\nhello");
+  raw.flush();
+  EXPECT_TRUE(waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(got.isEmpty());
+
+  // Undecidable peers are not trusted either; the same user is.
+  SingleInstance::setPeerUidForTesting([](qintptr) { return std::optional<uid_t>(); });
+  EXPECT_FALSE(send("x"));
+  SingleInstance::setPeerUidForTesting({});
+  EXPECT_TRUE(send("ours"));
+  EXPECT_EQ(got, QList<QByteArray>{"ours"});
+}
+
+TEST_F(SingleInstanceTest, EndlessOrOversizedInputIsCutOff) {
+  ASSERT_TRUE(running.listen());
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"no newline", QByteArray(256 * 1024, '7')},
+      {"length over the cap", QByteArray::number(SingleInstance::kMaxMessageBytes + 1) + "\n" + QByteArray(64, 'x')},
+      {"length line too long", QByteArray(SingleInstance::kMaxLengthDigits + 1, '0') + "5\nhello"},
+      {"negative length", "-1\nhello"},
+  };
+  for (const Case& c : cases) {
+    QLocalSocket raw;
+    connectRaw(raw);
+    raw.write(c.bytes);
+    raw.flush();
+    EXPECT_TRUE(waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }, 5000)) << c.what;
+  }
+  EXPECT_TRUE(got.isEmpty());
+  // A proper message still comes through.
+  EXPECT_TRUE(send("after"));
+  EXPECT_EQ(got, QList<QByteArray>{"after"});
+}

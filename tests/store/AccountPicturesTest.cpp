@@ -1,0 +1,88 @@
+// The account's pictures in the image caches: owner-only on disk, and gone
+// after a log-out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include "LoopbackFileServer.h"
+#include "TestHome.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ImageLoader.h"
+#include "store/QivConfigUtil.h"
+
+namespace {
+using C = QivConfigUtil;
+
+int modeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return int(st.st_mode & 0777);
+}
+
+QByteArray png() {
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  img.save(&buffer, "PNG");
+  return bytes;
+}
+
+class AccountPicturesTest : public HomeTest {
+ protected:
+  void SetUp() override { ImageLoader::resetShared(); }
+  void TearDown() override { ImageLoader::resetShared(); }
+  // Loads a picture as the panes do and answers whether it arrived.
+  static bool load(const QString& url) {
+    bool done = false, ok = false;
+    QObject context;
+    ImageLoader::shared()->load(url, &context, [&](const QPixmap& image, const QString&) {
+      ok = !image.isNull();
+      done = true;
+    });
+    waitUntil([&] { return done; }, 10000);
+    return ok;
+  }
+  LoopbackFileServer pictures{png()};
+};
+}  // namespace
+
+TEST_F(AccountPicturesTest, CachedPicturesAreTheUsersAloneAndLeaveWithTheAccount) {
+  UserDefaults& d = UserDefaults::standard();
+  C::setToken("tok-1");
+  const QString parent = pictures.url("/files/parent.png");
+  const QString child = pictures.url("/files/child.png");
+  const QString story = pictures.url("/files/cover.png");
+  d.setString(parent, C::kHeaderMiddle);
+  d.setString(parent, C::kHeaderMiddleUrl);
+  d.setString(child, C::kKidMiddleImg);
+  for (const QString& url : {parent, child, story}) ASSERT_TRUE(load(url)) << url.toStdString();
+
+  // On disk for the user alone.
+  const QString file = ImageLoader::shared()->cachedFilePath(parent);
+  ASSERT_FALSE(file.isEmpty());
+  EXPECT_EQ(modeOf(file), 0600);
+  EXPECT_EQ(modeOf(QFileInfo(file).absolutePath()), 0700);
+  EXPECT_EQ(modeOf(Paths::caches()), 0700);
+
+  C::logout();
+  for (const QString& url : {parent, child}) {
+    EXPECT_FALSE(ImageLoader::shared()->isCachedOnDisk(url)) << url.toStdString();
+    EXPECT_TRUE(ImageLoader::shared()->memoryImage(url).isNull()) << url.toStdString();
+  }
+  // A story's cover is nobody's account: it stays.
+  EXPECT_TRUE(ImageLoader::shared()->isCachedOnDisk(story));
+}
+
+TEST_F(AccountPicturesTest, CachesFolderOfAnOlderRunIsClosed) {
+  const QString caches = home.path() + "/Caches";
+  QDir().mkpath(caches);
+  ::chmod(QFile::encodeName(caches).constData(), 0755);
+  EXPECT_EQ(modeOf(Paths::caches()), 0700);
+}
