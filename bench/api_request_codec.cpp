@@ -3,13 +3,18 @@
 //    time stamp and signature (with the caller key derived anew), is written
 //    as JSON, base64-encoded and wrapped in the XML-RPC call body;
 //  - DecodeEnciphered100KB: an enciphered answer of about 100 KB (base64 of
-//    AES-256-CBC) is read from the answer body, deciphered and parsed.
+//    AES-256-CBC) is read from the answer body, deciphered and parsed;
+//  - DecodeBaseline100KB: the same answer through the bare pieces alone, as
+//    the floor to read DecodeEnciphered100KB against: Qt's base64 decoder,
+//    OpenSSL's AES (the platform's Crypto) and Qt's JSON parse into a
+//    QJsonDocument.
 //
 //   cmake -S . -B build-bench -G Ninja -DWENLO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_api_request_codec && build-bench/bench/bench_api_request_codec
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "api/ApiBaseHelper.h"
@@ -17,6 +22,9 @@
 #include "api/ApiWenloGetAudioListHelper.h"
 #include "api/SecurityUtil.h"
 #include "app/AppDelegate.h"
+#include "api/ApiDeployment.h"
+#include "api/QivBizUtil.h"
+#include "platform/Crypto.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/XmlRpc.h"
@@ -69,6 +77,25 @@ void DecodeEnciphered100KB(benchmark::State& state) {
   state.counters["json_bytes"] = double(SecurityUtil::decodeBase64AndAESByString(body)->toUtf8().indexOf('\0'));
 }
 BENCHMARK(DecodeEnciphered100KB)->Unit(benchmark::kMicrosecond);
+
+void DecodeBaseline100KB(benchmark::State& state) {
+  const QByteArray body = encipheredAnswer(100 * 1024);
+  QByteArray key = QivBizUtil::getCallerSecretKey().toUtf8();
+  key.resize(32, '\0');
+  QByteArray iv = QByteArray(ApiDeployment::aesInitialisationVector()).left(16);
+  iv.resize(16, '\0');
+  for (auto _ : state) {
+    const QByteArray cipher = QByteArray::fromBase64(body);
+    bool ok = false;
+    QByteArray plain = Crypto::aesCbcDecrypt(cipher, key, iv, Crypto::Padding::None, &ok);
+    plain.truncate(plain.indexOf('\0'));
+    const QJsonDocument doc = QJsonDocument::fromJson(plain);
+    if (!ok || !doc.isObject()) state.SkipWithError("not decoded");
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(qint64(state.iterations()) * body.size());
+}
+BENCHMARK(DecodeBaseline100KB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

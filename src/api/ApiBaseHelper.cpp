@@ -106,7 +106,10 @@ bool ApiBaseHelper::send(XmlRpcConnectionDelegate* delegate, double timeoutInter
 
 QVariant ApiBaseHelper::parseJsonText(const QString& text) {
   const qsizetype nul = text.indexOf(QChar(0));
-  const QByteArray bytes = (nul < 0 ? text : text.left(nul)).toUtf8();
+  return parseJsonBytes((nul < 0 ? text : text.left(nul)).toUtf8());
+}
+
+QVariant ApiBaseHelper::parseJsonBytes(const QByteArray& bytes) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError) return {};
@@ -158,13 +161,15 @@ std::optional<qint32> ApiBaseHelper::int32Value(const QVariant& value) {
 
 bool ApiBaseHelper::DeCoderResponse() {
   if (!response_) return false;
-  const QString& body = response_->body();
-  std::optional<QString> json;
-  if (body.startsWith(QLatin1Char('{')) && body.endsWith(QLatin1Char('}')))
-    json = body;
-  else
-    json = SecurityUtil::decodeBase64AndAESByString(body);
-  result_ = json ? parseJsonText(*json) : QVariant();
+  // The body stays bytes from the socket to the JSON reader.
+  const QByteArray& body = response_->bodyBytes();
+  if (body.startsWith('{') && body.endsWith('}')) {
+    const qsizetype nul = body.indexOf('\0');
+    result_ = parseJsonBytes(nul < 0 ? body : body.left(nul));
+    return true;
+  }
+  const std::optional<QByteArray> json = SecurityUtil::decodeBase64AndAESBytes(body);
+  result_ = json ? parseJsonBytes(*json) : QVariant();
   return true;
 }
 

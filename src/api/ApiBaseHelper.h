@@ -85,6 +85,8 @@ class ApiBaseHelper {
   // The JSON reader of answers: reads up to the first NUL, allows trailing
   // white space, accepts only an object or a list; invalid otherwise.
   static QVariant parseJsonText(const QString& text);
+  // The same reader on UTF-8 bytes that end where the text ends (no NUL cut).
+  static QVariant parseJsonBytes(const QByteArray& bytes);
   // Compact JSON; only quote, backslash and control characters escaped.
   static QString jsonText(const QVariantMap& map);
   // A "retcode"-like field read as a signed 32-bit integer from a number or

@@ -14,6 +14,15 @@
 namespace {
 QMutex g_seedPathMutex;
 QString g_seedPath;
+// What the last reading of the seed resource gave, and for which path.
+bool g_seedRead = false;
+QString g_seedReadPath;
+std::optional<QString> g_seed;
+// The last derived caller key and its seed.
+QMutex g_keyMutex;
+bool g_keyDerived = false;
+std::optional<QString> g_keySeed;
+QString g_key;
 
 // Reads a text of binary digits as a decimal number, the way the key
 // derivation weighs characters: code 5 is "101", read as one hundred and one.
@@ -98,22 +107,29 @@ QString QivBizUtil::getSignature(const QVariantMap& params) {
 void QivBizUtil::setSeedResourcePath(const QString& path) {
   QMutexLocker lock(&g_seedPathMutex);
   g_seedPath = path;
+  g_seedRead = false;
 }
 
 std::optional<QString> QivBizUtil::getSeedString() {
-  QString path;
-  {
-    QMutexLocker lock(&g_seedPathMutex);
-    path = g_seedPath.isEmpty() ? ApiDeployment::seedResourcePath() : g_seedPath;
-  }
+  QMutexLocker lock(&g_seedPathMutex);
+  const QString path = g_seedPath.isEmpty() ? ApiDeployment::seedResourcePath() : g_seedPath;
+  if (g_seedRead && g_seedReadPath == path) return g_seed;
   QFile resource(path);
-  if (!resource.open(QIODevice::ReadOnly)) return std::nullopt;
-  resource.readAll();
-  return ApiDeployment::defaultSeed();
+  g_seed = resource.open(QIODevice::ReadOnly) ? std::optional<QString>(ApiDeployment::defaultSeed()) : std::nullopt;
+  g_seedRead = true;
+  g_seedReadPath = path;
+  return g_seed;
 }
 
 QString QivBizUtil::getCallerSecretKey(const std::optional<QString>& seed) {
-  return callerSecretKeyFromSeed(seed ? seed : getSeedString());
+  const std::optional<QString> used = seed ? seed : getSeedString();
+  QMutexLocker lock(&g_keyMutex);
+  if (!g_keyDerived || g_keySeed != used) {
+    g_key = callerSecretKeyFromSeed(used);
+    g_keySeed = used;
+    g_keyDerived = true;
+  }
+  return g_key;
 }
 
 QString QivBizUtil::callerSecretKeyFromSeed(const std::optional<QString>& seed) {

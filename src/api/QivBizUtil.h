@@ -26,10 +26,12 @@ class QivBizUtil {
   // The text form of a parameter value as it enters the signature.
   static QString valueText(const QVariant& value);
 
-  // The seed: the stored default when the seed resource can be read.
+  // The seed: the stored default when the seed resource can be read. The
+  // resource is read once per path; the answer is kept for later calls.
   static std::optional<QString> getSeedString();
   // The caller secret key derived from the given seed, or from
-  // getSeedString() when none is given. Derived on every use, never stored.
+  // getSeedString() when none is given. The last derivation is kept in memory
+  // (never written anywhere) and serves the calls with the same seed.
   static QString getCallerSecretKey(const std::optional<QString>& seed = std::nullopt);
   // The derivation itself; an absent seed derives from an empty digest.
   static QString callerSecretKeyFromSeed(const std::optional<QString>& seed);

@@ -20,12 +20,26 @@ QByteArray upToFirstNul(const QByteArray& bytes) {
   return nul < 0 ? bytes : bytes.left(nul);
 }
 
-inline bool isBase64Char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
-
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Value of a base64 character; kSkip for white space, kBad for anything else
+// ("=" included: the decoder reads the padding itself).
+constexpr quint8 kBad = 0xff, kSkip = 0xfe;
+struct Base64Table {
+  quint8 v[256];
+  constexpr Base64Table() : v() {
+    for (int i = 0; i < 256; ++i) v[i] = kBad;
+    for (int i = 0; i < 26; ++i) {
+      v['A' + i] = quint8(i);
+      v['a' + i] = quint8(26 + i);
+    }
+    for (int i = 0; i < 10; ++i) v['0' + i] = quint8(52 + i);
+    v[int('+')] = 62;
+    v[int('/')] = 63;
+    for (char c : {' ', '\t', '\r', '\n', '\f', '\v'}) v[quint8(c)] = kSkip;
+  }
+};
+constexpr Base64Table kBase64;
 
 }  // namespace
 
@@ -35,21 +49,49 @@ QString SecurityUtil::encodeBase64String(const QString& text) {
   return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
+// One pass over the text: white space skipped, every other character must be
+// of the alphabet, and "=" may only close the text, at most twice.
 std::optional<QByteArray> SecurityUtil::decodeBase64Data(const QByteArray& base64) {
-  QByteArray clean(base64.size(), Qt::Uninitialized);
-  char* out = clean.data();
-  for (char c : base64)
-    if (!isSpace(c)) *out++ = c;
-  clean.truncate(out - clean.constData());
-  if (clean.size() % 4 != 0) return std::nullopt;
-  // "=" may only close the text, at most twice.
-  qsizetype pad = 0;
-  while (pad < 2 && pad < clean.size() && clean.at(clean.size() - 1 - pad) == '=') ++pad;
-  for (qsizetype i = 0; i < clean.size() - pad; ++i)
-    if (!isBase64Char(clean.at(i))) return std::nullopt;
-  auto decoded = QByteArray::fromBase64Encoding(clean, QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) return std::nullopt;
-  return *decoded;
+  QByteArray out(base64.size() / 4 * 3 + 3, Qt::Uninitialized);
+  char* o = out.data();
+  const auto* p = reinterpret_cast<const quint8*>(base64.constData());
+  const auto* const end = p + base64.size();
+  quint32 acc = 0;
+  int n = 0;  // characters in acc
+  for (; p < end; ++p) {
+    const quint8 v = kBase64.v[*p];
+    if (v < 64) {
+      acc = (acc << 6) | v;
+      if (++n == 4) {
+        *o++ = char(acc >> 16);
+        *o++ = char(acc >> 8);
+        *o++ = char(acc);
+        acc = 0;
+        n = 0;
+      }
+    } else if (v == kSkip) {
+      continue;
+    } else if (*p == '=') {
+      break;
+    } else {
+      return std::nullopt;
+    }
+  }
+  // The padding: as many "=" as the last group lacks, then only white space.
+  int pad = 0;
+  for (; p < end; ++p) {
+    if (*p == '=') ++pad;
+    else if (!isSpace(char(*p))) return std::nullopt;
+  }
+  if (n == 0 ? pad != 0 : (n == 1 || pad != 4 - n)) return std::nullopt;
+  if (n == 2) {
+    *o++ = char(acc >> 4);
+  } else if (n == 3) {
+    *o++ = char(acc >> 10);
+    *o++ = char(acc >> 2);
+  }
+  out.truncate(o - out.constData());
+  return out;
 }
 
 std::optional<QString> SecurityUtil::decodeBase64String(const QString& base64) {
@@ -104,6 +146,17 @@ std::optional<QString> SecurityUtil::decryptAESData(const QByteArray& cipher) {
                                           QString::fromLatin1(ApiDeployment::aesInitialisationVector()));
   if (!plain) return std::nullopt;
   return utf8Text(*plain);
+}
+
+std::optional<QByteArray> SecurityUtil::decodeBase64AndAESBytes(const QByteArray& base64) {
+  const auto cipher = decodeBase64Data(base64);
+  if (!cipher) return std::nullopt;
+  auto plain = AES128DecryptWithKey(*cipher, QivBizUtil::getCallerSecretKey(),
+                                    QString::fromLatin1(ApiDeployment::aesInitialisationVector()));
+  if (!plain) return std::nullopt;
+  const qsizetype nul = plain->indexOf('\0');
+  if (nul >= 0) plain->truncate(nul);
+  return plain;
 }
 
 std::optional<QString> SecurityUtil::decodeBase64AndAESByString(const QString& base64) {

@@ -23,6 +23,11 @@ class SecurityUtil {
   // padding stays); nothing on a cipher failure or bad UTF-8.
   static std::optional<QString> decryptAESData(const QByteArray& cipher);
   static std::optional<QString> decodeBase64AndAESByString(const QString& base64);
+  // An answer body as it came: base64 of the cipher, deciphered to the bytes
+  // before the first NUL (the sender's zero padding); nothing on bad base64
+  // or a cipher failure. The bytes are not checked as UTF-8 here: the JSON
+  // reader that takes them does that.
+  static std::optional<QByteArray> decodeBase64AndAESBytes(const QByteArray& base64);
 
   // --- core AES operation: op 0 encrypt, 1 decrypt ------------------------
   // Key and IV texts go as UTF-8 into zero-filled 32 and 16 byte buffers.

@@ -7,6 +7,7 @@
 
 namespace {
 // The shadow view paints a blurred black band (opacity 0.9, blur radius 30).
+// The band is drawn once per size into a picture that later paints reuse.
 class BandShadow : public View {
  public:
   BandShadow(const QRectF& frame, QWidget* parent) : View(frame, parent) {
@@ -15,9 +16,21 @@ class BandShadow : public View {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    const qreal dpr = devicePixelRatioF();
+    const QSize px = (QSizeF(size()) * dpr).toSize();
+    if (band_.size() != px || band_.devicePixelRatio() != dpr) band_ = drawBand(size(), dpr);
     QPainter p(this);
+    p.drawPixmap(0, 0, band_);
+  }
+
+ private:
+  static QPixmap drawBand(const QSize& size, qreal dpr) {
+    QPixmap pm((QSizeF(size) * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF band = VKAdsView::shadowRectFor(size());
+    const QRectF band = VKAdsView::shadowRectFor(size);
     // A blur approximated by layered, growing rounded bands of falling alpha.
     constexpr int kSteps = 15;
     constexpr qreal kRadius = 30;
@@ -29,7 +42,9 @@ class BandShadow : public View {
       p.setBrush(c);
       p.drawRoundedRect(band.adjusted(-grow, -grow, grow, grow), grow + 4, grow + 4);
     }
+    return pm;
   }
+  QPixmap band_;
 };
 }  // namespace
 

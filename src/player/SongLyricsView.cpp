@@ -103,7 +103,13 @@ void SongLyricsView::addLyricssucceed() {
 void SongLyricsView::displaySondWord(float seconds) {
   if (!lyricsMove || timeArray.isEmpty()) return;
   const int row = LrcParser::rowForPosition(timeArray, seconds);
-  if (row >= 0) updateLrcTableView(row);
+  if (row < 0) return;
+  // The line of the last tick, still marked and in sight: nothing to draw again.
+  const IndexPath path = IndexPath::forRow(row);
+  if (row == lrcLineNumber && lrcTableView->indexPathForSelectedRow() == path &&
+      lrcTableView->indexPathsForVisibleRows().contains(path))
+    return;
+  updateLrcTableView(row);
 }
 
 void SongLyricsView::updateLrcTableView(qint64 row) {

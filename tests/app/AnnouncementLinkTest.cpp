@@ -4,6 +4,8 @@
 // centre's 消息中心, 公共消息, the text announcement, then its link.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include "MinePaneFixture.h"
@@ -61,7 +63,9 @@ TEST_F(MinePaneTest, AnActivityPageFromAnAnnouncementsLinkLiesOverTheAnnouncemen
   auto* list = qobject_cast<PublicMessageViewController*>(stack->topViewController());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(waitUntil([&] { return !list->messageListArray.isEmpty(); }, 15000));
-  settle(100);
+  // A tap right after the one that opened the list counts as part of that
+  // series and is dropped, as a child's double tap is; a person reads first.
+  settle(qMax(400, QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 100);
   tapRow(list->listTable, 0);  // the text announcement
   auto* detail = qobject_cast<PublicMessageDetailViewController*>(stack->topViewController());
   ASSERT_NE(detail, nullptr);

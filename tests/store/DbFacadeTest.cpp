@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfigLogCapture.h"
 #include "DbTestSupport.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
@@ -609,4 +610,12 @@ TEST_F(DbTest, RetriedOpensKeepTheQueueAndConnectionThatCallersHold) {
   EXPECT_EQ(m->getDatabaseQueue(), queue);
   EXPECT_TRUE(QivDBUtil::isSong(1, -4));
   EXPECT_EQ(ids(QivDBUtil::getSongList(-4)), QList<qint64>({1}));
+}
+
+TEST_F(FacadeTest, StoringStoriesWritesNoDebugLinePerRowByDefault) {
+  ConfigLogCapture log;
+  for (qint64 id = 7100; id < 7105; ++id) QivDBUtil::addSong(multiStory(id, {id * 10 + 1, id * 10 + 2}));
+  ASSERT_TRUE(QivDBUtil::hasSongId(7104));
+  EXPECT_EQ(log.count("add charpter"), 0);
+  EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include "TestHome.h"
 #include "platform/ui/Carousel.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -52,4 +53,106 @@ TEST(Carousel, WrapsAroundPagesByWholeItemsAndTapsSelectWithoutScrolling) {
   ASSERT_TRUE(waitUntil([&] { return !carousel.isScrolling(); }, 2000));
   EXPECT_EQ(carousel.currentItemIndex(), 1);
   EXPECT_EQ(items.selected.size(), 1);
+}
+
+namespace {
+// Counts the paints a widget gets: the carousel's pictures of its items are
+// taken by painting the item views.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Items that each show one plain colour in an image view.
+class PictureItems : public CarouselDataSource {
+ public:
+  QList<ImageView*> images;
+  PaintCounter counter;
+  qint64 numberOfItemsInCarousel(Carousel*) override { return 3; }
+  QWidget* viewForItemAtIndex(Carousel*, qint64 index, QWidget* reuse) override {
+    if (reuse) return reuse;
+    auto* item = new View(QRectF(0, 0, 528, 259));
+    auto* image = new ImageView(QRectF(0, 0, 528, 259), item);
+    image->setImage(solid(index == 0 ? Qt::red : Qt::gray));
+    image->installEventFilter(&counter);
+    images << image;
+    return item;
+  }
+  static QPixmap solid(const QColor& c) {
+    QPixmap pm(528, 259);
+    pm.fill(c);
+    return pm;
+  }
+};
+
+struct ShownCarousel {
+  QWidget window;
+  Carousel* carousel = new Carousel(QRectF(0, 0, 1024, 297), &window);
+  explicit ShownCarousel(PictureItems* items) {
+    window.resize(1024, 297);
+    carousel->setType(Carousel::Type::CoverFlow);
+    carousel->setItemWidth(528);
+    carousel->setSpacing(0.7);
+    carousel->setWrapEnabled(true);
+    carousel->setDataSource(items);
+    carousel->reloadData();
+    window.show();
+  }
+  QColor middle() const { return carousel->grab().toImage().pixelColor(512, 148); }
+};
+}  // namespace
+
+TEST(Carousel, AtRestTakesNoPicturesAndShowsANewPictureAtOnce) {
+  PictureItems items;
+  ShownCarousel shown(&items);
+  ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::red); }));
+  // Nothing changes: the items are not painted again, however long it rests.
+  items.counter.paints = 0;
+  QTest::qWait(1000);
+  EXPECT_EQ(items.counter.paints, 0);
+  // A picture that arrives is taken once and shown.
+  items.images[0]->setImage(PictureItems::solid(Qt::blue));
+  ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::blue); }));
+  EXPECT_GE(items.counter.paints, 1);
+  EXPECT_LE(items.counter.paints, 2);
+}
+
+TEST(Carousel, HiddenDoesNoWorkAndCatchesUpWhenShownAgain) {
+  PictureItems items;
+  ShownCarousel shown(&items);
+  ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::red); }));
+  shown.window.hide();
+  items.counter.paints = 0;
+  items.images[0]->setImage(PictureItems::solid(Qt::blue));
+  // Moving on out of sight is a step, not an animation.
+  shown.carousel->scrollToItemAtIndex(1, true);
+  EXPECT_FALSE(shown.carousel->isScrolling());
+  EXPECT_EQ(shown.carousel->currentItemIndex(), 1);
+  shown.carousel->scrollToItemAtIndex(0, true);
+  QTest::qWait(400);
+  EXPECT_EQ(items.counter.paints, 0);
+  shown.window.show();
+  ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::blue); }));
+}
+
+TEST(ImageView, FrameAnimationRestsWhileHidden) {
+  QWidget parent;
+  auto* view = new ImageView(QRectF(0, 0, 20, 20), &parent);
+  view->setAnimationImages({PictureItems::solid(Qt::red), PictureItems::solid(Qt::blue)});
+  view->setAnimationDuration(0.05);
+  view->startAnimating();
+  parent.show();
+  const int first = view->currentFrame();
+  ASSERT_TRUE(waitUntil([&] { return view->currentFrame() != first; }));
+  parent.hide();
+  EXPECT_TRUE(view->isAnimating());
+  const int resting = view->currentFrame();
+  QTest::qWait(300);
+  EXPECT_EQ(view->currentFrame(), resting);
+  parent.show();
+  ASSERT_TRUE(waitUntil([&] { return view->currentFrame() != resting; }));
 }

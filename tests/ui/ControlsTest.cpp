@@ -93,3 +93,42 @@ TEST(Controls, DatePickerTurnsByWheelsAndStaysWithinItsWindow) {
   picker.setDate(QDate(2016, 11, 3));
   EXPECT_EQ(picker.monthWheel()->items().first(), QStringLiteral("10月"));
 }
+
+namespace {
+class PaintCount : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+}  // namespace
+
+// A play position moves the thumb by a fraction of a pixel per tick: the
+// slider and the buffer bar are drawn again only when what they show moves.
+TEST(Controls, SliderAndProgressBarRedrawOnlyWhenTheirPictureMoves) {
+  QWidget window;
+  window.resize(400, 60);
+  auto* slider = new Slider(QRectF(0, 0, 322, 30), &window);  // track of 300 points
+  auto* bar = new ProgressView(QRectF(0, 40, 300, 4), &window);
+  PaintCount sliderPaints, barPaints;
+  slider->installEventFilter(&sliderPaints);
+  bar->installEventFilter(&barPaints);
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return sliderPaints.paints > 0 && barPaints.paints > 0; }));
+  sliderPaints.paints = barPaints.paints = 0;
+  // A tenth of a point at a time, 4 times: nothing to draw.
+  for (int i = 1; i <= 4; ++i) {
+    slider->setValue(i * 0.1f / 300);
+    bar->setProgress(i * 0.1f / 300);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(sliderPaints.paints, 0);
+  EXPECT_EQ(barPaints.paints, 0);
+  EXPECT_FLOAT_EQ(slider->value(), 0.4f / 300);
+  // Past half a point from where they were drawn: drawn again.
+  slider->setValue(0.6f / 300);
+  bar->setProgress(0.6f / 300);
+  ASSERT_TRUE(waitUntil([&] { return sliderPaints.paints > 0 && barPaints.paints > 0; }));
+}

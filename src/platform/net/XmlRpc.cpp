@@ -274,7 +274,7 @@ QByteArray XmlRpc::encodeFault(qint64 code, const QString& text) {
 
 XmlRpcResponse XmlRpc::parseResponse(const QByteArray& body) {
   XmlRpcResponse response;
-  response.body_ = QString::fromUtf8(body);
+  response.body_ = body;
   if (!looksLikeXml(body)) return response;
   Reader r(body);
   if (!r.nextStart(QLatin1String("methodResponse")) || !r.next() || !r.xml().isStartElement())

@@ -9,7 +9,9 @@ class XmlRpcResponse {
   XmlRpcResponse() = default;
   explicit XmlRpcResponse(const QByteArray& body);  // parses the body
 
-  const QString& body() const { return body_; }
+  // The body as it came, and read as UTF-8 text.
+  const QByteArray& bodyBytes() const { return body_; }
+  QString body() const { return QString::fromUtf8(body_); }
   bool isFault() const { return fault_; }
   qint64 faultCode() const { return faultCode_; }
   const QString& faultString() const { return faultString_; }
@@ -18,7 +20,7 @@ class XmlRpcResponse {
 
  private:
   friend class XmlRpc;
-  QString body_;
+  QByteArray body_;
   bool fault_ = false;
   qint64 faultCode_ = 0;
   QString faultString_;

@@ -27,13 +27,26 @@ void ActivityIndicatorView::setColor(const QColor& c) {
 }
 
 void ActivityIndicatorView::startAnimating() {
-  timer_.start(80);
+  animating_ = true;
+  timer_.setInterval(80);
   show();
+  if (isVisible()) timer_.start();
 }
 
 void ActivityIndicatorView::stopAnimating() {
+  animating_ = false;
   timer_.stop();
   if (hidesWhenStopped_) hide();
+}
+
+void ActivityIndicatorView::showEvent(QShowEvent* e) {
+  View::showEvent(e);
+  if (animating_ && !timer_.isActive()) timer_.start();
+}
+
+void ActivityIndicatorView::hideEvent(QHideEvent* e) {
+  View::hideEvent(e);
+  timer_.stop();
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool on) {

@@ -4,6 +4,7 @@
 #include "platform/ui/View.h"
 
 // The spinning busy indicator: small grey (20 points), small white, or large white (37 points).
+// It rests while it (or a view it lies in) is hidden.
 class ActivityIndicatorView : public View {
   Q_OBJECT
  public:
@@ -13,16 +14,19 @@ class ActivityIndicatorView : public View {
   void setColor(const QColor& c);
   void startAnimating();
   void stopAnimating();
-  bool isAnimating() const { return timer_.isActive(); }
+  bool isAnimating() const { return animating_; }
   void setHidesWhenStopped(bool on);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   Style style_;
   QColor color_;
   QTimer timer_;
+  bool animating_ = false;
   int step_ = 0;
   bool hidesWhenStopped_ = true;
 };

@@ -2,10 +2,13 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
+
+#include "platform/ui/ImageView.h"
 
 namespace {
 constexpr qreal kTapSlop = 10;
@@ -15,15 +18,6 @@ constexpr qreal kPerspective = 1024;
 Carousel::Carousel(const QRectF& frame, QWidget* parent) : View(frame, parent) {
   holder_ = new QWidget(this);
   holder_->hide();
-  refresh_.setInterval(300);
-  connect(&refresh_, &QTimer::timeout, this, [this] {
-    // Item views may change (pictures arrive): take their pictures again,
-    // while the carousel is on screen.
-    if (!isVisible()) return;
-    refreshSnapshots();
-    update();
-  });
-  refresh_.start();
 }
 
 Carousel::~Carousel() = default;
@@ -32,6 +26,7 @@ void Carousel::reloadData() {
   QList<QWidget*> reusable = views_.values();
   views_.clear();
   snapshots_.clear();
+  stale_.clear();
   count_ = dataSource_ ? qMax<qint64>(0, dataSource_->numberOfItemsInCarousel(this)) : 0;
   for (qint64 i = 0; i < count_; ++i) {
     QWidget* reuse = reusable.isEmpty() ? nullptr : reusable.takeFirst();
@@ -39,6 +34,7 @@ void Carousel::reloadData() {
     if (!v) continue;
     v->setParent(holder_);
     views_.insert(i, v);
+    watchItem(v);
   }
   for (QWidget* w : reusable) w->deleteLater();
   if (count_ == 0) offset_ = 0;
@@ -48,15 +44,48 @@ void Carousel::reloadData() {
   update();
 }
 
+void Carousel::watchItem(QWidget* view) {
+  QList<ImageView*> images = view->findChildren<ImageView*>();
+  if (auto* own = qobject_cast<ImageView*>(view)) images.prepend(own);
+  for (ImageView* image : images)
+    connect(image, &ImageView::pictureChanged, this, &Carousel::itemPictureChanged, Qt::UniqueConnection);
+}
+
+void Carousel::itemPictureChanged() {
+  // The item whose view holds the image view that changed.
+  QWidget* w = qobject_cast<QWidget*>(sender());
+  while (w && w->parentWidget() != holder_) w = w->parentWidget();
+  if (!w) return;
+  for (auto it = views_.cbegin(); it != views_.cend(); ++it)
+    if (it.value() == w) stale_.insert(it.key());
+  // Several changes in one pass of the event loop make one new picture.
+  if (refreshQueued_ || !isVisible()) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    if (!isVisible()) return;
+    refreshSnapshots();
+    update();
+  });
+}
+
+void Carousel::showEvent(QShowEvent* e) {
+  View::showEvent(e);
+  refreshSnapshots();
+}
+
+// Takes the pictures of the items around the current one that are missing or
+// changed; a hidden carousel leaves them for when it is shown.
 void Carousel::refreshSnapshots() {
-  if (count_ == 0) return;
+  if (count_ == 0 || !isVisible()) return;
   const qint64 cur = currentItemIndex();
   for (qint64 d = -2; d <= 2; ++d) {
     qint64 i = cur + d;
     if (wrap_) i = ((i % count_) + count_) % count_;
     if (i < 0 || i >= count_) continue;
     QWidget* v = views_.value(i);
-    if (!v) continue;
+    if (!v || (snapshots_.contains(i) && !stale_.contains(i))) continue;
+    stale_.remove(i);
     const qreal dpr = devicePixelRatioF() * 1.5;  // sharp when drawn turned and scaled
     QPixmap pm(v->size() * dpr);
     pm.setDevicePixelRatio(dpr);
@@ -173,7 +202,8 @@ void Carousel::animateTo(qreal target) {
 void Carousel::scrollToItemAtIndex(qint64 index, bool animated) {
   if (count_ == 0) return;
   index = wrap_ ? ((index % count_) + count_) % count_ : qBound<qint64>(0, index, count_ - 1);
-  if (animated) animateTo(index);
+  // Out of sight there is nothing to animate: the carousel just moves on.
+  if (animated && isVisible()) animateTo(index);
   else setOffset(index);
 }
 

@@ -2,7 +2,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
-#include <QTimer>
+#include <QSet>
 
 #include "platform/ui/View.h"
 #include "platform/ui/WheelScroll.h"
@@ -31,6 +31,11 @@ class CarouselDelegate {
 // followed by the first. A tap on an item tells the delegate; it does not
 // scroll the item to the centre. A sideways wheel (or Shift with the wheel)
 // moves by one item a notch; an upright wheel goes to the view around.
+//
+// Items are drawn from pictures taken of their views. A picture is taken
+// again only when an image view inside the item shows something new, and
+// only while the carousel is on screen; a hidden carousel does no work and
+// catches up when it is shown again.
 class Carousel : public View {
   Q_OBJECT
  public:
@@ -61,6 +66,7 @@ class Carousel : public View {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -78,6 +84,8 @@ class Carousel : public View {
   void setOffset(qreal o);
   void animateTo(qreal target);
   void refreshSnapshots();
+  void watchItem(QWidget* view);
+  void itemPictureChanged();
   qreal pixelsPerItem() const;
 
   CarouselDataSource* dataSource_ = nullptr;
@@ -92,8 +100,9 @@ class Carousel : public View {
   qint64 lastIndex_ = 0;
   QHash<qint64, QWidget*> views_;
   QHash<qint64, QPixmap> snapshots_;
+  QSet<qint64> stale_;  // items whose pictures changed since they were taken
+  bool refreshQueued_ = false;
   QWidget* holder_ = nullptr;  // keeps item views out of sight
-  QTimer refresh_;
   QPointer<QVariantAnimation> anim_;
   bool pressed_ = false;
   bool dragging_ = false;

@@ -15,8 +15,13 @@ ImageView::ImageView(QWidget* parent) : View(parent) {
       stopAnimating();
       return;
     }
-    update();
+    changed();
   });
+}
+
+void ImageView::changed() {
+  update();
+  emit pictureChanged();
 }
 
 ImageView::ImageView(const QRectF& frame, QWidget* parent) : ImageView(parent) { setFrame(frame); }
@@ -32,29 +37,29 @@ ImageView::~ImageView() {
 
 void ImageView::setImage(const QPixmap& image) {
   image_ = image;
-  update();
+  changed();
 }
 
 void ImageView::setHighlightedImage(const QPixmap& image) {
   highlightedImage_ = image;
-  update();
+  changed();
 }
 
 void ImageView::setHighlighted(bool on) {
   highlighted_ = on;
-  update();
+  changed();
 }
 
 void ImageView::setContentMode(ContentMode m) {
   mode_ = m;
   scaledKey_ = 0;
-  update();
+  changed();
 }
 
 void ImageView::setAnimationImages(const QList<QPixmap>& frames) {
   frames_ = frames;
   if (frames_.isEmpty()) stopAnimating();
-  update();
+  changed();
 }
 
 void ImageView::setAnimationDuration(double seconds) {
@@ -65,16 +70,29 @@ void ImageView::setAnimationDuration(double seconds) {
 void ImageView::startAnimating() {
   if (frames_.isEmpty()) return;
   const double total = duration_ > 0 ? duration_ : frames_.size() / 30.0;
-  timer_.start(qMax(1, qRound(total * 1000 / frames_.size())));
+  timer_.setInterval(qMax(1, qRound(total * 1000 / frames_.size())));
+  animating_ = true;
+  if (isVisible()) timer_.start();
   cycles_ = 0;
   if (frame_ < 0) frame_ = 0;
-  update();
+  changed();
 }
 
 void ImageView::stopAnimating() {
   timer_.stop();
+  animating_ = false;
   frame_ = -1;
-  update();
+  changed();
+}
+
+void ImageView::showEvent(QShowEvent* e) {
+  View::showEvent(e);
+  if (animating_ && !timer_.isActive()) timer_.start();
+}
+
+void ImageView::hideEvent(QHideEvent* e) {
+  View::hideEvent(e);
+  timer_.stop();
 }
 
 void ImageView::setImageWithURL(const QString& url, const QPixmap& placeholder) {

@@ -10,6 +10,8 @@
 // load a remote picture through the image loader with a placeholder.
 // Like the tablet's image views it lets touches through unless
 // setUserInteractionEnabled(true) is called.
+// A frame animation rests while the view is hidden and goes on when it is
+// shown again.
 class ImageView : public View {
   Q_OBJECT
  public:
@@ -35,7 +37,7 @@ class ImageView : public View {
   void setAnimationRepeatCount(int n) { repeat_ = n; }
   void startAnimating();
   void stopAnimating();
-  bool isAnimating() const { return timer_.isActive(); }
+  bool isAnimating() const { return animating_; }
   int currentFrame() const { return frame_; }
 
   // Remote picture: shows placeholder until the picture arrives; a later call
@@ -43,9 +45,16 @@ class ImageView : public View {
   void setImageWithURL(const QString& url, const QPixmap& placeholder = QPixmap());
   QString imageURL() const { return url_; }
 
+ signals:
+  // What the view shows changed (a new picture, frame or highlight); views
+  // that keep pictures of it (a carousel) take them again.
+  void pictureChanged();
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   const QPixmap& shown() const;
@@ -60,6 +69,8 @@ class ImageView : public View {
   int frame_ = -1;
   int cycles_ = 0;
   QTimer timer_;
+  bool animating_ = false;
+  void changed();
   QString url_;
   quint64 ticket_ = 0;
   // The last scaled picture, so that painting a list does not rescale.

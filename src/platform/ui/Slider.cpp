@@ -28,8 +28,17 @@ QRectF Slider::trackRect() const {
   return QRectF(inset, (space.height() - h) / 2, qMax<qreal>(0, space.width() - 2 * inset), h);
 }
 
+qreal Slider::thumbPosition() const {
+  const QRectF t = trackRect();
+  const qreal frac = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
+  return t.left() + t.width() * frac;
+}
+
 void Slider::setValue(float v, bool) {
   value_ = qBound(min_, v, max_);
+  // A play position moves the thumb by a fraction of a pixel at a time: draw
+  // again only once it has moved by half a pixel since it was drawn.
+  if (paintedAt_ >= 0 && qAbs(thumbPosition() - paintedAt_) * devicePixelRatioF() < 0.5) return;
   update();
 }
 
@@ -51,8 +60,8 @@ void Slider::paintEvent(QPaintEvent*) {
     p.rotate(-90);
   }
   const QRectF t = trackRect();
-  const qreal frac = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0;
-  const qreal x = t.left() + t.width() * frac;
+  const qreal x = thumbPosition();
+  paintedAt_ = x;
   drawTrack(p, t, maxTrack_, maxColor_);
   drawTrack(p, QRectF(t.left(), t.top(), x - t.left(), t.height()), minTrack_, minColor_);
   const QSizeF ts = thumbSize();
@@ -109,7 +118,14 @@ ProgressView::ProgressView(const QRectF& frame, QWidget* parent) : View(frame, p
 
 void ProgressView::setProgress(float p) {
   progress_ = qBound(0.0f, p, 1.0f);
+  if (paintedWidth_ >= 0 && qAbs(width() * progress_ - paintedWidth_) * devicePixelRatioF() < 0.5) return;
   update();
+}
+
+bool ProgressView::event(QEvent* e) {
+  // Subclasses draw the bar their own way: note the width as any paint begins.
+  if (e->type() == QEvent::Paint) paintedWidth_ = width() * progress_;
+  return View::event(e);
 }
 
 void ProgressView::paintEvent(QPaintEvent*) {

@@ -43,6 +43,9 @@ class Slider : public View {
  private:
   QRectF trackRect() const;
   QSizeF thumbSize() const;
+  // Where along the track the thumb's centre stands for the value.
+  qreal thumbPosition() const;
+  qreal paintedAt_ = -1;  // thumbPosition() when last drawn
   float valueAt(qreal x) const;
   // The size along the track and across it, and a touch's place along it.
   QSizeF trackSpace() const { return vertical_ ? QSizeF(height(), width()) : QSizeF(size()); }
@@ -56,7 +59,9 @@ class Slider : public View {
   QColor maxColor_ = QColor(255, 255, 255, 140);
 };
 
-// A bar that shows a fraction (the buffer bar under the play slider).
+// A bar that shows a fraction (the buffer bar under the play slider). A new
+// fraction draws the bar again only when the filled part grows or shrinks by
+// half a pixel or more.
 class ProgressView : public View {
   Q_OBJECT
  public:
@@ -70,9 +75,11 @@ class ProgressView : public View {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   float progress_ = 0;
+  qreal paintedWidth_ = -1;  // the filled width when last drawn
   QColor tint_ = QColor(255, 255, 255, 200);
   QColor track_ = QColor(255, 255, 255, 80);
   QPixmap progressImage_, trackImage_;
