@@ -27,8 +27,11 @@ const QString kAudioList = QStringLiteral("wenlo.getAudioList");
 class ScenePaneTest : public ScenesTest {
  protected:
   SceneViewController* open(const ScenePtr& scene) {
+    AppDelegate* hub = AppDelegate::shared();
+    // Scenes open on the mine tab's stack; the root screen starts on the store front.
+    if (hub->headVC && hub->headVC->mineBtn) hub->headVC->mineBtnClick(hub->headVC->mineBtn);
     auto* pane = new SceneViewController(scene);
-    AppDelegate::shared()->psstackedVC->pushViewController(pane, nullptr, false);
+    hub->psstackedVC->pushViewController(pane, nullptr, false);
     pane->view();
     return pane;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 
 #include "TestHome.h"
@@ -83,7 +85,9 @@ TEST_F(PaneDimming, EachPushedPaneGetsItsOwnLayerAndATapPopsOnlyTheTopPane) {
   EXPECT_DOUBLE_EQ(layer(902)->alpha(), 1.0);
   EXPECT_EQ(second->appeared, 1);
 
-  // A tap on the top layer pops exactly the top pane and fades exactly its layer.
+  // A tap on the top layer pops exactly the top pane and fades exactly its layer
+  // (once the quick taps that would count with the opening one are over).
+  QTest::qWait(qMax(400, QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 100);
   QTest::mouseClick(layer(902), Qt::LeftButton, {}, QPoint(100, 300));
   EXPECT_EQ(stack->viewControllers(), QList<ViewController*>{first});
   EXPECT_EQ(layer(902), nullptr);
@@ -91,6 +95,7 @@ TEST_F(PaneDimming, EachPushedPaneGetsItsOwnLayerAndATapPopsOnlyTheTopPane) {
   ASSERT_TRUE(waitUntil([&] { return layerCount() == 1; }));
 
   // Second tap: back at the root, no layer left.
+  QTest::qWait(qMax(400, QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 100);
   QTest::mouseClick(layer(901), Qt::LeftButton, {}, QPoint(50, 50));
   EXPECT_TRUE(stack->viewControllers().isEmpty());
   EXPECT_TRUE(waitUntil([&] { return layerCount() == 0; }));
