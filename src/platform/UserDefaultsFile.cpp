@@ -143,8 +143,8 @@ class VariantWalk {
   bool dateTime() {
     if (legacy_) return skip(4 + 4 + 1);
     if (!skip(8 + 4) || left() < 1) return false;
-    const qint8 spec = qint8(*p_++);
-    switch (spec) {
+    const qint8 timeKind = qint8(*p_++);
+    switch (timeKind) {
       case 0: case 1: return true;     // local time, UTC
       case 2: return skip(4);          // an offset in seconds
       case 3: {                        // a time zone: its id, and more for a fixed offset
