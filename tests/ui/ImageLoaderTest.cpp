@@ -160,6 +160,18 @@ TEST_F(ImageLoaderTest, AReusedViewShowsOnlyItsLatestPicture) {
   EXPECT_TRUE(view.image().isNull());
 }
 
+// The most a loopback connection's send and receive buffers can hold, as the
+// kernel may grow them (the largest of tcp_wmem and tcp_rmem).
+static qint64 loopbackBufferBytes() {
+  qint64 total = 0;
+  for (const char* path : {"/proc/sys/net/ipv4/tcp_wmem", "/proc/sys/net/ipv4/tcp_rmem"}) {
+    QFile f(QString::fromLatin1(path));
+    const QList<QByteArray> fields = f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ') : QList<QByteArray>();
+    total += fields.size() == 3 ? fields[2].toLongLong() : 8 * 1024 * 1024;
+  }
+  return total;
+}
+
 TEST_F(ImageLoaderTest, APictureAnswerThatNeverEndsStopsAtTheCeilingAndKeepsNothing) {
   // After a real picture the server goes on sending, with no length or with
   // one of 300 MB: the transfer stops at the ceiling (streamed to its file,
@@ -181,7 +193,10 @@ TEST_F(ImageLoaderTest, APictureAnswerThatNeverEndsStopsAtTheCeilingAndKeepsNoth
     ASSERT_TRUE(waitUntil([&] { return r.done; }, 20000));
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(r.image.isNull());
-    EXPECT_LT(endless.endlessBytesSent(), ImageLoader::kMaxPictureBytes + 8 * 1024 * 1024);
+    // The server counts what went into its socket; besides what the loader
+    // read, the kernel's two socket buffers of the connection may hold bytes
+    // nobody read when it hung up. A loader that read on would be far past this.
+    EXPECT_LT(endless.endlessBytesSent(), ImageLoader::kMaxPictureBytes + loopbackBufferBytes() + 4 * 1024 * 1024);
     EXPECT_TRUE(loader.cachedFilePath(url).isEmpty());
     EXPECT_EQ(loader.diskCacheSize(), 0) << "no partial file is left either";
   }

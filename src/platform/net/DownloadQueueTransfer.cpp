@@ -213,9 +213,10 @@ bool DownloadQueueTransfer::writeAvailable() {
 
 bool DownloadQueueTransfer::withinLimit(qint64 fileSize) {
   if (settings_.maxFileSize <= 0 || fileSize <= settings_.maxFileSize) return true;
-  fail(Kind::TooLarge, QStringLiteral("the file would exceed %1 bytes").arg(settings_.maxFileSize));
-  // Nothing of an answer that overflows is worth resuming from.
-  QFile::remove(settings_.temporaryPath);
+  // Nothing of an answer that overflows is worth resuming from: the partial
+  // file is gone before anyone hears of the failure.
+  fail(Kind::TooLarge, QStringLiteral("the file would exceed %1 bytes").arg(settings_.maxFileSize),
+       /*discardPartial=*/true);
   return false;
 }
 
@@ -290,13 +291,14 @@ void DownloadQueueTransfer::onTimeout() {
   fail(Kind::TimedOut, QStringLiteral("the transfer timed out"));
 }
 
-void DownloadQueueTransfer::fail(Kind kind, const QString& message) {
+void DownloadQueueTransfer::fail(Kind kind, const QString& message, bool discardPartial) {
   if (ended_) return;
   ended_ = true;
   if (timer_) timer_->stop();
   dropReply();
   if (file_) file_->flush();
   closeFile();
+  if (discardPartial) QFile::remove(settings_.temporaryPath);
   qCInfo(lcPlatform) << "download failed:" << DownloadQueueRequest::failureKindName(kind)
                      << message << settings_.url.toString();
   emit failed(int(kind), message, status_);

@@ -62,7 +62,10 @@ class DownloadQueueTransfer : public QObject {
   // Fails the transfer as TooLarge when the file would grow past the limit.
   bool withinLimit(qint64 fileSize);
   void startOverFromZero();
-  void fail(DownloadQueueRequest::FailureKind kind, const QString& message);
+  // Ends the transfer and reports it; with discardPartial the temporary file
+  // is removed before the report goes out.
+  void fail(DownloadQueueRequest::FailureKind kind, const QString& message,
+            bool discardPartial = false);
   void complete();
 
   Settings settings_;
