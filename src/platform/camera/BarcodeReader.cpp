@@ -1,6 +1,7 @@
 #include "platform/camera/BarcodeReader.h"
 
 #include <QPainter>
+#include <atomic>
 #include <exception>
 
 #include "platform/Log.h"
@@ -59,6 +60,16 @@ bool BarcodeReader::isAvailable() {
 #endif
 }
 
+namespace {
+// A camera that looks at the same thing hands the reader the same trouble
+// ten times a second: say it once, not for every frame.
+void noteFailedFrame(const char* what) {
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true))
+    qCWarning(lcPlatform) << "bar-code reader failed on a frame (such frames count as frames without a code):" << what;
+}
+}  // namespace
+
 QList<MetadataObject> BarcodeReader::read(const QImage& frame, const QRectF& rectOfInterest, const QStringList& types) {
   QList<MetadataObject> found;
 #ifdef WENLO_HAVE_ZXING
@@ -90,10 +101,10 @@ QList<MetadataObject> BarcodeReader::read(const QImage& frame, const QRectF& rec
   try {
     result = ZXing::ReadBarcode(view, hints);
   } catch (const std::exception& e) {
-    qCWarning(lcPlatform) << "bar-code reader failed on a frame:" << e.what();
+    noteFailedFrame(e.what());
     return found;
   } catch (...) {
-    qCWarning(lcPlatform) << "bar-code reader failed on a frame";
+    noteFailedFrame("unknown exception");
     return found;
   }
   for (const ZXing::Result& r : {result}) {
