@@ -19,13 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppDelegate.h"
-#include "app/HomeViewController.h"
-#include "app/NewFeatureViewController.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
-#include "platform/ui/Window.h"
-#include "store/QivConfigUtil.h"
+#include "LaterStart.h"
 
 namespace {
 
@@ -50,21 +44,11 @@ int bareChild(int argc, char** argv) {
 // Child: the app's start-up until the splash, or the root screen, shows.
 int appChild(int argc, char** argv, bool untilRoot) {
   QApplication app(argc, argv);
-  Paths::setHome(qEnvironmentVariable("WENLO_HOME"));
-  UserDefaults::resetStandard();
-  // A later start (the first one shows the age screen).
-  UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kEverLaunched));
-  UserDefaults::standard().setBool(false, QString::fromLatin1(QivConfigUtil::kFirstLaunch));
-  UserDefaults::standard().setString("0", QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
-  NewFeatureViewController::setTimeScale(0.0001);
-  AppDelegate* delegate = AppDelegate::shared();
-  delegate->selectedAPIURL = QStringLiteral("http://127.0.0.1:9/api.php");
-  delegate->didFinishLaunchingWithOptions();
+  AppDelegate* delegate = bench::launchAsLaterStart(QStringLiteral("http://127.0.0.1:9/api.php"));
   if (!untilRoot) announce("shown");
   auto* poll = new QTimer(&app);
   QObject::connect(poll, &QTimer::timeout, [delegate] {
-    if (delegate->homeVC && delegate->homeVC->isViewLoaded() && delegate->homeVC->view()->isVisible())
-      announce("shown");
+    if (bench::rootScreenShown(delegate)) announce("shown");
   });
   poll->start(1);
   return app.exec();

@@ -35,16 +35,12 @@
 #include <functional>
 #include <unistd.h>
 
+#include "LaterStart.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
-#include "app/HomeViewController.h"
-#include "app/NewFeatureViewController.h"
-#include "platform/Paths.h"
-#include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
-#include "store/QivConfigUtil.h"
 #ifdef WENLO_HAVE_SANDBOX_SERVER
 #include "SandboxServer.h"
 #endif
@@ -124,21 +120,10 @@ enum class AppMode { StoreFront, WebTabsVisited, Playing };
 
 int appChild(int argc, char** argv, AppMode mode, const QString& api, const QString& file) {
   QApplication app(argc, argv);
-  Paths::setHome(qEnvironmentVariable("WENLO_HOME"));
-  UserDefaults::resetStandard();
-  // A later start (the first one shows the age screen), no jingle and no
-  // parents' question before the web tabs.
-  UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kEverLaunched));
-  UserDefaults::standard().setBool(false, QString::fromLatin1(QivConfigUtil::kFirstLaunch));
-  UserDefaults::standard().setString("0", QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
-  UserDefaults::standard().setString("0", QString::fromLatin1(QivConfigUtil::kChangeSureParents));
-  NewFeatureViewController::setTimeScale(0.0001);
-  AppDelegate* delegate = AppDelegate::shared();
-  delegate->selectedAPIURL = api;
-  delegate->didFinishLaunchingWithOptions();
+  AppDelegate* delegate = bench::launchAsLaterStart(api);
   auto* poll = new QTimer(&app);
   QObject::connect(poll, &QTimer::timeout, [=] {
-    if (!delegate->homeVC || !delegate->homeVC->isViewLoaded() || !delegate->homeVC->view()->isVisible()) return;
+    if (!bench::rootScreenShown(delegate)) return;
     poll->stop();
     HeadViewController* head = delegate->headVC;
     // The tabs are changed with the head bar's own buttons.
