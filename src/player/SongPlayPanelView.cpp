@@ -1,6 +1,8 @@
 #include "player/SongPlayPanelView.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QtMath>
 #include <QPainterPath>
 
 #include "platform/ui/Button.h"
@@ -20,9 +22,34 @@ Button* makeButton(QWidget* parent, const QRectF& frame) {
   b->setFrame(frame);
   return b;
 }
+// The sleep-timer button: text margins, and the clock's place and gap.
+constexpr int kQuantityMargin = 10;
+constexpr int kClockLeft = 6;
+constexpr int kClockGap = 4;
 }  // namespace
 
 SongPlayPanelView::~SongPlayPanelView() = default;
+
+void SongPlayPanelView::setTimeQuantityTitle(const QString& title) {
+  Button* b = timeQuantityButton;
+  if (!b) return;
+  b->setTitle(title);
+  const int text = QFontMetrics(b->titleFont()).horizontalAdvance(title);
+  const QPixmap clock = b->imageForState(Button::Normal);
+  const int lead = clock.isNull() ? kQuantityMargin : kClockLeft + qCeil(clock.deviceIndependentSize().width()) + kClockGap;
+  const QRectF f = b->frame();
+  b->setFrame(QRectF(f.x(), f.y(), lead + text + kQuantityMargin, f.height()));
+}
+
+void SongPlayPanelView::showTimeQuantityClock() {
+  Button* b = timeQuantityButton;
+  if (!b || !b->imageForState(Button::Normal).isNull()) return;
+  b->setImage(UIImage::named("playPanel_Icon_clock"));
+  b->setContentHorizontalAlignment(Qt::AlignLeft);
+  b->setContentEdgeInsets(QMargins(kClockLeft, 0, 0, 0));
+  b->setTitleEdgeInsets(QMargins(kClockGap, 0, 0, 0));
+  setTimeQuantityTitle(b->titleForState(Button::Normal));
+}
 
 void SongPlayPanelView::setCoverImage(const QPixmap& image) {
   if (!songIconBtn) return;

@@ -44,6 +44,12 @@ class SongPlayPanelView : public View {
 
   ~SongPlayPanelView() override;
 
+  // The sleep-timer button's text; the button is as wide as the text and its
+  // margins. Once a timer has been set the button shows its clock left of
+  // the text, in room of its own, whatever the text.
+  void setTimeQuantityTitle(const QString& title);
+  void showTimeQuantityClock();
+
   // Shows a picture on the cover button with the button's rounded corners
   // (radius 10) and white border (2 points) drawn in.
   void setCoverImage(const QPixmap& image);

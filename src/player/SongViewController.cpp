@@ -233,7 +233,7 @@ void SongViewController::dressSongView() {
   QWidget* v = view();
   SongPlayPanelView* panel = new SongPlayPanelView(QRectF(0, kViewOverflowTop, 1024, 85), v);
   songPlayPanelView = panel;
-  changeTimeQuantityButtonTitle(tr8("一直放"));
+  panel->setTimeQuantityTitle(tr8("一直放"));
   panel->playButton->addTarget(this, [this](Button*) { playOrpause(); });
   panel->playListButton->addTarget(this, [this](Button*) { playingListClick(); });
   panel->songIconBtn->addTarget(this, [this](Button*) {

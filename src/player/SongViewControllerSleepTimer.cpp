@@ -1,12 +1,7 @@
 // The sleep timer: after a number of items or a length of time.
 #include "player/SongViewController.h"
 
-#include <QFontMetrics>
-
 #include "platform/services/Analytics.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/UIImage.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewControllerInternal.h"
 
@@ -43,20 +38,14 @@ void SongViewController::refreshTimeQuantity(int row, bool handle) {
     }
     Analytics::event(QStringLiteral("set_playtime"), QString::fromLatin1(kQuantityLabels[row]));
   }
-  if (songPlayPanelView && songPlayPanelView->timeQuantityButton)
-    songPlayPanelView->timeQuantityButton->setBackgroundImage(UIImage::named("playPanel_btn_quantity_unlimited"));
+  if (songPlayPanelView) songPlayPanelView->showTimeQuantityClock();
   changeTimeQuantityButtonTitle(timeQuantityTitle(row));
   stopScheduledTimer();
   if (isTimeRow(row)) startScheduledTimer();
 }
 
 void SongViewController::changeTimeQuantityButtonTitle(const QString& title) {
-  if (!songPlayPanelView || !songPlayPanelView->timeQuantityButton) return;
-  Button* button = songPlayPanelView->timeQuantityButton;
-  button->setTitle(title);
-  const int width = QFontMetrics(button->titleFont()).horizontalAdvance(title);
-  const QRect f = button->frame();
-  button->setFrame(QRectF(f.x(), f.y(), width + 20, f.height()));
+  if (songPlayPanelView) songPlayPanelView->setTimeQuantityTitle(title);
 }
 
 void SongViewController::startScheduledTimer() {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QTest>
 
 #include "EngineTestSupport.h"
 #include "app/AppDelegate.h"
+#include "app/HomeViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/Window.h"
 #include "player/PlayListCell.h"
 #include "player/PlayModeTableViewController.h"
 #include "player/PlayViewController.h"
@@ -319,6 +322,96 @@ TEST_F(PlaybackScreensTest, SleepPickerSendsItsRowAndMarksTheEnginesSetting) {
   engine->popover->dismissPopoverAnimated(false);
   engine->changeTimeQuantity();
   EXPECT_EQ(markedText(), QStringLiteral("一直放，不限时"));
+}
+
+namespace {
+
+// First and last column of the sleep-timer button where its clock and where
+// its text are drawn. The clock is what lies on the white pill with the text
+// taken away (in the middle rows, clear of the pill's outline); the text is
+// what the text changes.
+struct Extent {
+  int first = -1, last = -1;
+  void add(int x) {
+    if (first < 0) first = x;
+    last = x;
+  }
+};
+struct ClockAndText {
+  Extent clock, text;
+};
+ClockAndText clockAndText(Button* button) {
+  const QString title = button->titleForState(Button::Normal);
+  const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  button->setTitle(QString());
+  const QImage bare = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  button->setTitle(title);
+  ClockAndText out;
+  const qreal scale = qreal(shown.width()) / button->width();
+  const int edge = qCeil(3 * scale), middle = shown.height() / 2, rows = qFloor(4 * scale);
+  for (int x = 0; x < shown.width(); ++x) {
+    bool clock = false, text = false;
+    for (int y = 0; y < shown.height(); ++y) {
+      text = text || shown.pixel(x, y) != bare.pixel(x, y);
+      const bool inside = x >= edge && x < shown.width() - edge && qAbs(y - middle) <= rows;
+      clock = clock || (inside && bare.pixelColor(x, y).red() < 200);
+    }
+    if (clock) out.clock.add(x);
+    if (text) out.text.add(x);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PlaybackScreensTest, SleepButtonTextStartsRightOfItsClockForEveryChoice) {
+  // The panel in the root screen's foot, as the app shows it.
+  AppDelegate* hub = AppDelegate::shared();
+  std::unique_ptr<Window> window(new Window());
+  hub->window = window.get();
+  hub->buildRootControllers();
+  window->setRootViewController(hub->homeVC);
+  window->makeKeyAndVisible();
+  Button* button = engine->songPlayPanelView->timeQuantityButton;
+  ASSERT_TRUE(button->isVisible());
+  const QList<AudioPtr> queue = storiesList(3);
+  engine->loadSceneAllSongs(queue, queue.first(), -4);
+
+  const int rows[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+  for (int row : rows) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    PlayModeTableViewController* picker = engine->playModeVC;
+    ASSERT_TRUE(picker && engine->popover && engine->popover->isPopoverVisible()) << row;
+    TableViewCell* cell = picker->playModeTableView->cellForRowAtIndexPath(IndexPath::forRow(row));
+    ASSERT_NE(cell, nullptr) << row;
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    ASSERT_EQ(engine->timeQuantity, row);
+    ASSERT_TRUE(waitUntil([&] { return !engine->popover || !engine->popover->isPopoverVisible(); })) << row;
+
+    const QString title = button->titleForState(Button::Normal);
+    EXPECT_EQ(title, SongViewController::timeQuantityTitle(row));
+    const ClockAndText drawn = clockAndText(button);
+    const qreal scale = qreal(button->grab().width()) / button->width();
+    ASSERT_GE(drawn.clock.first, 0) << title.toStdString();
+    ASSERT_GE(drawn.text.first, 0) << title.toStdString();
+    // The clock keeps its shape (15 points wide, from 6), the text begins
+    // after it and ends inside the button.
+    EXPECT_GE(drawn.clock.last - drawn.clock.first + 1, 12 * scale) << title.toStdString();
+    EXPECT_NEAR(drawn.clock.first, 6 * scale, 2 * scale) << title.toStdString();
+    EXPECT_GT(drawn.text.first, drawn.clock.last + scale) << title.toStdString();
+    EXPECT_LT(drawn.text.last, button->grab().width() - 3 * scale) << title.toStdString();
+  }
+  // The count going down as a story ends keeps the clock clear too.
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  TableViewCell* three = engine->playModeVC->playModeTableView->cellForRowAtIndexPath(IndexPath::forRow(2));
+  ASSERT_NE(three, nullptr);
+  QTest::mouseClick(three, Qt::LeftButton, {}, three->rect().center());
+  ready(60);
+  player()->reachEnd();
+  ASSERT_EQ(button->titleForState(Button::Normal), QString::fromUtf8("还剩2首"));
+  const ClockAndText counted = clockAndText(button);
+  EXPECT_GT(counted.text.first, counted.clock.last + 1);
+  hub->window = nullptr;
 }
 
 TEST_F(PlaybackScreensTest, VolumeSliderSetsTheVolumeAndTheButtonPicture) {
