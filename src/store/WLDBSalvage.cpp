@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/sql/SqlDatabase.h"
+#include <sqlite3.h>
 
 namespace {
 
@@ -244,6 +245,11 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
   // Lets SQLite read a file whose header promises more pages than it holds
   // (a file cut short) and a schema with a damaged entry; nothing is written.
   from.executeStatements(QStringLiteral("PRAGMA writable_schema=ON;"));
+  // No value stored in the file can be larger than the file itself: a damaged
+  // record that claims one far larger is refused rather than read, instead of
+  // SQLite making and clearing room for it at every row it is met.
+  const qint64 fileSize = QFileInfo(damagedPath).size();
+  sqlite3_limit(from.sqliteHandle(), SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(fileSize, 4096, qint64(1) << 30)));
 
   QList<SchemaEntry> schema;
   {
