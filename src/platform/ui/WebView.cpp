@@ -66,6 +66,11 @@ WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
   });
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
     loading_ = false;
+    // A page that finished loading out of sight rests from now on.
+    QPointer<WebView> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->settlePageState();
+    });
     if (ok) {
       if (scalesPageToFit_) {
         // Zoom a page wider than the view out to its width.
@@ -90,6 +95,12 @@ WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
     QPointer<WebView> self(this);
     if (didFailLoad) didFailLoad();
     if (self && didFailLoadWithError) didFailLoadWithError(lastErrorCode_);
+  });
+  connect(page, &QWebEnginePage::recommendedStateChanged, this, [this] { settlePageState(); });
+  restTimer_.setSingleShot(true);
+  restTimer_.setInterval(1000);
+  connect(&restTimer_, &QTimer::timeout, this, [this] {
+    if (pageMayRest()) view_->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
   });
   // The page is drawn by a child widget the engine makes when it needs one:
   // taps are seen on whichever child that is.
@@ -146,21 +157,70 @@ void WebView::endEditing() {
   view_->clearFocus();
 }
 
-WebView::~WebView() = default;
+// The engine tears a page down from its active state only.
+WebView::~WebView() { wakePage(); }
 
-void WebView::loadRequest(const QUrl& url) { view_->load(url); }
+void WebView::showEvent(QShowEvent* e) {
+  View::showEvent(e);
+  settlePageState();
+}
+
+void WebView::hideEvent(QHideEvent* e) {
+  View::hideEvent(e);
+  settlePageState();
+}
+
+bool WebView::pageMayRest() const {
+  QWebEnginePage* page = view_ ? view_->page() : nullptr;
+  // A page the engine still wants running (it loads, it sounds) stays active;
+  // a visible page is always active.
+  return page && !isVisible() && !page->isVisible() && !loading_ &&
+         page->recommendedState() != QWebEnginePage::LifecycleState::Active;
+}
+
+void WebView::settlePageState() {
+  QWebEnginePage* page = view_ ? view_->page() : nullptr;
+  if (!page) return;
+  using State = QWebEnginePage::LifecycleState;
+  if (!pageMayRest()) {
+    wakePage();
+    return;
+  }
+  // A view hidden for a moment (a tab flipped through, a view about to go)
+  // is left running.
+  if (page->lifecycleState() == State::Active && !restTimer_.isActive()) restTimer_.start();
+}
+
+void WebView::wakePage() {
+  restTimer_.stop();
+  if (QWebEnginePage* page = view_ ? view_->page() : nullptr;
+      page && page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+    page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+}
+
+void WebView::loadRequest(const QUrl& url) {
+  // Out of sight too a load runs; the page rests again when it has finished.
+  wakePage();
+  view_->load(url);
+}
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
   // The app's own text loads as a data address: let that one through.
   ownHtmlPending_ = true;
+  wakePage();
   view_->setHtml(html, baseUrl);
 }
 
-void WebView::reload() { view_->reload(); }
+void WebView::reload() {
+  wakePage();
+  view_->reload();
+}
 
 void WebView::goBack() {
   // The history steps back also from a page that an error answer brought.
-  if (canGoBack()) view_->history()->back();
+  if (!canGoBack()) return;
+  wakePage();
+  view_->history()->back();
 }
 
 bool WebView::canGoBack() const { return view_->history()->canGoBack(); }
@@ -209,7 +269,11 @@ void WebView::applyPageBackground() {
 }
 
 void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
-  view_->page()->runJavaScript(script, [done = std::move(done)](const QVariant& v) {
+  // A resting page runs the script, and rests again after it.
+  wakePage();
+  QPointer<WebView> self(this);
+  view_->page()->runJavaScript(script, [self, done = std::move(done)](const QVariant& v) {
+    if (self) self->settlePageState();
     if (done) done(v);
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 
@@ -11,6 +12,11 @@ class QWebChannel;
 // A web view: loads an address or an HTML text, asks its owner before each
 // navigation the page starts (a link, a form, a script), tells when a load
 // starts, finishes or fails, and goes back through its history.
+//
+// A page that is not shown rests: a second after the view was hidden (its
+// pane, its tab or a view around it hidden) the page is frozen (no scripts,
+// timers or drawing) once it has finished loading and makes no sound, and it
+// is active again as soon as the view shows.
 class WebView : public View {
   Q_OBJECT
  public:
@@ -70,6 +76,8 @@ class WebView : public View {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -87,4 +95,10 @@ class WebView : public View {
   bool pressed_ = false;
   bool ownHtmlPending_ = false;
   void watchForTaps(QObject* child);
+  // Freezes the page a while after the view was hidden when the engine sees
+  // no reason to keep it running (a load, a sound); makes it active otherwise.
+  void settlePageState();
+  bool pageMayRest() const;
+  void wakePage();
+  QTimer restTimer_;
 };
