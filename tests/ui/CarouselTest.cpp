@@ -139,6 +139,30 @@ TEST(Carousel, HiddenDoesNoWorkAndCatchesUpWhenShownAgain) {
   ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::blue); }));
 }
 
+TEST(Carousel, ASlideDrawsAtMostThirtyFramesASecondAndOnceMoreAtRest) {
+  PictureItems items;
+  ShownCarousel shown(&items);
+  ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::red); }));
+  PaintCounter frames;
+  shown.carousel->installEventFilter(&frames);
+  for (qint64 next : {1, 2, 0}) {
+    frames.paints = 0;
+    shown.carousel->scrollToItemAtIndex(next, true);
+    ASSERT_TRUE(shown.carousel->isScrolling());
+    ASSERT_TRUE(waitUntil([&] { return !shown.carousel->isScrolling(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return frames.paints > 0; }));
+    QCoreApplication::processEvents();
+    // A third of a second at 30 frames a second, and the picture at rest:
+    // however fast the machine, no more.
+    EXPECT_LE(frames.paints, 350 / 33 + 3) << "slide to " << next;
+    EXPECT_EQ(shown.carousel->currentItemIndex(), next);
+  }
+  // Then nothing, however long it rests.
+  frames.paints = 0;
+  QTest::qWait(500);
+  EXPECT_EQ(frames.paints, 0);
+}
+
 TEST(ImageView, FrameAnimationRestsWhileHidden) {
   QWidget parent;
   auto* view = new ImageView(QRectF(0, 0, 20, 20), &parent);

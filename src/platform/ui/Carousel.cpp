@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVariantAnimation>
+#include <QTimeLine>
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
@@ -13,6 +13,8 @@
 namespace {
 constexpr qreal kTapSlop = 10;
 constexpr qreal kPerspective = 1024;
+constexpr int kSlideMs = 350;
+constexpr int kFrameMs = 33;  // a slide draws about 30 frames a second
 }  // namespace
 
 Carousel::Carousel(const QRectF& frame, QWidget* parent) : View(frame, parent) {
@@ -86,7 +88,8 @@ void Carousel::refreshSnapshots() {
     QWidget* v = views_.value(i);
     if (!v || (snapshots_.contains(i) && !stale_.contains(i))) continue;
     stale_.remove(i);
-    const qreal dpr = devicePixelRatioF() * 1.5;  // sharp when drawn turned and scaled
+    // At the size the item shows in the middle: no item is drawn larger.
+    const qreal dpr = devicePixelRatioF();
     QPixmap pm(v->size() * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
@@ -148,8 +151,11 @@ QList<Carousel::Placed> Carousel::layoutItems() const {
 void Carousel::paintEvent(QPaintEvent* e) {
   View::paintEvent(e);
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setRenderHint(QPainter::Antialiasing);
+  // Smoothing the turned items costs several times a plain draw: moving
+  // frames go by too fast to show the difference.
+  const bool moving = dragging_ || isScrolling();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
+  p.setRenderHint(QPainter::Antialiasing, !moving);
   for (const Placed& item : layoutItems()) {
     auto it = snapshots_.constFind(item.index);
     if (it == snapshots_.cend()) continue;
@@ -178,10 +184,16 @@ void Carousel::setOffset(qreal o) {
   update();
 }
 
+void Carousel::stopMotion() {
+  if (!anim_) return;
+  anim_->stop();
+  anim_->deleteLater();
+  anim_ = nullptr;
+}
+
 void Carousel::animateTo(qreal target) {
-  if (anim_) anim_->stop();
-  auto* a = new QVariantAnimation(this);
-  a->setStartValue(offset_);
+  stopMotion();
+  const qreal start = offset_;
   // With wrap-around the offset may step across the end; animate the raw distance.
   qreal end = target;
   if (wrap_ && count_ > 0) {
@@ -190,13 +202,18 @@ void Carousel::animateTo(qreal target) {
     while (d < -count_ / 2.0) d += count_;
     end = offset_ + d;
   }
-  a->setEndValue(end);
-  a->setDuration(350);
+  auto* a = new QTimeLine(kSlideMs, this);
+  a->setUpdateInterval(kFrameMs);
   a->setEasingCurve(QEasingCurve::OutCubic);
-  connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setOffset(v.toReal()); });
-  connect(a, &QVariantAnimation::finished, this, [this, target] { setOffset(target); });
+  connect(a, &QTimeLine::valueChanged, this, [this, start, end](qreal v) { setOffset(start + (end - start) * v); });
+  connect(a, &QTimeLine::finished, this, [this, a, target] {
+    if (anim_ == a) anim_ = nullptr;
+    a->deleteLater();
+    // At rest: drawn once more, smoothly.
+    setOffset(target);
+  });
   anim_ = a;
-  a->start(QAbstractAnimation::DeleteWhenStopped);
+  a->start();
 }
 
 void Carousel::scrollToItemAtIndex(qint64 index, bool animated) {
@@ -209,7 +226,7 @@ void Carousel::scrollToItemAtIndex(qint64 index, bool animated) {
 
 void Carousel::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || count_ == 0) return;
-  if (anim_) anim_->stop();
+  stopMotion();
   pressed_ = true;
   dragging_ = false;
   pressPos_ = e->position();
@@ -232,6 +249,7 @@ void Carousel::mouseReleaseEvent(QMouseEvent* e) {
   pressed_ = false;
   if (!dragging_) {
     const qint64 i = indexOfItemAtPoint(e->position());
+    update();  // a press that stopped a slide leaves the items at rest
     if (i >= 0 && delegate_) delegate_->carouselDidSelectItemAtIndex(this, i);
     return;
   }
@@ -245,7 +263,7 @@ void Carousel::mouseReleaseEvent(QMouseEvent* e) {
   animateTo(wrap_ ? wrapped(target) : target);
 }
 
-bool Carousel::isScrolling() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
+bool Carousel::isScrolling() const { return anim_ && anim_->state() == QTimeLine::Running; }
 
 void Carousel::wheelEvent(QWheelEvent* e) {
   e->ignore();

@@ -8,7 +8,7 @@
 #include "platform/ui/WheelScroll.h"
 
 class Carousel;
-class QVariantAnimation;
+class QTimeLine;
 
 class CarouselDataSource {
  public:
@@ -32,10 +32,13 @@ class CarouselDelegate {
 // scroll the item to the centre. A sideways wheel (or Shift with the wheel)
 // moves by one item a notch; an upright wheel goes to the view around.
 //
-// Items are drawn from pictures taken of their views. A picture is taken
-// again only when an image view inside the item shows something new, and
-// only while the carousel is on screen; a hidden carousel does no work and
-// catches up when it is shown again.
+// Items are drawn from pictures taken of their views at their size on
+// screen. A picture is taken again only when an image view inside the item
+// shows something new, and only while the carousel is on screen; a hidden
+// carousel does no work and catches up when it is shown again. While the
+// items move (a slide of about a third of a second, at most 30 frames a
+// second, or a finger dragging them) the pictures are drawn without
+// smoothing; the carousel at rest is drawn smoothly once.
 class Carousel : public View {
   Q_OBJECT
  public:
@@ -83,6 +86,7 @@ class Carousel : public View {
   qreal wrapped(qreal offset) const;
   void setOffset(qreal o);
   void animateTo(qreal target);
+  void stopMotion();
   void refreshSnapshots();
   void watchItem(QWidget* view);
   void itemPictureChanged();
@@ -103,7 +107,7 @@ class Carousel : public View {
   QSet<qint64> stale_;  // items whose pictures changed since they were taken
   bool refreshQueued_ = false;
   QWidget* holder_ = nullptr;  // keeps item views out of sight
-  QPointer<QVariantAnimation> anim_;
+  QPointer<QTimeLine> anim_;
   bool pressed_ = false;
   bool dragging_ = false;
   QPointF pressPos_;

@@ -143,11 +143,13 @@ QPixmap ImageView::scaledFor(const QPixmap& src, QRectF* target) {
       break;
   }
   *target = t;
-  if (mode_ == ContentMode::Center || mode_ == ContentMode::Tile) return src;
-  // Keep a copy scaled to the target size at the pixels it takes on the
-  // screen (the screen's density times the window's scale of the layout).
+  if (mode_ == ContentMode::Center) return src;
+  // Keep a copy scaled to the target size (a tile: to its own size) at the
+  // pixels it takes on the screen (the screen's density times the window's
+  // scale of the layout): drawn unscaled, a repaint is a plain copy.
   const qreal dpr = Window::pixelScaleOf(this);
-  const QSize px(qMax(1, qRound(t.width() * dpr)), qMax(1, qRound(t.height() * dpr)));
+  const QSizeF drawn = mode_ == ContentMode::Tile ? natural : t.size();
+  const QSize px(qMax(1, qRound(drawn.width() * dpr)), qMax(1, qRound(drawn.height() * dpr)));
   if (scaledKey_ == src.cacheKey() && scaledSize_ == px) return scaled_;
   if (src.size() == px) {
     scaled_ = src;
