@@ -13,6 +13,7 @@
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
+#include "platform/ui/PatternBackground.h"
 #include "store/QivConfigUtil.h"
 #include "web/SquareViewController.h"
 #include "web/VideoViewController.h"
@@ -36,10 +37,7 @@ void HeadViewController::loadView() {
   auto* bar = new View(QRectF(0, 0, 1024, 59));
   bar->setObjectName(QStringLiteral("headView"));
   // The bar's background picture repeated as a pattern.
-  QPalette pal = bar->palette();
-  pal.setBrush(QPalette::Window, QBrush(UIImage::named(QStringLiteral("homeVC_menu"))));
-  bar->setPalette(pal);
-  bar->setAutoFillBackground(true);
+  setPatternBackground(bar, UIImage::named(QStringLiteral("homeVC_menu")));
   setView(bar);
 }
 

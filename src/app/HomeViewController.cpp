@@ -11,6 +11,7 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
+#include "platform/ui/PatternBackground.h"
 #include "player/SongViewController.h"
 
 HomeViewController::HomeViewController(QObject* parent) : ViewController(parent) {}
@@ -50,10 +51,7 @@ void HomeViewController::reloadBodyView() {
   AppDelegate* app = AppDelegate::shared();
   bodyView = new View(QRectF(0, 59, 1024, 624), view());
   bodyView->setObjectName(QStringLiteral("bodyArea"));
-  QPalette pal = bodyView->palette();
-  pal.setBrush(QPalette::Window, QBrush(UIImage::named(QStringLiteral("homeVC_BG"))));
-  bodyView->setPalette(pal);
-  bodyView->setAutoFillBackground(true);
+  setPatternBackground(bodyView, UIImage::named(QStringLiteral("homeVC_BG")));
   // The mine tab's stack, and later the other tabs' panes, are child
   // controllers of the root screen: they appear and disappear with it.
   if (app->psstackedVC) {

@@ -14,6 +14,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
+#include "platform/ui/PatternBackground.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
 
@@ -236,10 +237,7 @@ View* StoreController::makePanel(const QRectF& frame, const QString& title, QPoi
 void StoreController::loadView() {
   auto* v = new View(QRectF(0, 0, 1024, 624));
   v->setObjectName(QStringLiteral("storeController"));
-  QPalette pal = v->palette();
-  pal.setBrush(QPalette::Window, QBrush(UIImage::named(QStringLiteral("homeVC_BG"))));
-  v->setPalette(pal);
-  v->setAutoFillBackground(true);
+  setPatternBackground(v, UIImage::named(QStringLiteral("homeVC_BG")));
   setView(v);
 
   storeVC = new StoreViewController(this);

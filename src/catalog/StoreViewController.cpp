@@ -19,6 +19,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
+#include "platform/ui/PatternBackground.h"
 #include "views/LoadCell.h"
 
 namespace {
@@ -59,10 +60,7 @@ void StoreViewController::loadView() {
 
   logoView = new View(kLogoInMiddle, searchPanel);
   logoView->setObjectName(QStringLiteral("logoView"));
-  QPalette pal = logoView->palette();
-  pal.setBrush(QPalette::Window, QBrush(UIImage::named(QStringLiteral("storeView_logo"), QSize(280, 50))));
-  logoView->setPalette(pal);
-  logoView->setAutoFillBackground(true);
+  setPatternBackground(logoView, UIImage::named(QStringLiteral("storeView_logo"), QSize(280, 50)));
   logoView->show();
 
   buildSearchBar();
