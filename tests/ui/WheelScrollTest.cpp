@@ -149,8 +149,9 @@ TEST_F(WheelTest, DISABLED_PagingViewsTurnWholePages) {
 
 // The pull rules of a list: the wheel at the top does not refresh; pushed on
 // past the end it loads more once a gesture, and not again while loading.
-// Disabled: the offset after the footer starts loading is not yet the one expected.
-TEST_F(WheelTest, DISABLED_PastTheEndLoadsMoreOnceAndTheTopNeverRefreshes) {
+// One quick gesture that pushes at the top and then runs down to the end
+// still loads more there.
+TEST_F(WheelTest, PastTheEndLoadsMoreOnceAndTheTopNeverRefreshes) {
   Rows rows;
   auto* table = new TableView(QRectF(0, 0, 820, 600), window->rootView());
   table->setDataSource(&rows);

@@ -6,6 +6,7 @@
 #include <QScrollerProperties>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace {
 class Indicator : public View {
@@ -17,6 +18,27 @@ class Indicator : public View {
     hide();
   }
 };
+
+// The wheel's push past an edge is kept with its sign (down positive), so
+// that each way is told once a gesture: a gesture that pushes at the top and
+// then runs down to the end still loads more there.
+void movedAlong(WheelScroll& w, qreal along) {
+  // Moving off the edge pushed at starts over; moving on its way (into the
+  // room made for what the push asked) does not tell again.
+  if (std::signbit(w.pushed) != std::signbit(along)) w.pushTold = false;
+  w.pushed = std::copysign(0.0, along);
+}
+
+bool pushedPast(WheelScroll& w, qreal along, qreal distance) {
+  if (std::signbit(w.pushed) != std::signbit(along)) {
+    w.pushed = std::copysign(0.0, along);
+    w.pushTold = false;
+  }
+  w.pushed += along;
+  if (w.pushTold || qAbs(w.pushed) <= distance) return false;
+  w.pushTold = true;
+  return true;
+}
 }  // namespace
 
 ScrollView::ScrollView(QWidget* parent) : View(parent) {
@@ -244,7 +266,7 @@ void ScrollView::wheelEvent(QWheelEvent* e) {
     stopScrolling();
     applyOffset(o);
     showIndicators();
-    wheel_.pushed = 0;
+    if (!qFuzzyIsNull(d.y())) movedAlong(wheel_, d.y());
     e->accept();
     return;
   }
@@ -253,11 +275,8 @@ void ScrollView::wheelEvent(QWheelEvent* e) {
   const bool pastBottom = d.y() > 0 && offset_.y() >= range.bottom() - 0.5;
   const bool pastTop = d.y() < 0 && offset_.y() <= range.top() + 0.5;
   if (!pastBottom && !pastTop) return;
-  wheel_.pushed += qAbs(d.y());
-  if (!wheel_.pushTold && wheel_.pushed > kWheelPullDistance) {
-    wheel_.pushTold = true;
+  if (pushedPast(wheel_, d.y(), kWheelPullDistance))
     emit wheelPulledPastEdge(pastBottom ? Qt::BottomEdge : Qt::TopEdge);
-  }
 }
 
 bool ScrollView::wheelPage(const QPointF& d, bool notched) {
