@@ -142,9 +142,10 @@ bool picturesLoaded(QWidget* root) {
   return true;
 }
 
+// A loading overlay shows (one fading out after the answer does not count).
 bool overlayShows(QWidget* root) {
   for (ProgressHUD* hud : root->findChildren<ProgressHUD*>())
-    if (hud->isVisible()) return true;
+    if (hud->isVisible() && ProgressHUD::HUDForView(hud->parentWidget()) == hud) return true;
   return false;
 }
 
