@@ -16,8 +16,8 @@
 //    something of its own (its head, or the search's overlay);
 //  - settled_ms: the first frame painted with the answer's rows laid out
 //    and every picture shown in them loaded (the manual time);
-//  - still_ms: the first frame after settled_ms in which nothing moves any
-//    more (the slide or fade of the pane has ended).
+//  - still_ms: the first frame after settled_ms painted when no animation
+//    runs any more (the slide or fade of the pane, the overlay's fade-out).
 // The pictures' memory and disk caches are emptied before each tap of a list,
 // so the covers come from the stand-in server each time (it keeps them
 // drawn); the popup opens over a row whose cover has arrived.
@@ -54,6 +54,7 @@
 #include "lists/SceneViewController.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -149,21 +150,11 @@ bool overlayShows(QWidget* root) {
   return false;
 }
 
-// A geometry snapshot of a widget's tree, to tell when nothing moves.
-QString geometryOf(QWidget* root) {
-  if (!root) return {};
-  QString s = QStringLiteral("%1,%2,%3").arg(root->x()).arg(root->y()).arg(View::alphaOf(root));
-  for (QWidget* w : root->findChildren<QWidget*>())
-    if (w->isVisible()) s += QStringLiteral(";%1,%2,%3").arg(w->x()).arg(w->y()).arg(View::alphaOf(w));
-  return s;
-}
-
 struct Screen {
   std::function<void()> prepare;      // before the tap, not measured
   std::function<void()> tap;          // the tap itself
   std::function<bool()> firstChange;  // the new screen shows something of its own
   std::function<bool()> settled;      // the answer shows, pictures and all
-  std::function<QWidget*()> moving;   // the tree whose geometry tells that it has ended moving
   std::function<void()> reset;        // back to where the tap was made, not measured
   bool coldPictures = true;           // the pictures' caches are emptied before the tap
 };
@@ -180,39 +171,34 @@ Marks measureOnce(const Screen& s) {
   Marks m;
   QElapsedTimer clock;
   QEventLoop loop;
-  QString lastGeometry;
-  int quietFrames = 0;
+  double lastFrame = -1;
   g_app->onFrame = [&] {
     const double now = clock.nsecsElapsed() / 1e6;
+    lastFrame = now;
     if (m.first < 0 && s.firstChange()) m.first = now;
     if (m.first >= 0 && m.settled < 0 && s.settled()) m.settled = now;
-    if (m.settled >= 0 && m.still < 0) {
-      const QString g = geometryOf(s.moving ? s.moving() : nullptr);
-      if (g == lastGeometry) {
-        if (++quietFrames >= 1) m.still = now;
-      } else {
-        quietFrames = 0;
-      }
-      lastGeometry = g;
-      if (m.still >= 0) loop.quit();
-    } else if (m.settled < 0) {
-      lastGeometry = geometryOf(s.moving ? s.moving() : nullptr);
+    if (m.settled >= 0 && m.still < 0 && Animator::runningCount() == 0) {
+      m.still = now;
+      loop.quit();
     }
   };
-  // Paints keep coming while things move: a timer frame to look again.
-  QTimer poke;
-  poke.setInterval(16);
-  QObject::connect(&poke, &QTimer::timeout, [&] {
-    if (QWidget* w = g_hub->window) w->update();
+  // An animation may end on a value already painted: then no frame follows.
+  QTimer idle;
+  idle.setInterval(20);
+  QObject::connect(&idle, &QTimer::timeout, [&] {
+    if (m.settled >= 0 && m.still < 0 && Animator::runningCount() == 0) {
+      m.still = qMax(lastFrame, m.settled);
+      loop.quit();
+    }
   });
   QTimer::singleShot(15000, &loop, &QEventLoop::quit);
   clock.start();
   s.tap();
-  if (!(m.still >= 0)) {
-    poke.start();
+  if (m.still < 0) {
+    idle.start();
     loop.exec();
   }
-  poke.stop();
+  idle.stop();
   g_app->onFrame = nullptr;
   return m;
 }
@@ -302,7 +288,6 @@ Screen storyList() {
     SongListViewController* pane = shownList();
     return pane && listFilled(pane->view(), pane->songListTable, pane->isLoading);
   };
-  s.moving = [] { return storeStack() ? storeStack()->view() : nullptr; };
   s.reset = popStores;
   return s;
 }
@@ -339,10 +324,6 @@ Screen detailPopup() {
     SongInfoViewController* popup = shownPopup();
     return popup && popup->isViewLoaded() && onScreen(popup->showView) && !overlayShows(popup->showView) &&
            picturesLoaded(popup->view());
-  };
-  s.moving = [] {
-    SongInfoViewController* popup = shownPopup();
-    return popup && popup->isViewLoaded() ? popup->view() : nullptr;
   };
   s.reset = [] {
     if (SongListViewController* pane = shownList()) pane->dismissViewControllerAnimated(false);
@@ -388,7 +369,6 @@ Screen searchResults() {
     StoreViewController* page = searchPage();
     return listFilled(page->view(), page->searchSongsTableView, page->isLoading);
   };
-  s.moving = [] { return searchPage()->view(); };
   s.reset = [] {};
   return s;
 }
@@ -424,7 +404,6 @@ Screen scene(bool fromServer) {
     return pane && pane->isViewLoaded() && !pane->resultListArray.isEmpty() &&
            listFilled(pane->view(), pane->songTableView, false);
   };
-  s.moving = [] { return g_hub->psstackedVC ? g_hub->psstackedVC->view() : nullptr; };
   s.reset = popStores;
   return s;
 }
@@ -474,7 +453,6 @@ void BM_BareTable(benchmark::State& state) {
   s.tap = [] { click(g_bare->button); };
   s.firstChange = [] { return g_bare->table && onScreen(g_bare->table); };
   s.settled = s.firstChange;
-  s.moving = [] { return &g_bare->window; };
   s.reset = [] {
     g_bare->window.hide();
     settle(50);
