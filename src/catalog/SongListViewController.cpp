@@ -277,12 +277,13 @@ void SongListViewController::requestDidReceiveResponse(const XmlRpcRequest& requ
           SongPtr s = Song::initWithDictionary(record, domain);
           if (s && s->sid != -1) kept << s;
         }
-        if (!kept.isEmpty()) QivDBUtil::addSongsList(kept);
         Dispatch::main([self, kept, serial] {
           // A pull-down since this answer left asked for a new page 1.
           if (!self || !self->call_.isCurrent(serial)) return;
           self->takeStories(kept);
         });
+        // Stored while the rows show: the list does not wait for the store.
+        if (!kept.isEmpty()) QivDBUtil::addSongsList(kept);
       },
       Dispatch::Priority::High);
 }
