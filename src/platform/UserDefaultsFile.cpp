@@ -211,15 +211,24 @@ std::optional<Scan> scan(const QString& path) {
   if (!dir.isValid()) return std::nullopt;
   const QString copy = dir.filePath(QStringLiteral("settings.ini"));
   QFile out(copy);
-  if (!out.open(QIODevice::WriteOnly) || out.write(withoutAtSigns(raw)) < 0) return std::nullopt;
+  const QByteArray cleaned = withoutAtSigns(raw);
+  if (!out.open(QIODevice::WriteOnly) || out.write(cleaned) < 0) return std::nullopt;
   out.close();
+  // QSettings builds the value of every entry it parses, also of those it
+  // does not list (an empty key, the first of a key given twice): each '@'
+  // must turn up in a listed key or value, or the file holds values that
+  // were never looked at.
+  const qsizetype atSigns = cleaned.count(kAtUtf8);
+  qsizetype atSignsSeen = 0;
   QSettings plain(copy, QSettings::IniFormat);
   for (const QString& key : plain.allKeys()) {
     const QVariant v = plain.value(key);
     const bool list = v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList;
     QStringList texts = list ? v.toStringList() : QStringList{v.toString()};
+    atSignsSeen += key.count(QChar(kAt));
     bool sane = true;
     for (QString& t : texts) {
+      atSignsSeen += t.count(QChar(kAt));
       t = restoreAtSigns(t);
       sane = sane && isSaneText(t);
     }
@@ -232,6 +241,7 @@ std::optional<Scan> scan(const QString& path) {
     result.texts << texts;
     result.isList << list;
   }
+  if (atSignsSeen < atSigns) result.badKeys << QStringLiteral("(entries without a readable key)");
   return result;
 }
 

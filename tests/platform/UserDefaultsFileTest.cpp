@@ -69,9 +69,13 @@ TEST_F(HomeTest, DamagedValuesAreDroppedBeforeQSettingsBuildsThem) {
   // A list, a map and a text list that claim ~4 billion elements, in the
   // forms QSettings turns into values: "@Variant(" (old stream form) and
   // "@DateTime(" (newer form), spelled out, escaped, quoted or in a list.
+  // QSettings builds the values of entries it does not list too: one with
+  // no key, the first of a key given twice.
+  const QString unlisted = QStringLiteral("(entries without a readable key)");
   const struct {
     const char* what;
     QByteArray line;
+    QString reported = QStringLiteral("bad");
   } cases[] = {
       {"list count", R"x(bad=@Variant(\0\0\0\t\xff\xff\xff\xf0))x"},
       {"map count", R"x(bad=@Variant(\0\0\0\b\x7f\xff\xff\xff))x"},
@@ -86,6 +90,8 @@ TEST_F(HomeTest, DamagedValuesAreDroppedBeforeQSettingsBuildsThem) {
       {"foreign type", R"x(bad=@Variant(\0\0\0\x7f\0\0\0\x6QFont\0\0\0\0\0))x"},
       {"text past the end", R"x(bad=@Variant(\0\0\0\n\0\0\x10\0\0a))x"},
       {"bytes after the value", R"x(bad=@Variant(\0\0\0\x2\0\0\0\x1\0))x"},
+      {"no key", R"x(=@DateTime(\0\0\0\t\0\xff\xff\xff\xf0))x", unlisted},
+      {"key given twice", "twice=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)\ntwice=fine", unlisted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,7 +108,7 @@ TEST_F(HomeTest, DamagedValuesAreDroppedBeforeQSettingsBuildsThem) {
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray damaged = raw.readAll();
     raw.close();
-    EXPECT_EQ(UserDefaultsFile::unreadableKeys(path), QStringList{"bad"});
+    EXPECT_EQ(UserDefaultsFile::unreadableKeys(path), QStringList{c.reported});
 
     QElapsedTimer t;
     t.start();
