@@ -123,9 +123,9 @@ TEST_F(WheelTest, WhatAViewCannotScrollGoesToTheViewAround) {
 }
 
 // A paging view turns one whole page a notch; a touchpad swipe turns one page
-// however long it goes on; past the last page nothing moves.
-// Disabled: the second quick notch back does not reach the first page yet.
-TEST_F(WheelTest, DISABLED_PagingViewsTurnWholePages) {
+// however long it goes on; a notch while a turn runs turns on from where it
+// goes.
+TEST_F(WheelTest, PagingViewsTurnWholePages) {
   ScrollView* pager = scrollView(QSizeF(1200, 300));
   pager->setPagingEnabled(true);
   wheel(pager, {0, -120}, {}, Qt::ShiftModifier);
