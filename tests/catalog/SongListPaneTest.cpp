@@ -443,9 +443,9 @@ TEST_F(SongListTest, AShortListEndsWithoutAVisibleEndRow) {
 
 // The wheel scrolls the list as a finger does: down to the end row, which
 // asks for the next page once however long the wheel pushes on past the end;
-// the wheel at the top refreshes nothing.
-// Disabled: the list does not yet reach its end under the wheel in this set-up.
-TEST_F(SongListTest, DISABLED_TheWheelScrollsToTheEndAndAsksForEachPageOnce) {
+// the wheel at the top refreshes nothing. The wheel turns at once, while the
+// loading overlay still fades out.
+TEST_F(SongListTest, TheWheelScrollsToTheEndAndAsksForEachPageOnce) {
   SongListViewController* pane = show(SongListViewController::initWithListType("update"));
   ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 20 && !pane->isLoading; }, 15000));
   TableView* table = pane->songListTable;

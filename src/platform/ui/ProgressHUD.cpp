@@ -160,6 +160,8 @@ void ProgressHUD::hide(bool animated) {
   if (hiding_) return;
   hiding_ = true;
   hideTimer_.stop();
+  // While it fades out, the wheel and taps reach what lies under it.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   QPointer<ProgressHUD> self(this);
   auto done = [self](bool) {
     if (!self) return;
