@@ -139,7 +139,7 @@ TEST(Carousel, HiddenDoesNoWorkAndCatchesUpWhenShownAgain) {
   ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::blue); }));
 }
 
-TEST(Carousel, ASlideDrawsAtMostThirtyFramesASecondAndOnceMoreAtRest) {
+TEST(Carousel, ASlideDrawsAtMost25FramesASecondAndOnceMoreAtRest) {
   PictureItems items;
   ShownCarousel shown(&items);
   ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::red); }));
@@ -152,9 +152,9 @@ TEST(Carousel, ASlideDrawsAtMostThirtyFramesASecondAndOnceMoreAtRest) {
     ASSERT_TRUE(waitUntil([&] { return !shown.carousel->isScrolling(); }, 3000));
     ASSERT_TRUE(waitUntil([&] { return frames.paints > 0; }));
     QCoreApplication::processEvents();
-    // A third of a second at 30 frames a second, and the picture at rest:
+    // A third of a second at 25 frames a second, and the picture at rest:
     // however fast the machine, no more.
-    EXPECT_LE(frames.paints, 350 / 33 + 3) << "slide to " << next;
+    EXPECT_LE(frames.paints, 350 / 40 + 3) << "slide to " << next;
     EXPECT_EQ(shown.carousel->currentItemIndex(), next);
   }
   // Then nothing, however long it rests.

@@ -14,7 +14,7 @@ namespace {
 constexpr qreal kTapSlop = 10;
 constexpr qreal kPerspective = 1024;
 constexpr int kSlideMs = 350;
-constexpr int kFrameMs = 33;  // a slide draws about 30 frames a second
+constexpr int kFrameMs = 40;  // a slide draws 25 frames a second
 }  // namespace
 
 Carousel::Carousel(const QRectF& frame, QWidget* parent) : View(frame, parent) {

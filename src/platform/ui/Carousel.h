@@ -36,7 +36,7 @@ class CarouselDelegate {
 // screen. A picture is taken again only when an image view inside the item
 // shows something new, and only while the carousel is on screen; a hidden
 // carousel does no work and catches up when it is shown again. While the
-// items move (a slide of about a third of a second, at most 30 frames a
+// items move (a slide of about a third of a second, at most 25 frames a
 // second, or a finger dragging them) the pictures are drawn without
 // smoothing; the carousel at rest is drawn smoothly once.
 class Carousel : public View {
