@@ -1,7 +1,6 @@
 #include "platform/ui/Animator.h"
 
 #include <QHash>
-#include <QCoreApplication>
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -76,9 +75,7 @@ void runTransaction(Transaction& t, int ms, int delayMs, QEasingCurve::Type curv
     if (completion) QTimer::singleShot(0, [completion] { completion(true); });
     return;
   }
-  // Owned by the application while it runs, so that a transaction still
-  // running when the app quits is deleted with it rather than left behind.
-  auto* group = new QParallelAnimationGroup(QCoreApplication::instance());
+  auto* group = new QParallelAnimationGroup();
   auto finishedAll = std::make_shared<bool>(true);
   for (const Change& c : t.changes) {
     QWidget* w = c.widget;
