@@ -63,6 +63,11 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     return;
   }
   // The root area lives on a stage (a graphics view) that draws it scaled.
+  // Web pages on the stage are composed in memory like every other view: a
+  // page composed on the graphics card turns the window into a surface the
+  // stage no longer draws into, and the window would keep the picture it had
+  // before the first page for good. Read when the first page is made.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
   auto* scene = new QGraphicsScene(0, 0, kWidth, kHeight, this);
   stage_ = new Stage(scene, this);
   stage_->setObjectName("stage");
