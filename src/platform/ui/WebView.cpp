@@ -157,8 +157,13 @@ void WebView::endEditing() {
   view_->clearFocus();
 }
 
-// The engine tears a page down from its active state only.
-WebView::~WebView() { wakePage(); }
+// The engine tears a page down from its active state only. Script answers
+// still owed are delivered as the page goes: they find the view going and
+// leave its page alone.
+WebView::~WebView() {
+  wakePage();
+  going_ = true;
+}
 
 void WebView::showEvent(QShowEvent* e) {
   View::showEvent(e);
@@ -179,6 +184,7 @@ bool WebView::pageMayRest() const {
 }
 
 void WebView::settlePageState() {
+  if (going_) return;
   QWebEnginePage* page = view_ ? view_->page() : nullptr;
   if (!page) return;
   using State = QWebEnginePage::LifecycleState;

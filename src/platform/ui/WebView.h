@@ -85,6 +85,7 @@ class WebView : public View {
   class Page;
   QWebEngineView* view_ = nullptr;
   bool loading_ = false;
+  bool going_ = false;  // set while the view is being deleted
   bool scalesPageToFit_ = false;
   bool opaque_ = true;
   QColor backdropColor() const;
