@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "SongInfoFixture.h"
+#include "TestPictures.h"
 #include "Utils/BCDEncoding.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/ShareClient.h"
@@ -102,12 +103,7 @@ TEST_F(SongInfoTest, ShareDataPerPlatform) {
   EXPECT_EQ(analyticsLabels("audio_share"), (QStringList{"wxsession", "wxtimeline", "qq", "sina", "email"}));
 
   // A cover in the disk cache is the picture; a story without a name is "BrevinHD".
-  QImage cover(40, 40, QImage::Format_ARGB32);
-  cover.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  cover.save(&buffer, "PNG");
+  const QByteArray png = TestPictures::png(Qt::red, QSize(40, 40));
   ASSERT_TRUE(ImageLoader::shared()->storeImageData(story->faceUrl, png));
   popup->currentSong->url = "http://127.0.0.1:9/files/audio/402.mp3";
   popup->currentSong->name.clear();

@@ -10,6 +10,7 @@
 
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
+#include "TestPictures.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLoader.h"
@@ -24,15 +25,7 @@ int modeOf(const QString& path) {
   return int(st.st_mode & 0777);
 }
 
-QByteArray png() {
-  QImage img(4, 4, QImage::Format_RGB32);
-  img.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  img.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray png() { return TestPictures::png(Qt::red, QSize(4, 4), QImage::Format_RGB32); }
 
 class AccountPicturesTest : public HomeTest {
  protected:

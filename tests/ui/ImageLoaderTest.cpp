@@ -9,6 +9,7 @@
 
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
+#include "TestPictures.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 
@@ -43,15 +44,7 @@ class PictureServer : public QObject {
   int requests = 0;
 };
 
-QByteArray png(QColor c) {
-  QImage img(12, 8, QImage::Format_ARGB32);
-  img.fill(c);
-  QByteArray out;
-  QBuffer b(&out);
-  b.open(QIODevice::WriteOnly);
-  img.save(&b, "PNG");
-  return out;
-}
+QByteArray png(QColor c) { return TestPictures::png(c, QSize(12, 8)); }
 
 struct Result {
   bool done = false;
