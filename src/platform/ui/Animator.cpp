@@ -25,6 +25,8 @@ struct Transaction {
 };
 
 std::vector<Transaction*> g_open;
+// One frame of an animation at sixty frames a second.
+constexpr int kFrameMs = 16;
 double g_speed = 1.0;
 int g_running = 0;
 // (widget, property) -> running animation
@@ -140,6 +142,11 @@ void runTransaction(Transaction& t, int ms, int delayMs, QEasingCurve::Type curv
     if (completion) completion(*finishedAll);
   });
   group->start();
+  // Qt moves a started animation first at a tick of its timer, a frame or two
+  // later; the first step is taken at once instead, so that the frame that
+  // follows the change already shows it moving. (A delayed change waits.)
+  if (delayMs <= 0 && group->state() == QAbstractAnimation::Running)
+    group->setCurrentTime(qMin(kFrameMs, group->duration() - 1));
 }
 
 }  // namespace

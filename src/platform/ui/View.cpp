@@ -1,11 +1,12 @@
 #include "platform/ui/View.h"
 
 #include <QChildEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVariant>
+
+#include "platform/ui/FadeEffect.h"
 
 namespace {
 QPointer<QWidget> g_touched;
@@ -72,9 +73,9 @@ void View::setAlphaOf(QWidget* w, qreal a) {
   if (a >= 1.0) {
     w->setGraphicsEffect(nullptr);
   } else {
-    auto* eff = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    auto* eff = qobject_cast<FadeEffect*>(w->graphicsEffect());
     if (!eff) {
-      eff = new QGraphicsOpacityEffect(w);
+      eff = new FadeEffect(w);
       w->setGraphicsEffect(eff);
     }
     eff->setOpacity(a);
@@ -137,12 +138,14 @@ void View::setAlpha(qreal a) {
   if (qFuzzyCompare(alpha_, a)) return;
   alpha_ = a;
   updateOpacityEffect();
-  update();
+  // The effect asks for its own repaint, which keeps its picture; a repaint
+  // of the view itself would make it paint the whole subtree again.
+  if (!graphicsEffect()) update();
 }
 
 void View::updateOpacityEffect() {
-  // A view with subviews fades as a whole through an effect; a leaf view
-  // multiplies its alpha into its own drawing, which is much cheaper.
+  // A view with subviews fades as a whole through an effect that blends one
+  // picture of it; a leaf view multiplies its alpha into its own drawing.
   bool hasChildWidgets = false;
   for (QObject* o : children())
     if (o->isWidgetType()) {
@@ -150,9 +153,9 @@ void View::updateOpacityEffect() {
       break;
     }
   if (alpha_ < 1.0 && hasChildWidgets) {
-    auto* eff = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    auto* eff = qobject_cast<FadeEffect*>(graphicsEffect());
     if (!eff) {
-      eff = new QGraphicsOpacityEffect(this);
+      eff = new FadeEffect(this);
       setGraphicsEffect(eff);
     }
     eff->setOpacity(alpha_);
