@@ -5,6 +5,8 @@
 #include "DemoScenery.h"
 #include "ScreenRegistry.h"
 #include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
 #include "model/Song.h"
 #include "platform/Reachability.h"
 #include "platform/media/MoviePlayer.h"
@@ -55,11 +57,22 @@ class StillMoviePlayer : public MoviePlayer {
   PlaybackState state_ = PlaybackStateStopped;
 };
 
+// The root screen on the mine tab, its head bar and play panel the app's own;
+// the engine's player holds still. Answers the engine.
+SongViewController* showRootScreen(ScreenContext& ctx) {
+  AppDelegate::resetShared();
+  MoviePlayer::setFactory([](QObject* parent) { return new StillMoviePlayer(parent); });
+  AppDelegate* app = AppDelegate::shared();
+  app->window = ctx.window();
+  app->buildRootControllers();
+  ctx.showRoot(app->homeVC);
+  app->headVC->mineBtnClick(app->headVC->mineBtn);
+  return app->songVC;
+}
+
 QWidget* makePanel(ScreenContext& ctx, bool playing, bool closeUp) {
   Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
-  MoviePlayer::setFactory([](QObject* parent) { return new StillMoviePlayer(parent); });
-  QWidget* root = ctx.window()->rootView();
-  DemoScenery::makeWindowScenery(root);
+  SongViewController* engine = showRootScreen(ctx);
 
   // The story's cover, as if the image loader had fetched it.
   const QString coverUrl = QStringLiteral("http://127.0.0.1:9/covers/rabbit.png");
@@ -69,13 +82,7 @@ QWidget* makePanel(ScreenContext& ctx, bool playing, bool closeUp) {
   DemoScenery::cover(QString::fromUtf8("兔"), "#FFD38A", "#F49A6C").save(&buffer, "PNG");
   ImageLoader::shared()->storeImageData(coverUrl, png);
 
-  auto engine = new SongViewController();
-  ctx.keep(engine);
-  AppDelegate::shared()->songVC = engine;
   QWidget* v = engine->view();
-  v->setParent(root);
-  v->move(0, 768 - 85 - SongViewController::kViewOverflowTop);
-  v->show();
 
   auto story = std::make_shared<Song>();
   story->sid = 31;
@@ -127,7 +134,7 @@ SCREEN(lyrics_first_hint, "lyrics-first-hint", "the one-time hint over the scree
   QWidget* panel = makePanel(ctx, true, false);
   Q_UNUSED(panel);
   if (SongViewController* engine = AppDelegate::shared()->songVC) {
-    // The hint lies over the root screen; here the window stands in for it.
+    // The hint lies over the root screen.
     QWidget* root = ctx.window()->rootView();
     auto* hint = new ImageView(QRectF(0, 0, 1024, 768), root);
     hint->setImage(UIImage::named("lyricFirstShow"));
@@ -167,20 +174,8 @@ SongPtr demoStory(qint64 id, const char* name, const QString& cover) {
 // The engine and the now-playing view in the window, playing start of list at 2:05.
 SongViewController* makePlayer(ScreenContext& ctx, const QList<AudioPtr>& list, const AudioPtr& start) {
   Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
-  MoviePlayer::setFactory([](QObject* parent) { return new StillMoviePlayer(parent); });
   QivConfigUtil::setSettingMoreSwitch(true);
-  QWidget* root = ctx.window()->rootView();
-  DemoScenery::makeWindowScenery(root);
-  auto* nowPlaying = new PlayViewController();
-  ctx.keep(nowPlaying);
-  auto* engine = new SongViewController();
-  ctx.keep(engine);
-  AppDelegate::shared()->songVC = engine;
-  nowPlaying->attachEngine(engine);
-  QWidget* v = engine->view();
-  v->setParent(root);
-  v->move(0, 768 - 85 - SongViewController::kViewOverflowTop);
-  v->show();
+  SongViewController* engine = showRootScreen(ctx);
   engine->loadSceneAllSongs(list, start, -4);
   engine->statLoadingTimes();
   engine->updatePlayProgress();
