@@ -96,6 +96,9 @@ void SongListViewController::loadView() {
   QPainterPath corner;
   corner.addRoundedRect(QRectF(0, 0, 820 + 20, 624 + 20), 20, 20);
   v->setMask(QRegion(corner.toFillPolygon().toPolygon()));
+  // Its background fills every pixel inside the mask: what lies under the
+  // pane is not painted again while it slides or something fades over it.
+  v->setAttribute(Qt::WA_OpaquePaintEvent);
   setView(v);
   requestPage = 1;
   filter = listType == kSameAge;

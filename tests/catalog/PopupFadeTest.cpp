@@ -67,6 +67,24 @@ class PaintCounter : public QObject {
   }
 };
 
+// Where some widgets were painted (window coordinates), since it was made.
+class PaintedAreas : public QObject {
+ public:
+  explicit PaintedAreas(const QList<QWidget*>& widgets) {
+    for (QWidget* w : widgets) w->installEventFilter(this);
+  }
+  QHash<QWidget*, QRegion> areas;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      auto* w = static_cast<QWidget*>(o);
+      areas[w] += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(w->window(), QPoint(0, 0)));
+    }
+    return false;
+  }
+};
+
 bool showsImage(Button* button, const QString& name) {
   return button && button->currentImage().toImage() == UIImage::named(name).toImage();
 }
@@ -255,4 +273,40 @@ TEST_F(PopupFadeTest, ThePopupFadesInAsOnePictureThatFollowsWhatItShows) {
   EXPECT_FALSE(QivDBUtil::isSong(story->sid, -4));
   EXPECT_TRUE(showsImage(fav, QStringLiteral("scene_unFav")));
   EXPECT_LE(largestDifference(frame(favArea), boxAlone(popup, favArea)), 1);
+}
+
+// The list pane paints every pixel of its area: while the popup fades in over
+// it, the dimming of the store front and the root screen's backgrounds are
+// painted beside the pane only, not under it.
+TEST_F(PopupFadeTest, WhatLiesUnderTheListIsNotPaintedWhileThePopupFadesIn) {
+  SongListViewController* pane = latestStories();
+  ASSERT_NE(pane, nullptr);
+  QWidget* dimming = nullptr;
+  for (QWidget* w : pane->view()->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->objectName() == QLatin1String("ShadowView") && w->isVisible()) dimming = w;
+  ASSERT_NE(dimming, nullptr);
+  QList<QWidget*> under{dimming};
+  for (QWidget* a = pane->view()->parentWidget(); a && a != window; a = a->parentWidget()) under << a;
+  // The pane's area: its rounded corner shows what lies under it.
+  const QRegion paneArea =
+      (pane->view()->mask() & pane->view()->rect()).translated(pane->view()->mapTo(window, QPoint(0, 0)));
+  ASSERT_FALSE(paneArea.isEmpty());
+
+  clock.install();
+  SongInfoViewController* popup = tapRow(pane, 1);
+  ASSERT_NE(popup, nullptr);
+  frame(QRect(0, 0, 1, 1));
+  PaintedAreas painted(under);
+  const qreal alpha = View::alphaOf(popup->view());
+  for (int i = 0; i < 3; ++i) {
+    clock.step(16);
+    frame(QRect(0, 0, 1, 1));
+  }
+  EXPECT_GT(View::alphaOf(popup->view()), alpha);
+  // The dimming beside the pane is painted at each step...
+  ASSERT_TRUE(painted.areas.contains(dimming));
+  EXPECT_TRUE(painted.areas.value(dimming).contains(QPoint(100, 300)));
+  // ...and nothing under the pane.
+  for (auto it = painted.areas.cbegin(); it != painted.areas.cend(); ++it)
+    EXPECT_TRUE((it.value() & paneArea).isEmpty()) << it.key()->objectName().toStdString();
 }
