@@ -19,6 +19,9 @@
 int main(int argc, char** argv) {
   MemoryUse::returnLargeBlocksWhenFreed();
   Window::applyScaleFactor(argc, argv);
+  // The web engine, loaded with the first web page, draws with contexts shared
+  // with the window's; they must be asked for before the application is made.
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo");
   QApplication::setApplicationDisplayName(QString::fromUtf8(WENLO_APP_NAME));

@@ -1,14 +1,10 @@
 #include "platform/WebViewUserAgent.h"
 
-#include <QWebEngineProfile>
-
 #include "platform/Dispatch.h"
+#include "platform/ui/WebEngineLibrary.h"
 
 QString WebViewUserAgent::defaultUserAgent() {
   QString agent;
-  Dispatch::mainSync([&agent] {
-    if (QWebEngineProfile* profile = QWebEngineProfile::defaultProfile())
-      agent = profile->httpUserAgent();
-  });
+  Dispatch::mainSync([&agent] { agent = WebEngineLibrary::userAgent(); });
   return agent;
 }

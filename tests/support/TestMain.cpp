@@ -8,6 +8,9 @@ int main(int argc, char** argv) {
   // list-valued ENVIRONMENT property does not reach the discovered tests.)
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+  // The web engine is loaded with the first web page: its shared contexts are
+  // asked for before the application is made, as the app does.
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo-tests");
   ::testing::InitGoogleTest(&argc, argv);

@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "EngineView.h"
 #include "WebFixture.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
@@ -35,7 +36,7 @@ class RestingPageTest : public WebTest {
     ASSERT_TRUE(head && (head.data()->*button));
     (head.data()->*button)->sendActionsForEvent();
   }
-  static State state(WebView* view) { return view->engineView()->page()->lifecycleState(); }
+  static State state(WebView* view) { return engineViewOf(view)->page()->lifecycleState(); }
   static bool becomes(WebView* view, State wanted) {
     return waitUntil([&] { return view && state(view) == wanted; }, 10000);
   }

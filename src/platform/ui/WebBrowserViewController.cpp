@@ -3,8 +3,6 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -85,7 +83,7 @@ void WebBrowserViewController::loadView() {
     if (self && self->webView) self->webView->goBack();
   });
   forwardButton->addTarget(this, [self](Button*) {
-    if (self && self->webView) self->webView->engineView()->forward();
+    if (self && self->webView) self->webView->goForward();
   });
   reloadButton->addTarget(this, [self](Button*) {
     if (self && self->webView) self->webView->reload();
@@ -99,7 +97,7 @@ void WebBrowserViewController::loadView() {
   webView->didStartLoad = refresh;
   webView->didFinishLoad = refresh;
   webView->didFailLoad = refresh;
-  connect(webView->engineView(), &QWebEngineView::titleChanged, this, [self](const QString& title) {
+  connect(webView, &WebView::titleChanged, this, [self](const QString& title) {
     if (!self || !self->showPageTitles || self->navigationItem().titleView) return;
     self->setTitle(title);
     if (NavigationController* nav = self->navigationController())
@@ -113,7 +111,7 @@ void WebBrowserViewController::loadView() {
 void WebBrowserViewController::updateButtons() {
   if (!webView) return;
   backButton->setEnabled(webView->canGoBack());
-  forwardButton->setEnabled(webView->engineView()->history()->canGoForward());
+  forwardButton->setEnabled(webView->canGoForward());
 }
 
 void WebBrowserViewController::showActions() {

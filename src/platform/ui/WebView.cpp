@@ -4,45 +4,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineProfile>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include "platform/Log.h"
-
-class WebView::Page : public QWebEnginePage {
- public:
-  Page(WebView* owner) : QWebEnginePage(owner), owner_(owner) {}
-
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    // Web pages only, in every frame: other schemes would reach local files
-    // or the desktop's handlers (mail, shares, shells) around the app.
-    if (!WebView::isWebAddress(url)) {
-      const bool ownHtml = isMainFrame && type == NavigationTypeTyped && owner_ && owner_->ownHtmlPending_ &&
-                           url.scheme() == QLatin1String("data");
-      if (!ownHtml) {
-        qCWarning(lcPlatform) << "web view refuses a" << url.scheme() << "address";
-        return false;
-      }
-      owner_->ownHtmlPending_ = false;
-      return true;
-    }
-    if (!isMainFrame || !owner_ || !owner_->shouldStartLoad) return true;
-    // What the owner itself asked for always loads.
-    if (type == NavigationTypeTyped || type == NavigationTypeReload || type == NavigationTypeBackForward) return true;
-    return owner_->shouldStartLoad(url);
-  }
-
- private:
-  QPointer<WebView> owner_;
-};
+#include "platform/ui/WebEngineLibrary.h"
+#include "platform/ui/WebPageSurface.h"
 
 bool WebView::isWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
@@ -53,59 +18,88 @@ bool WebView::isWebAddress(const QUrl& url) {
 }
 
 WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
-  view_ = new QWebEngineView(this);
-  auto* page = new Page(this);
-  // Local documents never read other local files, on any profile.
-  page->profile()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-  view_->setPage(page);
+  // The engine's library is loaded with the first page.
+  surface_ = WebEngineLibrary::createPage(this);
+  if (!surface_) return;
+  view_ = surface_->widget();
   view_->setGeometry(rect());
-  connect(view_, &QWebEngineView::loadStarted, this, [this] {
-    loading_ = true;
-    if (didStartLoad) didStartLoad();
-  });
-  connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-    loading_ = false;
+  WebPageSurface::Callbacks callbacks;
+  QPointer<WebView> self(this);
+  callbacks.acceptNavigation = [self](const QUrl& url, WebPageSurface::Navigation how, bool mainFrame) {
+    return self && self->acceptNavigation(url, how, mainFrame);
+  };
+  callbacks.loadStarted = [self] {
+    if (!self) return;
+    self->loading_ = true;
+    emit self->loadStarted();
+    if (self && self->didStartLoad) self->didStartLoad();
+  };
+  callbacks.loadFinished = [self](bool ok) {
+    if (!self) return;
+    self->loading_ = false;
     // A page that finished loading out of sight rests from now on.
-    QPointer<WebView> self(this);
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(0, self, [self] {
       if (self) self->settlePageState();
     });
-    if (ok) {
-      if (scalesPageToFit_) {
-        // Zoom a page wider than the view out to its width.
-        QPointer<WebView> self(this);
-        view_->page()->runJavaScript(QStringLiteral("document.documentElement.scrollWidth"), [self](const QVariant& v) {
-          if (!self) return;
-          const qreal pageWidth = v.toDouble();
-          if (pageWidth > self->width() + 1) self->view_->setZoomFactor(qMax(0.25, self->width() / pageWidth));
-        });
-      }
-      if (didFinishLoad) didFinishLoad();
-    }
-    // A failure is told by loadingChanged, which follows with its error.
-  });
-  connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus &&
-        info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
-      return;
-    loading_ = false;
-    lastErrorCode_ = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus ? 0 : info.errorCode();
-    lastErrorUrl_ = info.url();
-    QPointer<WebView> self(this);
-    if (didFailLoad) didFailLoad();
-    if (self && didFailLoadWithError) didFailLoadWithError(lastErrorCode_);
-  });
-  connect(page, &QWebEnginePage::recommendedStateChanged, this, [this] { settlePageState(); });
+    // A failure is told by loadFailed, which follows with its error.
+    if (ok) self->pageLoaded();
+  };
+  callbacks.loadFailed = [self](bool stopped, int errorCode, const QUrl& url) {
+    if (!self) return;
+    self->loading_ = false;
+    self->lastErrorCode_ = stopped ? 0 : errorCode;
+    self->lastErrorUrl_ = url;
+    if (self->didFailLoad) self->didFailLoad();
+    if (self && self->didFailLoadWithError) self->didFailLoadWithError(self->lastErrorCode_);
+  };
+  callbacks.titleChanged = [self](const QString& title) {
+    if (self) emit self->titleChanged(title);
+  };
+  callbacks.recommendedStateChanged = [self] {
+    if (self) self->settlePageState();
+  };
+  surface_->setCallbacks(std::move(callbacks));
   restTimer_.setSingleShot(true);
   restTimer_.setInterval(1000);
   connect(&restTimer_, &QTimer::timeout, this, [this] {
-    if (pageMayRest()) view_->page()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    if (pageMayRest()) surface_->setFrozen(true);
   });
   // The page is drawn by a child widget the engine makes when it needs one:
   // taps are seen on whichever child that is.
   view_->installEventFilter(this);
   for (QObject* child : view_->children()) watchForTaps(child);
+}
+
+bool WebView::acceptNavigation(const QUrl& url, WebPageSurface::Navigation how, bool mainFrame) {
+  using Navigation = WebPageSurface::Navigation;
+  // Web pages only, in every frame: other schemes would reach local files
+  // or the desktop's handlers (mail, shares, shells) around the app.
+  if (!isWebAddress(url)) {
+    const bool ownHtml = mainFrame && how == Navigation::Typed && ownHtmlPending_ && url.scheme() == QLatin1String("data");
+    if (!ownHtml) {
+      qCWarning(lcPlatform) << "web view refuses a" << url.scheme() << "address";
+      return false;
+    }
+    ownHtmlPending_ = false;
+    return true;
+  }
+  if (!mainFrame || !shouldStartLoad) return true;
+  // What the owner itself asked for always loads.
+  if (how == Navigation::Typed || how == Navigation::Reload || how == Navigation::BackForward) return true;
+  return shouldStartLoad(url);
+}
+
+void WebView::pageLoaded() {
+  if (scalesPageToFit_) {
+    // Zoom a page wider than the view out to its width.
+    QPointer<WebView> self(this);
+    surface_->runJavaScript(QStringLiteral("document.documentElement.scrollWidth"), [self](const QVariant& v) {
+      if (!self || !self->surface_) return;
+      const qreal pageWidth = v.toDouble();
+      if (pageWidth > self->width() + 1) self->surface_->setZoomFactor(qMax(0.25, self->width() / pageWidth));
+    });
+  }
+  if (didFinishLoad) didFinishLoad();
 }
 
 void WebView::watchForTaps(QObject* child) {
@@ -139,20 +133,18 @@ bool WebView::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void WebView::addUserScript(const QString& name, const QString& source) {
-  QWebEngineScript script;
-  script.setName(name);
-  script.setSourceCode(source);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  view_->page()->scripts().insert(script);
+  if (surface_) surface_->addUserScript(name, source);
 }
 
-void WebView::setWebChannel(QWebChannel* channel) { view_->page()->setWebChannel(channel); }
+void WebView::exposeObject(const QString& name, QObject* object) {
+  if (surface_) surface_->exposeObject(name, object);
+}
 
 void WebView::endEditing() {
-  view_->page()->runJavaScript(
-      QStringLiteral("if (document.activeElement && document.activeElement.blur) document.activeElement.blur();"));
+  if (!surface_) return;
+  surface_->runJavaScript(
+      QStringLiteral("if (document.activeElement && document.activeElement.blur) document.activeElement.blur();"),
+      {});
   if (QWidget* focused = view_->focusProxy()) focused->clearFocus();
   view_->clearFocus();
 }
@@ -176,75 +168,79 @@ void WebView::hideEvent(QHideEvent* e) {
 }
 
 bool WebView::pageMayRest() const {
-  QWebEnginePage* page = view_ ? view_->page() : nullptr;
   // A page the engine still wants running (it loads, it sounds) stays active;
   // a visible page is always active.
-  return page && !isVisible() && !page->isVisible() && !loading_ &&
-         page->recommendedState() != QWebEnginePage::LifecycleState::Active;
+  return surface_ && !isVisible() && !surface_->pageVisible() && !loading_ && !surface_->engineWantsActive();
 }
 
 void WebView::settlePageState() {
-  if (going_) return;
-  QWebEnginePage* page = view_ ? view_->page() : nullptr;
-  if (!page) return;
-  using State = QWebEnginePage::LifecycleState;
+  if (going_ || !surface_) return;
   if (!pageMayRest()) {
     wakePage();
     return;
   }
   // A view hidden for a moment (a tab flipped through, a view about to go)
   // is left running.
-  if (page->lifecycleState() == State::Active && !restTimer_.isActive()) restTimer_.start();
+  if (!surface_->isFrozen() && !restTimer_.isActive()) restTimer_.start();
 }
 
 void WebView::wakePage() {
   restTimer_.stop();
-  if (QWebEnginePage* page = view_ ? view_->page() : nullptr;
-      page && page->lifecycleState() != QWebEnginePage::LifecycleState::Active)
-    page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+  if (surface_ && surface_->isFrozen()) surface_->setFrozen(false);
 }
 
 void WebView::loadRequest(const QUrl& url) {
+  if (!surface_) return;
   // Out of sight too a load runs; the page rests again when it has finished.
   wakePage();
-  view_->load(url);
+  surface_->load(url);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
+  if (!surface_) return;
   // The app's own text loads as a data address: let that one through.
   ownHtmlPending_ = true;
   wakePage();
-  view_->setHtml(html, baseUrl);
+  surface_->setHtml(html, baseUrl);
 }
 
 void WebView::reload() {
+  if (!surface_) return;
   wakePage();
-  view_->reload();
+  surface_->reload();
 }
 
 void WebView::goBack() {
   // The history steps back also from a page that an error answer brought.
   if (!canGoBack()) return;
   wakePage();
-  view_->history()->back();
+  surface_->back();
 }
 
-bool WebView::canGoBack() const { return view_->history()->canGoBack(); }
+void WebView::goForward() {
+  if (!canGoForward()) return;
+  wakePage();
+  surface_->forward();
+}
+
+bool WebView::canGoBack() const { return surface_ && surface_->canGoBack(); }
+
+bool WebView::canGoForward() const { return surface_ && surface_->canGoForward(); }
 
 QUrl WebView::keepPageBeforeFailure() {
   // An answer with an error status still brings its own document, which takes
   // the place of the page in the history.
-  if (lastErrorUrl_.isEmpty() || view_->url() != lastErrorUrl_ || !canGoBack()) return {};
-  const QUrl previous = view_->history()->backItem().url();
+  if (lastErrorUrl_.isEmpty() || url() != lastErrorUrl_ || !canGoBack()) return {};
+  const QUrl previous = surface_->backUrl();
   // Not from within the failure's own notification: the engine is still finishing it.
-  QPointer<QWebEngineView> view(view_);
-  QTimer::singleShot(0, view_, [view] {
-    if (view) view->history()->back();
+  QPointer<WebView> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->surface_) self->surface_->back();
   });
   return previous;
 }
 
-QUrl WebView::url() const { return view_->url(); }
+QUrl WebView::url() const { return surface_ ? surface_->url() : QUrl(); }
 
 void WebView::setOpaque(bool opaque) {
   opaque_ = opaque;
@@ -271,14 +267,18 @@ void WebView::applyPageBackground() {
   // of every other view of the window (a translucent engine surface is
   // stacked above the rest), so a pane pushed over it would show it through.
   // A clear page is painted in the colour it lies on instead.
-  view_->page()->setBackgroundColor(opaque_ ? QColor(255, 255, 255) : backdropColor());
+  if (surface_) surface_->setPageBackground(opaque_ ? QColor(255, 255, 255) : backdropColor());
 }
 
 void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done) {
+  if (!surface_) {
+    if (done) done(QVariant());
+    return;
+  }
   // A resting page runs the script, and rests again after it.
   wakePage();
   QPointer<WebView> self(this);
-  view_->page()->runJavaScript(script, [self, done = std::move(done)](const QVariant& v) {
+  surface_->runJavaScript(script, [self, done = std::move(done)](const QVariant& v) {
     if (self) self->settlePageState();
     if (done) done(v);
   });
@@ -286,5 +286,5 @@ void WebView::evaluateJavaScript(const QString& script, std::function<void(const
 
 void WebView::resizeEvent(QResizeEvent* e) {
   View::resizeEvent(e);
-  view_->setGeometry(rect());
+  if (view_) view_->setGeometry(rect());
 }

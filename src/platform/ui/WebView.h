@@ -5,9 +5,7 @@
 #include <functional>
 
 #include "platform/ui/View.h"
-
-class QWebEngineView;
-class QWebChannel;
+#include "platform/ui/WebPageSurface.h"
 
 // A web view: loads an address or an HTML text, asks its owner before each
 // navigation the page starts (a link, a form, a script), tells when a load
@@ -32,7 +30,9 @@ class WebView : public View {
   void loadHTMLString(const QString& html, const QUrl& baseUrl = QUrl());
   void reload();
   void goBack();
+  void goForward();
   bool canGoBack() const;
+  bool canGoForward() const;
   bool isLoading() const { return loading_; }
   QUrl url() const;
   // Not opaque: a transparent page shows the colour the view lies on (its
@@ -64,13 +64,16 @@ class WebView : public View {
   // A script that runs in every document of this view as it is created,
   // before the page's own scripts, in the page's own world.
   void addUserScript(const QString& name, const QString& source);
-  // The channel through which page scripts reach objects of the application
-  // ("qt.webChannelTransport" in the page).
-  void setWebChannel(QWebChannel* channel);
+  // Offers an object of the application to page scripts under a name, over a
+  // web channel ("qt.webChannelTransport" in the page); replaces what was
+  // offered before.
+  void exposeObject(const QString& name, QObject* object);
   // Ends any text editing in the page (closes the keyboard).
   void endEditing();
 
-  QWebEngineView* engineView() const { return view_; }
+  // The engine's widget the page is drawn in (absent when the engine's library
+  // could not be loaded).
+  QWidget* pageWidget() const { return view_; }
   // The page's text (tests): runs JavaScript and hands the result over.
   void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done);
 
@@ -81,9 +84,15 @@ class WebView : public View {
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
+ signals:
+  void loadStarted();
+  void titleChanged(const QString& title);
+
  private:
-  class Page;
-  QWebEngineView* view_ = nullptr;
+  WebPageSurface* surface_ = nullptr;
+  QWidget* view_ = nullptr;
+  bool acceptNavigation(const QUrl& url, WebPageSurface::Navigation how, bool mainFrame);
+  void pageLoaded();
   bool loading_ = false;
   bool going_ = false;  // set while the view is being deleted
   bool scalesPageToFit_ = false;

@@ -3,10 +3,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebChannel>
-#include <QWebEngineView>
 
 #include "platform/Log.h"
+#include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/WebView.h"
 
 namespace {
@@ -76,6 +75,8 @@ const char* kBridgeScript = R"JS(
 
 QString channelScript() {
   static const QString text = [] {
+    // The page side of the channel is a resource of the engine's libraries.
+    WebEngineLibrary::load();
     QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!f.open(QIODevice::ReadOnly)) {
       qCWarning(lcPlatform) << "script bridge: qwebchannel.js missing";
@@ -101,16 +102,14 @@ WebViewJavascriptBridge* WebViewJavascriptBridge::bridgeForWebView(WebView* webV
 
 WebViewJavascriptBridge::WebViewJavascriptBridge(WebView* webView, Handler defaultHandler)
     : QObject(webView), webView_(webView), defaultHandler_(std::move(defaultHandler)) {
-  channel_ = new QWebChannel(this);
   transport_ = new Transport(this);
-  channel_->registerObject(QStringLiteral("wenloBridge"), transport_);
-  webView->setWebChannel(channel_);
+  webView->exposeObject(QStringLiteral("wenloBridge"), transport_);
   if (!webView->property("wenloBridgeScript").toBool()) {
     webView->addUserScript(QStringLiteral("WebViewJavascriptBridge"), pageScript());
     webView->setProperty("wenloBridgeScript", true);
   }
   // A new document connects afresh; until then messages wait.
-  connect(webView->engineView(), &QWebEngineView::loadStarted, this, [this] { pageReady_ = false; });
+  connect(webView, &WebView::loadStarted, this, [this] { pageReady_ = false; });
 }
 
 void WebViewJavascriptBridge::registerHandler(const QString& name, Handler handler) {

@@ -7,7 +7,6 @@
 #include <QVariant>
 #include <functional>
 
-class QWebChannel;
 class WebView;
 
 // The script bridge of a web view: messages between the page's script and the
@@ -67,7 +66,6 @@ class WebViewJavascriptBridge : public QObject {
   void dispatch(const QVariantMap& message);
   void flush();
   WebView* webView_;
-  QWebChannel* channel_ = nullptr;
   Transport* transport_ = nullptr;
   Handler defaultHandler_;
   std::function<bool(const QUrl&)> pageFilter_;

@@ -1,0 +1,115 @@
+#include "platform/ui/WebEngineLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/Log.h"
+#include "platform/ui/WebPageSurface.h"
+
+namespace {
+
+struct Engine {
+  QLibrary library;
+  bool tried = false;
+  WenloCreateWebPageFn create = nullptr;
+  WenloWebPageCountFn count = nullptr;
+  WenloReleaseWebEngineFn release = nullptr;
+  WenloWebUserAgentFn userAgent = nullptr;
+  int delayMs = 60000;
+  QTimer* releaseTimer = nullptr;
+};
+
+Engine& engine() {
+  static Engine e;
+  return e;
+}
+
+QStringList candidates() {
+  const QString name = QStringLiteral("libwenlo_webengine.so");
+  QStringList out;
+  const QString override = qEnvironmentVariable("WENLO_WEBENGINE_LIBRARY");
+  if (!override.isEmpty()) out << override;
+  if (QCoreApplication::instance()) {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    out << dir.filePath(name) << dir.filePath(QStringLiteral("../") + name)
+        << dir.filePath(QStringLiteral("../lib/wenlo/") + name);
+  }
+#ifdef WENLO_WEBENGINE_BUILD_DIR
+  out << QStringLiteral(WENLO_WEBENGINE_BUILD_DIR "/") + name;
+#endif
+#ifdef WENLO_WEBENGINE_INSTALL_DIR
+  out << QStringLiteral(WENLO_WEBENGINE_INSTALL_DIR "/") + name;
+#endif
+  return out;
+}
+
+void releaseWhenIdle() {
+  Engine& e = engine();
+  if (!e.releaseTimer) {
+    e.releaseTimer = new QTimer();
+    e.releaseTimer->setSingleShot(true);
+    QObject::connect(e.releaseTimer, &QTimer::timeout, [] {
+      Engine& en = engine();
+      if (en.count() > 0) return;
+      if (en.release()) qCInfo(lcPlatform) << "web engine: the last page closed; its processes are let go";
+    });
+  }
+  e.releaseTimer->start(e.delayMs);
+}
+
+}  // namespace
+
+bool WebEngineLibrary::load() {
+  Engine& e = engine();
+  if (e.tried) return e.create != nullptr;
+  e.tried = true;
+  e.library.setLoadHints(QLibrary::PreventUnloadHint);
+  for (const QString& path : candidates()) {
+    if (!QFile::exists(path)) continue;
+    e.library.setFileName(path);
+    if (e.library.load()) break;
+    qCWarning(lcPlatform) << "web engine library not loaded:" << e.library.errorString();
+  }
+  if (!e.library.isLoaded()) {
+    qCWarning(lcPlatform) << "web engine library missing: web pages stay empty";
+    return false;
+  }
+  e.create = reinterpret_cast<WenloCreateWebPageFn>(e.library.resolve("wenloCreateWebPage"));
+  e.count = reinterpret_cast<WenloWebPageCountFn>(e.library.resolve("wenloWebPageCount"));
+  e.release = reinterpret_cast<WenloReleaseWebEngineFn>(e.library.resolve("wenloReleaseWebEngine"));
+  e.userAgent = reinterpret_cast<WenloWebUserAgentFn>(e.library.resolve("wenloWebUserAgent"));
+  if (!e.create || !e.count || !e.release || !e.userAgent) {
+    qCWarning(lcPlatform) << "web engine library lacks its entry points";
+    e.create = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool WebEngineLibrary::isLoaded() { return engine().create != nullptr; }
+
+WebPageSurface* WebEngineLibrary::createPage(QWidget* parent) {
+  if (!load()) return nullptr;
+  Engine& e = engine();
+  if (e.releaseTimer) e.releaseTimer->stop();
+  WebPageSurface* page = e.create(parent);
+  QObject::connect(page->widget(), &QObject::destroyed, [] {
+    // The page itself goes a moment after its view: counted when the timer ends.
+    if (engine().count() <= 1) releaseWhenIdle();
+  });
+  return page;
+}
+
+int WebEngineLibrary::pageCount() { return isLoaded() ? engine().count() : 0; }
+
+void WebEngineLibrary::setReleaseDelay(int ms) { engine().delayMs = qMax(0, ms); }
+
+QString WebEngineLibrary::userAgent() {
+  QString agent;
+  if (load()) engine().userAgent(&agent);
+  return agent;
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <unistd.h>
+
+#include "TestHome.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebEngineLibrary.h"
+#include "platform/ui/WebView.h"
+
+namespace {
+
+// Libraries of the web engine (and the QML and Quick it pulls in) mapped into this process.
+QStringList engineLibrariesMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no maps)")};
+  QStringList found;
+  const QString text = QString::fromLatin1(maps.readAll());
+  for (const char* lib : {"libQt6WebEngineCore", "libQt6WebEngineWidgets", "libQt6Qml.", "libQt6Quick.",
+                          "libQt6WebChannel", "libwenlo_webengine"})
+    if (text.contains(QLatin1String(lib))) found << QString::fromLatin1(lib);
+  return found;
+}
+
+// Processes whose parent is this one (the engine's page, zygote and utility processes).
+int childProcesses() {
+  int n = 0;
+  const QString me = QString::number(getpid());
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() > 1 && f[1] == me.toLatin1() && f[0] != "Z") ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The web engine is loaded with the first web page, not before; once the last
+// page has closed (and the engine's wait has passed) its page processes end,
+// and the next page brings them back.
+TEST(WebEngineOnDemand, LoadsWithTheFirstPageAndEndsItsProcessesAfterTheLast) {
+  if (WebEngineLibrary::isLoaded()) {
+    // An earlier test of this program made a page: look again in a fresh process.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=WebEngineOnDemand.LoadsWithTheFirstPageAndEndsItsProcessesAfterTheLast")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0);
+    return;
+  }
+  TestHome home;
+  EXPECT_EQ(engineLibrariesMapped(), QStringList());
+  EXPECT_EQ(childProcesses(), 0);
+
+  const QString page = QStringLiteral("<html><body><p id='t'>page</p></body></html>");
+  WebEngineLibrary::setReleaseDelay(300);
+  View window(QRectF(0, 0, 400, 300));
+  window.show();
+  auto* web = new WebView(QRectF(0, 0, 400, 300), &window);
+  bool loaded = false;
+  web->didFinishLoad = [&] { loaded = true; };
+  web->loadHTMLString(page);
+  ASSERT_TRUE(waitUntil([&] { return loaded; }, 60000));
+  EXPECT_TRUE(engineLibrariesMapped().contains(QStringLiteral("libQt6WebEngineCore")));
+  EXPECT_GT(childProcesses(), 0);
+
+  delete web;
+  EXPECT_TRUE(waitUntil([] { return childProcesses() == 0; }, 30000)) << childProcesses() << " processes left";
+
+  // A new page after that works as the first did.
+  auto* again = new WebView(QRectF(0, 0, 400, 300), &window);
+  bool loadedAgain = false;
+  again->didFinishLoad = [&] { loadedAgain = true; };
+  again->loadHTMLString(page);
+  EXPECT_TRUE(waitUntil([&] { return loadedAgain; }, 60000));
+  QString text;
+  again->evaluateJavaScript(QStringLiteral("document.getElementById('t').textContent"),
+                            [&](const QVariant& v) { text = v.toString(); });
+  EXPECT_TRUE(waitUntil([&] { return !text.isEmpty(); }, 10000));
+  EXPECT_EQ(text, QStringLiteral("page"));
+  delete again;
+  WebEngineLibrary::setReleaseDelay(60000);
+}
