@@ -175,6 +175,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   trace("window shown");
   window->setRootViewController(launchScreen);
   window->makeKeyAndVisible();
+  // The root screen is made while the launch screen shows, once its first
+  // frame is out: the hand-over then only puts it in place.
+  QTimer::singleShot(100, this, [self] {
+    if (self && self->mainController) self->mainController->view();
+  });
 
   trace("push client");
   PushClient::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, launchOptions);

@@ -31,7 +31,8 @@ QPixmap img(const char* name) { return UIImage::named(QString::fromLatin1(name))
 }  // namespace
 
 PlayViewController::PlayViewController(QObject* parent) : ViewController(parent) {
-  view();
+  // The view is made when it first slides in; until then the engine's feed
+  // only keeps the shown item and its text.
   AppDelegate::shared()->playVC = this;
 }
 
@@ -109,6 +110,7 @@ void PlayViewController::viewDidLoad() {
   hideButton->setImage(img("playPanel_hide"));
   hideButton->addTarget(this, [this](Button*) { hiddenPlayView(); });
 
+  showLyricsOfCurrentSong();
   updateSongInfo();
   auto& center = NotificationCenter::defaultCenter();
   center.addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"),
@@ -130,23 +132,25 @@ void PlayViewController::attachEngine(SongViewController* engine) {
     if (!item || !currentSong || item->songId != currentSong->songId) return;
     lyricsFailedFor_.clear();
     if (currentSong->lyrics.isEmpty()) currentSong->lyrics = text;
-    songLyricsView->initLRC(text);
+    if (songLyricsView) songLyricsView->initLRC(text);
   });
   connect(engine, &SongViewController::lyricsLoading, this, [this] {
     lyricsFailedFor_.clear();
-    songLyricsView->showLoading();
+    if (songLyricsView) songLyricsView->showLoading();
   });
   connect(engine, &SongViewController::lyricsFailed, this, [this] {
     // The engine reports for its playing item, which may not be shown yet.
     if (!engine_ || !engine_->currentSong) return;
     lyricsFailedFor_ = engine_->currentSong->songId;
-    if (currentSong && currentSong->songId == lyricsFailedFor_) {
+    if (songLyricsView && currentSong && currentSong->songId == lyricsFailedFor_) {
       songLyricsView->clearLyrics();
       songLyricsView->addLyricsFailed();
     }
   });
   connect(engine, &SongViewController::playPositionChanged, this,
-          [this](double seconds) { songLyricsView->displaySondWord(float(seconds)); });
+          [this](double seconds) {
+            if (songLyricsView) songLyricsView->displaySondWord(float(seconds));
+          });
 }
 
 AudioPtr PlayViewController::playingItem() const {
@@ -161,6 +165,12 @@ void PlayViewController::reloadWithSong(const AudioPtr& item) {
   if (currentSong) currentSong->lyrics = item->lyrics;  // the copy does not carry the text
   if (auto from = std::dynamic_pointer_cast<Chapter>(item))
     if (auto to = std::dynamic_pointer_cast<Chapter>(currentSong)) to->basedSong = from->basedSong;
+  if (!isViewLoaded()) return;
+  showLyricsOfCurrentSong();
+  updateSongInfo();
+}
+
+void PlayViewController::showLyricsOfCurrentSong() {
   // The new item's text replaces the old one's at once: its own lines, the
   // loading label while they come, or the failure label; never the lines of
   // the item shown before.
@@ -174,7 +184,6 @@ void PlayViewController::reloadWithSong(const AudioPtr& item) {
   } else {
     songLyricsView->clearLyrics();
   }
-  updateSongInfo();
 }
 
 void PlayViewController::placeLyrics(bool shown) {

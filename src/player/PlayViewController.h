@@ -119,6 +119,8 @@ class PlayViewController : public ViewController, public XmlRpcConnectionDelegat
   AudioPtr playingItem() const;
 
   QPointer<SongViewController> engine_;
-  QString lyricsFailedFor_;  // the item whose text could not be loaded
+  QString lyricsFailedFor_;
+  // The shown item's text, its loading label or its failure, in the lyrics view.
+  void showLyricsOfCurrentSong();  // the item whose text could not be loaded
   bool diggLoading_ = false;
 };

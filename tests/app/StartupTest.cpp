@@ -14,6 +14,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/WebEngineLibrary.h"
+#include "player/PlayViewController.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
@@ -60,6 +62,25 @@ TEST_F(StartupTest, LaterStartsOpenOnTheRootScreenAndKeepTheSwitches) {
   EXPECT_FALSE(defaults().boolForKey(k(QivConfigUtil::kFirstLaunch)));
   EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kChangeSureParents)), "0");
   EXPECT_EQ(app()->mainController->viewControllers().value(0), static_cast<ViewController*>(app()->homeVC.data()));
+}
+
+// The launch screen's first frame comes before the root screen is made; the
+// root screen is made during the launch screen's wait, without the screens it
+// does not show (the now-playing view) and without the web engine.
+TEST_F(StartupTest, TheRootScreenIsMadeDuringTheLaunchScreensWaitWithoutScreensItDoesNotShow) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));  // no jingle: the wait is 3.6 s
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  EXPECT_FALSE(app()->homeVC->isViewLoaded());
+  ASSERT_TRUE(waitUntil([&] { return app()->homeVC->isViewLoaded(); }, 3000));
+  EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->launchScreen.data()));
+  ASSERT_TRUE(app()->playVC);
+  EXPECT_FALSE(app()->playVC->isViewLoaded());
+  EXPECT_EQ(WebEngineLibrary::pageCount(), 0);
+  // The hand-over puts the prepared screen in place.
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  EXPECT_TRUE(app()->homeVC->view()->isVisible());
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {

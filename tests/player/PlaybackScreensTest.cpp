@@ -56,6 +56,7 @@ class PlaybackScreensTest : public EngineTest {
     EngineTest::SetUp();
     nowPlaying = new PlayViewController(AppDelegate::shared());
     nowPlaying->attachEngine(engine);
+    nowPlaying->view();  // as after it first slid in
   }
   PlayingListController* list() const { return engine->playingListController; }
   PlayListCell* row(qint64 r) const {
@@ -268,6 +269,26 @@ TEST_F(PlaybackScreensTest, ANewItemNeverShowsThePreviousItemsLines) {
   EXPECT_FALSE(nowPlaying->showLyric);
   EXPECT_TRUE(nowPlaying->lyricButton->isHidden());
   EXPECT_EQ(lyrics->rowCount(), 0);
+}
+
+// The now-playing view is made when it first slides in, not with the engine;
+// it then shows the item and the text that arrived before.
+TEST_F(PlaybackScreensTest, TheNowPlayingViewIsMadeWhenItFirstSlidesInWithWhatCameBefore) {
+  auto* late = new PlayViewController(AppDelegate::shared());
+  late->attachEngine(engine);
+  EXPECT_FALSE(late->isViewLoaded());
+  SongPtr first = story(21, "Sung");
+  first->hasLyrics = true;
+  SongViewController::saveLyrics("[00:01.00]Alpha line\n[00:05.00]Beta line\n", first->songId);
+  engine->loadSceneAllSongs({first}, first, -4);
+  EXPECT_FALSE(late->isViewLoaded());
+
+  engine->songPlayPanelView->songIconBtn->sendActionsForEvent();
+  ASSERT_TRUE(late->isViewLoaded());
+  EXPECT_EQ(late->songNameLabel->text(), QStringLiteral("Sung"));
+  ASSERT_EQ(late->songLyricsView->rowCount(), 2);
+  EXPECT_EQ(late->songLyricsView->rowText(0), "Alpha line");
+  EXPECT_TRUE(late->showLyric);
 }
 
 // The playing row keeps its colour while paused, but its waveform shows only
