@@ -220,6 +220,9 @@ void NewFeatureViewController::takeAdsAnswer(const std::optional<QVariantMap>& r
 }
 
 void NewFeatureViewController::viewDidDisappear(bool) {
+  // The launch screen is not shown again: its full-screen pictures go.
+  if (auto* splash = view()->findChild<ImageView*>(QStringLiteral("splash"))) splash->setImage(QPixmap());
+  UIImage::trimUnusedSoon();
   if (!saveAdDictionary) return;
   UserDefaults& defaults = UserDefaults::standard();
   defaults.setObject(*saveAdDictionary, kLaunchAdDictionary);

@@ -2,14 +2,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
+#include "TestHome.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 TEST(UIImage, NamesResolveToTheirSizeAndUnknownNamesDrawAPlaceholderLoggedOnce) {
   const QPixmap play = UIImage::named("scene_play_nomal");
@@ -87,4 +94,44 @@ TEST(UIImage, EveryGlyphOfTheCatalogueIsInTheIconFont) {
   for (const auto& [where, glyph] : glyphs)
     EXPECT_TRUE(known.contains(glyph) || hex.match(glyph).hasMatch())
         << where.toStdString() << ": " << glyph.toStdString();
+}
+
+namespace {
+// A pane that shows one picture.
+class PicturePane : public ViewController {
+ public:
+  explicit PicturePane(QString picture) : picture_(std::move(picture)) {}
+  void loadView() override {
+    auto* v = new View(QRectF(0, 0, 1024, 768));
+    auto* image = new ImageView(QRectF(0, 0, 1024, 768), v);
+    image->setImage(UIImage::named(picture_));
+    setView(v);
+  }
+
+ private:
+  QString picture_;
+};
+}  // namespace
+
+// A closed pane is deleted and the large pictures only it showed are let go;
+// those still shown elsewhere, and small ones, stay drawn.
+TEST(UIImage, AClosedPaneIsDeletedWithTheLargePicturesOnlyItShowed) {
+  UIImage::clearCache();
+  auto* root = new PicturePane(QStringLiteral("playPanel_decorator"));
+  NavigationController nav(root);
+  nav.view()->resize(1024, 768);
+  nav.view()->show();
+  const qint64 kept = UIImage::named("playPanel_decorator").cacheKey();
+  const qint64 small = UIImage::named("playPanel_hide").cacheKey();
+  QPointer<ViewController> pane = new PicturePane(QStringLiteral("newStartImg"));
+  nav.pushViewController(pane, false);
+  pane->view();
+  const qint64 splash = UIImage::named("newStartImg").cacheKey();
+
+  nav.popViewControllerAnimated(false);
+  ASSERT_TRUE(waitUntil([&] { return pane.isNull(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_NE(UIImage::named("newStartImg").cacheKey(), splash);
+  EXPECT_EQ(UIImage::named("playPanel_decorator").cacheKey(), kept);
+  EXPECT_EQ(UIImage::named("playPanel_hide").cacheKey(), small);
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/UIImage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QtMath>
 
 #include "platform/Log.h"
@@ -445,6 +447,31 @@ QStringList UIImage::unknownNames() {
   QStringList l = unknown().values();
   l.sort();
   return l;
+}
+
+int UIImage::trimUnused(qint64 minBytes) {
+  int gone = 0;
+  for (auto it = cache().begin(); it != cache().end();) {
+    const QPixmap& pm = it.value();
+    const qint64 bytes = qint64(pm.width()) * pm.height() * qMax(1, pm.depth() / 8);
+    if (bytes >= minBytes && pm.isDetached()) {
+      it = cache().erase(it);
+      ++gone;
+    } else {
+      ++it;
+    }
+  }
+  return gone;
+}
+
+void UIImage::trimUnusedSoon() {
+  static bool pending = false;
+  if (pending || !QCoreApplication::instance()) return;
+  pending = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    pending = false;
+    trimUnused();
+  });
 }
 
 QPixmap UIImage::fromRecipe(const QJsonObject& recipe, int frame) {

@@ -38,6 +38,13 @@ class UIImage {
   static QColor paletteColor(const QString& name);
 
   static void clearCache();
+  // Lets go of the drawn pictures of at least minBytes that nothing shows any
+  // more (the cache holds the only copy); smaller ones stay for the next use.
+  // Answers how many went.
+  static int trimUnused(qint64 minBytes = 64 * 1024);
+  // The same, once the current event has been handled (many screens closing
+  // at once trim once).
+  static void trimUnusedSoon();
   // Pixel density of the drawn pictures (default 2).
   static void setRenderScale(qreal scale);
   static qreal renderScale();

@@ -5,6 +5,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/EscapeKey.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -20,6 +21,8 @@ ViewController::~ViewController() {
     if (w && (!w->parentWidget() || qobject_cast<NavigationBar*>(w->parentWidget()))) delete w;
   }
   if (view_) delete view_.data();
+  // Pictures only this screen showed are let go.
+  UIImage::trimUnusedSoon();
 }
 
 QWidget* ViewController::view() {
