@@ -1,7 +1,11 @@
 // The app started the way a later start runs (the first start shows the age
 // screen instead): for the benchmarks that measure the app in a child process.
 #pragma once
+#include <QList>
 #include <QString>
+#include <QTimer>
+#include <functional>
+#include <utility>
 
 #include "app/AppDelegate.h"
 #include "app/HomeViewController.h"
@@ -33,6 +37,16 @@ inline AppDelegate* launchAsLaterStart(const QString& api) {
 // The root screen is on screen.
 inline bool rootScreenShown(const AppDelegate* delegate) {
   return delegate->homeVC && delegate->homeVC->isViewLoaded() && delegate->homeVC->view()->isVisible();
+}
+
+// Runs the steps one after another, each after its wait (ms).
+inline void runSteps(QList<std::pair<int, std::function<void()>>> steps) {
+  if (steps.isEmpty()) return;
+  auto [ms, step] = steps.takeFirst();
+  QTimer::singleShot(ms, [step, steps] {
+    step();
+    runSteps(steps);
+  });
 }
 
 }  // namespace bench

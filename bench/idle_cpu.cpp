@@ -106,16 +106,6 @@ int barePlayChild(int argc, char** argv, const QString& file) {
   return app.exec();
 }
 
-// Runs the steps one after another, each after its wait.
-void chain(QList<std::pair<int, std::function<void()>>> steps) {
-  if (steps.isEmpty()) return;
-  auto [ms, step] = steps.takeFirst();
-  QTimer::singleShot(ms, [step, steps] {
-    step();
-    chain(steps);
-  });
-}
-
 enum class AppMode { StoreFront, WebTabsVisited, Playing };
 
 int appChild(int argc, char** argv, AppMode mode, const QString& api, const QString& file) {
@@ -144,7 +134,7 @@ int appChild(int argc, char** argv, AppMode mode, const QString& api, const QStr
     }
     // The store front's pictures arrive, then the measuring starts.
     steps << std::pair{4000, [] { ready(); }};
-    chain(steps);
+    bench::runSteps(steps);
   });
   poll->start(20);
   return app.exec();
