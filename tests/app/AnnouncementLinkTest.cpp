@@ -8,7 +8,6 @@
 #include <QStyleHints>
 #include <QTest>
 
-#include "EngineView.h"
 #include "MinePaneFixture.h"
 #include "account/SettingViewController.h"
 #include "app/AppDelegate.h"
@@ -78,7 +77,7 @@ TEST_F(MinePaneTest, AnActivityPageFromAnAnnouncementsLinkLiesOverTheAnnouncemen
     return hasLink;
   }, 30000));
   // The text lies on the pane's white, as it looks.
-  EXPECT_EQ(engineViewOf(detail->webView)->page()->backgroundColor(), QColor(255, 255, 255));
+  EXPECT_EQ(detail->webView->engineView()->page()->backgroundColor(), QColor(255, 255, 255));
 
   const int before = stack->paneCount();
   detail->webView->evaluateJavaScript(QStringLiteral("document.querySelector('a').click()"), [](const QVariant&) {});

@@ -13,7 +13,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "EngineView.h"
 #include "HostileSite.h"
 #include "WebFixture.h"
 #include "app/AppDelegate.h"
@@ -156,8 +155,8 @@ TEST_F(HostilePageTest, OpenWindowOpensWebAddressesOnly) {
 
 TEST_F(HostilePageTest, LocalDocumentsCannotReadLocalFiles) {
   WebView view(QRectF(0, 0, 200, 200));
-  EXPECT_FALSE(engineViewOf(&view)->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
-  EXPECT_FALSE(engineViewOf(&view)->page()->profile()->settings()->testAttribute(
+  EXPECT_FALSE(view.engineView()->page()->settings()->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+  EXPECT_FALSE(view.engineView()->page()->profile()->settings()->testAttribute(
       QWebEngineSettings::LocalContentCanAccessFileUrls));
 }
 
@@ -202,7 +201,7 @@ TEST_F(HostilePageTest, LinksAndFramesOfOtherSchemesGoNowhere) {
   stack->pushViewController(pane, false);
   ASSERT_TRUE(waitForPage(pane->myWebView, QStringLiteral("document.title"), QStringLiteral("links")));
   // Real taps: the desktop's handlers are only asked for links a person taps.
-  QWidget* surface = engineViewOf(pane->myWebView)->focusProxy();
+  QWidget* surface = pane->myWebView->engineView()->focusProxy();
   ASSERT_TRUE(surface);
   for (const char* id : {"mailto", "smb", "ssh", "tel", "file", "data", "custom"}) {
     SCOPED_TRACE(id);

@@ -6,7 +6,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "EngineView.h"
 #include "WebFixture.h"
 #include "app/AppDelegate.h"
 #include "platform/ui/StackedViewController.h"
@@ -86,7 +85,7 @@ TEST_F(ScriptBridgeTest, PageProbesAndOpensTheFullScreenPageWhichPausesPlayback)
   QPointer<WebView> web = full->webView;
   full->backAction();
   ASSERT_TRUE(web);
-  EXPECT_EQ(engineViewOf(web)->page()->requestedUrl(), QUrl("about:blank"));
+  EXPECT_EQ(web->engineView()->page()->requestedUrl(), QUrl("about:blank"));
   EXPECT_TRUE(waitUntil([&] { return pane->presentedViewController() == nullptr; }, 5000));
   delete stack;
 }
@@ -142,7 +141,7 @@ TEST_F(ScriptBridgeTest, FullScreenBackBarHidesAfterThreeSecondsAndTapsToggleIt)
   EXPECT_EQ(full.timer.interval(), 3000);
   // A click on the page itself (the engine's own widget) toggles it too.
   ASSERT_TRUE(waitForPage(full.webView, QStringLiteral("document.title"), QStringLiteral("正在播放")));
-  QWidget* surface = engineViewOf(full.webView)->focusProxy();
+  QWidget* surface = full.webView->engineView()->focusProxy();
   ASSERT_NE(surface, nullptr);
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(500, 400));
   EXPECT_EQ(full.timer.interval(), 300);

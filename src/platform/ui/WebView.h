@@ -7,6 +7,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WebPageSurface.h"
 
+class QWebEngineView;
+
 // A web view: loads an address or an HTML text, asks its owner before each
 // navigation the page starts (a link, a form, a script), tells when a load
 // starts, finishes or fails, and goes back through its history.
@@ -74,6 +76,12 @@ class WebView : public View {
   // The engine's widget the page is drawn in (absent when the engine's library
   // could not be loaded).
   QWidget* pageWidget() const { return view_; }
+  // The same as the engine's own view (QWebEngineView), for code that includes
+  // the engine's headers and links it itself (tests).
+  template <class EngineView = QWebEngineView>
+  EngineView* engineView() const {
+    return static_cast<EngineView*>(view_);
+  }
   // The page's text (tests): runs JavaScript and hands the result over.
   void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done);
 
