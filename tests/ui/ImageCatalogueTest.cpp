@@ -129,7 +129,13 @@ TEST(UIImage, AClosedPaneIsDeletedWithTheLargePicturesOnlyItShowed) {
   const qint64 splash = UIImage::named("newStartImg").cacheKey();
 
   nav.popViewControllerAnimated(false);
-  ASSERT_TRUE(waitUntil([&] { return pane.isNull(); }, 5000));
+  // (Deletions wait for an event loop; the test has none of its own.)
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return pane.isNull();
+      },
+      5000));
   QCoreApplication::processEvents();
   EXPECT_NE(UIImage::named("newStartImg").cacheKey(), splash);
   EXPECT_EQ(UIImage::named("playPanel_decorator").cacheKey(), kept);

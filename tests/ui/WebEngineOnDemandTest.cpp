@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <unistd.h>
 
@@ -25,16 +26,29 @@ QStringList engineLibrariesMapped() {
   return found;
 }
 
-// Processes whose parent is this one (the engine's page, zygote and utility processes).
+// The engine's page processes started from this one, also through its zygote
+// (the zygote and utility processes live as long as the engine: not counted).
 int childProcesses() {
-  int n = 0;
-  const QString me = QString::number(getpid());
+  QHash<qint64, qint64> parentOf;
+  QList<qint64> renderers;
   for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) continue;
     const QByteArray line = stat.readAll();
     const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (f.size() > 1 && f[1] == me.toLatin1() && f[0] != "Z") ++n;
+    if (f.size() < 2 || f[0] == "Z") continue;
+    parentOf.insert(pid.toLongLong(), f[1].toLongLong());
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("--type=renderer")) renderers << pid.toLongLong();
+  }
+  int n = 0;
+  for (qint64 p : renderers) {
+    for (qint64 up = parentOf.value(p); up > 1; up = parentOf.value(up)) {
+      if (up == getpid()) {
+        ++n;
+        break;
+      }
+    }
   }
   return n;
 }

@@ -21,7 +21,7 @@ namespace {
 QPointer<QWebEngineProfile> g_profile;
 int g_pages = 0;
 
-QWebEngineProfile* profile() {
+QWebEngineProfile* sharedProfile() {
   if (!g_profile) {
     // Off the record, as the engine's default profile: nothing of a page is
     // written to disk.
@@ -47,7 +47,7 @@ WebPageSurface::Navigation navigationOf(QWebEnginePage::NavigationType type) {
 class EnginePage : public QWebEnginePage {
  public:
   EnginePage(std::shared_ptr<WebPageSurface::Callbacks> callbacks, QObject* parent)
-      : QWebEnginePage(profile(), parent), callbacks_(std::move(callbacks)) {
+      : QWebEnginePage(sharedProfile(), parent), callbacks_(std::move(callbacks)) {
     ++g_pages;
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   }
