@@ -54,7 +54,7 @@ int bareChild(int argc, char** argv) {
 }
 
 int appChild(int argc, char** argv, bool everyScreen) {
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  WebEngineLibrary::prepareApplication();
   QApplication app(argc, argv);
   // The engine's wait after its last page, shortened.
   WebEngineLibrary::setReleaseDelay(3000);

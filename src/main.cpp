@@ -11,6 +11,7 @@
 #include "platform/camera/CaptureSession.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/WebBrowserViewController.h"
+#include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
 
@@ -19,9 +20,7 @@
 int main(int argc, char** argv) {
   MemoryUse::returnLargeBlocksWhenFreed();
   Window::applyScaleFactor(argc, argv);
-  // The web engine, loaded with the first web page, draws with contexts shared
-  // with the window's; they must be asked for before the application is made.
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  WebEngineLibrary::prepareApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo");
   QApplication::setApplicationDisplayName(QString::fromUtf8(WENLO_APP_NAME));

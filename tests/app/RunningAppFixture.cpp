@@ -1,4 +1,5 @@
 #include "RunningAppFixture.h"
+#include "PageScript.h"
 
 #include "account/SettingViewController.h"
 #include "app/AppDelegate.h"
@@ -92,12 +93,5 @@ void RunningAppTest::signIn() {
 }
 
 QVariant RunningAppTest::evaluate(WebView* view, const QString& script) {
-  QVariant result;
-  bool done = false;
-  view->evaluateJavaScript(script, [&](const QVariant& v) {
-    result = v;
-    done = true;
-  });
-  waitUntil([&] { return done; }, 10000);
-  return result;
+  return runPageScript(view, script, 10000);
 }

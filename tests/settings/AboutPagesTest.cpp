@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "SettingsFixture.h"
+#include "PageScript.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -22,14 +23,7 @@ class AboutPagesTest : public SettingsTest {
  protected:
   // The text of the page in the agreement's web view.
   static QString pageText(WebView* web) {
-    QString text;
-    bool done = false;
-    web->evaluateJavaScript("document.body ? document.body.innerText : ''", [&](const QVariant& v) {
-      text = v.toString();
-      done = true;
-    });
-    waitUntil([&] { return done; }, 5000);
-    return text;
+    return runPageScript(web, "document.body ? document.body.innerText : ''", 5000).toString();
   }
   static Misbehaviour status(int code) {
     Misbehaviour m;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "SettingsFixture.h"
+#include "PageScript.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/ImageLoader.h"
@@ -185,13 +186,10 @@ TEST_F(SettingsPaneTest, RowsOpenTheirPanes) {
   ASSERT_TRUE(pane->FAQWebView);
   EXPECT_EQ(pane->FAQWebView->size(), QSize(820, 709 - 50));
   // The page of the stand-in site arrives in the real web view.
-  QString pageTitle;
   ASSERT_TRUE(waitUntil(
       [&] {
         if (pane->FAQWebView->isLoading()) return false;
-        pane->FAQWebView->evaluateJavaScript("document.title", [&](const QVariant& v) { pageTitle = v.toString(); });
-        QTest::qWait(50);
-        return pageTitle == "常见问题";
+        return runPageScript(pane->FAQWebView, "document.title", 2000).toString() == "常见问题";
       },
       20000));
   EXPECT_EQ(pane->FAQWebView->url().toString(), server.baseUrl() + "/phone/exp/list-107-hidden.html");

@@ -6,7 +6,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "EngineView.h"
 #include "WebFixture.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
@@ -36,7 +35,7 @@ class RestingPageTest : public WebTest {
     ASSERT_TRUE(head && (head.data()->*button));
     (head.data()->*button)->sendActionsForEvent();
   }
-  static State state(WebView* view) { return engineViewOf(view)->page()->lifecycleState(); }
+  static State state(WebView* view) { return view->engineView()->page()->lifecycleState(); }
   static bool becomes(WebView* view, State wanted) {
     return waitUntil([&] { return view && state(view) == wanted; }, 10000);
   }

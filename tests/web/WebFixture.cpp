@@ -1,4 +1,5 @@
 #include "WebFixture.h"
+#include "PageScript.h"
 
 #include <QElapsedTimer>
 
@@ -73,14 +74,7 @@ void WebTest::show(ViewController* vc, int width, int height) {
 }
 
 QVariant WebTest::evaluate(WebView* view, const QString& script, int timeoutMs) {
-  QVariant result;
-  bool done = false;
-  view->evaluateJavaScript(script, [&](const QVariant& v) {
-    result = v;
-    done = true;
-  });
-  waitUntil([&] { return done; }, timeoutMs);
-  return result;
+  return runPageScript(view, script, timeoutMs);
 }
 
 bool WebTest::waitForPage(WebView* view, const QString& script, const QString& expected, int timeoutMs) {

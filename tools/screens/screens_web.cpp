@@ -4,6 +4,7 @@
 // features switch on and off, the in-app browser and the push alerts. Pages
 // come from the stand-in server.
 #include <memory>
+#include <optional>
 
 #include "ScreenRegistry.h"
 #include "SandboxServer.h"
@@ -70,15 +71,12 @@ StackedViewController* stage(ScreenContext& ctx) {
 // Waits for the page's title (the page has drawn by then).
 void waitForTitle(ScreenContext& ctx, WebView* view, const QString& title) {
   for (int i = 0; i < 100; ++i) {
-    if (view && view->engineView() && view->url().isValid()) {
-      bool done = false;
-      QString now;
-      view->evaluateJavaScript(QStringLiteral("document.title"), [&](const QVariant& v) {
-        now = v.toString();
-        done = true;
-      });
-      for (int j = 0; j < 50 && !done; ++j) ctx.settle(20);
-      if (now == title) break;
+    if (view && view->pageWidget() && view->url().isValid()) {
+      // The answer may come after this wait gave up: it lands in state of its own.
+      auto now = std::make_shared<std::optional<QString>>();
+      view->evaluateJavaScript(QStringLiteral("document.title"), [now](const QVariant& v) { *now = v.toString(); });
+      for (int j = 0; j < 50 && !now->has_value(); ++j) ctx.settle(20);
+      if (*now == title) break;
     }
     ctx.settle(100);
   }

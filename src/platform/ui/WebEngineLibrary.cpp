@@ -63,6 +63,8 @@ void releaseWhenIdle() {
 
 }  // namespace
 
+void WebEngineLibrary::prepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
 bool WebEngineLibrary::load() {
   Engine& e = engine();
   if (e.tried) return e.create != nullptr;
