@@ -175,10 +175,16 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   trace("window shown");
   window->setRootViewController(launchScreen);
   window->makeKeyAndVisible();
-  // The root screen is made while the launch screen shows, once its first
-  // frame is out: the hand-over then only puts it in place.
-  QTimer::singleShot(100, this, [self] {
-    if (self && self->mainController) self->mainController->view();
+  // The root screen is made while the launch screen shows, as soon as its
+  // first frame is out: the hand-over then only puts it in place.
+  // The media player is made next (loading its media framework), so that
+  // the first story of the session sounds sooner.
+  window->afterFirstFrame([self] {
+    if (!self) return;
+    if (self->mainController) self->mainController->view();
+    QTimer::singleShot(0, self.data(), [self] {
+      if (self && self->songVC) self->songVC->preparePlayer();
+    });
   });
 
   trace("push client");

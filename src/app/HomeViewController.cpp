@@ -30,8 +30,12 @@ void HomeViewController::viewDidLoad() {
   reloadFootView();
   // A normal start opens on the store front; a start from a push message or
   // from the launch advertisement stays on the mine tab, where they push.
+  // The mine tab's body is made only when the tab first shows (the head
+  // bar's 我的 puts it in place then).
   if (!app->isOpenFromPush && !app->isOpenLaunchAD && app->headVC)
     app->headVC->morestoriesBtnClick(app->headVC->moreStoriesBtn);
+  else
+    addMinePane();
   view()->installEventFilter(this);
   app->requestUserStatus();
 }
@@ -48,17 +52,19 @@ void HomeViewController::reloadHeadView() {
 }
 
 void HomeViewController::reloadBodyView() {
-  AppDelegate* app = AppDelegate::shared();
   bodyView = new View(QRectF(0, 59, 1024, 624), view());
   bodyView->setObjectName(QStringLiteral("bodyArea"));
   setPatternBackground(bodyView, UIImage::named(QStringLiteral("homeVC_BG")));
-  // The mine tab's stack, and later the other tabs' panes, are child
-  // controllers of the root screen: they appear and disappear with it.
-  if (app->psstackedVC) {
-    addChildViewController(app->psstackedVC);
-    View::addSubviewTo(bodyView, app->psstackedVC->view());
-  }
   bodyView->lower();
+}
+
+void HomeViewController::addMinePane() {
+  AppDelegate* app = AppDelegate::shared();
+  // The mine tab's stack, like the other tabs' panes, is a child controller
+  // of the root screen: it appears and disappears with it.
+  if (!app->psstackedVC || !bodyView) return;
+  addChildViewController(app->psstackedVC);
+  View::addSubviewTo(bodyView, app->psstackedVC->view());
 }
 
 void HomeViewController::reloadFootView() {

@@ -38,4 +38,5 @@ class HomeViewController : public ViewController {
   void reloadHeadView();
   void reloadBodyView();
   void reloadFootView();
+  void addMinePane();
 };

@@ -101,6 +101,9 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   bool isCurrentPlayingSongEqualTo(const AudioPtr& song) const;
   void removeCurrentPlayingSong();
   bool isPlaying() const;
+  // Makes the media player ahead of the first play (its media framework is
+  // loaded then), so that the first story of a session sounds sooner.
+  void preparePlayer() { ensurePlayer(); }
   // The local files the developer's --play option names: the only local
   // addresses, besides the downloaded files, that the player is given.
   void allowLocalFiles(const QList<AudioPtr>& items);

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "ScriptedMoviePlayer.h"
 #include "account/AgeFilterController.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
+#include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
 #include "app/NewFeatureViewController.h"
 #include "app/StatusPollThread.h"
 #include "catalog/SongListViewController.h"
 #include "platform/Archiver.h"
+#include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "model/Song.h"
+#include "player/SongViewController.h"
 #include "platform/sql/SqlDatabase.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/UIImage.h"
@@ -81,6 +88,75 @@ TEST_F(StartupTest, TheRootScreenIsMadeDuringTheLaunchScreensWaitWithoutScreensI
   // The hand-over puts the prepared screen in place.
   ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
   EXPECT_TRUE(app()->homeVC->view()->isVisible());
+}
+
+// A start opens on the store front; the mine tab's body (the child's card,
+// the shelf, the shortcuts) is made when 我的 is first tapped, and shows then
+// filled, in the root screen's body.
+TEST_F(StartupTest, TheMineTabsBodyIsMadeWhenTheTabFirstShows) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  defaults().setString(QStringLiteral("豆豆"), k(QivConfigUtil::kKidNickname));
+  NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(app()->homeVC->view()->isVisible());
+  EXPECT_EQ(app()->headVC->selectedTab(), "moreStories");
+  EXPECT_FALSE(app()->bodyVC->isViewLoaded());
+  EXPECT_FALSE(app()->psstackedVC->isViewLoaded());
+
+  app()->headVC->mineBtn->sendActionsForEvent();
+  EXPECT_EQ(app()->headVC->selectedTab(), "mine");
+  ASSERT_TRUE(app()->bodyVC->isViewLoaded());
+  EXPECT_EQ(app()->psstackedVC->view()->parentWidget(), app()->homeVC->bodyView.data());
+  EXPECT_TRUE(app()->bodyVC->view()->isVisible());
+  ASSERT_TRUE(app()->bodyVC->nameLable);
+  EXPECT_TRUE(app()->bodyVC->nameLable->isVisible());
+  EXPECT_EQ(app()->bodyVC->nameLable->text(), QStringLiteral("豆豆"));
+  EXPECT_EQ(app()->bodyVC->sceneArray.size(), QivDBUtil::getScenesArray().size());
+  // Back on the store front and again on the mine tab: the same body.
+  QWidget* body = app()->bodyVC->view();
+  app()->headVC->moreStoriesBtn->sendActionsForEvent();
+  EXPECT_FALSE(body->isVisible());
+  app()->headVC->mineBtn->sendActionsForEvent();
+  EXPECT_EQ(app()->bodyVC->view(), body);
+  EXPECT_TRUE(body->isVisible());
+}
+
+// The media player is made in the launch screen's wait, after its first
+// frame; the first story of the session plays on that player.
+TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstStoryPlaysOnIt) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));  // no jingle: the wait is 3.6 s
+  Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
+  MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
+  struct Restore {
+    ~Restore() {
+      MoviePlayer::setFactory({});
+      Reachability::setStatusOverride(std::nullopt);
+    }
+  } restore;
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  EXPECT_EQ(app()->songVC->player, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 3000));
+  EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->launchScreen.data()));
+  EXPECT_TRUE(app()->homeVC->isViewLoaded());
+  MoviePlayer* prepared = app()->songVC->player;
+  ASSERT_EQ(ScriptedMoviePlayer::instances().size(), 1);
+  EXPECT_TRUE(prepared->contentURL().isEmpty());
+
+  auto story = std::make_shared<Song>();
+  story->sid = 7;
+  story->songId = QStringLiteral("7");
+  story->name = QStringLiteral("小熊");
+  story->url = QStringLiteral("http://127.0.0.1:9/audio/7.mp3");
+  app()->songVC->loadSceneAllSongs({story}, story, 0);
+  ASSERT_TRUE(waitUntil([&] { return !prepared->contentURL().isEmpty(); }, 3000));
+  EXPECT_EQ(app()->songVC->player, prepared);
+  EXPECT_EQ(prepared->contentURL(), QUrl(story->url));
+  EXPECT_EQ(ScriptedMoviePlayer::instances().size(), 1);
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,41 @@ void Window::setRootViewController(ViewController* vc) {
   } else {
     v->show();
   }
+}
+
+namespace {
+// Watches the first paint of a widget; the task runs once that paint has been
+// handled (the frame is then out), or when the fallback time has passed.
+class FirstFrameWatch : public QObject {
+ public:
+  FirstFrameWatch(QWidget* painted, std::function<void()> task, int fallbackMs)
+      : QObject(painted), task_(std::move(task)) {
+    painted->installEventFilter(this);
+    QTimer::singleShot(qMax(0, fallbackMs), this, [this] { fire(); });
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !painted_) {
+      painted_ = true;
+      QTimer::singleShot(0, this, [this] { fire(); });
+    }
+    return false;
+  }
+
+ private:
+  void fire() {
+    if (!task_) return;
+    auto task = std::move(task_);
+    task_ = nullptr;
+    deleteLater();
+    task();
+  }
+  std::function<void()> task_;
+  bool painted_ = false;
+};
+}  // namespace
+
+void Window::afterFirstFrame(std::function<void()> task, int fallbackMs) {
+  if (task) new FirstFrameWatch(root_, std::move(task), fallbackMs);
 }
 
 void Window::makeKeyAndVisible() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class ViewController;
 
@@ -29,6 +30,10 @@ class Window : public QWidget {
   ViewController* rootViewController() const;
   // Shows the window and tells the root controller that its view appeared.
   void makeKeyAndVisible();
+  // Runs task once the root area has been drawn for the first time (its first
+  // frame is out), or after fallbackMs when it is not drawn by then (a window
+  // that is never exposed). Runs at most once; not after the window is gone.
+  void afterFirstFrame(std::function<void()> task, int fallbackMs = 500);
 
   // The window most recently made (null when none).
   static Window* current();
