@@ -70,7 +70,8 @@ void NewFeatureViewController::viewDidLoad() {
   AppDelegate::shared()->isOpenLaunchAD = false;
   auto* splash = new ImageView(QRectF(0, 0, 1024, 768), view());
   splash->setObjectName(QStringLiteral("splash"));
-  splash->setImage(UIImage::named(QStringLiteral("newStartImg")));
+  // Drawn as the first frame is painted, at the screen's pixels.
+  splash->setImageNamed(QStringLiteral("newStartImg"));
   // The greeting is never loud: the app's volume comes down to one half.
   AudioSession* session = AudioSession::sharedInstance();
   if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);

@@ -9,6 +9,7 @@
 
 #include "ShellFixture.h"
 #include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
 #include "app/LaunchADImageView.h"
 #include "app/NewFeatureViewController.h"
@@ -17,6 +18,8 @@
 #include "platform/media/AudioSession.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/Window.h"
@@ -116,6 +119,26 @@ TEST_F(LaunchScreenTest, TheVolumeComesDownToOneHalfAboveZeroPointFiftyOne) {
   start(QTime(13, 0));
   EXPECT_FLOAT_EQ(session->outputVolume(), 0.5f);
   session->setOutputVolume(before);
+}
+
+// The full-screen splash is drawn as it is painted, at the pixels it takes on
+// the screen: nothing larger is drawn first and scaled down.
+TEST_F(LaunchScreenTest, TheSplashIsDrawnWhenPaintedAtThePixelsItTakes) {
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  auto* splash = launch->view()->findChild<ImageView*>(QStringLiteral("splash"));
+  ASSERT_NE(splash, nullptr);
+  EXPECT_TRUE(splash->image().isNull());
+  const QImage shown = splash->grab().toImage();
+  const qreal scale = Window::pixelScaleOf(splash);
+  EXPECT_EQ(splash->image().size(), (QSizeF(1024, 768) * scale).toSize());
+  // What shows is the catalogue's picture.
+  const QImage picture = UIImage::named(QStringLiteral("newStartImg"), QSize(1024, 768), scale).toImage();
+  ASSERT_EQ(shown.size(), picture.size());
+  for (const QPoint at : {QPoint(5, 5), QPoint(512, 280), QPoint(130, 130), QPoint(1000, 700)}) {
+    const QPoint px = (QPointF(at) * scale).toPoint();
+    EXPECT_EQ(shown.pixelColor(px).name(), picture.pixelColor(px).name()) << at.x() << "," << at.y();
+  }
+  EXPECT_NE(shown.pixelColor(5, 5), QColor(Qt::white));
 }
 
 TEST_F(LaunchScreenTest, WithoutJingleTheSplashHandsOverAfterAboutThreeAndAHalfSeconds) {

@@ -1,5 +1,7 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/ui/UIImage.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -36,8 +38,24 @@ ImageView::~ImageView() {
 }
 
 void ImageView::setImage(const QPixmap& image) {
+  imageName_.clear();
   image_ = image;
   changed();
+}
+
+void ImageView::setImageNamed(const QString& name) {
+  imageName_ = name;
+  image_ = QPixmap();
+  changed();
+}
+
+void ImageView::drawNamedImage() {
+  if (imageName_.isEmpty() || width() <= 0 || height() <= 0) return;
+  // Drawn for the whole view; the content mode then keeps it as it is.
+  const qreal scale = Window::pixelScaleOf(this);
+  const QSize px(qMax(1, qRound(width() * scale)), qMax(1, qRound(height() * scale)));
+  if (!image_.isNull() && image_.size() == px) return;
+  image_ = UIImage::named(imageName_, size(), scale);
 }
 
 void ImageView::setHighlightedImage(const QPixmap& image) {
@@ -165,6 +183,7 @@ QPixmap ImageView::scaledFor(const QPixmap& src, QRectF* target) {
 void ImageView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintBackground(p);
+  drawNamedImage();
   const QPixmap& src = shown();
   if (src.isNull()) return;
   p.setOpacity(paintAlpha());

@@ -24,6 +24,12 @@ class ImageView : public View {
 
   void setImage(const QPixmap& image);
   QPixmap image() const { return image_; }
+  // A picture of the app's catalogue by name, drawn when the view is first
+  // painted, at the size and pixels it takes on the screen (a large picture
+  // is neither drawn before it is needed nor drawn larger and scaled down).
+  // Until then image() is null. setImage replaces it.
+  void setImageNamed(const QString& name);
+  QString imageName() const { return imageName_; }
   void setHighlightedImage(const QPixmap& image);
   void setHighlighted(bool on);
   void setContentMode(ContentMode m);
@@ -60,6 +66,8 @@ class ImageView : public View {
   const QPixmap& shown() const;
   QPixmap scaledFor(const QPixmap& src, QRectF* target);
   QPixmap image_;
+  QString imageName_;
+  void drawNamedImage();
   QPixmap highlightedImage_;
   bool highlighted_ = false;
   ContentMode mode_ = ContentMode::ScaleToFill;

@@ -309,11 +309,12 @@ void paintLayer(QPainter& p, const QJsonObject& l, const QRectF& r, int frame) {
   p.restore();
 }
 
-QPixmap render(const QJsonObject& recipe, const QSize& size, int frame) {
-  const QSize px(qMax(1, qRound(size.width() * g_scale)), qMax(1, qRound(size.height() * g_scale)));
+QPixmap render(const QJsonObject& recipe, const QSize& size, int frame, qreal scale = 0) {
+  if (scale <= 0) scale = g_scale;
+  const QSize px(qMax(1, qRound(size.width() * scale)), qMax(1, qRound(size.height() * scale)));
   QPixmap pm(px);
   pm.fill(Qt::transparent);
-  pm.setDevicePixelRatio(g_scale);
+  pm.setDevicePixelRatio(scale);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
@@ -400,7 +401,9 @@ QPixmap UIImage::named(const QString& rawName) {
   return pm;
 }
 
-QPixmap UIImage::named(const QString& rawName, const QSize& size) {
+QPixmap UIImage::named(const QString& rawName, const QSize& size) { return named(rawName, size, g_scale); }
+
+QPixmap UIImage::named(const QString& rawName, const QSize& size, qreal scale) {
   const QString name = normalise(rawName);
   QJsonObject recipe;
   int frame = 0;
@@ -408,10 +411,12 @@ QPixmap UIImage::named(const QString& rawName, const QSize& size) {
     named(rawName);  // logs once
     return placeholder(size);
   }
-  const QString key = QStringLiteral("%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+  if (scale <= 0) scale = g_scale;
+  QString key = QStringLiteral("%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+  if (!qFuzzyCompare(scale, g_scale)) key += QStringLiteral("*%1").arg(scale);
   auto it = cache().find(key);
   if (it != cache().end()) return *it;
-  const QPixmap pm = render(recipe, size, frame);
+  const QPixmap pm = render(recipe, size, frame, scale);
   cache().insert(key, pm);
   return pm;
 }

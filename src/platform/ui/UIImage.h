@@ -20,6 +20,8 @@ class UIImage {
   static QPixmap named(const QString& name);
   // The same picture drawn at another size (points).
   static QPixmap named(const QString& name, const QSize& size);
+  // The same drawn at a given pixel density instead of renderScale().
+  static QPixmap named(const QString& name, const QSize& size, qreal scale);
   static bool exists(const QString& name);
   static QSize naturalSize(const QString& name);
   static QStringList catalogueNames();
