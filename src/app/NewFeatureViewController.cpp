@@ -6,6 +6,8 @@
 #include "api/ApiQivGeneralHelper.h"
 #include "api/QivStatClick.h"
 #include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
 #include "app/LaunchADImageView.h"
 #include "messages/AlertPushMsg.h"
 #include "model/AdItem.h"
@@ -187,6 +189,11 @@ void NewFeatureViewController::showAD() {
   AppDelegate* app = AppDelegate::shared();
   app->isOpenLaunchAD = true;
   moveToQivTabBarController();
+  // The root screen is made during the wait, on the store front: the page
+  // opens on the mine tab, where the advertisement's pages are pushed.
+  if (app->headVC && app->headVC->mineBtn && app->homeVC && app->homeVC->isViewLoaded() &&
+      !app->headVC->mineBtn->isSelected())
+    app->headVC->mineBtnClick(app->headVC->mineBtn);
 
   const AdItemPtr item = AdItem::initAdItemWithDict(stored);
   if (!item || item->url.isEmpty()) return;

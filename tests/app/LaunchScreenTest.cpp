@@ -205,6 +205,10 @@ TEST_F(LaunchScreenTest, ATapOpensTheActivityPageWithItsQueryJoint) {
     auto* page = qobject_cast<TopAtvViewController*>(app()->psstackedVC->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->baseUrl, c.opened);
+    // The root screen was made on the store front during the wait: the page
+    // shows on the mine tab.
+    EXPECT_EQ(app()->headVC->selectedTab(), "mine");
+    EXPECT_TRUE(waitUntil([&] { return page->view()->isVisible(); }, 3000));
     TearDown();
     SetUp();
   }
