@@ -104,7 +104,8 @@ QWidget* MoreStoriesViewController::viewForItemAtIndex(Carousel*, qint64 index, 
                                             : QStringLiteral("moreStories_ad_placeholderImage")));
   } else {
     item->imageView->setImageWithURL(QString());
-    item->imageView->setImage(UIImage::named(ad->localImage));
+    // A built-in banner is drawn when its page is first painted.
+    item->imageView->setImageNamed(ad->localImage);
   }
   return item;
 }

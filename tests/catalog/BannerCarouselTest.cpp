@@ -10,6 +10,10 @@
 #include "catalog/MoreStoriesViewController.h"
 #include "catalog/SongInfoViewController.h"
 #include "catalog/SongListViewController.h"
+#include "catalog/VKAdsView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/Window.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Carousel.h"
 #include "player/SongViewController.h"
@@ -52,6 +56,33 @@ TEST_F(CatalogTest, ServerBannersAreToppedUpToThreeWithTheBuiltInOnes) {
     EXPECT_EQ(AppDelegate::shared()->adArray.size(), server == 0 ? 0 : expected.size()) << server;
   }
   EXPECT_EQ(MoreStoriesViewController::getDefaultAds()[0]->adId, 0);
+}
+
+// The built-in banners are drawn as their pages are painted, at the pixels
+// the pages take, and show the catalogue's pictures.
+TEST_F(CatalogTest, TheBuiltInBannersAreDrawnWhenTheirPagesArePainted) {
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_EQ(f->adArray.size(), 3);
+  Carousel* c = f->adShowView;
+  ASSERT_NE(c->itemViewAtIndex(0), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    auto* page = qobject_cast<VKAdsView*>(c->itemViewAtIndex(i));
+    ASSERT_NE(page, nullptr);
+    ImageView* picture = page->imageView;
+    ASSERT_NE(picture, nullptr);
+    const QImage shown = picture->grab().toImage();
+    const qreal scale = Window::pixelScaleOf(picture);
+    ASSERT_FALSE(picture->image().isNull());
+    EXPECT_EQ(picture->image().size(), (QSizeF(picture->size()) * scale).toSize());
+    const QImage expected =
+        UIImage::named(f->adArray[i]->localImage, picture->size(), scale).toImage().convertToFormat(shown.format());
+    ASSERT_EQ(shown.size(), expected.size());
+    for (const QPointF at : {QPointF(0.5, 0.5), QPointF(0.2, 0.3), QPointF(0.8, 0.7)}) {
+      const QPoint px(int(at.x() * shown.width()), int(at.y() * shown.height()));
+      EXPECT_EQ(shown.pixelColor(px).name(), expected.pixelColor(px).name()) << px.x() << "," << px.y();
+    }
+  }
 }
 
 TEST_F(CatalogTest, RefreshAdReplacesTheDefaultsAndTheTimerTurnsWithWrapAround) {

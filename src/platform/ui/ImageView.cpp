@@ -49,13 +49,33 @@ void ImageView::setImageNamed(const QString& name) {
   changed();
 }
 
-void ImageView::drawNamedImage() {
+void ImageView::drawNamedImage(const QPainter& painter) {
   if (imageName_.isEmpty() || width() <= 0 || height() <= 0) return;
-  // Drawn for the whole view; the content mode then keeps it as it is.
-  const qreal scale = Window::pixelScaleOf(this);
-  const QSize px(qMax(1, qRound(width() * scale)), qMax(1, qRound(height() * scale)));
-  if (!image_.isNull() && image_.size() == px) return;
-  image_ = UIImage::named(imageName_, size(), scale);
+  // Drawn at the size the content mode gives it, so that it is then shown
+  // as it is, at the pixels of what it is painted on (the screen, or a
+  // picture taken of the view).
+  const QSizeF natural = UIImage::naturalSize(imageName_);
+  QSizeF drawn;
+  switch (mode_) {
+    case ContentMode::ScaleToFill:
+      drawn = size();
+      break;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill:
+      drawn = natural.scaled(QSizeF(size()), mode_ == ContentMode::ScaleAspectFit ? Qt::KeepAspectRatio
+                                                                                   : Qt::KeepAspectRatioByExpanding);
+      break;
+    case ContentMode::Center:
+    case ContentMode::Tile:
+      drawn = natural;
+      break;
+  }
+  const QSize points(qMax(1, qRound(drawn.width())), qMax(1, qRound(drawn.height())));
+  const qreal deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const qreal scale = qMax(Window::pixelScaleOf(this), deviceScale);
+  if (!image_.isNull() && image_.deviceIndependentSize().toSize() == points && qFuzzyCompare(image_.devicePixelRatio(), scale))
+    return;
+  image_ = UIImage::named(imageName_, points, scale);
 }
 
 void ImageView::setHighlightedImage(const QPixmap& image) {
@@ -183,7 +203,7 @@ QPixmap ImageView::scaledFor(const QPixmap& src, QRectF* target) {
 void ImageView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintBackground(p);
-  drawNamedImage();
+  drawNamedImage(p);
   const QPixmap& src = shown();
   if (src.isNull()) return;
   p.setOpacity(paintAlpha());

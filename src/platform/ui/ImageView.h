@@ -67,7 +67,7 @@ class ImageView : public View {
   QPixmap scaledFor(const QPixmap& src, QRectF* target);
   QPixmap image_;
   QString imageName_;
-  void drawNamedImage();
+  void drawNamedImage(const class QPainter& painter);
   QPixmap highlightedImage_;
   bool highlighted_ = false;
   ContentMode mode_ = ContentMode::ScaleToFill;
