@@ -43,8 +43,9 @@ void PlayingListController::loadView() {
   auto* v = new View(QRectF(0, 0, kWidth, kHeight));
   v->setObjectName(QStringLiteral("PlayingListController"));
   auto* background = new ImageView(QRectF(0, 0, kWidth, kHeight), v);
-  background->setImage(UIImage::named(QStringLiteral("playList_popover")));
   background->setContentMode(ImageView::ContentMode::Tile);
+  // The list shows only when asked for: its panel is drawn when first painted.
+  background->setImageNamed(QStringLiteral("playList_popover"));
   setView(v);
 }
 

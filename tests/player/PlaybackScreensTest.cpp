@@ -105,6 +105,29 @@ TEST_F(PlaybackScreensTest, OverlayOpensOnlyWithAQueueAndClosesOnATouchOutsideTh
   EXPECT_TRUE(overlay->isHidden());
 }
 
+// The playing list's panel is drawn when the list first shows, at the pixels
+// it takes, and shows its picture.
+TEST_F(PlaybackScreensTest, TheListsPanelIsDrawnWhenTheListFirstShows) {
+  ImageView* panel = nullptr;
+  for (auto* v : list()->view()->findChildren<ImageView*>(QString(), Qt::FindDirectChildrenOnly))
+    if (v->geometry() == list()->view()->rect()) panel = v;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->image().isNull());
+  engine->loadSceneAllSongs(storiesList(3), nullptr, -4);
+  engine->playingListClick();
+  ASSERT_FALSE(engine->playListPopover->isHidden());
+  const QImage shown = panel->grab().toImage();
+  const qreal scale = Window::pixelScaleOf(panel);
+  const QSize natural = UIImage::naturalSize(QStringLiteral("playList_popover"));
+  EXPECT_EQ(panel->image().size(), (QSizeF(natural) * scale).toSize());
+  const QImage picture =
+      UIImage::named(QStringLiteral("playList_popover"), natural, scale).toImage().convertToFormat(shown.format());
+  for (const QPoint at : {QPoint(172, 30), QPoint(100, 300), QPoint(300, 560)}) {
+    const QPoint px = (QPointF(at) * scale).toPoint();
+    EXPECT_EQ(shown.pixelColor(px).name(), picture.pixelColor(px).name()) << at.x() << "," << at.y();
+  }
+}
+
 TEST_F(PlaybackScreensTest, BookWithThreeChaptersGivesFourRowsAndATapPlaysAChapter) {
   SongPtr b = book(7, 3);
   b->time = QStringLiteral("30:00");
