@@ -176,15 +176,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   window->setRootViewController(launchScreen);
   window->makeKeyAndVisible();
   // The root screen is made while the launch screen shows, as soon as its
-  // first frame is out: the hand-over then only puts it in place.
-  // The media player is made next (loading its media framework), so that
-  // the first story of the session sounds sooner.
+  // first frame is out: the hand-over then only puts it in place. (The
+  // launch screen prepares the media player later in its wait.)
   window->afterFirstFrame([self] {
-    if (!self) return;
-    if (self->mainController) self->mainController->view();
-    QTimer::singleShot(0, self.data(), [self] {
-      if (self && self->songVC) self->songVC->preparePlayer();
-    });
+    if (self && self->mainController) self->mainController->view();
   });
 
   trace("push client");

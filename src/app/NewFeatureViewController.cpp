@@ -27,6 +27,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "player/SongViewController.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
 #include "web/TopAtvViewController.h"
@@ -78,8 +79,13 @@ void NewFeatureViewController::viewDidLoad() {
   AudioSession* session = AudioSession::sharedInstance();
   if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);
   if (shouldPlayJingle()) {
-    setUpMyTimer();
+    // The jingle's player, and with it the media framework, is made once the
+    // first frame is out; the jingle starts after 0.6 s.
     QPointer<NewFeatureViewController> self(this);
+    if (Window* window = AppDelegate::shared()->window)
+      window->afterFirstFrame([self] {
+        if (self && !self->audioPlayer) self->setUpMyTimer();
+      });
     QTimer::singleShot(scaled(600), this, [this] { timerAction(); });
   } else {
     QTimer::singleShot(scaled(600), this, [this] { timerActionWithOutBrevinMusic(); });
@@ -116,8 +122,10 @@ void NewFeatureViewController::setUpMyTimer() {
 }
 
 void NewFeatureViewController::timerAction() {
+  if (!audioPlayer) setUpMyTimer();
   // Whatever happens to the jingle, the window is handed over in the end.
   jingleFallback_.start(scaled(kJingleFallbackMs));
+  prepareMediaPlayerSoon();
   if (audioPlayer && !audioPlayer->contentURL().isEmpty())
     audioPlayer->play();
   else
@@ -126,6 +134,17 @@ void NewFeatureViewController::timerAction() {
 
 void NewFeatureViewController::timerActionWithOutBrevinMusic() {
   QTimer::singleShot(scaled(3000), this, [this] { moveToQivTabBarController(); });
+  prepareMediaPlayerSoon();
+}
+
+void NewFeatureViewController::prepareMediaPlayerSoon() {
+  // Half-way through what is left of the wait (and never before the
+  // hand-over when the wait is compressed), the playback engine makes its
+  // player: its media framework loads while nothing else happens, so the
+  // first story of the session sounds sooner.
+  QTimer::singleShot(scaled(1500), this, [] {
+    if (SongViewController* engine = AppDelegate::shared()->songVC) engine->preparePlayer();
+  });
 }
 
 void NewFeatureViewController::audioPlayerDidFinishPlaying(bool) {

@@ -61,6 +61,7 @@ class NewFeatureViewController : public ViewController, public XmlRpcConnectionD
   void setUpMyTimer();
   void timerAction();
   void timerActionWithOutBrevinMusic();
+  void prepareMediaPlayerSoon();
   void configureNomalView();
   void loadLaunchAD();
   static int scaled(int ms);

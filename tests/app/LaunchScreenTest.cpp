@@ -162,6 +162,16 @@ TEST_F(LaunchScreenTest, AJingleThatNeverEndsStillHandsOver) {
   EXPECT_EQ(launch->handOvers(), 1);
 }
 
+// The jingle's player (the media framework) is not made on the way to the
+// launch screen's first frame; the jingle still plays.
+TEST_F(LaunchScreenTest, TheJinglesPlayerIsMadeAfterTheFirstFrame) {
+  NewFeatureViewController* launch = start(QTime(9, 0));
+  EXPECT_EQ(launch->audioPlayer, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return SilentPlayer::plays == 1; }, 3000));
+  ASSERT_NE(launch->audioPlayer, nullptr);
+  EXPECT_FALSE(launch->audioPlayer->contentURL().isEmpty());
+}
+
 TEST_F(LaunchScreenTest, TheJinglesEndHandsOver) {
   NewFeatureViewController* launch = start(QTime(9, 0));
   ASSERT_TRUE(waitUntil([&] { return SilentPlayer::plays == 1; }, 3000));

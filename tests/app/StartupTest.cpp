@@ -124,8 +124,8 @@ TEST_F(StartupTest, TheMineTabsBodyIsMadeWhenTheTabFirstShows) {
   EXPECT_TRUE(body->isVisible());
 }
 
-// The media player is made in the launch screen's wait, after its first
-// frame; the first story of the session plays on that player.
+// The media player is made in the launch screen's wait, after the root
+// screen; the first story of the session plays on that player.
 TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstStoryPlaysOnIt) {
   defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
   defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
@@ -140,7 +140,7 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
   } restore;
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_EQ(app()->songVC->player, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 8000));
   EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->launchScreen.data()));
   EXPECT_TRUE(app()->homeVC->isViewLoaded());
   MoviePlayer* prepared = app()->songVC->player;
