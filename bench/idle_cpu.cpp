@@ -39,7 +39,6 @@
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
 #ifdef WENLO_HAVE_SANDBOX_SERVER
@@ -110,7 +109,6 @@ int barePlayChild(int argc, char** argv, const QString& file) {
 enum class AppMode { StoreFront, WebTabsVisited, Playing };
 
 int appChild(int argc, char** argv, AppMode mode, const QString& api, const QString& file) {
-  WebEngineLibrary::prepareApplication();
   QApplication app(argc, argv);
   AppDelegate* delegate = bench::launchAsLaterStart(api);
   auto* poll = new QTimer(&app);

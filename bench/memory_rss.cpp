@@ -27,6 +27,7 @@
 
 #include "LaterStart.h"
 #include "app/HeadViewController.h"
+#include "platform/MemoryUse.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/WebEngineLibrary.h"
 #include "player/SongViewController.h"
@@ -54,7 +55,7 @@ int bareChild(int argc, char** argv) {
 }
 
 int appChild(int argc, char** argv, bool everyScreen) {
-  WebEngineLibrary::prepareApplication();
+  MemoryUse::returnLargeBlocksWhenFreed();
   QApplication app(argc, argv);
   // The engine's wait after its last page, shortened.
   WebEngineLibrary::setReleaseDelay(3000);

@@ -11,7 +11,6 @@
 #include "platform/camera/CaptureSession.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/WebBrowserViewController.h"
-#include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
 
@@ -20,7 +19,6 @@
 int main(int argc, char** argv) {
   MemoryUse::returnLargeBlocksWhenFreed();
   Window::applyScaleFactor(argc, argv);
-  WebEngineLibrary::prepareApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo");
   QApplication::setApplicationDisplayName(QString::fromUtf8(WENLO_APP_NAME));

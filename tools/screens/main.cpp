@@ -19,7 +19,6 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
-#include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -72,7 +71,6 @@ int main(int argc, char** argv) {
   setWebEngineFlags();
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--scale") == 0) qputenv("QT_SCALE_FACTOR", argv[i + 1]);
-  WebEngineLibrary::prepareApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo-screens");
 

@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
 
 #include "platform/Log.h"
 #include "platform/ui/WebPageSurface.h"
+
+// Qt's context that every other context shares with (QtGui exports it).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -47,6 +51,28 @@ QStringList candidates() {
   return out;
 }
 
+// The engine draws with contexts shared with the window's. Qt makes the
+// shared context at start when asked to before the application exists, but
+// making one loads the graphics driver (tens of megabytes under a software
+// driver) into every start, also those that never show a web page. It is
+// made here instead, before the engine's library is loaded, the way Qt makes
+// its own; it goes after the engine, as the application ends.
+void shareGraphicsContexts() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (QOpenGLContext::globalShareContext()) return;
+  auto* context = new QOpenGLContext();
+  context->setFormat(QSurfaceFormat::defaultFormat());
+  context->create();
+  qt_gl_set_global_share_context(context);
+  // Post routines run last added first: the engine's own, added when its first
+  // page is made, runs before this one.
+  qAddPostRoutine([] {
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    qt_gl_set_global_share_context(nullptr);
+    delete shared;
+  });
+}
+
 void releaseWhenIdle() {
   Engine& e = engine();
   if (!e.releaseTimer) {
@@ -63,13 +89,12 @@ void releaseWhenIdle() {
 
 }  // namespace
 
-void WebEngineLibrary::prepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
-
 bool WebEngineLibrary::load() {
   Engine& e = engine();
   if (e.tried) return e.create != nullptr;
   e.tried = true;
   e.library.setLoadHints(QLibrary::PreventUnloadHint);
+  shareGraphicsContexts();
   for (const QString& path : candidates()) {
     if (!QFile::exists(path)) continue;
     e.library.setFileName(path);

@@ -10,10 +10,6 @@ class WebPageSurface;
 // new one).
 class WebEngineLibrary {
  public:
-  // To be called before the application object is made: the engine, loaded
-  // with the first page, draws with contexts shared with the window's, which
-  // can only be asked for before then.
-  static void prepareApplication();
   // A new page in parent; nullptr when the library cannot be loaded.
   static WebPageSurface* createPage(QWidget* parent);
   static bool isLoaded();
