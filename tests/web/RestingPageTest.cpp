@@ -13,6 +13,7 @@
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/WebView.h"
 #include "store/QivConfigUtil.h"
+#include "web/FullScreenWebViewController.h"
 #include "web/SquareViewController.h"
 #include "web/TopAtvViewController.h"
 #include "web/VideoViewController.h"
@@ -83,6 +84,32 @@ TEST_F(RestingPageTest, PagesOfTabsNotShownAreFrozenAndRunAgainWhenTheirTabComes
   EXPECT_TRUE(waitForPage(again, QStringLiteral("document.getElementById('probe').textContent"), QStringLiteral("1")));
   EXPECT_EQ(state(again), State::Active);
   EXPECT_TRUE(becomes(square, State::Frozen));
+}
+
+TEST_F(RestingPageTest, APageCoveredByAnotherPaneRestsAndRunsAgainAsSoonAsItShows) {
+  tap(&HeadViewController::videoBtn);
+  ASSERT_TRUE(head->videoController);
+  QPointer<WebView> video = head->videoController->webView;
+  ASSERT_TRUE(video);
+  ASSERT_TRUE(waitForPage(video, QStringLiteral("document.getElementById('probe').textContent"), QStringLiteral("1")));
+
+  // The page's own button opens the full-screen page over the whole window:
+  // the video page, still shown under it, rests; the one on top runs.
+  evaluate(video, QStringLiteral("document.getElementById('open').click(); true"));
+  ASSERT_TRUE(waitUntil([&] { return head->videoController->presentedViewController() != nullptr; }, 10000));
+  auto* full = qobject_cast<FullScreenWebViewController*>(head->videoController->presentedViewController());
+  ASSERT_NE(full, nullptr);
+  ASSERT_TRUE(waitForPage(full->webView, QStringLiteral("document.title"), QStringLiteral("正在播放")));
+  EXPECT_TRUE(becomes(video, State::Frozen));
+  EXPECT_TRUE(video->isVisible());
+  EXPECT_EQ(state(full->webView), State::Active);
+
+  // Closed: the video page runs again as soon as it shows through the fade.
+  full->backAction();
+  EXPECT_TRUE(becomes(video, State::Active));
+  EXPECT_TRUE(video->engineView()->page()->isVisible());
+  EXPECT_TRUE(waitUntil([&] { return head->videoController->presentedViewController() == nullptr; }, 5000));
+  EXPECT_EQ(evaluate(video, QStringLiteral("1 + 1")).toInt(), 2);
 }
 
 TEST_F(RestingPageTest, RestingPagesAreDeletedCleanlyWithTheirPanes) {

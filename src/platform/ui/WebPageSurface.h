@@ -55,8 +55,11 @@ class WebPageSurface {
   // ("qt.webChannelTransport" in the page); replaces what was offered before.
   virtual void exposeObject(const QString& name, QObject* object) = 0;
 
-  // Whether the engine's page is drawn on screen.
+  // Whether the engine's page is drawn on screen. The engine's view shows and
+  // hides its page with itself; a page covered by other views is hidden by
+  // its owner.
   virtual bool pageVisible() const = 0;
+  virtual void setPageVisible(bool visible) = 0;
   // Whether the engine wants the page running (it loads, it makes sound).
   virtual bool engineWantsActive() const = 0;
   // A frozen page runs no scripts or timers and draws nothing.

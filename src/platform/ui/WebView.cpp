@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "platform/Log.h"
+#include "platform/ui/CoverWatch.h"
 #include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/WebPageSurface.h"
 
@@ -64,6 +65,7 @@ WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
   connect(&restTimer_, &QTimer::timeout, this, [this] {
     if (pageMayRest()) surface_->setFrozen(true);
   });
+  cover_ = new CoverWatch(this, [this](bool covered) { coverChanged(covered); });
   // The page is drawn by a child widget the engine makes when it needs one:
   // taps are seen on whichever child that is.
   view_->installEventFilter(this);
@@ -160,17 +162,33 @@ WebView::~WebView() {
 void WebView::showEvent(QShowEvent* e) {
   View::showEvent(e);
   settlePageState();
+  if (cover_) cover_->start();
 }
 
 void WebView::hideEvent(QHideEvent* e) {
   View::hideEvent(e);
+  if (cover_) cover_->stop();
   settlePageState();
+}
+
+void WebView::coverChanged(bool covered) {
+  if (going_ || !surface_) return;
+  if (covered) {
+    // Out of sight as if hidden: the engine stops drawing it, and it rests
+    // like a hidden page.
+    surface_->setPageVisible(false);
+    settlePageState();
+    return;
+  }
+  wakePage();
+  if (isVisible()) surface_->setPageVisible(true);
 }
 
 bool WebView::pageMayRest() const {
   // A page the engine still wants running (it loads, it sounds) stays active;
-  // a visible page is always active.
-  return surface_ && !isVisible() && !surface_->pageVisible() && !loading_ && !surface_->engineWantsActive();
+  // a page that can be seen is always active.
+  const bool outOfSight = !isVisible() || (cover_ && cover_->isCovered());
+  return surface_ && outOfSight && !surface_->pageVisible() && !loading_ && !surface_->engineWantsActive();
 }
 
 void WebView::settlePageState() {

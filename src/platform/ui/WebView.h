@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WebPageSurface.h"
 
+class CoverWatch;
 class QWebEngineView;
 
 // A web view: loads an address or an HTML text, asks its owner before each
@@ -14,9 +15,11 @@ class QWebEngineView;
 // starts, finishes or fails, and goes back through its history.
 //
 // A page that is not shown rests: a second after the view was hidden (its
-// pane, its tab or a view around it hidden) the page is frozen (no scripts,
-// timers or drawing) once it has finished loading and makes no sound, and it
-// is active again as soon as the view shows.
+// pane, its tab or a view around it hidden) or entirely covered by opaque
+// views of its window (a pane pushed or presented over it), the page is
+// frozen (no scripts, timers or drawing) once it has finished loading and
+// makes no sound, and it is active again as soon as the view shows, or any
+// part of it does.
 class WebView : public View {
   Q_OBJECT
  public:
@@ -41,6 +44,7 @@ class WebView : public View {
   // own background colour, else that of the first view around it with a
   // solid one).
   void setOpaque(bool opaque);
+  bool isOpaque() const { return opaque_; }
   // Pages are laid out at the view's width (zoomed out when they are wider).
   void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
 
@@ -119,4 +123,6 @@ class WebView : public View {
   bool pageMayRest() const;
   void wakePage();
   QTimer restTimer_;
+  CoverWatch* cover_ = nullptr;
+  void coverChanged(bool covered);
 };

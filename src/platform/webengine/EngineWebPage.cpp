@@ -124,6 +124,7 @@ class EngineWebPage : public QWebEngineView, public WebPageSurface {
     channel_ = channel;
   }
   bool pageVisible() const override { return page_->isVisible(); }
+  void setPageVisible(bool visible) override { page_->setVisible(visible); }
   bool engineWantsActive() const override {
     return page_->recommendedState() == QWebEnginePage::LifecycleState::Active;
   }
