@@ -14,7 +14,10 @@ TEST(TopAlertView, DropsStaysAndRemovesItself) {
   int dismissed = 0, done = 0;
   QPointer<TopAlertView> banner = TopAlertView::showWithText(QStringLiteral("成功加入藏书"), [&] { ++done; }, &parent);
   banner->dismissBlock = [&] { ++dismissed; };
-  EXPECT_EQ(banner->geometry(), QRect(0, 0, 1024, 40));
+  // It starts above its resting place, full width (its drop has begun).
+  EXPECT_EQ(banner->size(), QSize(1024, 40));
+  EXPECT_EQ(banner->x(), 0);
+  EXPECT_LT(banner->y(), 60);
   EXPECT_EQ(banner->duration, 3);
   EXPECT_FALSE(banner->isUserInteractionEnabled());
   ASSERT_TRUE(waitUntil([&] { return banner->y() == 60; }, 2000));
