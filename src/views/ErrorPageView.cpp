@@ -27,7 +27,8 @@ ErrorPageView::ErrorPageView(const QRectF& frame, const QColor& backgroundColor,
   warnImageView = new ImageView(QRectF(0, 0, frame.width(), frame.height()), this);
   warnImageView->setContentMode(ImageView::ContentMode::Center);
   imageName_ = QStringLiteral("errorPages_noContent");
-  warnImageView->setImage(UIImage::named(imageName_));
+  // Most pages are made and never shown: the picture is drawn when painted.
+  warnImageView->setImageNamed(imageName_);
   warnImageView->setUserInteractionEnabled(true);
   auto* tap = new TapGestureRecognizer([this](TapGestureRecognizer*) { resendRequest(); });
   addGestureRecognizer(warnImageView, tap);
@@ -61,7 +62,7 @@ void ErrorPageView::showErrorPageWithType(qint64 kind) {
   const QString name = imageNameForType(kind);
   if (!name.isEmpty()) {
     imageName_ = name;
-    warnImageView->setImage(UIImage::named(name));
+    warnImageView->setImageNamed(name);
   }
   QWidget* host = delegate_ ? delegate_->viewToShowErrorPage() : nullptr;
   if (!host) return;
@@ -81,7 +82,7 @@ EmptyView::EmptyView(const QRectF& frame, QWidget* parent) : View(frame, parent)
   setObjectName("EmptyView");
   warnImageView = new ImageView(QRectF((frame.width() - 304) / 2, (frame.height() - 209) / 2, 304, 209), this);
   warnImageView->setContentMode(ImageView::ContentMode::Center);
-  warnImageView->setImage(UIImage::named("errorPages_noContent"));
+  warnImageView->setImageNamed(QStringLiteral("errorPages_noContent"));
   warnLabel = makeWarnLabel(this);
 }
 

@@ -53,12 +53,42 @@ TEST(ErrorPage, TapRetriesOnlyForNoNetworkAndLoadError) {
     page.showErrorPageWithType(c.kind);
     EXPECT_EQ(page.parentWidget(), &area);
     EXPECT_EQ(page.errorType, c.kind);
-    EXPECT_EQ(page.warnImageView->image().cacheKey(), UIImage::named(c.picture).cacheKey());
+    EXPECT_EQ(page.warnImageView->imageName(), c.picture);
     area.show();
     QTest::mouseClick(page.warnImageView, Qt::LeftButton, {}, pictureCentre(page));
     EXPECT_EQ(owner.resends, c.retries ? 1 : 0);
     EXPECT_EQ(page.parentWidget() == &area, !c.retries);
   }
+}
+
+// An error page is made with every list and most are never shown: its
+// picture is drawn when the page is painted, and then shows.
+TEST(ErrorPage, ThePictureIsDrawnWhenThePageShows) {
+  View area(QRectF(0, 0, 820, 574));
+  Owner owner;
+  owner.area = &area;
+  ErrorPageView page(QRectF(0, 0, 820, 574), QColor());
+  page.setDelegate(&owner);
+  EXPECT_TRUE(page.warnImageView->image().isNull());
+  page.showErrorPageWithType(-4);
+  area.show();
+  const QImage shown = page.warnImageView->grab().toImage();
+  const qreal scale = Window::pixelScaleOf(page.warnImageView);
+  const QSize natural = UIImage::naturalSize("errorPages_netError");
+  EXPECT_EQ(page.warnImageView->image().size(), (QSizeF(natural) * scale).toSize());
+  const QImage picture = UIImage::named("errorPages_netError", natural, scale).toImage();
+  // The picture sits centred in the page.
+  const QPoint offset((page.warnImageView->width() - natural.width()) / 2.0 * scale,
+                      (page.warnImageView->height() - natural.height()) / 2.0 * scale);
+  // Its opaque pixels show as drawn.
+  int compared = 0;
+  for (int y = 0; y < picture.height(); y += 7)
+    for (int x = 0; x < picture.width(); x += 7) {
+      if (picture.pixelColor(x, y).alpha() != 255) continue;
+      ++compared;
+      EXPECT_EQ(shown.pixelColor(QPoint(x, y) + offset).name(), picture.pixelColor(x, y).name()) << x << "," << y;
+    }
+  EXPECT_GT(compared, 100);
 }
 
 TEST(ErrorPage, FailedRetryShowsAgainAndUnknownKindKeepsThePicture) {
@@ -73,10 +103,10 @@ TEST(ErrorPage, FailedRetryShowsAgainAndUnknownKindKeepsThePicture) {
   EXPECT_EQ(page.parentWidget(), nullptr);
   page.showErrorPageWithType(0);
   EXPECT_EQ(page.parentWidget(), &area);
-  const qint64 before = page.warnImageView->image().cacheKey();
+  const QString before = page.warnImageView->imageName();
   page.showErrorPageWithType(7);
   EXPECT_EQ(page.errorType, 7);
-  EXPECT_EQ(page.warnImageView->image().cacheKey(), before);
+  EXPECT_EQ(page.warnImageView->imageName(), before);
   // No view from the owner: not shown, but kind and picture are set.
   owner.area = nullptr;
   ErrorPageView lone(QRectF(0, 0, 100, 100), QColor());
@@ -84,7 +114,7 @@ TEST(ErrorPage, FailedRetryShowsAgainAndUnknownKindKeepsThePicture) {
   lone.showErrorPageWithType(-4);
   EXPECT_EQ(lone.parentWidget(), nullptr);
   EXPECT_EQ(lone.errorType, -4);
-  EXPECT_EQ(lone.warnImageView->image().cacheKey(), UIImage::named("errorPages_netError").cacheKey());
+  EXPECT_EQ(lone.warnImageView->imageName(), "errorPages_netError");
   EXPECT_TRUE(lone.warnLabel->text().isEmpty());
 }
 
