@@ -2,6 +2,9 @@
 // screen instead): for the benchmarks that measure the app in a child process.
 #pragma once
 #include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -47,6 +50,28 @@ inline void runSteps(QList<std::pair<int, std::function<void()>>> steps) {
     step();
     runSteps(steps);
   });
+}
+
+// Starts this benchmark program again as a child (args pick its mode) with
+// WENLO_HOME at home, offscreen unless WENLO_BENCH_QPA names a platform, and
+// waits up to timeoutMs for it to print "ready". Answers false (the child
+// killed) when it never did.
+inline bool startReadyChild(QProcess& child, const QString& self, const QStringList& args, const QString& home,
+                            int timeoutMs) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", env.value("WENLO_BENCH_QPA", "offscreen"));
+  env.insert("WENLO_HOME", home);
+  env.insert("QT_LOGGING_RULES", "*.info=false");
+  env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(self, args);
+  bool isReady = false;
+  while (!isReady && child.waitForReadyRead(timeoutMs)) isReady = child.readAllStandardOutput().contains("ready");
+  if (isReady) return true;
+  child.kill();
+  child.waitForFinished(5000);
+  return false;
 }
 
 }  // namespace bench

@@ -157,21 +157,8 @@ void measure(benchmark::State& state, const QStringList& args) {
   for (auto _ : state) {
     QTemporaryDir home;
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains("WENLO_BENCH_QPA")) env.insert("QT_QPA_PLATFORM", "offscreen");
-    else env.insert("QT_QPA_PLATFORM", env.value("WENLO_BENCH_QPA"));
-    env.insert("WENLO_HOME", home.path());
-    env.insert("QT_LOGGING_RULES", "*.info=false");
-    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(g_self, args);
-    bool isReady = false;
-    while (!isReady && child.waitForReadyRead(60000)) isReady = child.readAllStandardOutput().contains("ready");
-    if (!isReady) {
+    if (!bench::startReadyChild(child, g_self, args, home.path(), 60000)) {
       state.SkipWithError("the child never got ready");
-      child.kill();
-      child.waitForFinished(5000);
       break;
     }
     const double before = cpuSeconds(child.processId());
