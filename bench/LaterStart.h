@@ -1,6 +1,8 @@
 // The app started the way a later start runs (the first start shows the age
 // screen instead): for the benchmarks that measure the app in a child process.
 #pragma once
+#include <benchmark/benchmark.h>
+
 #include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,6 +19,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/View.h"
 #include "store/QivConfigUtil.h"
+#ifdef WENLO_HAVE_SANDBOX_SERVER
+#include "SandboxServer.h"
+#endif
 
 namespace bench {
 
@@ -72,6 +77,23 @@ inline bool startReadyChild(QProcess& child, const QString& self, const QStringL
   child.kill();
   child.waitForFinished(5000);
   return false;
+}
+
+// Starts the stand-in server on loopback (without it, an address where nothing
+// answers), sets api to its address and runs the benchmarks named on the
+// command line while it serves. Answers main's exit status.
+inline int runWithStandInServer(int& argc, char** argv, QString& api) {
+#ifdef WENLO_HAVE_SANDBOX_SERVER
+  SandboxServer server;
+  if (!server.start()) return 1;
+  api = server.apiUrl();
+#else
+  api = QStringLiteral("http://127.0.0.1:9/api.php");
+#endif
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace bench

@@ -41,9 +41,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
-#ifdef WENLO_HAVE_SANDBOX_SERVER
-#include "SandboxServer.h"
-#endif
 
 namespace {
 
@@ -213,15 +210,5 @@ int main(int argc, char** argv) {
   QTemporaryDir work;
   g_sound = work.filePath(QStringLiteral("tone.wav"));
   if (!writeTone(g_sound, g_seconds + 30)) return 1;
-#ifdef WENLO_HAVE_SANDBOX_SERVER
-  SandboxServer server;
-  if (!server.start()) return 1;
-  g_api = server.apiUrl();
-#else
-  g_api = QStringLiteral("http://127.0.0.1:9/api.php");
-#endif
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithStandInServer(argc, argv, g_api);
 }

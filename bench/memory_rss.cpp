@@ -31,9 +31,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/WebEngineLibrary.h"
 #include "player/SongViewController.h"
-#ifdef WENLO_HAVE_SANDBOX_SERVER
-#include "SandboxServer.h"
-#endif
 
 namespace {
 
@@ -166,15 +163,5 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   g_self = QCoreApplication::applicationFilePath();
-#ifdef WENLO_HAVE_SANDBOX_SERVER
-  SandboxServer server;
-  if (!server.start()) return 1;
-  g_api = server.apiUrl();
-#else
-  g_api = QStringLiteral("http://127.0.0.1:9/api.php");
-#endif
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithStandInServer(argc, argv, g_api);
 }
