@@ -1,11 +1,14 @@
 // The screenshot tool renders a web page screen on its own, as root too: it
-// sets the web engine's flags itself, as scripts/run does.
+// sets the web engine's flags itself, as scripts/run does. Its pictures of
+// panes and kit views show the app's own root screen and head bar.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QList>
+#include <QStringList>
 
 #include "TestHome.h"
 
@@ -27,4 +30,44 @@ TEST(ScreensTool, RendersAWebPageWithoutFlagsFromTheEnvironment) {
   EXPECT_FALSE(output.contains("without --no-sandbox"));
   const QImage shot(out.filePath(QStringLiteral("announcement-detail.png")));
   EXPECT_FALSE(shot.isNull());
+}
+
+// Panes pushed on a tab's stack leave the head bar as that tab shows it on
+// the root screen.
+TEST(ScreensTool, PanesOnATabsStackShowTheAppsOwnHeadBar) {
+  const QString tool = QStringLiteral(WENLO_BUILD_DIR "/tools/screens/screens");
+  if (!QFileInfo::exists(tool)) GTEST_SKIP() << "the screens tool is not built";
+  struct Case {
+    QString tab;   // the root screen on the tab
+    QString pane;  // a pane on that tab's stack
+  };
+  const QList<Case> cases{{QStringLiteral("mine-shelf-empty"), QStringLiteral("error-page-no-network")},
+                          {QStringLiteral("mine-shelf-empty"), QStringLiteral("kit-list-rows")},
+                          {QStringLiteral("mine-shelf-empty"), QStringLiteral("stacked-panes")},
+                          {QStringLiteral("home-square"), QStringLiteral("study-entry")},
+                          {QStringLiteral("home-square"), QStringLiteral("study-rankings")}};
+  QStringList names;
+  for (const Case& c : cases) names << c.tab << c.pane;
+  names.removeDuplicates();
+  QTemporaryDir out;
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(tool, names + QStringList{QStringLiteral("--out"), out.path()});
+  ASSERT_TRUE(run.waitForFinished(180000));
+  const QByteArray output = run.readAll();
+  ASSERT_EQ(run.exitCode(), 0) << output.toStdString();
+  // The head bar: the top 59 rows of the window.
+  auto headOf = [&out](const QString& name) {
+    const QImage shot(out.filePath(name + QStringLiteral(".png")));
+    return shot.copy(0, 0, 1024, 59).convertToFormat(QImage::Format_RGB32);
+  };
+  for (const Case& c : cases) {
+    const QImage head = headOf(c.tab);
+    ASSERT_FALSE(head.isNull()) << c.tab.toStdString();
+    EXPECT_TRUE(headOf(c.pane) == head) << c.pane.toStdString() << " under another head bar than "
+                                        << c.tab.toStdString();
+  }
 }

@@ -6,20 +6,24 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "DemoScenery.h"
 #include "SandboxServer.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "accounts/SandboxAccounts.h"
 #include "account/LoginEntryController.h"
 #include "account/ParentInfoViewController.h"
 #include "account/RegisterController.h"
+#include "account/SettingViewController.h"
+#include "account/UserInfoViewController.h"
 #include "account/SureParentsViewController.h"
 #include "api/ApiQivGetMemberBasicInfoHelper.h"
 #include "app/AppDelegate.h"
+#include "app/BodyViewController.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ShareClient.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
@@ -62,26 +66,28 @@ void freshHome() {
   QivConfigUtil::setSettingMoreSwitch(true);
 }
 
-ViewController* scenery(ScreenContext& ctx) {
-  auto* root = new ViewController();
-  ctx.showRoot(root);
-  DemoScenery::makeWindowScenery(root->view());
-  return root;
+// The root screen on the mine tab, signed out, the stand-in server in use;
+// the parents' question asked before what needs an account when askParents.
+BodyViewController* mineTabSignedOut(ScreenContext& ctx, bool askParents = false, bool moreSwitch = true) {
+  freshHome();
+  AppDelegate::resetShared();
+  server();
+  QivConfigUtil::updateChangeSureParents(askParents);
+  QivConfigUtil::setSettingMoreSwitch(moreSwitch);
+  return RootScreen::mineTab(ctx);
 }
 
-LoginEntryController* loginOver(ViewController* root) {
-  auto* login = new LoginEntryController(1);
-  auto* nav = new NavigationController(login);
-  nav->setNavigationBarHidden(true);
-  nav->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
-  root->presentViewController(nav, false);
-  return login;
+// The log-in dialog as the cloud stories' shortcut opens it for a guest.
+LoginEntryController* openLogin(ScreenContext& ctx, bool moreSwitch = true) {
+  BodyViewController* body = mineTabSignedOut(ctx, false, moreSwitch);
+  body->myCloudStoryBtn->sendActionsForEvent();
+  auto* nav = qobject_cast<NavigationController*>(body->presentedViewController());
+  return nav ? qobject_cast<LoginEntryController*>(nav->topViewController()) : nullptr;
 }
 
 RegisterController* registerOver(ScreenContext& ctx) {
-  freshHome();
-  server();
-  LoginEntryController* login = loginOver(scenery(ctx));
+  LoginEntryController* login = openLogin(ctx);
+  if (!login) return nullptr;
   login->registerInAction();
   return qobject_cast<RegisterController*>(login->navigationController()->topViewController());
 }
@@ -102,9 +108,8 @@ void fillPhone(RegisterController* reg) {
 }  // namespace
 
 SCREEN(login_dialog, "login-dialog", "the log-in dialog over the app, with the four social buttons") {
-  freshHome();
-  server();
-  LoginEntryController* login = loginOver(scenery(ctx));
+  LoginEntryController* login = openLogin(ctx);
+  if (!login) return nullptr;
   login->usernameField->setText(QStringLiteral("13800138000"));
   login->passwordField->setText(QStringLiteral("wenlo123"));
   ctx.settle(300);
@@ -112,16 +117,14 @@ SCREEN(login_dialog, "login-dialog", "the log-in dialog over the app, with the f
 }
 
 SCREEN(login_dialog_weibo_only, "login-dialog-weibo-only", "the log-in dialog with the feature switch off") {
-  freshHome();
-  server();
-  QivConfigUtil::setSettingMoreSwitch(false);
-  loginOver(scenery(ctx));
+  openLogin(ctx, false);
   ctx.settle(300);
   return nullptr;
 }
 
 SCREEN(register_step1, "register-step1", "registration, step 1: phone number and password twice") {
   RegisterController* reg = registerOver(ctx);
+  if (!reg) return nullptr;
   fillPhone(reg);
   reg->PhoneVC->field(33)->setFocus();
   ctx.settle(300);
@@ -130,6 +133,7 @@ SCREEN(register_step1, "register-step1", "registration, step 1: phone number and
 
 SCREEN(register_step2, "register-step2", "registration, step 2: the code, with the resend countdown") {
   RegisterController* reg = registerOver(ctx);
+  if (!reg) return nullptr;
   fillPhone(reg);
   reg->PhoneVC->registerAction();
   waitFor([reg] { return reg->shownState == RegisterController::SecondStep; }, 10000);
@@ -140,6 +144,7 @@ SCREEN(register_step2, "register-step2", "registration, step 2: the code, with t
 
 SCREEN(register_success, "register-success", "registration done: the success panel") {
   RegisterController* reg = registerOver(ctx);
+  if (!reg) return nullptr;
   fillPhone(reg);
   const QString phone = reg->PhoneVC->field(33)->text();
   reg->PhoneVC->registerAction();
@@ -153,6 +158,7 @@ SCREEN(register_success, "register-success", "registration done: the success pan
 
 SCREEN(register_email, "register-email", "registration with an e-mail address (the second form)") {
   RegisterController* reg = registerOver(ctx);
+  if (!reg) return nullptr;
   reg->showEmailForm(true);
   reg->EmailVC->field(33)->setText(QStringLiteral("mum@example.cn"));
   ctx.settle(300);
@@ -160,11 +166,11 @@ SCREEN(register_email, "register-email", "registration with an e-mail address (t
 }
 
 SCREEN(parental_gate_half, "parental-gate-half", "the parental gate held half way") {
-  freshHome();
-  ViewController* root = scenery(ctx);
-  auto* gate = new SureParentsViewController([] {});
-  gate->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
-  root->presentViewController(gate, false);
+  BodyViewController* body = mineTabSignedOut(ctx, true);
+  body->myCloudStoryBtn->sendActionsForEvent();
+  auto* gate = qobject_cast<SureParentsViewController*>(body->presentedViewController());
+  if (!gate) return nullptr;
+  ctx.settle(400);  // faded in
   gate->touchesBegan(QPointF(337 + 175, 209 + 175));
   if (gate->timer) gate->timer->stop();
   for (int i = 0; i < 21; ++i) gate->roundAnimation();
@@ -177,6 +183,7 @@ namespace {
 // the pane works against that server and the account signed in in WENLO_HOME,
 // so that a change made here is seen by the app after its next start.
 ParentInfoViewController* parentPane(ScreenContext& ctx) {
+  AppDelegate::resetShared();
   const QString external = qEnvironmentVariable("WENLO_SCREENS_API");
   if (external.isEmpty()) {
     freshHome();
@@ -194,23 +201,13 @@ ParentInfoViewController* parentPane(ScreenContext& ctx) {
     AppDelegate::shared()->selectedAPIURL = external;
     HttpClient::setReachableOverride(true);
   }
-  // The personal centre's light background with its stack over the content.
-  auto* root = new ViewController();
-  auto* v = new View(QRectF(0, 0, 1024, 768));
-  v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("sky")));
-  root->setView(v);
-  ctx.showRoot(root);
-  auto* under = new ViewController();
-  auto* clear = new View(QRectF(0, 0, 1024, 709));
-  clear->setBackgroundColor(QColor(0, 0, 0, 0));
-  under->setView(clear);
-  auto* stack = new StackedViewController(under);
-  root->addChildViewController(stack);
-  View::addSubviewTo(v, stack->view());
-  View::setFrameOf(stack->view(), QRectF(0, 59, 1024, 709));
-  stack->view()->show();
-  auto* pane = new ParentInfoViewController();
-  stack->pushViewController(pane, nullptr, false);
+  // The personal centre, its account tab's parent row tapped.
+  auto* centre = new SettingViewController();
+  ctx.showRoot(centre);
+  ctx.settle(900);
+  centre->userInforVC->showParentInfo();
+  auto* pane = qobject_cast<ParentInfoViewController*>(centre->psstackedVC->topViewController());
+  if (!pane) return nullptr;
   waitFor([pane] { return !pane->parentAvatar->imageURL().isEmpty(); }, 3000);
   ctx.settle(900);
   return pane;
@@ -224,6 +221,7 @@ SCREEN(parent_profile, "parent-profile", "the parent profile in view mode") {
 
 SCREEN(parent_profile_edit, "parent-profile-edit", "the parent profile in edit mode with a new picture") {
   ParentInfoViewController* pane = parentPane(ctx);
+  if (!pane) return nullptr;
   pane->enterEditModel();
   pane->didFinishPickingImage(UIImage::named(QStringLiteral("girlIcon"), QSize(240, 240)).toImage(), true);
   pane->nickNameLabel->setText(QStringLiteral("文文妈妈"));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
@@ -69,13 +70,7 @@ BodyViewController* showMineTab(ScreenContext& ctx) {
   AppDelegate::resetShared();
   StandInServer::shared();
   QivConfigUtil::updateChangeSureParents(false);
-  AppDelegate* app = AppDelegate::shared();
-  app->babyIcon = QivConfigUtil::getDefaultImageForBaby();
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  app->headVC->mineBtnClick(app->headVC->mineBtn);
-  return app->bodyVC;
+  return RootScreen::mineTab(ctx);
 }
 
 // Opens my downloads from the mine tab's shortcut; fill() stores the

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
@@ -74,10 +75,7 @@ AppDelegate* mineTab(ScreenContext& ctx) {
   QivConfigUtil::setToken(kDemoToken);
   AppDelegate* app = AppDelegate::shared();
   app->handlePreloadResult(StandInServer::call(QStringLiteral("wenlo.preload"), {}));
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  app->headVC->mineBtnClick(app->headVC->mineBtn);
+  RootScreen::mineTab(ctx);
   ctx.settle(300);
   return app;
 }

@@ -1,6 +1,7 @@
 // Screens of the mine tab's root pane: the card, the shortcut panel and the
 // scene shelf (empty, three and nine scenes, in edit mode), the first-launch
 // scene overlay in each of its states, and the two scene choosers.
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
@@ -56,14 +57,9 @@ BodyViewController* showMine(ScreenContext& ctx, const QList<ScenePtr>& scenes, 
     for (const char* k : {"app_token", "kid_nickname", "kid_birthday", "kid_middle_img"})
       d.removeObjectForKey(QString::fromLatin1(k));
   }
-  AppDelegate* app = AppDelegate::shared();
-  app->babyIcon = QivConfigUtil::getDefaultImageForBaby();
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  app->headVC->mineBtnClick(app->headVC->mineBtn);
+  BodyViewController* body = RootScreen::mineTab(ctx);
   ctx.settle(1500);  // scene pictures arrive
-  return app->bodyVC;
+  return body;
 }
 
 QList<ScenePtr> firstScenes(int n) {

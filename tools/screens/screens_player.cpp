@@ -3,6 +3,7 @@
 #include <QBuffer>
 
 #include "DemoScenery.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
@@ -62,12 +63,8 @@ class StillMoviePlayer : public MoviePlayer {
 SongViewController* showRootScreen(ScreenContext& ctx) {
   AppDelegate::resetShared();
   MoviePlayer::setFactory([](QObject* parent) { return new StillMoviePlayer(parent); });
-  AppDelegate* app = AppDelegate::shared();
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  app->headVC->mineBtnClick(app->headVC->mineBtn);
-  return app->songVC;
+  RootScreen::mineTab(ctx);
+  return AppDelegate::shared()->songVC;
 }
 
 QWidget* makePanel(ScreenContext& ctx, bool playing, bool closeUp) {

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "SandboxServer.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
@@ -60,12 +61,7 @@ void showMine(ScreenContext& ctx, const QList<ScenePtr>& scenes) {
   UserDefaults::standard().setObject(
       QVariantList{QString::fromUtf8(QJsonDocument(words).toJson(QJsonDocument::Compact)), Clock::now().addDays(1)},
       QString::fromLatin1(QivConfigUtil::kHotKeywordsArray));
-  AppDelegate* app = AppDelegate::shared();
-  app->babyIcon = QivConfigUtil::getDefaultImageForBaby();
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  app->headVC->mineBtnClick(app->headVC->mineBtn);
+  RootScreen::mineTab(ctx);
   ctx.settle(300);
 }
 

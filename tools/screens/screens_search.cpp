@@ -2,7 +2,7 @@
 // search with the hot keywords and the history in the middle, the results of
 // a search with the panels in the left column, the suggestions while typing,
 // and a search that finds nothing.
-#include "DemoScenery.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
@@ -39,9 +39,7 @@ StoreController* searchTab(ScreenContext& ctx, const QStringList& history) {
   const QVariantMap hot = StandInServer::call(QStringLiteral("qiv.getHotKeywords"), {{"keyword_type", "audio-search"}});
   app->saveHotKeywordsFrom(hot.value(QStringLiteral("keywords_age")).toMap());
   Dispatch::waitForGlobal();
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
+  RootScreen::show(ctx);
   app->headVC->searchBtnClick(app->headVC->searchBtn);
   ctx.settle(400);
   return app->headVC->searchController;

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
@@ -50,11 +51,7 @@ QImage demoAdvertisement() {
 HomeViewController* showHome(ScreenContext& ctx, bool gateOff) {
   AppDelegate::resetShared();
   if (gateOff) QivConfigUtil::updateChangeSureParents(false);
-  AppDelegate* app = AppDelegate::shared();
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  return app->homeVC;
+  return RootScreen::show(ctx)->homeVC;
 }
 
 }  // namespace

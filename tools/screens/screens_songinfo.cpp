@@ -1,58 +1,42 @@
 // Screens of the story detail popup, filled from the stand-in server's
 // catalogue (run in-process on a loopback port): a one-chapter story and a
 // book of chapters on each of their tabs, and the share panel.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-#include "DemoScenery.h"
-#include "SandboxServer.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
-#include "app/AppDelegate.h"
+#include "StandInServer.h"
+#include "catalog/CategoryController.h"
+#include "catalog/MoreStoriesViewController.h"
 #include "catalog/SongInfoViewController.h"
-#include "platform/Reachability.h"
-#include "platform/net/HttpClient.h"
+#include "catalog/SongListViewController.h"
+#include "model/Song.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "store/QivConfigUtil.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/TableView.h"
 
 namespace {
 
-SandboxServer* standInServer() {
-  static SandboxServer* server = [] {
-    auto* s = new SandboxServer();
-    if (!s->start()) {
-      delete s;
-      return static_cast<SandboxServer*>(nullptr);
-    }
-    return s;
-  }();
-  return server;
-}
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-// The root screen's stand-in with the popup of a story over it, on a tab.
+// The popup of a story, on a tab, as its row opens it in the list of
+// Andersen's tales: the store front's fairy-tale tile, then that sub-category.
 enum class Tab { Chapters, Details, Related, Share };
 
-QWidget* popupOf(ScreenContext& ctx, const QString& id, Tab tab) {
-  Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
-  HttpClient::setReachableOverride(true);
-  QivConfigUtil::setSettingMoreSwitch(true);
-  if (SandboxServer* server = standInServer()) AppDelegate::shared()->selectedAPIURL = server->apiUrl();
-
-  auto* root = new ViewController();
-  ctx.showRoot(root);
-  DemoScenery::makeWindowScenery(root->view());
-  auto* popup = new SongInfoViewController(id, -11);
-  root->presentViewController(popup, false);
-  waitFor([popup] { return popup->songBtnsPanel && popup->currentSong->sid > 0; }, 15000);
+QWidget* popupOf(ScreenContext& ctx, qint64 id, Tab tab) {
+  MoreStoriesViewController* front = RootScreen::storeFront(ctx);
+  for (Button* b : front->categoryView->findChildren<Button*>(QStringLiteral("catTile_6701"))) b->sendActionsForEvent();
+  auto* tales = qobject_cast<CategoryController*>(front->psstackedVC->topViewController());
+  if (!tales) return nullptr;
+  StandInServer::waitFor([tales] { return !tales->catListArray.isEmpty(); });
+  ctx.settle(600);
+  for (int i = 0; i < tales->catListArray.size(); ++i)
+    if (tales->catListArray.at(i).toMap().value(QStringLiteral("cat_code")).toString() == QLatin1String("67011"))
+      if (Button* b = tales->view()->findChild<Button*>(QStringLiteral("entry_%1").arg(i))) b->sendActionsForEvent();
+  SongListViewController* list = RootScreen::topListPane(ctx, front);
+  if (!list) return nullptr;
+  qint64 row = 0;
+  while (row < list->songListArray.size() && list->songListArray.at(row)->sid != id) ++row;
+  list->didSelectRowAtIndexPath(list->songListTable, IndexPath::forRow(row));
+  auto* popup = qobject_cast<SongInfoViewController*>(list->songInfoPopup.data());
+  if (!popup) return nullptr;
+  StandInServer::waitFor([popup] { return popup->songBtnsPanel && popup->currentSong->sid > 0; });
   // Covers of the related stories.
   ctx.settle(600);
   switch (tab) {
@@ -73,8 +57,8 @@ QWidget* popupOf(ScreenContext& ctx, const QString& id, Tab tab) {
   return nullptr;
 }
 
-const QString kStory = QStringLiteral("1002");  // one chapter, same series and recommended stories
-const QString kBook = QStringLiteral("1001");   // three chapters
+const qint64 kStory = 1003;  // one chapter, same series and recommended stories
+const qint64 kBook = 1001;   // three chapters
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Screens of the store front against the stand-in server's catalogue: the
 // front at two ages, each kind of grid on its pane stack, and the age chooser.
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
@@ -25,10 +26,7 @@ MoreStoriesViewController* showStoreFront(ScreenContext& ctx, const QString& age
   AppDelegate* app = AppDelegate::shared();
   // The server's banners, as the preload answer brings them.
   app->handlePreloadResult(StandInServer::call(QStringLiteral("wenlo.preload"), {}));
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  app->headVC->morestoriesBtnClick(app->headVC->moreStoriesBtn);
+  RootScreen::show(ctx);
   MoreStoriesViewController* front = app->headVC->moreStoriesViewController;
   StandInServer::waitFor([front] { return front && !front->currentCatArray.isEmpty(); });
   ctx.settle(2500);  // tiles and banners arrive

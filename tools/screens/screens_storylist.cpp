@@ -6,19 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "DemoScenery.h"
 #include "SandboxServer.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
-#include "app/HeadViewController.h"
-#include "app/HomeViewController.h"
-#include "catalog/ChangeAgeViewController.h"
 #include "catalog/MoreStoriesViewController.h"
 #include "catalog/SongListViewController.h"
 #include "model/PurchaseGoods.h"
 #include "model/Song.h"
-#include "platform/Clock.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -37,54 +33,16 @@
 
 namespace {
 
-// A child of four, as the lists ask for.
-void setChildOfFour() {
-  const QDate birthday = Clock::now().date().addYears(-4).addMonths(-2);
-  UserDefaults::standard().setString(birthday.toString(QStringLiteral("yyyy-MM-dd")),
-                                     QString::fromLatin1(QivConfigUtil::kKidBirthday));
-}
-
-// The root screen on the more-stories tab with its categories loaded.
-MoreStoriesViewController* storeFront(ScreenContext& ctx) {
-  AppDelegate::resetShared();
-  StandInServer::shared();
-  Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
-  HttpClient::setReachableOverride(true);
-  QivConfigUtil::setSettingMoreSwitch(true);
-  setChildOfFour();
-  UserDefaults::standard().setString(QStringLiteral("3~4岁"), QString::fromLatin1(ChangeAgeViewController::kCategoryViewAgeKey));
-  QivConfigUtil::updateLocalCacheAge(3);
-  AppDelegate* app = AppDelegate::shared();
-  app->handlePreloadResult(StandInServer::call(QStringLiteral("wenlo.preload"), {}));
-  app->window = ctx.window();
-  app->buildRootControllers();
-  ctx.showRoot(app->homeVC);
-  app->headVC->morestoriesBtnClick(app->headVC->moreStoriesBtn);
-  MoreStoriesViewController* front = app->headVC->moreStoriesViewController;
-  StandInServer::waitFor([front] { return front && !front->currentCatArray.isEmpty(); });
-  ctx.settle(800);
-  return front;
-}
-
-// The pane on top of the store front's stack once its first answer is in.
-SongListViewController* topPane(ScreenContext& ctx, MoreStoriesViewController* front) {
-  auto* pane = qobject_cast<SongListViewController*>(front->psstackedVC->topViewController());
-  if (!pane) return nullptr;
-  StandInServer::waitFor([pane] { return !pane->isLoading; });
-  ctx.settle(2500);  // covers arrive, the pane has slid in
-  return pane;
-}
-
 SongListViewController* openWithButton(ScreenContext& ctx, const char* button) {
-  MoreStoriesViewController* front = storeFront(ctx);
+  MoreStoriesViewController* front = RootScreen::storeFront(ctx);
   if (Button* b = front->entryStrip->findChild<Button*>(QString::fromLatin1(button))) b->sendActionsForEvent();
-  return topPane(ctx, front);
+  return RootScreen::topListPane(ctx, front);
 }
 
 SongListViewController* openPane(ScreenContext& ctx, SongListViewController* pane) {
-  MoreStoriesViewController* front = storeFront(ctx);
+  MoreStoriesViewController* front = RootScreen::storeFront(ctx);
   front->PSSViewController(pane);
-  return topPane(ctx, front);
+  return RootScreen::topListPane(ctx, front);
 }
 
 // Stories of the catalogue as a list gets them.
@@ -203,12 +161,12 @@ SCREEN(story_list_popup, "story-list-popup", "a row of the latest list tapped: t
 }
 
 SCREEN(story_list_error_no_network, "story-list-error-no-network", "the list pane offline: the retry page") {
-  MoreStoriesViewController* front = storeFront(ctx);
+  MoreStoriesViewController* front = RootScreen::storeFront(ctx);
   // Offline: the call fails as the system reports no network.
   HttpClient::setReachableOverride(false);
   failNextListCall(true);
   front->PSSViewController(SongListViewController::initWithListType(QStringLiteral("update")));
-  topPane(ctx, front);
+  RootScreen::topListPane(ctx, front);
   HttpClient::setReachableOverride(true);
   return nullptr;
 }
@@ -219,18 +177,18 @@ SCREEN(story_list_error_no_content, "story-list-error-no-content", "a category w
 }
 
 SCREEN(story_list_error_load, "story-list-error-load", "an answer that cannot be read: the load-error page") {
-  MoreStoriesViewController* front = storeFront(ctx);
+  MoreStoriesViewController* front = RootScreen::storeFront(ctx);
   failNextListCall(false);
   front->PSSViewController(SongListViewController::initWithListType(QStringLiteral("sameage-play")));
-  topPane(ctx, front);
+  RootScreen::topListPane(ctx, front);
   return nullptr;
 }
 
 SCREEN(story_list_error_network, "story-list-error-network", "a dropped connection: the network-error page") {
-  MoreStoriesViewController* front = storeFront(ctx);
+  MoreStoriesViewController* front = RootScreen::storeFront(ctx);
   failNextListCall(true);
   front->PSSViewController(SongListViewController::initWithListType(QStringLiteral("topdigg"), QStringLiteral("点赞榜")));
-  topPane(ctx, front);
+  RootScreen::topListPane(ctx, front);
   return nullptr;
 }
 

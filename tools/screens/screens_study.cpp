@@ -10,12 +10,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "DemoScenery.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "SandboxServer.h"
 #include "app/AppDelegate.h"
-#include "model/Book.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
@@ -36,6 +37,7 @@
 #include "study/MoreStudyViewController.h"
 #include "study/MyStudyViewController.h"
 #include "study/TopAlertView.h"
+#include "web/SquareViewController.h"
 
 namespace {
 
@@ -125,6 +127,8 @@ void studyHome() {
   dir = std::make_unique<QTemporaryDir>();
   Paths::setHome(dir->path());
   UserDefaults::resetStandard();
+  AppDelegate::resetShared();
+  QivConfigUtil::updateChangeSureParents(false);
   SandboxServer* server = StandInServer::shared();
   if (!server) return;
   server->setValue(QStringLiteral("study.rooms"), QVariant());  // the rooms as the data file has them
@@ -143,49 +147,64 @@ void studyHome() {
   QivConfigUtil::setSettingMoreSwitch(true);
 }
 
-// The window with the head and body, and the square's stack over the body.
-StackedViewController* squareStack(ScreenContext& ctx, ViewController** rootOut = nullptr) {
-  auto* root = new ViewController();
-  ctx.showRoot(root);
-  View* body = DemoScenery::makeWindowScenery(root->view());
-  auto* under = new ViewController();
-  auto* clear = new View(QRectF(0, 0, 1024, 624));
-  clear->setBackgroundColor(QColor(0, 0, 0, 0));
-  under->setView(clear);
-  auto* stack = new StackedViewController(under);
-  stack->setFrame(QRect(0, 0, 1024, 624));
-  stack->setLeftInset(124);
-  stack->setLargeLeftInset(204);
-  root->addChildViewController(stack);
-  View::addSubviewTo(body, stack->view());
-  View::setFrameOf(stack->view(), QRectF(0, 0, 1024, 624));
-  stack->view()->show();
-  if (rootOut) *rootOut = root;
-  return stack;
+// The root screen on the square tab, its last tile tapped: the study room's
+// entry page on the square's stack.
+ChildrenBookViewController* studyEntry(ScreenContext& ctx) {
+  AppDelegate* app = RootScreen::show(ctx);
+  app->headVC->squareBtnClick(app->headVC->squareBtn);
+  SquareViewController* square = app->headVC->squareController;
+  if (!square || !square->psstackedVC) return nullptr;
+  square->openTile(square->listArray.size() - 1);
+  return qobject_cast<ChildrenBookViewController*>(square->psstackedVC->topViewController());
 }
 
+// The pane an action of the entry page pushed on the square's stack, once its
+// first answer is in.
 template <typename T>
-T* pushPane(ScreenContext& ctx, T* pane) {
-  StackedViewController* stack = squareStack(ctx);
-  auto* dim = new View(QRectF(0, 0, 1024, 624), stack->view());
-  dim->setBackgroundColor(QColor(0, 0, 0, 90));
-  dim->show();
-  stack->pushViewController(pane, false);
+T* paneFromEntry(ScreenContext& ctx, Button* ChildrenBookViewController::*button,
+                 const std::function<bool(T*)>& loaded) {
+  ChildrenBookViewController* entry = studyEntry(ctx);
+  if (!entry) return nullptr;
+  ctx.settle(300);
+  (entry->*button)->sendActionsForEvent();
+  auto* pane = qobject_cast<T*>(entry->stack()->topViewController());
+  if (pane) StandInServer::waitFor([pane, loaded] { return loaded(pane); }, 10000);
   return pane;
 }
 
-// The scanner presented on the window's root, its camera showing the picture.
+MoreStudyViewController* rankings(ScreenContext& ctx) {
+  return paneFromEntry<MoreStudyViewController>(ctx, &ChildrenBookViewController::moreRoomBtn,
+                                                [](MoreStudyViewController* r) {
+                                                  return !r->counts.isLoading && !r->recent.isLoading;
+                                                });
+}
+
+MyStudyViewController* ownRoom(ScreenContext& ctx) {
+  return paneFromEntry<MyStudyViewController>(ctx, &ChildrenBookViewController::myRoomBtn,
+                                              [](MyStudyViewController* r) { return r->loadedFromServer; });
+}
+
+// A family's room opened from the rankings.
+MyStudyViewController* roomFromRankings(ScreenContext& ctx, const QVariantMap& record) {
+  MoreStudyViewController* list = rankings(ctx);
+  if (!list) return nullptr;
+  list->openRoom(record);
+  auto* room = qobject_cast<MyStudyViewController*>(list->stack()->topViewController());
+  if (room) StandInServer::waitFor([room] { return room->loadedFromServer; }, 10000);
+  return room;
+}
+
+// The scanner as the entry page's scan button opens it, its camera showing the picture.
 BarCodeViewController* scannerWith(ScreenContext& ctx, const FrameBook& b, bool recognise) {
   static std::unique_ptr<QTemporaryDir> frames;
   frames = std::make_unique<QTemporaryDir>();
   const QString file = QDir(frames->path()).filePath(QStringLiteral("frame.png"));
   bookBackFrame(b).save(file);
   CaptureDevice::setSourceFactory([file](QObject* parent) { return new ImageFrameSource(file, parent); });
-  ViewController* root = nullptr;
-  squareStack(ctx, &root);
-  auto* scanner = new BarCodeViewController();
-  root->presentViewController(scanner, false);
-  if (!recognise && scanner->session) scanner->session->onMetadataObjects = nullptr;
+  ChildrenBookViewController* entry = studyEntry(ctx);
+  if (entry) entry->scanBtn->sendActionsForEvent();
+  auto* scanner = qobject_cast<BarCodeViewController*>(AppDelegate::shared()->homeVC->presentedViewController());
+  if (scanner && !recognise && scanner->session) scanner->session->onMetadataObjects = nullptr;
   CaptureDevice::setSourceFactory({});
   return scanner;
 }
@@ -215,8 +234,8 @@ SCREEN(scan_frame_table, "scan-frame-table", "camera frame: the table without a 
 
 SCREEN(study_entry, "study-entry", "the study room's entry page: scan, my room, more rooms and the number of rooms") {
   studyHome();
-  auto* entry = pushPane(ctx, new ChildrenBookViewController());
-  StandInServer::waitFor([entry] { return entry->studyRoomNum > 0; }, 10000);
+  ChildrenBookViewController* entry = studyEntry(ctx);
+  if (entry) StandInServer::waitFor([entry] { return entry->studyRoomNum > 0; }, 10000);
   ctx.settle(300);
   return nullptr;
 }
@@ -258,8 +277,7 @@ SCREEN(study_banner, "study-banner", "the drop-down banner after a book was adde
 
 SCREEN(study_room, "study-room", "the family's own room: the child, the count and rank, books four to a row") {
   studyHome();
-  auto* room = pushPane(ctx, new MyStudyViewController(0, QVariantMap()));
-  StandInServer::waitFor([room] { return room->loadedFromServer; }, 10000);
+  ownRoom(ctx);
   ctx.settle(1500);
   return nullptr;
 }
@@ -269,48 +287,38 @@ SCREEN(study_room_other, "study-room-other", "another family's room, opened from
   const QVariantMap rooms = StandInServer::call(QStringLiteral("book.getBookRoomsOfScan"),
                                                 {{"page", "1"}, {"pageSize", "20"}, {"order_str", "counts"}});
   const QVariantMap record = rooms.value(QStringLiteral("bookRooms")).toList().value(0).toMap();
-  auto* room = pushPane(ctx, new MyStudyViewController(1, record));
-  StandInServer::waitFor([room] { return room->loadedFromServer; }, 10000);
+  roomFromRankings(ctx, record);
   ctx.settle(1500);
   return nullptr;
 }
 
 SCREEN(study_room_empty, "study-room-empty", "a family's room without books") {
   studyHome();
-  auto* room = pushPane(ctx, new MyStudyViewController(1, {{"uid", "10008"}, {"book_counts", "0"},
-                                                          {"kid_info", QVariantMap{{"kid_nickname", QStringLiteral("安安")},
-                                                                                   {"age_label", QStringLiteral("3岁")}}}}));
-  StandInServer::waitFor([room] { return room->loadedFromServer; }, 10000);
+  roomFromRankings(ctx, {{"uid", "10008"}, {"book_counts", "0"},
+                         {"kid_info", QVariantMap{{"kid_nickname", QStringLiteral("安安")},
+                                                  {"age_label", QStringLiteral("3岁")}}}});
   ctx.settle(800);
   return nullptr;
 }
 
 SCREEN(study_rankings, "study-rankings", "the rankings: the most books tab with the rank badges") {
   studyHome();
-  auto* rankings = pushPane(ctx, new MoreStudyViewController());
-  StandInServer::waitFor([rankings] { return !rankings->counts.isLoading && !rankings->recent.isLoading; }, 10000);
-  rankings->selectTab(rankings->counts);
+  if (MoreStudyViewController* list = rankings(ctx)) list->selectTab(list->counts);
   ctx.settle(1500);
   return nullptr;
 }
 
 SCREEN(study_rankings_recent, "study-rankings-recent", "the rankings: the recently active tab") {
   studyHome();
-  auto* rankings = pushPane(ctx, new MoreStudyViewController());
-  StandInServer::waitFor([rankings] { return !rankings->recent.isLoading; }, 10000);
+  rankings(ctx);
   ctx.settle(1500);
   return nullptr;
 }
 
 SCREEN(study_book_detail, "study-book-detail", "a book's page in its card, from the family's own room") {
   studyHome();
-  const QVariantMap list = StandInServer::call(QStringLiteral("book.getScanBookListByUid"),
-                                               {{"uid", "10001"}, {"page", "1"}, {"pageSize", "20"}});
-  ViewController* root = nullptr;
-  squareStack(ctx, &root);
-  auto* detail = new BookDetailViewController(Book::initWithDict(list.value(QStringLiteral("books")).toList().value(0)), 0);
-  detail->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
-  root->presentViewController(detail, false);
+  MyStudyViewController* room = ownRoom(ctx);
+  if (room && !room->bookListArray.isEmpty()) room->openBook(room->bookListArray.first().toMap());
   ctx.settle(4000);
   return nullptr;
 }

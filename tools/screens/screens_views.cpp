@@ -3,7 +3,11 @@
 #include <QJsonObject>
 
 #include "DemoScenery.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
+#include "StandInServer.h"
+#include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
@@ -127,6 +131,34 @@ class DemoRows : public TableViewDataSource, public TableViewDelegate, public QO
   qreal heightForRowAtIndexPath(TableView*, const IndexPath&) override { return 114; }
 };
 
+// A pane of the given width with its title strip, filled by fill.
+class PaneController : public ViewController {
+ public:
+  PaneController(const QString& title, int width, std::function<void(View*)> fill = {})
+      : title_(title), width_(width), fill_(std::move(fill)) {}
+ protected:
+  void loadView() override {
+    auto* box = new VKPushedView(QRectF(0, 0, width_, 624), title_);
+    if (fill_) fill_(box);
+    setView(box);
+  }
+ private:
+  QString title_;
+  int width_;
+  std::function<void(View*)> fill_;
+};
+
+// The app's root screen on the mine tab with a pane pushed on the mine stack
+// (the stack dims under it); answers the pane's box.
+View* pushedPane(ScreenContext& ctx, const QString& title, std::function<void(View*)> fill = {}, int width = 820) {
+  AppDelegate::resetShared();
+  StandInServer::shared();
+  RootScreen::mineTab(ctx);
+  auto* pane = new PaneController(title, width, std::move(fill));
+  AppDelegate::shared()->psstackedVC->pushViewController(pane, nullptr, false);
+  return static_cast<View*>(pane->view());
+}
+
 // An owner that shows its error page in the list area.
 class ErrorOwner : public ErrorPageViewDelegate, public QObject {
  public:
@@ -136,8 +168,7 @@ class ErrorOwner : public ErrorPageViewDelegate, public QObject {
 };
 
 QWidget* errorPageScreen(ScreenContext& ctx, qint64 kind, const QString& title) {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
-  View* pane = DemoScenery::makePane(body, title);
+  View* pane = pushedPane(ctx, title);
   auto* area = new View(QRectF(0, 50, 820, 574), pane);
   area->setBackgroundColor(UIColor::rgb255(246, 254, 255));
   auto* owner = new ErrorOwner;
@@ -150,8 +181,7 @@ QWidget* errorPageScreen(ScreenContext& ctx, qint64 kind, const QString& title) 
 }
 
 View* listPane(ScreenContext& ctx, const QString& title, DemoRows** rowsOut = nullptr) {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
-  View* pane = DemoScenery::makePane(body, title);
+  View* pane = pushedPane(ctx, title);
   auto* table = new TableView(QRectF(0, 50, 820, 574), pane);
   table->setObjectName("table");
   table->setBackgroundColor(UIColor::rgb255(246, 254, 255));
@@ -226,7 +256,9 @@ SCREEN(kit_action_sheet, "kit-action-sheet", "action sheet shown from a button, 
 }
 
 SCREEN(kit_popover, "kit-popover", "popover with a list, arrow pointing down at its button") {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
+  AppDelegate::resetShared();
+  StandInServer::shared();
+  RootScreen::mineTab(ctx);
   auto* content = new ViewController;
   auto* v = new View;
   v->setBackgroundColor(QColor(255, 255, 255));
@@ -253,7 +285,6 @@ SCREEN(kit_popover, "kit-popover", "popover with a list, arrow pointing down at 
   pop->setPopoverContentSize(QSize(240, 224));
   pop->presentPopoverFromRect(QRect(880, 700, 48, 48), ctx.window()->rootView(), Popover::ArrowDirection::Down,
                               false);
-  Q_UNUSED(body);
   return nullptr;
 }
 
@@ -266,21 +297,20 @@ SCREEN(kit_progress_hud, "kit-progress-hud", "progress overlay over a list with 
   return nullptr;
 }
 
-SCREEN(kit_toast, "kit-toast", "toast and a badge over the scenery") {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
+SCREEN(kit_toast, "kit-toast", "toast over a list pane and a badge on the mine tab") {
   listPane(ctx, QStringLiteral("我的收藏"));
   Toast::showToast(QStringLiteral("已收藏"), ctx.window()->rootView(), false, 60);
-  auto* badge = new BadgeView(ctx.window()->rootView());
+  QWidget* root = ctx.window()->rootView();
+  Button* mine = AppDelegate::shared()->headVC->mineBtn;
+  auto* badge = new BadgeView(root);
   badge->setBadgeValue(3);
-  badge->setGeometry(470, 4, 30, 22);
+  badge->setGeometry(QRect(mine->mapTo(root, QPoint(mine->width() - 30, 4)), QSize(30, 22)));
   badge->show();
-  Q_UNUSED(body);
   return nullptr;
 }
 
 SCREEN(kit_list_rows, "kit-list-rows", "load-more row (loading, failed), end-of-list row, empty-list picture") {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
-  View* pane = DemoScenery::makePane(body, QStringLiteral("故事列表"));
+  View* pane = pushedPane(ctx, QStringLiteral("故事列表"));
   auto* area = new View(QRectF(0, 50, 820, 574), pane);
   area->setBackgroundColor(UIColor::rgb255(246, 254, 255));
   auto* loading = new LoadCell;
@@ -326,10 +356,7 @@ SCREEN(kit_indicators, "kit-indicators", "frames of the busy indicators and the 
 }
 
 SCREEN(kit_pushed_view, "kit-pushed-view", "pushed-pane header box with its title strip") {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
-  auto* dim = new View(QRectF(0, 0, 1024, 624), body);
-  dim->setBackgroundColor(QColor(0, 0, 0, 128));
-  auto* box = new VKPushedView(QRectF(204, 0, 820, 624), QStringLiteral("意见反馈"), body);
+  View* box = pushedPane(ctx, QStringLiteral("意见反馈"));
   auto* field = new TextField(QRectF(40, 80, 740, 44), box);
   field->setPlaceholderText(QStringLiteral("写下你的意见和建议"));
   auto* send = new Button(QRectF(660, 140, 120, 44), box);
@@ -381,11 +408,11 @@ class Banners : public CarouselDataSource, public QObject {
 };
 }  // namespace
 
-SCREEN(kit_carousel, "kit-carousel", "cover-flow banner carousel (528 x 259 items, wrap-around)") {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
+SCREEN(kit_carousel, "kit-carousel", "cover-flow banner carousel (528 x 259 items, wrap-around) in a pane") {
+  View* pane = pushedPane(ctx, QStringLiteral("精选"));
   auto* banners = new Banners;
   ctx.keep(banners);
-  auto* carousel = new Carousel(QRectF(0, 0, 1024, 297), body);
+  auto* carousel = new Carousel(QRectF(0, 50, 820, 297), pane);
   carousel->setType(Carousel::Type::CoverFlow);
   carousel->setItemWidth(528);
   carousel->setSpacing(0.7);
@@ -397,33 +424,6 @@ SCREEN(kit_carousel, "kit-carousel", "cover-flow banner carousel (528 x 259 item
 }
 
 namespace {
-// An owner of a pane stack that dims under each pane, as the stacks' owners do.
-class StackOwner : public StackedViewDelegate, public ShadowViewDelegate, public QObject {
- public:
-  void stackedViewWillInsertViewController(StackedViewController* s, ViewController*) override {
-    ShadowView::dimBeforeInsert(s, 900, this, QSize(1024, 624));
-  }
-  void stackedViewWillRemoveViewController(StackedViewController* s, ViewController*) override {
-    ShadowView::undimBeforeRemove(s, 900, true);
-  }
-};
-
-class PaneController : public ViewController {
- public:
-  PaneController(const QString& title, int width, std::function<void(View*)> fill = {})
-      : title_(title), width_(width), fill_(std::move(fill)) {}
- protected:
-  void loadView() override {
-    auto* box = new VKPushedView(QRectF(0, 0, width_, 624), title_);
-    if (fill_) fill_(box);
-    setView(box);
-  }
- private:
-  QString title_;
-  int width_;
-  std::function<void(View*)> fill_;
-};
-
 // The content of a story's detail pane: cover, name, lines and a short text.
 void fillStoryDetail(View* box) {
   const DemoStory& s = demoStories()[0];
@@ -456,38 +456,22 @@ void fillStoryDetail(View* box) {
 }  // namespace
 
 SCREEN(stacked_panes, "stacked-panes", "two panes pushed on the mine stack, each with its dimming layer") {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
-  auto* owner = new StackOwner;
-  ctx.keep(owner);
-  auto* root = new ViewController;
-  auto* rootView = new ImageView(QRectF(0, 0, 1024, 624));
-  rootView->setContentMode(ImageView::ContentMode::Tile);
-  rootView->setImage(UIImage::named("homeVC_BG"));
-  root->setView(rootView);
-  auto* stack = new StackedViewController(root);
-  ctx.keep(stack);
-  stack->setLeftInset(124);
-  stack->setLargeLeftInset(204);
-  stack->setDelegate(owner);
-  View::addSubviewTo(body, stack->view());
   auto* rows = new DemoRows;
   ctx.keep(rows);
-  stack->pushViewController(new PaneController(QStringLiteral("我的下载"), 820,
-                                               [rows](View* box) {
-                                                 auto* table = new TableView(QRectF(0, 50, 820, 574), box);
-                                                 table->setBackgroundColor(UIColor::rgb255(246, 254, 255));
-                                                 table->setDataSource(rows);
-                                                 table->setTableDelegate(rows);
-                                                 table->reloadData();
-                                               }),
-                            nullptr, false);
-  stack->pushViewController(new PaneController(QStringLiteral("故事详情"), 620, fillStoryDetail), nullptr, false);
+  pushedPane(ctx, QStringLiteral("我的下载"), [rows](View* box) {
+    auto* table = new TableView(QRectF(0, 50, 820, 574), box);
+    table->setBackgroundColor(UIColor::rgb255(246, 254, 255));
+    table->setDataSource(rows);
+    table->setTableDelegate(rows);
+    table->reloadData();
+  });
+  AppDelegate::shared()->psstackedVC->pushViewController(
+      new PaneController(QStringLiteral("故事详情"), 620, fillStoryDetail), nullptr, false);
   return nullptr;
 }
 
 SCREEN(kit_date_picker, "kit-date-picker", "date wheel (320 x 216) in a popover under a birthday button") {
-  View* body = DemoScenery::makeWindowScenery(ctx.window()->rootView());
-  View* pane = DemoScenery::makePane(body, QStringLiteral("宝贝信息"));
+  View* pane = pushedPane(ctx, QStringLiteral("宝贝信息"));
   auto* label = new Label(QRectF(60, 90, 120, 44), pane);
   label->setText(QStringLiteral("宝贝生日"));
   label->setFont(UIFont::boldSystemFont(18));
