@@ -45,7 +45,8 @@ TEST(ScreensTool, PanesOnATabsStackShowTheAppsOwnHeadBar) {
                           {QStringLiteral("mine-shelf-empty"), QStringLiteral("kit-list-rows")},
                           {QStringLiteral("mine-shelf-empty"), QStringLiteral("stacked-panes")},
                           {QStringLiteral("home-square"), QStringLiteral("study-entry")},
-                          {QStringLiteral("home-square"), QStringLiteral("study-rankings")}};
+                          {QStringLiteral("home-square"), QStringLiteral("study-rankings")},
+                          {QStringLiteral("home-square"), QStringLiteral("web-activity-error")}};
   QStringList names;
   for (const Case& c : cases) names << c.tab << c.pane;
   names.removeDuplicates();

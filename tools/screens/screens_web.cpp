@@ -6,25 +6,25 @@
 #include <memory>
 #include <optional>
 
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "SandboxServer.h"
 #include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
+#include "catalog/MoreStoriesViewController.h"
 #include "messages/AlertPushMsg.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/SharePanel.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
-#include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebBrowserViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
-#include "views/QivViewUtil.h"
 #include "web/FullScreenWebViewController.h"
 #include "web/SquareViewController.h"
 #include "web/TopAtvViewController.h"
@@ -44,28 +44,22 @@ SandboxServer& server() {
   return *s;
 }
 
-// The root screen's body area with a pane stack over it, as the store front has.
-StackedViewController* stage(ScreenContext& ctx) {
-  auto* root = new ViewController();
-  auto* v = new View(QRectF(0, 0, 1024, 768));
-  auto* pattern = new ImageView(QRectF(0, 0, 1024, 768), v);
-  pattern->setContentMode(ImageView::ContentMode::Tile);
-  pattern->setImage(UIImage::named(QStringLiteral("homeVC_BG")));
-  root->setView(v);
-  ctx.showRoot(root);
-  auto* under = new ViewController();
-  auto* clear = new View(QRectF(0, 0, 1024, 624));
-  clear->setBackgroundColor(QColor(0, 0, 0, 0));
-  under->setView(clear);
-  auto* stack = new StackedViewController(under);
-  stack->setFrame(QRect(0, 59, 1024, 624));
-  stack->setLeftInset(124);
-  stack->setLargeLeftInset(204);
-  root->addChildViewController(stack);
-  View::addSubviewTo(v, stack->view());
-  View::setFrameOf(stack->view(), QRectF(0, 59, 1024, 624));
-  stack->view()->show();
-  return stack;
+// The app's root screen against this server, the parents' question off, on
+// the square tab when asked (else on the store front, as after a start).
+AppDelegate* rootScreen(ScreenContext& ctx, bool onSquare) {
+  AppDelegate::resetShared();
+  server();
+  QivConfigUtil::updateChangeSureParents(false);
+  AppDelegate* app = RootScreen::show(ctx);
+  if (onSquare) app->headVC->squareBtnClick(app->headVC->squareBtn);
+  return app;
+}
+
+// The square's stack, where its tiles (shown with the extra features on)
+// open their activity pages.
+StackedViewController* squareStack(ScreenContext& ctx) {
+  QivConfigUtil::setSettingMoreSwitch(true);
+  return rootScreen(ctx, true)->headVC->squareController->psstackedVC;
 }
 
 // Waits for the page's title (the page has drawn by then).
@@ -90,7 +84,7 @@ TopAtvViewController* activityPage(ScreenContext& ctx, bool signedIn) {
   else
     UserDefaults::standard().removeObjectForKey(QStringLiteral("app_token"));
   UserDefaults::standard().setString(QStringLiteral("2021-05-06"), QString::fromLatin1(QivConfigUtil::kKidBirthday));
-  StackedViewController* stack = stage(ctx);
+  StackedViewController* stack = squareStack(ctx);
   auto* pane = new TopAtvViewController(server().baseUrl() + QStringLiteral("/pages/activity.html?"), 1,
                                         QStringLiteral("冬日故事节"));
   stack->pushViewController(pane, nullptr, false);
@@ -99,26 +93,14 @@ TopAtvViewController* activityPage(ScreenContext& ctx, bool signedIn) {
 }
 
 QWidget* square(ScreenContext& ctx, bool on) {
-  server();
   QivConfigUtil::setSettingMoreSwitch(on);
-  auto* root = new ViewController();
-  auto* v = new View(QRectF(0, 0, 1024, 768));
-  v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("sky")));
-  root->setView(v);
-  ctx.showRoot(root);
-  auto* sq = new SquareViewController(root);
-  root->addChildViewController(sq);
-  View::addSubviewTo(v, sq->view());
-  View::setFrameOf(sq->view(), QRectF(0, 59, 1024, 624));
-  sq->view()->show();
+  rootScreen(ctx, true);
   ctx.settle(300);
-  return sq->view();
+  return nullptr;
 }
 
 QWidget* pushAlert(ScreenContext& ctx, AlertPushMsg* message) {
-  server();
-  StackedViewController* stack = stage(ctx);
-  Q_UNUSED(stack);
+  rootScreen(ctx, false);
   message->alertAtvWebView();  // every kind shows the same way
   ctx.settle(400);
   return nullptr;
@@ -145,8 +127,7 @@ SCREEN(web_activity_share, "web-activity-share", "the share panel an activity pa
 }
 
 SCREEN(web_activity_error, "web-activity-error", "an activity page whose first load fails (404): the error page") {
-  server();
-  StackedViewController* stack = stage(ctx);
+  StackedViewController* stack = squareStack(ctx);
   auto* pane = new TopAtvViewController(server().baseUrl() + QStringLiteral("/pages/error/10010.html?"), 1,
                                         QStringLiteral("已下线的活动"));
   stack->pushViewController(pane, nullptr, false);
@@ -156,11 +137,11 @@ SCREEN(web_activity_error, "web-activity-error", "an activity page whose first l
 }
 
 SCREEN(web_bridged_pane, "web-bridged-pane", "the embedded web pane of a \"webopen\" banner: the page used the bridge") {
-  server();
-  StackedViewController* stack = stage(ctx);
+  // A banner's "webopen" pane goes on the store front's stack.
+  MoreStoriesViewController* front = rootScreen(ctx, false)->headVC->moreStoriesViewController;
   auto* pane = new VKEasyWebViewController(server().baseUrl() + QStringLiteral("/pages/bridge.html"),
                                            QStringLiteral("亲子共读小贴士"));
-  stack->pushViewController(pane, nullptr, false);
+  front->PSSViewController(pane);
   waitForTitle(ctx, pane->myWebView, QStringLiteral("亲子共读小贴士"));
   ctx.settle(800);
   return nullptr;
@@ -183,16 +164,14 @@ SCREEN(web_square_off, "web-square-off", "the activity square with the extra fea
 }
 
 SCREEN(web_browser, "web-browser", "the small in-app browser of a \"webopen\" push message") {
-  server();
-  auto* root = new ViewController();
-  root->setView(new View(QRectF(0, 0, 1024, 768)));
-  ctx.showRoot(root);
-  auto* browser = new WebBrowserViewController(QUrl(server().baseUrl() + QStringLiteral("/pages/bridge.html")));
-  browser->showUrlInActionSheet = false;
-  browser->setDismissButton(QivViewUtil::buildWebViewDissButton());
-  browser->navigationItem().titleView = QivViewUtil::createNaviTitleView(QStringLiteral("小贴士"));
-  root->presentViewController(WebBrowserViewController::modalBrowser(browser), false);
-  waitForTitle(ctx, browser->webView, QStringLiteral("亲子共读小贴士"));
+  AppDelegate* app = rootScreen(ctx, false);
+  // The message's 打开 opens the browser over the root screen.
+  AlertPushMsg::initWithWebView(0, QStringLiteral("亲子共读小贴士"), server().baseUrl() + QStringLiteral("/pages/bridge.html"),
+                                QStringLiteral("小贴士"))
+      ->webViewMode();
+  auto* nav = qobject_cast<NavigationController*>(app->homeVC->presentedViewController());
+  auto* browser = nav ? qobject_cast<WebBrowserViewController*>(nav->topViewController()) : nullptr;
+  if (browser) waitForTitle(ctx, browser->webView, QStringLiteral("亲子共读小贴士"));
   return nullptr;
 }
 
@@ -202,8 +181,7 @@ SCREEN(web_push_alert, "web-push-alert", "a server push message's alert: 关闭 
 }
 
 SCREEN(web_push_alert_text, "web-push-alert-text", "a text-only push message's alert: 确定") {
-  server();
-  stage(ctx);
+  rootScreen(ctx, false);
   AlertPushMsg::initWithReadMsg(0, QStringLiteral("明天上午九点到十点系统维护，届时暂停下载。"), QStringLiteral("通知"))->alertReadMsg();
   ctx.settle(400);
   return nullptr;
