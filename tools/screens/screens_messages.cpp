@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "ScreenRegistry.h"
+#include "platform/ui/Button.h"
 #include "SandboxServer.h"
+#include "account/SettingViewController.h"
 #include "app/AppDelegate.h"
 #include "messages/FeedbackController.h"
 #include "messages/PublicMessageDetailViewController.h"
@@ -37,31 +39,20 @@ SandboxServer& server() {
   return *s;
 }
 
-// A root whose view is the personal centre's light background; panes are
-// pushed on a stack laid over its content area.
-struct Stage {
-  ViewController* root = nullptr;
-  StackedViewController* stack = nullptr;
-};
+// The personal centre on its messages tab (the centre's second button).
+UserMessageViewController* messagesTab(ScreenContext& ctx) {
+  auto* centre = new SettingViewController();
+  ctx.showRoot(centre);
+  centre->moreArray.value(1)->sendActionsForEvent();
+  ctx.settle(300);
+  return centre->UserMessageVC;
+}
 
-Stage stage(ScreenContext& ctx) {
-  Stage s;
-  s.root = new ViewController();
-  auto* v = new View(QRectF(0, 0, 1024, 768));
-  v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("sky")));
-  s.root->setView(v);
-  ctx.showRoot(s.root);
-  auto* under = new ViewController();
-  auto* clear = new View(QRectF(0, 0, 1024, 709));
-  clear->setBackgroundColor(QColor(0, 0, 0, 0));
-  under->setView(clear);
-  s.stack = new StackedViewController(under);
-  s.stack->setFrame(QRect(0, 59, 1024, 709));
-  s.root->addChildViewController(s.stack);
-  View::addSubviewTo(v, s.stack->view());
-  View::setFrameOf(s.stack->view(), QRectF(0, 59, 1024, 709));
-  s.stack->view()->show();
-  return s;
+// The pane on top of the personal centre's stack once it has slid in.
+template <typename T>
+T* topPane(ScreenContext& ctx, UserMessageViewController* messages, int ms) {
+  ctx.settle(ms);
+  return qobject_cast<T*>(messages->psstackedVC->topViewController());
 }
 
 QString ago(int minutes) {
@@ -100,10 +91,10 @@ void storeConversation() {
 SCREEN(feedback_chat, "feedback-chat", "the feedback chat: both sides, links and a message whose send failed") {
   freshStore();
   storeConversation();
-  Stage s = stage(ctx);
-  auto* chat = new FeedbackController(QRect(0, 0, 820, 709));
-  s.stack->pushViewController(chat, nullptr, false);
-  ctx.settle(400);
+  UserMessageViewController* messages = messagesTab(ctx);
+  messages->showFeedback();
+  auto* chat = topPane<FeedbackController>(ctx, messages, 400);
+  if (!chat) return nullptr;
   chat->tableView->scrollToRowAtIndexPath(IndexPath::forRow(chat->messageArr.size() - 1),
                                           TableView::ScrollPosition::Bottom, false);
   ctx.settle(200);
@@ -112,11 +103,10 @@ SCREEN(feedback_chat, "feedback-chat", "the feedback chat: both sides, links and
 
 SCREEN(feedback_chat_empty, "feedback-chat-empty", "the feedback chat before anything was written") {
   freshStore();
-  Stage s = stage(ctx);
-  auto* chat = new FeedbackController(QRect(0, 0, 820, 624));
-  s.stack->pushViewController(chat, nullptr, false);
-  ctx.settle(300);
-  return chat->view();
+  UserMessageViewController* messages = messagesTab(ctx);
+  messages->showFeedback();
+  auto* chat = topPane<FeedbackController>(ctx, messages, 300);
+  return chat ? chat->view() : nullptr;
 }
 
 SCREEN(message_centre, "message-centre", "the message centre with the first announcement and unread badges") {
@@ -124,42 +114,34 @@ SCREEN(message_centre, "message-centre", "the message centre with the first anno
   QivConfigUtil::setSettingMoreSwitch(true);
   UserDefaults::standard().setString(QStringLiteral("2"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForFeedback));
   UserDefaults::standard().setString(QStringLiteral("5"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForSystem));
-  Stage s = stage(ctx);
-  auto* centre = new UserMessageViewController();
-  centre->psstackedVC = s.stack;
-  // The centre sits in the content area under the stack's panes, as in the
-  // personal centre.
-  QWidget* v = centre->view();
-  View::addSubviewTo(s.stack->rootViewController()->view(), v);
-  View::setFrameOf(v, QRectF(204, 0, 737, 709));
-  v->show();
-  ctx.keep(centre);
+  messagesTab(ctx);
   ctx.settle(800);
   return nullptr;
 }
 
 SCREEN(announcement_list, "announcement-list", "the announcement list, first page") {
   server();
-  Stage s = stage(ctx);
-  auto* list = new PublicMessageViewController();
-  s.stack->pushViewController(list, nullptr, false);
-  ctx.settle(800);
-  return list->view();
+  UserMessageViewController* messages = messagesTab(ctx);
+  messages->showPublicMessageView();
+  auto* list = topPane<PublicMessageViewController>(ctx, messages, 800);
+  return list ? list->view() : nullptr;
 }
 
 SCREEN(announcement_list_empty, "announcement-list-empty", "the announcement list when there is none") {
   server().setValue(QStringLiteral("announcements.count"), 0);
-  Stage s = stage(ctx);
-  auto* list = new PublicMessageViewController();
-  s.stack->pushViewController(list, nullptr, false);
-  ctx.settle(800);
+  UserMessageViewController* messages = messagesTab(ctx);
+  messages->showPublicMessageView();
+  auto* list = topPane<PublicMessageViewController>(ctx, messages, 800);
   server().setValue(QStringLiteral("announcements.count"), QVariant());
-  return list->view();
+  return list ? list->view() : nullptr;
 }
 
 SCREEN(announcement_detail, "announcement-detail", "an announcement's text page") {
   server();
-  Stage s = stage(ctx);
+  // Opened from the announcement list, as its rows open their text pages.
+  UserMessageViewController* messages = messagesTab(ctx);
+  messages->showPublicMessageView();
+  ctx.settle(800);
   auto* detail = new PublicMessageDetailViewController();
   detail->dic = {{QStringLiteral("subject"), QStringLiteral("寒假故事会开始啦")},
                  {QStringLiteral("message"),
@@ -167,7 +149,7 @@ SCREEN(announcement_detail, "announcement-detail", "an announcement's text page"
                                  "点这里看看活动安排：<a href=\"%1/pages/activity.html?from=announcement&\">活动安排</a>"
                                  "\r\n祝大家假期愉快！")
                       .arg(server().baseUrl())}};
-  s.stack->pushViewController(detail, nullptr, false);
+  messages->psstackedVC->pushViewController(detail, nullptr, true);
   ctx.settle(3000);
   return detail->view();
 }
