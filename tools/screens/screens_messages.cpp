@@ -18,7 +18,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/StackedViewController.h"
-#include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
