@@ -157,6 +157,25 @@ TEST_P(RealQueueTest, SleepAfterThreeStoriesStopsAfterThreeHeard) {
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(QivDBUtil::isSong(90 + i, kRecentlyPlayed), i <= 3) << "S" << i;
 }
 
+// The sound server dies while a story plays and comes back a moment later
+// (as a desktop's does): the story plays on from where it was to its end, the
+// queue goes on, and nobody is told of an error.
+TEST_P(RealQueueTest, AStoryPlaysOnWhenTheSoundServerRestarts) {
+  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  QList<AudioPtr> list;
+  for (int i = 1; i <= 3; ++i) list << streamed(60 + i, QStringLiteral("S%1").arg(i));
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
+  sound->kill();
+  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return started.size() >= 3; }, 30000)) << started.join(",").toStdString();
+  EXPECT_EQ(started, (QStringList{"S1", "S2", "S3"}));
+  expectEachPlayedToItsEnd(2);
+  EXPECT_TRUE(engine->isPlay);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(",").toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sound, RealQueueTest, ::testing::Values(SoundServer::NullSink, SoundServer::None),
                          [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
                            return std::string(SoundServer::name(info.param));

@@ -33,6 +33,12 @@ SoundServer::SoundServer(Kind kind) {
     return;
   }
   startedBefore_ = true;
+  program_ = program;
+  socket_ = socket;
+  error_ = launch();
+}
+
+QString SoundServer::launch() {
   daemon_ = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("HOME"), dir_.path());
@@ -42,25 +48,35 @@ SoundServer::SoundServer(Kind kind) {
   env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   daemon_->setProcessEnvironment(env);
   daemon_->setProcessChannelMode(QProcess::MergedChannels);
-  daemon_->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                           QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                           QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
-                           QStringLiteral("module-null-sink"), QStringLiteral("-L"),
-                           QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
-  if (!daemon_->waitForStarted(10000)) {
-    error_ = QStringLiteral("pulseaudio did not start: ") + daemon_->errorString();
-    return;
-  }
+  daemon_->start(program_, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                            QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
+                            QStringLiteral("module-null-sink"), QStringLiteral("-L"),
+                            QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket_)});
+  if (!daemon_->waitForStarted(10000)) return QStringLiteral("pulseaudio did not start: ") + daemon_->errorString();
   // Ready once its socket takes a connection.
   QDeadlineTimer deadline(15000);
   while (!deadline.hasExpired()) {
     if (daemon_->state() != QProcess::Running) break;
     QLocalSocket probe;
-    probe.connectToServer(socket);
-    if (probe.waitForConnected(200)) return;
+    probe.connectToServer(socket_);
+    if (probe.waitForConnected(200)) return {};
     QThread::msleep(50);
   }
-  error_ = QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(daemon_->readAll());
+  return QStringLiteral("pulseaudio did not come up: ") + QString::fromLocal8Bit(daemon_->readAll());
+}
+
+bool SoundServer::restart() {
+  if (program_.isEmpty()) return false;
+  kill();
+  error_ = launch();
+  return error_.isEmpty();
+}
+
+void SoundServer::kill() {
+  if (!daemon_ || daemon_->state() == QProcess::NotRunning) return;
+  daemon_->terminate();
+  daemon_->waitForFinished(5000);
 }
 
 SoundServer::~SoundServer() {

@@ -18,6 +18,12 @@ class SoundServer {
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
+  // Kills the server, as when a desktop's sound server dies (NullSink).
+  void kill();
+  // Starts it again at the same address, as a desktop's sound server comes
+  // back after it died; false when it did not come up.
+  bool restart();
+
   // Empty when the wanted set-up is in place, else what went wrong.
   QString error() const { return error_; }
   static const char* name(Kind kind) { return kind == NullSink ? "NullSink" : "NoSoundServer"; }
@@ -27,9 +33,13 @@ class SoundServer {
   static bool serverStartedBefore() { return startedBefore_; }
 
  private:
+  // Starts the server and waits until it takes connections: empty, or what
+  // went wrong.
+  QString launch();
   QTemporaryDir dir_;
   std::unique_ptr<QProcess> daemon_;
   QString error_;
+  QString program_, socket_;
   QByteArray savedServer_, savedConfig_;
   bool hadServer_ = false, hadConfig_ = false;
   static inline bool startedBefore_ = false;

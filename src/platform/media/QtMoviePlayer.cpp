@@ -4,6 +4,7 @@
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaTimeRange>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/Log.h"
@@ -34,8 +35,11 @@ void QtMoviePlayer::makeMediaPlayer() {
     muted_ = true;
     old->stop();
     muted_ = false;
-    // Perhaps inside one of its own notifications: gone once that returns.
-    old->deleteLater();
+    // Perhaps inside one of its own notifications: gone once that returns
+    // (also when no event loop of this thread's runs at the level where it
+    // was let go, which a deferred deletion would wait for). Its sound output
+    // goes with it, so that the sound library lets go of its server.
+    QTimer::singleShot(0, this, [old = QPointer<QMediaPlayer>(old)] { delete old.data(); });
   }
   player_ = new QMediaPlayer(this);
   output_ = new QAudioOutput(QMediaDevices::defaultAudioOutput(), player_);
@@ -76,6 +80,10 @@ void QtMoviePlayer::resetItem() {
   pendingSeek_ = -1;
   seekTarget_ = -1;
   seekRetried_ = false;
+  reopenings_ = 0;
+  reopenPending_ = false;
+  wantPlaying_ = false;
+  heldDuration_ = 0;
 }
 
 void QtMoviePlayer::setContentURL(const QUrl& url) {
@@ -108,6 +116,7 @@ void QtMoviePlayer::ensureSource() {
 
 double QtMoviePlayer::currentPlaybackTime() const {
   if (atEnd_) return endPosition_;
+  if (reopenPending_) return qMax(pendingSeek_, 0.0);
   // A seek still waiting reads as done, unless the item turned out not to be
   // seekable at all (then it plays from where it is).
   if (pendingSeek_ >= 0 && (!everPlayable_ || player_->isSeekable())) return pendingSeek_;
@@ -180,6 +189,7 @@ void QtMoviePlayer::verifySeek(quint64 item) {
 
 double QtMoviePlayer::duration() const {
   if (!sourceSet_) return 0;
+  if (reopenPending_) return heldDuration_;
   const qint64 d = player_->duration();
   return d > 0 ? d / 1000.0 : 0;
 }
@@ -205,11 +215,21 @@ void QtMoviePlayer::play() {
     atEnd_ = false;
     finished_ = false;
   }
+  if (reopenPending_) {
+    wantPlaying_ = true;
+    setState(PlaybackStatePlaying);
+    return;
+  }
   player_->play();
 }
 
 void QtMoviePlayer::pause() {
   if (!sourceSet_) return;
+  if (reopenPending_) {
+    wantPlaying_ = false;
+    setState(PlaybackStatePaused);
+    return;
+  }
   player_->pause();
 }
 
@@ -220,6 +240,12 @@ void QtMoviePlayer::stop() {
   playedSinceStop_ = false;
   pendingSeek_ = -1;
   seekTarget_ = -1;
+  if (reopenPending_) {
+    // Nothing is open: a later play() opens the item afresh.
+    reopenPending_ = false;
+    sourceSet_ = false;
+    replaceFailedPlayer();
+  }
   if (sourceSet_) {
     muted_ = true;
     player_->stop();
@@ -334,7 +360,7 @@ void QtMoviePlayer::stateChanged(QMediaPlayer::PlaybackState state) {
 }
 
 void QtMoviePlayer::errorOccurred(QMediaPlayer::Error error, const QString& text) {
-  if (muted_ || !sourceSet_ || error == QMediaPlayer::NoError) return;
+  if (muted_ || !sourceSet_ || reopenPending_ || error == QMediaPlayer::NoError) return;
   int code = ErrorCannotDecodeContent;
   switch (error) {
     case QMediaPlayer::ResourceError:
@@ -346,10 +372,57 @@ void QtMoviePlayer::errorOccurred(QMediaPlayer::Error error, const QString& text
     default: code = ErrorCannotDecodeContent; break;
   }
   qCWarning(lcPlatform) << "player error" << error << text << url_;
+  // The stream or the sound output failed while the item played (the sound
+  // server went away or restarted, the connection dropped): the item is
+  // opened again where it was, a few times after growing pauses, and only
+  // ends with the error when none of that helped.
+  if ((error == QMediaPlayer::ResourceError || error == QMediaPlayer::NetworkError) && everPlayable_ &&
+      playedSinceStop_ && reopenings_ < kReopenings) {
+    scheduleReopen();
+    return;
+  }
   const quint64 item = item_;
   setState(PlaybackStateStopped);
   if (!stillCurrent(item)) return;
   finish(FinishReasonPlaybackError, code, text);
+}
+
+void QtMoviePlayer::scheduleReopen() {
+  const double at = qMax(pendingSeek_, player_->position() / 1000.0);
+  if (player_->duration() > 0) heldDuration_ = player_->duration() / 1000.0;
+  wantPlaying_ = state_ == PlaybackStatePlaying || player_->playbackState() == QMediaPlayer::PlayingState;
+  // The failed player is silenced now and goes just before the item is opened
+  // again: the sound library shares one connection to the sound server among
+  // all outputs of the process, and only forgets a dead one once no output
+  // holds it any more. For the listeners the item stays what it was
+  // meanwhile: no new load, no new start.
+  player_->disconnect(this);
+  muted_ = true;
+  player_->stop();
+  muted_ = false;
+  reopenPending_ = true;
+  pendingSeek_ = at > 0 ? at : -1;
+  seekTarget_ = -1;
+  seekRetried_ = false;
+  const int pause = 1000 << reopenings_;
+  qCInfo(lcPlatform) << "opening the item again at" << at << "s in" << pause << "ms" << url_;
+  QTimer::singleShot(pause, this, [this, item = item_] {
+    if (!stillCurrent(item) || !reopenPending_) return;
+    ++reopenings_;
+    replaceFailedPlayer();
+    reopenPending_ = false;
+    player_->setSource(url_);
+    if (wantPlaying_) player_->play();
+  });
+}
+
+void QtMoviePlayer::replaceFailedPlayer() {
+  // Disconnected since it failed, so never inside one of its own
+  // notifications here: it goes at once, before the new one opens an output.
+  delete player_;
+  player_ = nullptr;
+  output_ = nullptr;
+  makeMediaPlayer();
 }
 
 void QtMoviePlayer::finish(int reason, int code, const QString& text) {

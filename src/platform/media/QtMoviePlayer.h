@@ -19,7 +19,10 @@ class QMediaDevices;
 //   before that keeps the load state unknown, so that a slow network never
 //   reads as "stalled and not playable" (4);
 // - end of media: stopped, current time = duration, then the end (reason 0);
-// - invalid media or an error: the end with reason 1 and an error code.
+// - invalid media or an error: the end with reason 1 and an error code;
+//   but an item whose stream or sound output failed while it played (the
+//   sound server went away or restarted, the connection dropped) is first
+//   opened again where it was, a few times after growing pauses.
 // The end is reported once per play-through of an item (a stop begins a new
 // one), and only after the item was playing.
 //
@@ -82,6 +85,13 @@ class QtMoviePlayer : public MoviePlayer {
   void errorOccurred(QMediaPlayer::Error error, const QString& text);
   void checkMediaTypes();
   void finish(int reason, int code, const QString& text);
+  // A fresh QMediaPlayer now, the item opened in it again where it was after
+  // a pause that grows with each time.
+  void scheduleReopen();
+  static constexpr int kReopenings = 3;
+  // The failed player of an item waiting to be opened again gone, a new one
+  // in its place.
+  void replaceFailedPlayer();
   // Whether a seek made now would be kept.
   bool canSeekNow() const;
   void applyPendingSeek();
@@ -97,6 +107,10 @@ class QtMoviePlayer : public MoviePlayer {
   double pendingSeek_ = -1;   // seconds, -1: none waiting
   double seekTarget_ = -1;    // the seek made last, until it was checked
   bool seekRetried_ = false;  // the seek asked for was made once more
+  int reopenings_ = 0;        // times the item was opened again after a failure
+  bool reopenPending_ = false;  // a failed item waits to be opened again
+  bool wantPlaying_ = false;    // ... and plays on then
+  double heldDuration_ = 0;     // its duration meanwhile (seconds)
   quint64 item_ = 0;          // counts contents, so that late checks of an earlier one do nothing
   bool prepared_ = false;
   bool mediaTypesSent_ = false;
