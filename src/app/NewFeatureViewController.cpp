@@ -149,6 +149,15 @@ void NewFeatureViewController::prepareMediaPlayerSoon() {
 
 void NewFeatureViewController::audioPlayerDidFinishPlaying(bool) {
   jingleFallback_.stop();
+  // The jingle is heard once: its player goes (perhaps inside its own
+  // notification, hence the zero timer), and with it its hold on the sound
+  // output, which would otherwise keep a sound server that went away in use
+  // for every later player of the app.
+  if (MoviePlayer* jingle = audioPlayer) {
+    audioPlayer = nullptr;
+    jingle->stop();
+    QTimer::singleShot(0, this, [jingle = QPointer<MoviePlayer>(jingle)] { delete jingle.data(); });
+  }
   moveToQivTabBarController();
 }
 

@@ -172,11 +172,15 @@ TEST_F(LaunchScreenTest, TheJinglesPlayerIsMadeAfterTheFirstFrame) {
   EXPECT_FALSE(launch->audioPlayer->contentURL().isEmpty());
 }
 
-TEST_F(LaunchScreenTest, TheJinglesEndHandsOver) {
+// ... and its player goes: a player kept open holds the sound output (and a
+// sound server that went away) for every later player of the app.
+TEST_F(LaunchScreenTest, TheJinglesEndHandsOverAndLetsGoOfItsPlayer) {
   NewFeatureViewController* launch = start(QTime(9, 0));
   ASSERT_TRUE(waitUntil([&] { return SilentPlayer::plays == 1; }, 3000));
-  emit launch->audioPlayer->playbackDidFinish(MoviePlayer::FinishReasonPlaybackEnded, 0, QString());
+  QPointer<MoviePlayer> jingle = launch->audioPlayer;
+  emit jingle->playbackDidFinish(MoviePlayer::FinishReasonPlaybackEnded, 0, QString());
   EXPECT_TRUE(handedOver());
+  EXPECT_TRUE(waitUntil([&] { return jingle.isNull(); }, 2000));
 }
 
 TEST_F(LaunchScreenTest, TheAdvertisementCountsDownAndCanBeSkipped) {
