@@ -137,8 +137,7 @@ bool onScreen(QWidget* w) {
 bool picturesLoaded(QWidget* root) {
   for (ImageView* iv : root->findChildren<ImageView*>()) {
     if (iv->imageURL().trimmed().isEmpty() || !iv->isVisible() || iv->visibleRegion().isEmpty()) continue;
-    const QPixmap loaded = ImageLoader::shared()->memoryImage(iv->imageURL());
-    if (loaded.isNull() || loaded.cacheKey() != iv->image().cacheKey()) return false;
+    if (!iv->showsImageOfURL()) return false;
   }
   return true;
 }

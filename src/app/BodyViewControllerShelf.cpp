@@ -108,10 +108,13 @@ void BodyViewController::dressSceneScrollView() {
     const QUrl url(scene->sceneIcon);
     if (!scene->sceneIcon.isEmpty() && url.isValid() && !url.scheme().isEmpty()) {
       QPointer<Button> target(icon);
-      ImageLoader::shared()->load(scene->sceneIcon, icon, [target](const QPixmap& image, const QString&) {
-        if (target && !image.isNull())
-          target->setImage(image.scaled(150, 150, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-      });
+      ImageLoader::shared()->load(
+          scene->sceneIcon, icon,
+          [target](const QPixmap& image, const QString&) {
+            if (target && !image.isNull())
+              target->setImage(image.scaled(150, 150, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+          },
+          ImageFit::of(icon, Qt::KeepAspectRatioByExpanding));
     }
     sceneScrollView->addSubview(icon);
 

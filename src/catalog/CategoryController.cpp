@@ -114,9 +114,12 @@ Button* CategoryController::creatTopBtnWithImageURL(const QString& url, const QR
   b->setImage(UIImage::named(QStringLiteral("placeholder_editSceneSong"), QSize(120, 120)));
   if (!url.isEmpty()) {
     QPointer<Button> guard(b);
-    ImageLoader::shared()->load(url, b, [guard](const QPixmap& image, const QString& error) {
-      if (guard && error.isEmpty() && !image.isNull()) guard->setImage(image);
-    });
+    ImageLoader::shared()->load(
+        url, b,
+        [guard](const QPixmap& image, const QString& error) {
+          if (guard && error.isEmpty() && !image.isNull()) guard->setImage(image);
+        },
+        ImageFit::of(b, Qt::KeepAspectRatio));
   }
   return b;
 }

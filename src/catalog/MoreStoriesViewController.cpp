@@ -268,9 +268,12 @@ Button* MoreStoriesViewController::creatCatButttonWithPlaceholderImage(const QSt
   b->addTarget(this, [this](Button* sender) { showCatSongList(sender); });
   if (!imageUrl.isEmpty()) {
     QPointer<Button> tile(b);
-    ImageLoader::shared()->load(imageUrl, b, [tile](const QPixmap& image, const QString& error) {
-      if (tile && error.isEmpty() && !image.isNull()) tile->setImage(image);
-    });
+    ImageLoader::shared()->load(
+        imageUrl, b,
+        [tile](const QPixmap& image, const QString& error) {
+          if (tile && error.isEmpty() && !image.isNull()) tile->setImage(image);
+        },
+        ImageFit::of(b, Qt::KeepAspectRatio));
   }
   return b;
 }
@@ -405,7 +408,8 @@ void MoreStoriesViewController::showCatSongList(Button* sender) {
     ImageLoader::shared()->load(textOf(record.value(QStringLiteral("cat_icon_url"))), sender,
                                 [tile](const QPixmap& image, const QString& error) {
                                   if (tile && error.isEmpty() && !image.isNull()) tile->setImage(image);
-                                });
+                                },
+                                ImageFit::of(sender, Qt::KeepAspectRatio));
   }
   const QVariantList children = getSonCatListWithCatId(integerValue(codeOf(record)));
   PSSViewController(new CategoryController(record, children));

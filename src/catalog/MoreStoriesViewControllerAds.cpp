@@ -11,6 +11,7 @@
 #include "api/QivStatClick.h"
 #include "model/Song.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UIImage.h"
 #include "player/SongViewController.h"
@@ -99,9 +100,12 @@ QWidget* MoreStoriesViewController::viewForItemAtIndex(Carousel*, qint64 index, 
   if (index < 0 || index >= adArray.size() || !item->imageView) return item;
   const AdItemPtr& ad = adArray[index];
   if (!ad->imageUrl.isEmpty()) {
+    // The placeholder at the pixels the page shows it at.
+    const ImageFit page = ImageFit::of(item->imageView, Qt::IgnoreAspectRatio);
     item->imageView->setImageWithURL(
         ad->imageUrl, UIImage::named(reused ? QStringLiteral("AdHome_placeholder")
-                                            : QStringLiteral("moreStories_ad_placeholderImage")));
+                                            : QStringLiteral("moreStories_ad_placeholderImage"),
+                                     page.size.toSize(), page.pixelRatio));
   } else {
     item->imageView->setImageWithURL(QString());
     // A built-in banner is drawn when its page is first painted.

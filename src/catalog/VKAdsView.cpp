@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include "platform/ui/ImageView.h"
 
@@ -18,12 +19,21 @@ class BandShadow : public View {
   void paintEvent(QPaintEvent*) override {
     const qreal dpr = devicePixelRatioF();
     const QSize px = (QSizeF(size()) * dpr).toSize();
-    if (band_.size() != px || band_.devicePixelRatio() != dpr) band_ = drawBand(size(), dpr);
+    if (band_.size() != px || band_.devicePixelRatio() != dpr) band_ = bandFor(size(), dpr);
     QPainter p(this);
     p.drawPixmap(0, 0, band_);
   }
 
  private:
+  // The banners are all of one size: they share one band picture.
+  static QPixmap bandFor(const QSize& size, qreal dpr) {
+    const QString key = QStringLiteral("VKAdsView band %1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = drawBand(size, dpr);
+    QPixmapCache::insert(key, pm);
+    return pm;
+  }
   static QPixmap drawBand(const QSize& size, qreal dpr) {
     QPixmap pm((QSizeF(size) * dpr).toSize());
     pm.setDevicePixelRatio(dpr);

@@ -60,9 +60,12 @@ void CategoryCell::setCategoryData(const QVariantMap& d1, const QVariantMap& d2,
     const QString url = data[k]->value(QStringLiteral("cat_icon_url")).toString();
     if (!url.isEmpty()) {
       QPointer<Button> target(button);
-      ImageLoader::shared()->load(url, button, [target](const QPixmap& image, const QString& error) {
-        if (target && error.isEmpty() && !image.isNull()) target->setImage(image);
-      });
+      ImageLoader::shared()->load(
+          url, button,
+          [target](const QPixmap& image, const QString& error) {
+            if (target && error.isEmpty() && !image.isNull()) target->setImage(image);
+          },
+          ImageFit::of(button, Qt::KeepAspectRatio));
     }
     nameLabel[k]->setText(data[k]->value(QStringLiteral("cat_name")).toString());
     dataDictionary[k] = *data[k];

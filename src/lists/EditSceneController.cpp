@@ -115,9 +115,12 @@ void EditSceneController::reloadSenceSongPanel() {
     cover->setCornerRadius(15);
     if (song && !song->faceUrl.isEmpty()) {
       QPointer<Button> guard(cover);
-      ImageLoader::shared()->load(song->faceUrl, cover, [guard](const QPixmap& image, const QString& error) {
-        if (guard && error.isEmpty() && !image.isNull()) guard->setBackgroundImage(image);
-      });
+      ImageLoader::shared()->load(
+          song->faceUrl, cover,
+          [guard](const QPixmap& image, const QString& error) {
+            if (guard && error.isEmpty() && !image.isNull()) guard->setBackgroundImage(image);
+          },
+          ImageFit::of(cover, Qt::IgnoreAspectRatio));
     }
     cover->addTarget(this, [this](Button* b) { tapSongIcon(b); });
     Label* name = creatSceneSongNameWithFrame(QRectF(x, y + 120, 120, 40));

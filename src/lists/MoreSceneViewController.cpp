@@ -163,10 +163,13 @@ void MoreSceneViewController::dressMoreSceneView() {
     picture->setImage(UIImage::named(QStringLiteral("scene_customScene_image"), QSize(120, 120)));
     if (!scene->sceneIcon.isEmpty()) {
       QPointer<Button> target(picture);
-      ImageLoader::shared()->load(scene->sceneIcon, picture, [target](const QPixmap& image, const QString&) {
-        if (target && !image.isNull())
-          target->setImage(image.scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-      });
+      ImageLoader::shared()->load(
+          scene->sceneIcon, picture,
+          [target](const QPixmap& image, const QString&) {
+            if (target && !image.isNull())
+              target->setImage(image.scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+          },
+          ImageFit::of(picture, Qt::KeepAspectRatio));
     }
     moreSceneView->addSubview(picture);
 

@@ -82,7 +82,7 @@ SongPlayPanelView::SongPlayPanelView(const QRectF& frame, QWidget* parent)
   auto at = [](qreal x, qreal y, qreal fw, qreal fh) { return QRectF(x, y + kOverflowTop, fw, fh); };
 
   background = new ImageView(at(0, -20, w, h + 20), this);
-  background->setImage(UIImage::named("footVC_BG"));
+  background->setImageNamed(QStringLiteral("footVC_BG"));
   background->setContentMode(ImageView::ContentMode::ScaleToFill);
 
   songIconBtn = makeButton(this, at(43, -15, 94, 94));

@@ -141,6 +141,22 @@ TEST_F(LaunchScreenTest, TheSplashIsDrawnWhenPaintedAtThePixelsItTakes) {
   EXPECT_NE(shown.pixelColor(5, 5), QColor(Qt::white));
 }
 
+// Once the launch screen has handed over, nothing keeps its full-screen
+// splash: the picture cache lets it go (asked for again, it is drawn anew).
+TEST_F(LaunchScreenTest, TheSplashIsLetGoOnceTheLaunchScreenHasHandedOver) {
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  auto* splash = launch->view()->findChild<ImageView*>(QStringLiteral("splash"));
+  ASSERT_NE(splash, nullptr);
+  splash->grab();
+  const qint64 drawn = splash->image().cacheKey();
+  ASSERT_NE(drawn, 0);
+  const qreal scale = Window::pixelScaleOf(splash);
+  ASSERT_EQ(UIImage::named(QStringLiteral("newStartImg"), QSize(1024, 768), scale).cacheKey(), drawn);
+  ASSERT_TRUE(waitUntil([&] { return handedOver(); }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_NE(UIImage::named(QStringLiteral("newStartImg"), QSize(1024, 768), scale).cacheKey(), drawn);
+}
+
 TEST_F(LaunchScreenTest, WithoutJingleTheSplashHandsOverAfterAboutThreeAndAHalfSeconds) {
   NewFeatureViewController* launch = start(QTime(13, 0));
   EXPECT_FALSE(launch->launchADImageView()->hasPicture());

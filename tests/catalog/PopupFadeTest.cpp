@@ -140,8 +140,7 @@ class PopupFadeTest : public CatalogTest {
   static bool coversLoaded(QWidget* root) {
     for (ImageView* iv : root->findChildren<ImageView*>()) {
       if (iv->imageURL().isEmpty() || !iv->isVisible()) continue;
-      const QPixmap loaded = ImageLoader::shared()->memoryImage(iv->imageURL());
-      if (loaded.isNull() || loaded.cacheKey() != iv->image().cacheKey()) return false;
+      if (!iv->showsImageOfURL()) return false;
     }
     return true;
   }
@@ -191,6 +190,37 @@ class PopupFadeTest : public CatalogTest {
 };
 
 }  // namespace
+
+// A closed story list lets go of its covers: only the loader's memory still
+// held them, and the list opened again loads them anew.
+TEST_F(PopupFadeTest, AClosedStoryListLetsGoOfItsCovers) {
+  auto coverKeys = [](SongListViewController* pane) {
+    QSet<qint64> keys;
+    for (ImageView* iv : pane->view()->findChildren<ImageView*>())
+      if (iv->showsImageOfURL()) keys << iv->image().cacheKey();
+    return keys;
+  };
+  QPointer<SongListViewController> first = latestStories();
+  ASSERT_NE(first, nullptr);
+  const QSet<qint64> before = coverKeys(first);
+  ASSERT_FALSE(before.isEmpty());
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return first.isNull();
+      },
+      10000));
+  QCoreApplication::processEvents();
+
+  SongListViewController* again = latestStories();
+  ASSERT_NE(again, nullptr);
+  const QSet<qint64> after = coverKeys(again);
+  EXPECT_FALSE(after.isEmpty());
+  EXPECT_FALSE(after.intersects(before));
+}
 
 // The popup fades in from the first frame after the tap, with the row's name
 // at once. A step of the fade blends the picture it has and paints none of

@@ -14,10 +14,16 @@
 #include "catalog/ChangeAgeViewController.h"
 #include "catalog/MoreStoriesViewController.h"
 #include "catalog/SongListViewController.h"
+#include "catalog/VKAdsView.h"
+#include "model/AdItem.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Carousel.h"
+#include "platform/ui/ImageLoader.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
@@ -363,4 +369,61 @@ TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
   EXPECT_EQ(calls("wenlo.getAudioList"), 1);
   closeTopAfterAPause(1);
   EXPECT_EQ(stack->topViewController(), grid);
+}
+
+// The server sends the banners' and tiles' pictures at twice the size they
+// show at here: they are kept at the pixels they are shown at, in the views
+// and in the loader's memory, which keeps no larger original of them.
+TEST_F(CatalogTest, DownloadedBannersAndTilesAreKeptAtThePixelsTheyShowAt) {
+  chooseAge(QStringLiteral("全部"), 10);
+  QStringList bannerUrls;
+  for (int aid : {31, 32}) {
+    const QString url = server.baseUrl() + QStringLiteral("/files/covers/banner-%1.png").arg(aid);
+    bannerUrls << url;
+    AppDelegate::shared()->adArray << AdItem::initAdItemWithDict(QVariantMap{
+        {"aid", aid}, {"title", QStringLiteral("横幅")}, {"objtype", "catlist"}, {"objid", "6701"}, {"image", url}});
+  }
+  MoreStoriesViewController* f = storeFront();
+  auto pages = [&] {
+    QList<ImageView*> out;
+    for (int i = 0; i < bannerUrls.size(); ++i)
+      if (auto* page = qobject_cast<VKAdsView*>(f->adShowView->itemViewAtIndex(i))) out << page->imageView;
+    return out;
+  };
+  auto tileLoaded = [](Button* tile) {
+    const qint64 shown = tile->imageForState(Button::Normal).cacheKey();
+    for (const char* placeholder : {"moreStories_catBtn_placeholderImage_s", "moreStories_catBtn_placeholderImage_b"})
+      if (UIImage::named(QString::fromLatin1(placeholder)).cacheKey() == shown) return false;
+    return true;
+  };
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const QList<ImageView*> shown = pages();
+        const QList<Button*> all = tiles(f);
+        return shown.size() == bannerUrls.size() &&
+               std::all_of(shown.begin(), shown.end(), [](ImageView* v) { return v->showsImageOfURL(); }) &&
+               all.size() == 12 && std::all_of(all.begin(), all.end(), tileLoaded);
+      },
+      20000));
+
+  auto pixelsOf = [](QWidget* view) { return (QSizeF(view->size()) * Window::pixelScaleOf(view)).toSize(); };
+  auto near = [](const QSize& a, const QSize& b) {
+    return qAbs(a.width() - b.width()) <= 1 && qAbs(a.height() - b.height()) <= 1;
+  };
+  for (ImageView* page : pages()) {
+    SCOPED_TRACE(page->imageURL().toStdString());
+    // Filled by its picture: exactly its pixels, neither more nor fewer.
+    EXPECT_TRUE(near(page->image().size(), pixelsOf(page)))
+        << page->image().width() << "x" << page->image().height();
+  }
+  for (Button* tile : tiles(f)) {
+    SCOPED_TRACE(tile->tag());
+    // Fitted in, its shape kept: as wide or as tall as the tile.
+    const QSize picture = tile->imageForState(Button::Normal).size(), px = pixelsOf(tile);
+    EXPECT_LE(picture.width(), px.width() + 1);
+    EXPECT_LE(picture.height(), px.height() + 1);
+    EXPECT_TRUE(qAbs(picture.width() - px.width()) <= 1 || qAbs(picture.height() - px.height()) <= 1)
+        << picture.width() << "x" << picture.height();
+  }
+  for (const QString& url : bannerUrls) EXPECT_TRUE(ImageLoader::shared()->memoryImage(url).isNull());
 }

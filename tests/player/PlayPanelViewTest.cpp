@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/UIImage.h"
 #include "player/DDPlayerProgressView.h"
 #include "player/PlayCommandLine.h"
 #include "player/SongPlayPanelView.h"
@@ -46,6 +47,28 @@ TEST(SongPlayPanelView, ControlsSitWhereThePanelPutsThem) {
   EXPECT_EQ(panelFrame(wide.playListButton), QRect(1129, 30, 40, 40));
   EXPECT_EQ(panelFrame(wide.prevButton), QRect(172, 22, 40, 40));
   EXPECT_EQ(panelFrame(wide.background), QRect(0, -20, 1200, 120));
+}
+
+// The panel's background is drawn at the pixels it takes, not kept larger
+// and scaled down, and shows the catalogue's picture.
+TEST(SongPlayPanelView, TheBackgroundIsDrawnAtThePixelsItTakes) {
+  SongPlayPanelView panel(QRectF(0, 0, 1024, 85));
+  ImageView* background = panel.background;
+  const qreal scale = background->devicePixelRatioF();
+  // Painted on a clear picture, so that its see-through parts show as such.
+  QImage shown((QSizeF(background->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  shown.setDevicePixelRatio(scale);
+  shown.fill(Qt::transparent);
+  background->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_EQ(background->image().size(), shown.size());
+  const QImage picture = UIImage::named(QStringLiteral("footVC_BG"), background->size(), scale)
+                             .toImage()
+                             .convertToFormat(shown.format());
+  ASSERT_EQ(shown.size(), picture.size());
+  for (const QPoint at : {QPoint(5, 5), QPoint(300, 60), QPoint(1000, 100)}) {
+    const QPoint px = (QPointF(at) * scale).toPoint();
+    EXPECT_EQ(shown.pixel(px), picture.pixel(px)) << at.x() << "," << at.y();
+  }
 }
 
 TEST(DDPlayerProgressView, DrawsTwoPillsFromTheLeft) {

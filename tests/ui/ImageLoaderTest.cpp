@@ -96,6 +96,61 @@ TEST_F(ImageLoaderTest, SecondRequestComesFromTheCachesWithoutANetworkCall) {
   EXPECT_EQ(server.requests, 1);
 }
 
+// Requests that say how their picture shows get it at the pixels it shows at
+// (never larger than it came), all from one transfer; memory keeps the
+// fitted pictures and not the large original.
+TEST_F(ImageLoaderTest, APictureAskedForByItsFitComesAtThePixelsItShowsAt) {
+  server.body = TestPictures::png(Qt::green, QSize(400, 200));
+  const QString url = server.url("banners/1.png");
+  struct Case {
+    ImageFit fit;
+    QSize pixels;
+    qreal ratio;
+  };
+  const Case cases[] = {
+      {{QSizeF(100, 100), 1, Qt::IgnoreAspectRatio}, QSize(100, 100), 1},           // filling the view
+      {{QSizeF(100, 100), 1, Qt::KeepAspectRatio}, QSize(100, 50), 1},              // fitted in
+      {{QSizeF(100, 100), 1, Qt::KeepAspectRatioByExpanding}, QSize(200, 100), 1},  // covering it
+      {{QSizeF(100, 50), 2, Qt::IgnoreAspectRatio}, QSize(200, 100), 2},            // twice the pixels
+      {{QSizeF(300, 300), 2, Qt::KeepAspectRatio}, QSize(400, 200), 1},             // larger: as it came
+  };
+  ImageLoader loader;
+  std::vector<Result> results(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    loader.load(
+        url, nullptr,
+        [&r = results[i]](const QPixmap& pm, const QString& err) {
+          r.done = true;
+          r.image = pm;
+          r.error = err;
+        },
+        cases[i].fit);
+  ASSERT_TRUE(waitUntil([&] { return std::all_of(results.begin(), results.end(), [](const Result& r) { return r.done; }); }));
+  EXPECT_EQ(server.requests, 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const Result& r = results[i];
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_EQ(r.image.size(), cases[i].pixels);
+    EXPECT_EQ(r.image.devicePixelRatio(), cases[i].ratio);
+    EXPECT_EQ(r.image.toImage().pixelColor(r.image.width() / 2, r.image.height() / 2), QColor(Qt::green));
+    EXPECT_EQ(loader.memoryImage(url, cases[i].fit).cacheKey(), r.image.cacheKey());
+  }
+  EXPECT_TRUE(loader.memoryImage(url).isNull());
+
+  // Asked for as it came, and then by a fit: the fitted one is made from it.
+  Result whole, fitted;
+  loadInto(loader, url, whole);
+  ASSERT_TRUE(waitUntil([&] { return whole.done; }));
+  EXPECT_EQ(whole.image.size(), QSize(400, 200));
+  loader.load(
+      url, nullptr, [&](const QPixmap& pm, const QString&) { fitted.image = pm, fitted.done = true; },
+      ImageFit{QSizeF(40, 40), 1, Qt::KeepAspectRatio});
+  EXPECT_TRUE(fitted.done);  // from memory, before load() returns
+  EXPECT_EQ(fitted.image.size(), QSize(40, 20));
+  EXPECT_EQ(server.requests, 1);
+}
+
 TEST_F(ImageLoaderTest, BrokenCachedFileIsFetchedAgainAndBrokenDataIsNotKept) {
   server.body = png(Qt::blue);
   const QString url = server.url("covers/2.png");

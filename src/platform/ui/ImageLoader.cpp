@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +20,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ui/Window.h"
 
 namespace {
 ImageLoader* g_shared = nullptr;
@@ -74,14 +77,64 @@ QString ImageLoader::cacheFileOf(const QString& url) const {
   return diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8());
 }
 
-QPixmap ImageLoader::memoryImage(const QString& url) const {
-  if (const QPixmap* p = memory_.object(url)) return *p;
+QSize ImageLoader::Fit::pixels() const {
+  return QSize(qMax(1, qRound(size.width() * pixelRatio)), qMax(1, qRound(size.height() * pixelRatio)));
+}
+
+ImageFit ImageFit::of(const QWidget* view, Qt::AspectRatioMode mode) {
+  if (!view || view->width() <= 0 || view->height() <= 0) return {};
+  qreal ratio = Window::pixelScaleOf(view);
+  if (const Window* w = Window::current(); w && !w->isAncestorOf(view))
+    ratio = qMax(ratio, view->devicePixelRatioF() * w->layoutScale());
+  return {QSizeF(view->size()), ratio, mode};
+}
+
+QImage ImageLoader::fitted(const QImage& image, const Fit& fit) {
+  if (fit.isNull() || image.isNull()) return image;
+  const QSize target = image.size().scaled(fit.pixels(), fit.mode);
+  if (target.isEmpty() || (target.width() >= image.width() && target.height() >= image.height())) return image;
+  QImage out = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  out.setDevicePixelRatio(fit.pixelRatio);
+  return out;
+}
+
+QString ImageLoader::memoryKey(const QString& url, const Fit& fit) {
+  if (fit.isNull()) return url;
+  const QSize px = fit.pixels();
+  return QStringLiteral("%1\n%2x%3@%4/%5").arg(url).arg(px.width()).arg(px.height()).arg(fit.pixelRatio).arg(int(fit.mode));
+}
+
+void ImageLoader::remember(const QString& url, const Fit& fit, const QPixmap& pm) {
+  memory_.insert(memoryKey(url, fit), new QPixmap(pm), qMax<qint64>(1, qint64(pm.width()) * pm.height() * 4 / 1024));
+}
+
+QPixmap ImageLoader::memoryImage(const QString& url, const Fit& fit) const {
+  if (const QPixmap* p = memory_.object(memoryKey(url, fit))) return *p;
   return QPixmap();
 }
 
 void ImageLoader::setMemoryLimitBytes(qint64 bytes) { memory_.setMaxCost(int(qMax<qint64>(1, bytes / 1024))); }
 
 void ImageLoader::clearMemory() { memory_.clear(); }
+
+int ImageLoader::trimUnused() {
+  int gone = 0;
+  for (const QString& key : memory_.keys()) {
+    const QPixmap* pm = memory_.object(key);
+    if (pm && pm->isDetached()) gone += memory_.remove(key) ? 1 : 0;
+  }
+  return gone;
+}
+
+void ImageLoader::trimUnusedSoon() {
+  static bool pending = false;
+  if (pending || !g_shared || !QCoreApplication::instance()) return;
+  pending = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    pending = false;
+    if (g_shared) g_shared->trimUnused();
+  });
+}
 
 void ImageLoader::clearDisk() {
   QDir(diskCacheFolder()).removeRecursively();
@@ -99,6 +152,9 @@ qint64 ImageLoader::diskCacheSize() const {
 
 void ImageLoader::removeImage(const QString& url) {
   memory_.remove(url);
+  const QString fitted = url + '\n';
+  for (const QString& key : memory_.keys())
+    if (key.startsWith(fitted)) memory_.remove(key);
   if (localPathOf(url).isEmpty()) QFile::remove(diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8()));
 }
 
@@ -111,23 +167,31 @@ bool ImageLoader::storeImageData(const QString& url, const QByteArray& data) {
     f.write(data);
     f.commit();
   }
-  QPixmap pm = QPixmap::fromImage(img);
-  memory_.insert(url, new QPixmap(pm), qMax<qint64>(1, qint64(pm.width()) * pm.height() * 4 / 1024));
+  remember(url, Fit(), QPixmap::fromImage(img));
   return true;
 }
 
-quint64 ImageLoader::load(const QString& url, QObject* context, Callback callback) {
+quint64 ImageLoader::load(const QString& url, QObject* context, Callback callback, const Fit& fit) {
   if (url.trimmed().isEmpty()) {
     if (callback) callback(QPixmap(), QStringLiteral("empty address"));
     return 0;
   }
-  if (const QPixmap* p = memory_.object(url)) {
-    if (callback) callback(*p, QString());
+  QPixmap known = memoryImage(url, fit);
+  if (known.isNull() && !fit.isNull()) {
+    // The whole picture is at hand: fitted here rather than read again.
+    const QPixmap whole = memoryImage(url);
+    if (!whole.isNull()) {
+      known = QPixmap::fromImage(fitted(whole.toImage(), fit));
+      remember(url, fit, known);
+    }
+  }
+  if (!known.isNull()) {
+    if (callback) callback(known, QString());
     return 0;
   }
   const quint64 ticket = nextTicket_++;
   const bool first = !waiting_.contains(url);
-  waiting_[url].append(Waiter{ticket, context, context != nullptr, std::move(callback)});
+  waiting_[url].append(Waiter{ticket, context, context != nullptr, std::move(callback), fit});
   if (!first) return ticket;
 
   const QString local = localPathOf(url);
@@ -160,17 +224,26 @@ void ImageLoader::cancel(quint64 ticket) {
 void ImageLoader::loadLocal(const QString& url, const QString& path, Origin origin) {
   QPointer<ImageLoader> self(this);
   const QString cacheFile = origin == Origin::Download ? cacheFileOf(url) : QString();
-  Dispatch::global([self, url, path, origin, cacheFile] {
+  // The fits asked for so far are made off the main thread; a later one is
+  // made from the whole picture when it arrives.
+  QList<Fit> fits;
+  for (const Waiter& w : waiting_.value(url))
+    if (!fits.contains(w.fit)) fits << w.fit;
+  Dispatch::global([self, url, path, origin, cacheFile, fits] {
     QFile f(path);
     QByteArray data;
     if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
     f.close();
     QImage img = decode(data);
+    data.clear();
     if (origin == Origin::Download) {
       // Only a picture goes into the cache.
       if (img.isNull() || !QFile::rename(path, cacheFile)) QFile::remove(path);
     }
-    Dispatch::main([self, url, path, origin, img] {
+    QHash<QString, QImage> made;
+    if (!img.isNull())
+      for (const Fit& fit : fits) made.insert(memoryKey(url, fit), fitted(img, fit));
+    Dispatch::main([self, url, path, origin, img = std::move(img), made = std::move(made)] {
       if (!self) return;
       if (img.isNull()) {
         if (origin == Origin::Cache) {
@@ -179,13 +252,28 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
           QFile::remove(path);
           self->fetchFromNetwork(url);
         } else {
-          self->finish(url, QPixmap(), QStringLiteral("not a picture"));
+          self->fail(url, QStringLiteral("not a picture"));
         }
         return;
       }
-      QPixmap pm = QPixmap::fromImage(img);
-      self->memory_.insert(url, new QPixmap(pm), qMax<qint64>(1, qint64(pm.width()) * pm.height() * 4 / 1024));
-      self->finish(url, pm, QString());
+      QHash<QString, QPixmap> pictures;
+      self->finish(
+          url,
+          [&](const Fit& fit) {
+            const QString key = memoryKey(url, fit);
+            auto it = pictures.constFind(key);
+            if (it != pictures.cend()) return *it;
+            const auto ready = made.constFind(key);
+            const QImage image = ready != made.cend() ? *ready : fitted(img, fit);
+            // A picture no larger than its fit is one picture for both.
+            QPixmap pm = image.cacheKey() == img.cacheKey() ? pictures.value(url) : QPixmap();
+            if (pm.isNull()) pm = QPixmap::fromImage(image);
+            if (image.cacheKey() == img.cacheKey()) pictures.insert(url, pm);
+            pictures.insert(key, pm);
+            self->remember(url, fit, pm);
+            return pm;
+          },
+          QString());
     });
   }, Dispatch::Priority::High);
 }
@@ -193,7 +281,7 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
 void ImageLoader::fetchFromNetwork(const QString& url) {
   const QUrl u(url);
   if (!u.isValid() || u.scheme().isEmpty()) {
-    finish(url, QPixmap(), QStringLiteral("bad address"));
+    fail(url, QStringLiteral("bad address"));
     return;
   }
   if (!nam_) nam_ = new QNetworkAccessManager(this);
@@ -206,7 +294,7 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
   auto file = std::make_shared<QFile>(partial);
   QFile::remove(partial);
   if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    finish(url, QPixmap(), QStringLiteral("cannot write %1").arg(partial));
+    fail(url, QStringLiteral("cannot write %1").arg(partial));
     return;
   }
   QNetworkReply* reply = nam_->get(req);
@@ -246,19 +334,24 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
     file->close();
     if (!error.isEmpty()) {
       QFile::remove(partial);
-      finish(url, QPixmap(), error);
+      fail(url, error);
       return;
     }
     loadLocal(url, partial, Origin::Download);
   });
 }
 
-void ImageLoader::finish(const QString& url, const QPixmap& image, const QString& error) {
+void ImageLoader::fail(const QString& url, const QString& error) {
+  finish(url, [](const Fit&) { return QPixmap(); }, error);
+}
+
+void ImageLoader::finish(const QString& url, const std::function<QPixmap(const Fit&)>& pictureFor,
+                         const QString& error) {
   const QList<Waiter> list = waiting_.take(url);
   if (!error.isEmpty()) qCDebug(lcPlatform) << "picture not loaded:" << url << error;
   for (const Waiter& w : list) {
     if (!w.callback) continue;
     if (w.hasContext && !w.context) continue;
-    w.callback(image, error);
+    w.callback(error.isEmpty() ? pictureFor(w.fit) : QPixmap(), error);
   }
 }

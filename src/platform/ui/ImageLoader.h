@@ -4,10 +4,29 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSizeF>
 #include <functional>
 
 class QNetworkAccessManager;
+class QWidget;
 class QNetworkReply;
+
+// Where a picture will be shown: a box of size points at pixelRatio pixels
+// a point, filled by mode as QSize::scaled does. A null fit asks for the
+// picture as it came.
+struct ImageFit {
+  QSizeF size;
+  qreal pixelRatio = 1;
+  Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio;
+  bool isNull() const { return size.isEmpty(); }
+  QSize pixels() const;
+  // The fit of a view's whole size, at the pixels it is drawn at in the
+  // app's window (the window's scale counted before the view is put in it).
+  static ImageFit of(const QWidget* view, Qt::AspectRatioMode mode);
+  bool operator==(const ImageFit& o) const {
+    return size == o.size && qFuzzyCompare(pixelRatio, o.pixelRatio) && mode == o.mode;
+  }
+};
 
 // Remote pictures with a memory cache and a disk cache.
 //
@@ -21,6 +40,11 @@ class QNetworkReply;
 // beside the cache file and stops at kMaxPictureBytes (an answer that never
 // ends costs neither memory nor disk). Callbacks run on the main thread, and
 // not at all once their context object is gone or the ticket was cancelled.
+//
+// A request may say how the picture will be shown (an ImageFit): a picture
+// larger than that is decoded, scaled once off the main thread and kept at
+// the pixels it is shown at; the large original is neither handed out nor
+// held in memory. Pictures are never made larger than they came.
 class ImageLoader : public QObject {
   Q_OBJECT
  public:
@@ -28,6 +52,11 @@ class ImageLoader : public QObject {
   static constexpr qint64 kMaxPictureBytes = 20 * 1024 * 1024;
 
   using Callback = std::function<void(const QPixmap& image, const QString& error)>;
+
+  using Fit = ImageFit;
+  // The picture as shown by fit: scaled down to its pixels (and marked with
+  // its pixel ratio) when it is larger, else as it is.
+  static QImage fitted(const QImage& image, const Fit& fit);
 
   static ImageLoader* shared();
   // Drops the shared loader (tests: a fresh memory cache; the disk cache stays).
@@ -37,11 +66,11 @@ class ImageLoader : public QObject {
   ~ImageLoader() override;
 
   // Answers a ticket for cancel(); 0 when the callback already ran.
-  quint64 load(const QString& url, QObject* context, Callback callback);
+  quint64 load(const QString& url, QObject* context, Callback callback, const Fit& fit = Fit());
   void cancel(quint64 ticket);
 
-  // The picture from memory, or null.
-  QPixmap memoryImage(const QString& url) const;
+  // The picture from memory (as loaded for fit), or null.
+  QPixmap memoryImage(const QString& url, const Fit& fit = Fit()) const;
   // The cached file of an address, or the empty text when there is none.
   QString cachedFilePath(const QString& url) const;
   bool isCachedOnDisk(const QString& url) const { return !cachedFilePath(url).isEmpty(); }
@@ -49,6 +78,12 @@ class ImageLoader : public QObject {
   bool storeImageData(const QString& url, const QByteArray& data);
   void removeImage(const QString& url);
   void clearMemory();
+  // Lets go of the pictures in memory that no view shows any more (the
+  // memory cache holds the only copy); answers how many went.
+  int trimUnused();
+  // The same for the shared loader, if there is one, once the current event
+  // has been handled (a screen that closes lets its pictures go).
+  static void trimUnusedSoon();
   void clearDisk();
   QString diskCacheFolder() const;
   qint64 diskCacheSize() const;
@@ -63,8 +98,13 @@ class ImageLoader : public QObject {
     QPointer<QObject> context;
     bool hasContext;
     Callback callback;
+    Fit fit;
   };
-  void finish(const QString& url, const QPixmap& image, const QString& error);
+  // Hands every waiter of url its picture (pictureFor its fit) or the error.
+  void finish(const QString& url, const std::function<QPixmap(const Fit&)>& pictureFor, const QString& error);
+  void fail(const QString& url, const QString& error);
+  void remember(const QString& url, const Fit& fit, const QPixmap& picture);
+  static QString memoryKey(const QString& url, const Fit& fit);
   void fetchFromNetwork(const QString& url);
   // Where a picture's file comes from: the disk cache, the app's own files,
   // or a transfer that has just ended (its partial file, moved into the

@@ -40,13 +40,22 @@ ImageView::~ImageView() {
 void ImageView::setImage(const QPixmap& image) {
   imageName_.clear();
   image_ = image;
+  dropScaled();
   changed();
 }
 
 void ImageView::setImageNamed(const QString& name) {
   imageName_ = name;
   image_ = QPixmap();
+  dropScaled();
   changed();
+}
+
+// The scaled copy may be the picture itself: kept, it would keep a picture
+// the view no longer shows (and the catalogue's cache could not let it go).
+void ImageView::dropScaled() {
+  scaled_ = QPixmap();
+  scaledKey_ = 0;
 }
 
 void ImageView::drawNamedImage(const QPainter& painter) {
@@ -91,6 +100,7 @@ void ImageView::setHighlighted(bool on) {
 void ImageView::setContentMode(ContentMode m) {
   mode_ = m;
   scaledKey_ = 0;
+  refitURLImage();
   changed();
 }
 
@@ -139,13 +149,61 @@ void ImageView::setImageWithURL(const QString& url, const QPixmap& placeholder) 
     ticket_ = 0;
   }
   url_ = url;
+  urlImageKey_ = 0;
   setImage(placeholder);
   if (url.trimmed().isEmpty()) return;
-  ticket_ = ImageLoader::shared()->load(url, this, [this, url](const QPixmap& pm, const QString& error) {
-    if (url != url_) return;  // the view shows another picture by now
-    ticket_ = 0;
-    if (error.isEmpty() && !pm.isNull()) setImage(pm);
-  });
+  requestURLImage();
+}
+
+ImageLoader::Fit ImageView::shownFit() const {
+  if (width() <= 0 || height() <= 0) return {};
+  Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio;
+  switch (mode_) {
+    case ContentMode::ScaleToFill:
+      break;
+    case ContentMode::ScaleAspectFit:
+      mode = Qt::KeepAspectRatio;
+      break;
+    case ContentMode::ScaleAspectFill:
+      mode = Qt::KeepAspectRatioByExpanding;
+      break;
+    case ContentMode::Center:
+    case ContentMode::Tile:
+      return {};  // shown at its own size
+  }
+  return ImageFit::of(this, mode);
+}
+
+void ImageView::requestURLImage() {
+  if (ticket_) ImageLoader::shared()->cancel(ticket_);
+  urlFit_ = shownFit();
+  const QString url = url_;
+  ticket_ = 0;
+  ticket_ = ImageLoader::shared()->load(
+      url, this,
+      [this, url](const QPixmap& pm, const QString& error) {
+        if (url != url_) return;  // the view shows another picture by now
+        ticket_ = 0;
+        if (!error.isEmpty() || pm.isNull()) return;
+        urlImageKey_ = pm.cacheKey();
+        setImage(pm);
+      },
+      urlFit_);
+}
+
+namespace {
+// Whether a picture asked for by was is to be asked for again as shown by now:
+// at more pixels or by another mode (a smaller view shows what it has).
+bool needsNewPicture(const ImageFit& was, const ImageFit& now) {
+  if (now.isNull() || now == was) return false;
+  if (was.isNull() || now.mode != was.mode) return true;  // asked for before the view had a size
+  const QSize had = was.pixels(), need = now.pixels();
+  return need.width() > had.width() || need.height() > had.height();
+}
+}  // namespace
+
+void ImageView::refitURLImage() {
+  if (!url_.trimmed().isEmpty() && needsNewPicture(urlFit_, shownFit())) requestURLImage();
 }
 
 const QPixmap& ImageView::shown() const {
@@ -157,6 +215,7 @@ const QPixmap& ImageView::shown() const {
 void ImageView::resizeEvent(QResizeEvent* e) {
   scaledKey_ = 0;
   View::resizeEvent(e);
+  refitURLImage();
 }
 
 QPixmap ImageView::scaledFor(const QPixmap& src, QRectF* target) {
@@ -189,7 +248,9 @@ QPixmap ImageView::scaledFor(const QPixmap& src, QRectF* target) {
   const QSizeF drawn = mode_ == ContentMode::Tile ? natural : t.size();
   const QSize px(qMax(1, qRound(drawn.width() * dpr)), qMax(1, qRound(drawn.height() * dpr)));
   if (scaledKey_ == src.cacheKey() && scaledSize_ == px) return scaled_;
-  if (src.size() == px) {
+  // A picture kept at the pixels it is shown at is drawn as it is (a pixel
+  // of rounding apart).
+  if (qAbs(src.width() - px.width()) <= 1 && qAbs(src.height() - px.height()) <= 1) {
     scaled_ = src;
   } else {
     scaled_ = src.scaled(px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -204,6 +265,10 @@ void ImageView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintBackground(p);
   drawNamedImage(p);
+  // Painted at more pixels than asked for (the window was scaled up): asked
+  // for again once this paint is done.
+  if (!url_.isEmpty() && needsNewPicture(urlFit_, shownFit()))
+    QMetaObject::invokeMethod(this, &ImageView::refitURLImage, Qt::QueuedConnection);
   const QPixmap& src = shown();
   if (src.isNull()) return;
   p.setOpacity(paintAlpha());

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/View.h"
 
 // Shows a picture, scaled by its content mode, clipped to rounded corners when
@@ -47,9 +48,13 @@ class ImageView : public View {
   int currentFrame() const { return frame_; }
 
   // Remote picture: shows placeholder until the picture arrives; a later call
-  // (a reused row) replaces the earlier request.
+  // (a reused row) replaces the earlier request. The picture is kept at the
+  // pixels the view shows it at (by its size and content mode), and asked
+  // for again should the view come to show it larger.
   void setImageWithURL(const QString& url, const QPixmap& placeholder = QPixmap());
   QString imageURL() const { return url_; }
+  // Whether the picture of imageURL() has arrived and is the one shown.
+  bool showsImageOfURL() const { return !url_.isEmpty() && !image_.isNull() && image_.cacheKey() == urlImageKey_; }
 
  signals:
   // What the view shows changed (a new picture, frame or highlight); views
@@ -81,9 +86,16 @@ class ImageView : public View {
   void changed();
   QString url_;
   quint64 ticket_ = 0;
+  qint64 urlImageKey_ = 0;
+  // How the picture of url_ was asked for, and how the view would show it now.
+  ImageLoader::Fit urlFit_;
+  ImageLoader::Fit shownFit() const;
+  void requestURLImage();
+  void refitURLImage();
   // The last scaled picture, so that painting a list does not rescale.
   qint64 scaledKey_ = 0;
   QSize scaledSize_;
   QPixmap scaled_;
   QRectF scaledTarget_;
+  void dropScaled();
 };

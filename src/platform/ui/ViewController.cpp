@@ -5,6 +5,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/EscapeKey.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -23,6 +24,7 @@ ViewController::~ViewController() {
   if (view_) delete view_.data();
   // Pictures only this screen showed are let go.
   UIImage::trimUnusedSoon();
+  ImageLoader::trimUnusedSoon();
 }
 
 QWidget* ViewController::view() {
