@@ -7,6 +7,7 @@
 
 #include "CoreMethods.h"
 #include "accounts/SandboxAccounts.h"
+#include "RootScreen.h"
 #include "ScreenRegistry.h"
 #include "StandInServer.h"
 #include "SandboxServer.h"
@@ -15,20 +16,19 @@
 #include "account/BindMobileViewController.h"
 #include "account/CompBabyInfoViewController.h"
 #include "account/EditBabyInfoView.h"
+#include "account/LoginEntryController.h"
 #include "account/SettingViewController.h"
 #include "account/UserInfoViewController.h"
 #include "account/VKRoundCornerButton.h"
 #include "app/AppDelegate.h"
+#include "app/BodyViewController.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/UIFont.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
@@ -159,17 +159,16 @@ SCREEN(baby_info_edit, "baby-info-edit", "the child info pane in edit mode (the 
 }
 
 SCREEN(baby_form_card, "baby-form-card", "the child profile completion: the form in style 1 on the log-in panel") {
+  // The log-in dialog over the mine tab; an account without a child profile
+  // goes on to the form after logging in.
+  AppDelegate::resetShared();
   freshHome(true);
-  auto* root = new ViewController();
-  auto* v = new View(QRectF(0, 0, 1024, 768));
-  v->setBackgroundColor(UIImage::paletteColor(QStringLiteral("skyLight")));
-  root->setView(v);
-  ctx.showRoot(root);
-  auto* nav = new NavigationController(new CompBabyInfoViewController());
-  nav->setNavigationBarHidden(true, false);
-  if (auto* navView = qobject_cast<View*>(nav->view())) navView->setBackgroundColor(QColor(0, 0, 0, 0));
-  nav->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
-  root->presentViewController(nav, false);
+  QivConfigUtil::updateChangeSureParents(false);
+  BodyViewController* body = RootScreen::mineTab(ctx);
+  body->showLoginEnterMethod();
+  auto* nav = qobject_cast<NavigationController*>(body->presentedViewController());
+  auto* login = nav ? qobject_cast<LoginEntryController*>(nav->topViewController()) : nullptr;
+  if (login) login->showCompleteBabyInfoVC();
   ctx.settle(300);
   return nullptr;
 }
