@@ -8,6 +8,8 @@
 #include "StandInServer.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
+#include "player/SongPlayPanelView.h"
+#include "player/SongViewController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
@@ -255,7 +257,7 @@ SCREEN(kit_action_sheet, "kit-action-sheet", "action sheet shown from a button, 
   return nullptr;
 }
 
-SCREEN(kit_popover, "kit-popover", "popover with a list, arrow pointing down at its button") {
+SCREEN(kit_popover, "kit-popover", "popover with a list, arrow pointing down at the play panel's sleep-timer button") {
   AppDelegate::resetShared();
   StandInServer::shared();
   RootScreen::mineTab(ctx);
@@ -283,8 +285,11 @@ SCREEN(kit_popover, "kit-popover", "popover with a list, arrow pointing down at 
   content->setView(v);
   auto* pop = new Popover(content);
   pop->setPopoverContentSize(QSize(240, 224));
-  pop->presentPopoverFromRect(QRect(880, 700, 48, 48), ctx.window()->rootView(), Popover::ArrowDirection::Down,
-                              false);
+  // From the play panel's sleep-timer button.
+  QWidget* root = ctx.window()->rootView();
+  Button* timer = AppDelegate::shared()->songVC->songPlayPanelView->timeQuantityButton;
+  pop->presentPopoverFromRect(QRect(timer->mapTo(root, QPoint(0, 0)), timer->size()), root,
+                              Popover::ArrowDirection::Down, false);
   return nullptr;
 }
 
