@@ -32,21 +32,24 @@ TEST(ScreensTool, RendersAWebPageWithoutFlagsFromTheEnvironment) {
   EXPECT_FALSE(shot.isNull());
 }
 
-// Panes pushed on a tab's stack leave the head bar as that tab shows it on
-// the root screen.
-TEST(ScreensTool, PanesOnATabsStackShowTheAppsOwnHeadBar) {
+// A pane keeps the bar of the screen it opens on as that screen shows it:
+// the root screen's head bar on a tab's stack, the personal centre's title
+// bar over the centre's tabs.
+TEST(ScreensTool, PanesShowTheBarOfTheScreenTheyOpenOn) {
   const QString tool = QStringLiteral(WENLO_BUILD_DIR "/tools/screens/screens");
   if (!QFileInfo::exists(tool)) GTEST_SKIP() << "the screens tool is not built";
   struct Case {
-    QString tab;   // the root screen on the tab
-    QString pane;  // a pane on that tab's stack
+    QString tab;   // the screen on its tab
+    QString pane;  // a pane opened on that screen
   };
   const QList<Case> cases{{QStringLiteral("mine-shelf-empty"), QStringLiteral("error-page-no-network")},
                           {QStringLiteral("mine-shelf-empty"), QStringLiteral("kit-list-rows")},
                           {QStringLiteral("mine-shelf-empty"), QStringLiteral("stacked-panes")},
                           {QStringLiteral("home-square"), QStringLiteral("study-entry")},
                           {QStringLiteral("home-square"), QStringLiteral("study-rankings")},
-                          {QStringLiteral("home-square"), QStringLiteral("web-activity-error")}};
+                          {QStringLiteral("home-square"), QStringLiteral("web-activity-error")},
+                          {QStringLiteral("centre-settings"), QStringLiteral("settings")},
+                          {QStringLiteral("centre-messages"), QStringLiteral("message-centre")}};
   QStringList names;
   for (const Case& c : cases) names << c.tab << c.pane;
   names.removeDuplicates();
@@ -60,7 +63,7 @@ TEST(ScreensTool, PanesOnATabsStackShowTheAppsOwnHeadBar) {
   ASSERT_TRUE(run.waitForFinished(180000));
   const QByteArray output = run.readAll();
   ASSERT_EQ(run.exitCode(), 0) << output.toStdString();
-  // The head bar: the top 59 rows of the window.
+  // The bar: the top 59 rows of the window.
   auto headOf = [&out](const QString& name) {
     const QImage shot(out.filePath(name + QStringLiteral(".png")));
     return shot.copy(0, 0, 1024, 59).convertToFormat(QImage::Format_RGB32);
@@ -68,7 +71,7 @@ TEST(ScreensTool, PanesOnATabsStackShowTheAppsOwnHeadBar) {
   for (const Case& c : cases) {
     const QImage head = headOf(c.tab);
     ASSERT_FALSE(head.isNull()) << c.tab.toStdString();
-    EXPECT_TRUE(headOf(c.pane) == head) << c.pane.toStdString() << " under another head bar than "
+    EXPECT_TRUE(headOf(c.pane) == head) << c.pane.toStdString() << " under another bar than "
                                         << c.tab.toStdString();
   }
 }
