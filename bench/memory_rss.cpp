@@ -4,6 +4,11 @@
 //  - BM_BareWindowMemory: a bare Qt Widgets program showing one 1024 x 768 window;
 //  - BM_AppAtStartMemory: the app on its store front after start, against the
 //    stand-in server on loopback;
+//  - BM_BareWindowWithPlayerMemory: the bare window with the platform's media
+//    player made, as the app's playback engine makes it during the launch wait
+//    (the media framework's part);
+//  - BM_AppAtStartWithoutMediaMemory: the app on its store front with a player
+//    that loads no media framework in place of the platform's;
 //  - BM_AppAfterEveryScreenMemory: the app back on its store front after every
 //    tab (the mine tab, the video and square web tabs, the search tab) and the
 //    now-playing view were opened and closed, and the web engine's wait after
@@ -29,6 +34,7 @@
 #include "app/HeadViewController.h"
 #include "platform/MemoryUse.h"
 #include "platform/ui/Button.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/ui/WebEngineLibrary.h"
 #include "player/SongViewController.h"
 
@@ -42,18 +48,49 @@ void ready() {
   std::fflush(stdout);
 }
 
-int bareChild(int argc, char** argv) {
+// A player that plays nothing and loads no media framework.
+class NoMediaPlayer : public MoviePlayer {
+ public:
+  using MoviePlayer::MoviePlayer;
+  QUrl contentURL() const override { return url_; }
+  void setContentURL(const QUrl& url) override {
+    beginContent();
+    url_ = url;
+  }
+  bool shouldAutoplay() const override { return false; }
+  void setShouldAutoplay(bool) override {}
+  double initialPlaybackTime() const override { return 0; }
+  void setInitialPlaybackTime(double) override {}
+  double currentPlaybackTime() const override { return 0; }
+  void setCurrentPlaybackTime(double) override {}
+  double duration() const override { return 0; }
+  double playableDuration() const override { return 0; }
+  bool isPreparedToPlay() const override { return false; }
+  PlaybackState playbackState() const override { return PlaybackStateStopped; }
+  int loadState() const override { return LoadStateUnknown; }
+  void prepareToPlay() override {}
+  void play() override {}
+  void pause() override {}
+  void stop() override {}
+
+ private:
+  QUrl url_;
+};
+
+int bareChild(int argc, char** argv, bool withPlayer) {
   QApplication app(argc, argv);
   QWidget window;
   window.resize(1024, 768);
   window.show();
+  if (withPlayer) MoviePlayer::create(&window);
   QTimer::singleShot(2000, [] { ready(); });
   return app.exec();
 }
 
-int appChild(int argc, char** argv, bool everyScreen) {
+int appChild(int argc, char** argv, bool everyScreen, bool withMedia = true) {
   MemoryUse::returnLargeBlocksWhenFreed();
   QApplication app(argc, argv);
+  if (!withMedia) MoviePlayer::setFactory([](QObject* parent) { return new NoMediaPlayer(parent); });
   // The engine's wait after its last page, shortened.
   WebEngineLibrary::setReleaseDelay(3000);
   AppDelegate* delegate = bench::launchAsLaterStart(g_api);
@@ -142,20 +179,31 @@ void measure(benchmark::State& state, const QStringList& args) {
 }
 
 void BM_BareWindowMemory(benchmark::State& state) { measure(state, {"--child-bare"}); }
+void BM_BareWindowWithPlayerMemory(benchmark::State& state) { measure(state, {"--child-bare-player"}); }
 void BM_AppAtStartMemory(benchmark::State& state) { measure(state, {"--child-app-start", g_api}); }
+void BM_AppAtStartWithoutMediaMemory(benchmark::State& state) {
+  measure(state, {"--child-app-start-no-media", g_api});
+}
 void BM_AppAfterEveryScreenMemory(benchmark::State& state) { measure(state, {"--child-app-every", g_api}); }
 
 BENCHMARK(BM_BareWindowMemory)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_BareWindowWithPlayerMemory)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_AppAtStartMemory)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_AppAtStartWithoutMediaMemory)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_AppAfterEveryScreenMemory)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--child-bare") == 0) return bareChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--child-bare") == 0) return bareChild(argc, argv, false);
+  if (argc > 1 && std::strcmp(argv[1], "--child-bare-player") == 0) return bareChild(argc, argv, true);
   if (argc > 2 && std::strcmp(argv[1], "--child-app-start") == 0) {
     g_api = QString::fromLocal8Bit(argv[2]);
     return appChild(argc, argv, false);
+  }
+  if (argc > 2 && std::strcmp(argv[1], "--child-app-start-no-media") == 0) {
+    g_api = QString::fromLocal8Bit(argv[2]);
+    return appChild(argc, argv, false, false);
   }
   if (argc > 2 && std::strcmp(argv[1], "--child-app-every") == 0) {
     g_api = QString::fromLocal8Bit(argv[2]);
