@@ -176,6 +176,26 @@ TEST_P(RealQueueTest, AStoryPlaysOnWhenTheSoundServerRestarts) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(",").toStdString();
 }
 
+// ... and a story picked while the failed one waits to be opened again plays
+// on the server that came back, not on the dead one's connection.
+TEST_P(RealQueueTest, TheNextStoryPickedAfterTheSoundServerRestartedPlays) {
+  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  QList<AudioPtr> list;
+  for (int i = 1; i <= 3; ++i) list << streamed(70 + i, QStringLiteral("S%1").arg(i));
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
+  sound->kill();
+  ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
+  engine->nextSong();
+  ASSERT_TRUE(waitUntil([&] { return started.size() >= 3; }, 30000)) << started.join(",").toStdString();
+  EXPECT_EQ(started, (QStringList{"S1", "S2", "S3"}));
+  // S1 was left on purpose; S2 played to its end.
+  const QList<qint64> times = playingTimes();
+  ASSERT_GE(times.size(), 2);
+  EXPECT_GE(times[1], qint64(kItemSeconds * 1000) - 100) << "S2 left after " << times[1] << " ms";
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(",").toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sound, RealQueueTest, ::testing::Values(SoundServer::NullSink, SoundServer::None),
                          [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
                            return std::string(SoundServer::name(info.param));

@@ -35,11 +35,16 @@ void QtMoviePlayer::makeMediaPlayer() {
     muted_ = true;
     old->stop();
     muted_ = false;
-    // Perhaps inside one of its own notifications: gone once that returns
-    // (also when no event loop of this thread's runs at the level where it
-    // was let go, which a deferred deletion would wait for). Its sound output
-    // goes with it, so that the sound library lets go of its server.
-    QTimer::singleShot(0, this, [old = QPointer<QMediaPlayer>(old)] { delete old.data(); });
+    // It goes before the new one opens its sound output: the sound library
+    // shares one connection to the sound server among all outputs of the
+    // process and keeps a dead one for as long as any output holds it. Inside
+    // one of its own notifications it can only go once that returns (a zero
+    // timer: a deferred deletion waits for an event loop at this level, which
+    // a nested loop never is).
+    if (inPlayerNews_ == 0)
+      delete old;
+    else
+      QTimer::singleShot(0, this, [old = QPointer<QMediaPlayer>(old)] { delete old.data(); });
   }
   player_ = new QMediaPlayer(this);
   output_ = new QAudioOutput(QMediaDevices::defaultAudioOutput(), player_);
@@ -48,24 +53,43 @@ void QtMoviePlayer::makeMediaPlayer() {
   const quint64 item = item_;
   // Only news of the item this player was made for is taken.
   connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this, item](QMediaPlayer::MediaStatus status) {
-    if (stillCurrent(item)) statusChanged(status);
+    takeNews([&] {
+      if (stillCurrent(item)) statusChanged(status);
+    });
   });
   connect(player_, &QMediaPlayer::playbackStateChanged, this, [this, item](QMediaPlayer::PlaybackState state) {
-    if (stillCurrent(item)) stateChanged(state);
+    takeNews([&] {
+      if (stillCurrent(item)) stateChanged(state);
+    });
   });
   connect(player_, &QMediaPlayer::errorOccurred, this, [this, item](QMediaPlayer::Error error, const QString& text) {
-    if (stillCurrent(item)) errorOccurred(error, text);
+    takeNews([&] {
+      if (stillCurrent(item)) errorOccurred(error, text);
+    });
   });
   connect(player_, &QMediaPlayer::durationChanged, this, [this, item] {
-    if (stillCurrent(item)) checkMediaTypes();
+    takeNews([&] {
+      if (stillCurrent(item)) checkMediaTypes();
+    });
   });
   connect(player_, &QMediaPlayer::seekableChanged, this, [this, item] {
-    if (!muted_ && stillCurrent(item)) applyPendingSeek();
+    takeNews([&] {
+      if (!muted_ && stillCurrent(item)) applyPendingSeek();
+    });
   });
   connect(player_, &QMediaPlayer::positionChanged, this, [this, item](qint64 ms) {
-    if (muted_ || !stillCurrent(item)) return;
-    if (ms > 0 && !atEnd_) checkMediaTypes();
+    takeNews([&] {
+      if (!muted_ && stillCurrent(item) && ms > 0 && !atEnd_) checkMediaTypes();
+    });
   });
+}
+
+void QtMoviePlayer::takeNews(const std::function<void()>& handle) {
+  // What is told from here may end with this object gone.
+  QPointer<QtMoviePlayer> self(this);
+  ++inPlayerNews_;
+  handle();
+  if (self) --inPlayerNews_;
 }
 
 void QtMoviePlayer::resetItem() {
@@ -244,7 +268,7 @@ void QtMoviePlayer::stop() {
     // Nothing is open: a later play() opens the item afresh.
     reopenPending_ = false;
     sourceSet_ = false;
-    replaceFailedPlayer();
+    makeMediaPlayer();
   }
   if (sourceSet_) {
     muted_ = true;
@@ -409,20 +433,11 @@ void QtMoviePlayer::scheduleReopen() {
   QTimer::singleShot(pause, this, [this, item = item_] {
     if (!stillCurrent(item) || !reopenPending_) return;
     ++reopenings_;
-    replaceFailedPlayer();
+    makeMediaPlayer();
     reopenPending_ = false;
     player_->setSource(url_);
     if (wantPlaying_) player_->play();
   });
-}
-
-void QtMoviePlayer::replaceFailedPlayer() {
-  // Disconnected since it failed, so never inside one of its own
-  // notifications here: it goes at once, before the new one opens an output.
-  delete player_;
-  player_ = nullptr;
-  output_ = nullptr;
-  makeMediaPlayer();
 }
 
 void QtMoviePlayer::finish(int reason, int code, const QString& text) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QMediaPlayer>
 
 #include "platform/media/MoviePlayer.h"
@@ -75,6 +76,9 @@ class QtMoviePlayer : public MoviePlayer {
   void resetItem();
   // A new QMediaPlayer for the item now current, the earlier one released.
   void makeMediaPlayer();
+  // Runs the handling of one of the QMediaPlayer's notifications.
+  void takeNews(const std::function<void()>& handle);
+  int inPlayerNews_ = 0;  // notifications of the QMediaPlayer being handled
   void ensureSource();
   // Whether the item for which a notification was begun is still current.
   bool stillCurrent(quint64 item) const { return item == item_; }
@@ -89,9 +93,6 @@ class QtMoviePlayer : public MoviePlayer {
   // a pause that grows with each time.
   void scheduleReopen();
   static constexpr int kReopenings = 3;
-  // The failed player of an item waiting to be opened again gone, a new one
-  // in its place.
-  void replaceFailedPlayer();
   // Whether a seek made now would be kept.
   bool canSeekNow() const;
   void applyPendingSeek();
