@@ -92,6 +92,9 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
+  // The first screens' pictures need the picture catalogue: it is read on a
+  // worker while the steps before them run.
+  UIImage::readCatalogueSoon();
   trace("poll interval and channel");
   intervalForMessageUpdate = 10;
   channelNum = QStringLiteral("App Store");

@@ -15,7 +15,9 @@
 #include <QSet>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QThreadPool>
 #include <QtMath>
+#include <mutex>
 
 #include "platform/Log.h"
 #include "platform/ui/UIColor.h"
@@ -30,23 +32,30 @@ struct Catalogue {
   QHash<QString, QColor> palette;
   QJsonObject styles;
   QHash<QString, QChar> codepoints;
-  bool loaded = false;
 };
 
+void load(Catalogue& c);
+
+// Read once, by whichever thread asks first (a read begun on a worker at
+// start-up is waited for); read-only afterwards.
 Catalogue& catalogue() {
   static Catalogue c;
-  if (c.loaded) return c;
-  c.loaded = true;
+  static std::once_flag once;
+  std::call_once(once, [] { load(c); });
+  return c;
+}
+
+void load(Catalogue& c) {
   QFile f(QStringLiteral(":/images/catalogue.json"));
   if (!f.open(QIODevice::ReadOnly)) {
     qCWarning(lcPlatform) << "picture catalogue missing";
-    return c;
+    return;
   }
   QJsonParseError err{};
   const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
   if (!doc.isObject()) {
     qCWarning(lcPlatform) << "picture catalogue unreadable:" << err.errorString();
-    return c;
+    return;
   }
   const QJsonObject root = doc.object();
   c.images = root.value("images").toObject();
@@ -84,7 +93,6 @@ Catalogue& catalogue() {
       if (cp <= 0xffff) c.codepoints.insert(match.captured(1), QChar(cp));
     }
   }
-  return c;
 }
 
 QHash<QString, QPixmap>& cache() {
@@ -503,6 +511,10 @@ QPixmap UIImage::tinted(const QPixmap& src, const QColor& c) {
 }
 
 QColor UIImage::paletteColor(const QString& name) { return color(QJsonValue(name)); }
+
+void UIImage::readCatalogueSoon() {
+  QThreadPool::globalInstance()->start([] { catalogue(); });
+}
 
 void UIImage::clearCache() { cache().clear(); }
 

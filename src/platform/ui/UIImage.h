@@ -39,6 +39,10 @@ class UIImage {
   // A colour of the catalogue's palette ("teal", "orange" ...) or "#RRGGBB".
   static QColor paletteColor(const QString& name);
 
+  // Begins reading the catalogue on a worker (at start-up, while the main
+  // thread does other work); the first look-up waits for it if need be.
+  static void readCatalogueSoon();
+
   static void clearCache();
   // Lets go of the drawn pictures of at least minBytes that nothing shows any
   // more (the cache holds the only copy); smaller ones stay for the next use.
