@@ -51,10 +51,11 @@ Button* HeadViewController::makeTab(const QString& picture, const QRectF& frame,
                                     void (HeadViewController::*action)(Button*)) {
   auto* b = new Button(frame, view());
   b->setObjectName(picture);
-  b->setImage(UIImage::named(picture + QStringLiteral("_normal")), Button::Normal);
-  const QPixmap selected = UIImage::named(picture + QStringLiteral("_selected"));
-  b->setImage(selected, Button::Selected);
-  b->setImage(selected, Button::Disabled);
+  // The tabs' pictures are drawn when the bar is painted.
+  b->setImageNamed(picture + QStringLiteral("_normal"), Button::Normal);
+  const QString selected = picture + QStringLiteral("_selected");
+  b->setImageNamed(selected, Button::Selected);
+  b->setImageNamed(selected, Button::Disabled);
   b->addTarget(this, [this, action](Button* sender) { (this->*action)(sender); });
   return b;
 }

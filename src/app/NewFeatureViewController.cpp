@@ -138,12 +138,23 @@ void NewFeatureViewController::timerActionWithOutBrevinMusic() {
 }
 
 void NewFeatureViewController::prepareMediaPlayerSoon() {
-  // Half-way through what is left of the wait (and never before the
-  // hand-over when the wait is compressed), the playback engine makes its
+  // Half-way through what is left of the wait the playback engine makes its
   // player: its media framework loads while nothing else happens, so the
-  // first story of the session sounds sooner.
-  QTimer::singleShot(scaled(1500), this, [] {
-    if (SongViewController* engine = AppDelegate::shared()->songVC) engine->preparePlayer();
+  // first story of the session sounds sooner. The screen that follows comes
+  // first: when it is not made yet or already shows (a short wait), the
+  // player is made once the next frame is out.
+  QPointer<NewFeatureViewController> self(this);
+  QTimer::singleShot(scaled(1500), this, [self] {
+    AppDelegate* app = AppDelegate::shared();
+    auto prepare = [] {
+      if (SongViewController* engine = AppDelegate::shared()->songVC) engine->preparePlayer();
+    };
+    const bool nextScreenMade = app->mainController && app->mainController->isViewLoaded();
+    const bool waiting = app->window && app->window->rootViewController() == self.data();
+    if (nextScreenMade && waiting)
+      prepare();
+    else if (app->window)
+      app->window->afterFirstFrame(prepare);
   });
 }
 

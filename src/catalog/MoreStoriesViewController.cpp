@@ -140,7 +140,7 @@ void MoreStoriesViewController::loadView() {
   auto* pattern = new ImageView(frame, v);
   pattern->setObjectName(QStringLiteral("moreStoriesBackground"));
   pattern->setContentMode(ImageView::ContentMode::Tile);
-  pattern->setImage(UIImage::named(QStringLiteral("moreStories_BG")));
+  pattern->setImageNamed(QStringLiteral("moreStories_BG"));
 
   myScrollView = new ScrollView(frame);
   myScrollView->setObjectName(QStringLiteral("myScrollView"));
@@ -161,9 +161,8 @@ void MoreStoriesViewController::loadView() {
   changeAgeBtn = new Button(QRectF(categoryView->width() - 127.5, 0, 127, 33));
   changeAgeBtn->setObjectName(QStringLiteral("changeAgeBtn"));
   changeAgeBtn->setTag(kAgeButtonTag);
-  changeAgeBtn->setBackgroundImage(UIImage::named(QStringLiteral("moreStories_changeAgeBtn_Img")));
-  changeAgeBtn->setBackgroundImage(UIImage::named(QStringLiteral("moreStories_changeAgeBtn_HighlightedImg")),
-                                   Button::Highlighted);
+  changeAgeBtn->setBackgroundImageNamed(QStringLiteral("moreStories_changeAgeBtn_Img"));
+  changeAgeBtn->setBackgroundImageNamed(QStringLiteral("moreStories_changeAgeBtn_HighlightedImg"), Button::Highlighted);
   changeAgeBtn->addTarget(this, [this](Button* b) { changeAge(b); });
 
   // The age the chooser wrote; on the first opening the age the app already
@@ -243,7 +242,9 @@ void MoreStoriesViewController::buildEntryStrip() {
       {720.5, "moreStories_topicBtn_Img", "topicBtn", &MoreStoriesViewController::showTopicSongList},
   };
   for (const Entry& e : entries) {
-    Button* b = creatButttonWithImage(UIImage::named(QString::fromLatin1(e.picture)), QRectF(e.x, 0, 192, 109));
+    Button* b = creatButttonWithImage(QPixmap(), QRectF(e.x, 0, 192, 109));
+    // Drawn when the strip is painted.
+    b->setImageNamed(QString::fromLatin1(e.picture));
     b->setObjectName(QString::fromLatin1(e.name));
     const auto action = e.action;
     b->addTarget(this, [this, action](Button* sender) { (this->*action)(sender); });

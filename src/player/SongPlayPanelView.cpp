@@ -97,13 +97,13 @@ SongPlayPanelView::SongPlayPanelView(const QRectF& frame, QWidget* parent)
 
   const QRectF cover = songIconBtn->frame();
   prevButton = makeButton(this, at(cover.x() + cover.width() + 35, 22, 40, 40));
-  prevButton->setImage(UIImage::named("playPanel_btn_prev.png"));
+  prevButton->setImageNamed("playPanel_btn_prev.png");
   const QRectF prev = prevButton->frame();
   playButton = makeButton(this, at(prev.x() + prev.width() + 14, 11, 63, 63));
-  playButton->setImage(UIImage::named("playPanel_btn_play"));
+  playButton->setImageNamed("playPanel_btn_play");
   const QRectF playF = playButton->frame();
   nextButton = makeButton(this, at(playF.x() + playF.width() + 14, 22, 40, 40));
-  nextButton->setImage(UIImage::named("playPanel_btn_next.png"));
+  nextButton->setImageNamed("playPanel_btn_next.png");
   const QRectF next = nextButton->frame();
 
   trackView = new DDPlayerProgressView(at(next.x() + next.width() + 35 + 2, 50, 303, 8), this);
@@ -144,23 +144,23 @@ SongPlayPanelView::SongPlayPanelView(const QRectF& frame, QWidget* parent)
 
   timeQuantityButton = makeButton(this, at(sliderX + sliderW + 35, 31, 80, 23));
   timeQuantityButton->setObjectName("timeQuantityButton");
-  timeQuantityButton->setBackgroundImage(UIImage::named("playPanel_Icon_time"));
+  timeQuantityButton->setBackgroundImageNamed("playPanel_Icon_time");
   timeQuantityButton->setTitleColor(kTextColor);
   timeQuantityButton->setTitleFont(UIFont::systemFont(12));
 
   playListButton = makeButton(this, at(w - 40 - 31, (h - 40) / 2, 40, 40));
-  playListButton->setImage(UIImage::named("playPanel_btn_playList"));
+  playListButton->setImageNamed("playPanel_btn_playList");
   const QRectF list = playListButton->frame();
   volumeButton = makeButton(this, at(list.x() - 40 - 20, (h - 40) / 2, 40, 40));
-  volumeButton->setBackgroundImage(UIImage::named("playPanel_btn_volume"));
+  volumeButton->setBackgroundImageNamed("playPanel_btn_volume");
   const QRectF volume = volumeButton->frame();
   timeModeButton = makeButton(this, at(volume.x() - 40 - 20, (h - 40) / 2, 40, 40));
-  timeModeButton->setImage(UIImage::named("playPanel_btn_time_normal.png"));
+  timeModeButton->setImageNamed("playPanel_btn_time_normal.png");
 
   downButton = std::make_unique<Button>();
-  downButton->setImage(UIImage::named("playPanel_btn_download.png"));
+  downButton->setImageNamed("playPanel_btn_download.png");
   favButton = std::make_unique<Button>();
-  favButton->setImage(UIImage::named("playPanel_btn_favorite.png"));
+  favButton->setImageNamed("playPanel_btn_favorite.png");
   inforButton = std::make_unique<Button>();
   inforButton->setBackgroundColor(UIColor::gray());
   inforButton->setTitle(QString::fromUtf8("详情"));

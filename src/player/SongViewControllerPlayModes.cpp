@@ -8,7 +8,6 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/UIImage.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewControllerInternal.h"
 
@@ -31,7 +30,7 @@ void SongViewController::changeTimeMode() {
                                  "playPanel_btn_time_single.png"};
   Analytics::event(QStringLiteral("set_playmode"), QString::fromLatin1(labels[timeMode]));
   if (songPlayPanelView && songPlayPanelView->timeModeButton)
-    songPlayPanelView->timeModeButton->setImage(UIImage::named(images[timeMode]));
+    songPlayPanelView->timeModeButton->setImageNamed(QString::fromLatin1(images[timeMode]));
   showMessage(timeModeName(timeMode), 1.0, true, QStringLiteral("none.png"));
 }
 

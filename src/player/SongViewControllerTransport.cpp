@@ -15,7 +15,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
-#include "platform/ui/UIImage.h"
 #include "player/DDPlayerProgressView.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewControllerInternal.h"
@@ -119,8 +118,8 @@ void SongViewController::playOrpause() {
 
 void SongViewController::setPlayButtonImage(bool playing) {
   if (!songPlayPanelView || !songPlayPanelView->playButton) return;
-  songPlayPanelView->playButton->setImage(
-      UIImage::named(playing ? "playPanel_btn_pause.png" : "playPanel_btn_play.png"));
+  songPlayPanelView->playButton->setImageNamed(playing ? QStringLiteral("playPanel_btn_pause.png")
+                                                      : QStringLiteral("playPanel_btn_play.png"));
 }
 
 void SongViewController::reportNowPlayingStatus() {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QtMath>
+#include <optional>
+
 #include "ShellFixture.h"
 #include "ScriptedMoviePlayer.h"
+#include "TestPictures.h"
 #include "account/AgeFilterController.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
@@ -14,6 +19,7 @@
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "model/Song.h"
+#include "player/SongPlayPanelView.h"
 #include "player/SongViewController.h"
 #include "platform/sql/SqlDatabase.h"
 #include "platform/ui/Button.h"
@@ -90,6 +96,59 @@ TEST_F(StartupTest, TheRootScreenIsMadeDuringTheLaunchScreensWaitWithoutScreensI
   EXPECT_TRUE(app()->homeVC->view()->isVisible());
 }
 
+// After the launch screen's wait the root screen shows on the store front,
+// and the head bar's tabs, the play panel's buttons and the store front's
+// entry strip show the catalogue's pictures, drawn at the pixels they take.
+TEST_F(StartupTest, TheRootScreenShowsItsHeadBarPlayPanelAndStoreFrontPicturesAfterTheWait) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(app()->homeVC->view()->isVisible());
+  HeadViewController* head = app()->headVC;
+  ASSERT_EQ(head->selectedTab(), "moreStories");
+  const QList<std::pair<Button*, QString>> tabs = {{head->mineBtn, "mainBtn"},
+                                                   {head->moreStoriesBtn, "moreStoriesBtn"},
+                                                   {head->videoBtn, "videoBtn"},
+                                                   {head->squareBtn, "squareBtn"},
+                                                   {head->searchBtn, "storeBtn"}};
+  for (const auto& [tab, picture] : tabs) {
+    ASSERT_NE(tab, nullptr) << picture.toStdString();
+    EXPECT_TRUE(tab->isVisible()) << picture.toStdString();
+    const QString name = picture + (tab->isSelected() ? "_selected" : "_normal");
+    EXPECT_EQ(TestPictures::pixelsOffTheCentredPicture(tab, name), 0) << name.toStdString();
+  }
+  SongPlayPanelView* panel = app()->songVC->songPlayPanelView;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  const QList<std::pair<Button*, QString>> buttons = {{panel->prevButton, "playPanel_btn_prev"},
+                                                      {panel->playButton, "playPanel_btn_play"},
+                                                      {panel->nextButton, "playPanel_btn_next"},
+                                                      {panel->playListButton, "playPanel_btn_playList"},
+                                                      {panel->timeModeButton, "playPanel_btn_time_normal"}};
+  for (const auto& [button, name] : buttons) {
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    EXPECT_EQ(TestPictures::pixelsOffTheCentredPicture(button, name), 0) << name.toStdString();
+  }
+  EXPECT_EQ(TestPictures::pixelsOffThePicture(panel->volumeButton, "playPanel_btn_volume", panel->volumeButton->size(),
+                                              QPointF(0, 0)),
+            0);
+  // The entry strip's corners are rounded: the band along its edges is left out.
+  const QList<std::pair<QString, QString>> entries = {{"latestBtn", "moreStories_latesBtn_Img"},
+                                                      {"topBtn", "moreStories_topBtn_Img"},
+                                                      {"sameAgeBtn", "moreStories_sameAgeBtn_Img"},
+                                                      {"topicBtn", "moreStories_topicBtn_Img"}};
+  for (const auto& [entry, name] : entries) {
+    auto* button = app()->homeVC->view()->findChild<Button*>(entry);
+    ASSERT_NE(button, nullptr) << entry.toStdString();
+    EXPECT_TRUE(button->isVisible()) << entry.toStdString();
+    const int corner = qCeil(15 * Window::pixelScaleOf(button));
+    EXPECT_EQ(TestPictures::pixelsOffTheCentredPicture(button, name, corner), 0) << entry.toStdString();
+  }
+}
+
 // A start opens on the store front; the mine tab's body (the child's card,
 // the shelf, the shortcuts) is made when 我的 is first tapped, and shows then
 // filled, in the root screen's body.
@@ -157,6 +216,40 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
   EXPECT_EQ(app()->songVC->player, prepared);
   EXPECT_EQ(prepared->contentURL(), QUrl(story->url));
   EXPECT_EQ(ScriptedMoviePlayer::instances().size(), 1);
+}
+
+// A wait shorter than the making of the root screen (here nearly none): the
+// root screen's first frame is out before the media player is made.
+TEST_F(StartupTest, AfterAShortWaitTheRootScreenIsPaintedBeforeTheMediaPlayerIsMade) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  NewFeatureViewController::setTimeScale(0.0001);  // the fixture sets it back
+  MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
+  struct Restore {
+    ~Restore() { MoviePlayer::setFactory({}); }
+  } restore;
+  // Notes, at the root screen's first paint, whether the player was made.
+  struct FirstPaint : QObject {
+    AppDelegate* app = nullptr;
+    std::optional<bool> playerMade;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && !playerMade && app->homeVC && app->homeVC->isViewLoaded() &&
+          o == app->homeVC->view())
+        playerMade = app->songVC && app->songVC->player;
+      return false;
+    }
+  } watch;
+  watch.app = app();
+  qApp->installEventFilter(&watch);
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 8000));
+  qApp->removeEventFilter(&watch);
+  EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->mainController.data()));
+  // The root screen was painted by the time the player was there, and the
+  // player was not made yet when it was.
+  ASSERT_TRUE(watch.playerMade.has_value()) << "the player was made before the root screen was painted";
+  EXPECT_FALSE(*watch.playerMade);
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {

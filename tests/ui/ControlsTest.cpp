@@ -2,7 +2,10 @@
 
 #include <QTest>
 
+#include "TestPictures.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/UIImage.h"
 
 TEST(Controls, SliderReportsTouchDownValuesAndTouchUpAndStaysInRange) {
   Slider slider(QRectF(0, 0, 222, 30));  // thumb 22: the track runs from 11 to 211
@@ -131,4 +134,45 @@ TEST(Controls, SliderAndProgressBarRedrawOnlyWhenTheirPictureMoves) {
   slider->setValue(0.6f / 300);
   bar->setProgress(0.6f / 300);
   ASSERT_TRUE(waitUntil([&] { return sliderPaints.paints > 0 && barPaints.paints > 0; }));
+}
+
+// A button given a picture of the catalogue by name shows it drawn at the
+// size and pixels it takes when painted: centred at its natural size, shrunk
+// to fit a smaller button, the picture of its state, a background filling
+// the button; and it answers that picture when asked.
+TEST(Controls, AButtonShowsAPictureGivenByNameDrawnAtThePixelsItTakes) {
+  struct Case {
+    const char* name;
+    QSizeF button;
+    bool background;
+    bool selected;
+  };
+  const Case cases[] = {
+      {"playPanel_btn_play", {63, 63}, false, false},  // its natural size
+      {"storeBtn_normal", {35, 60}, false, false},
+      {"mainBtn_normal", {45, 30}, false, false},  // half its natural size
+      {"mainBtn_selected", {90, 60}, false, true},
+      {"playPanel_btn_volume", {40, 40}, true, false},
+      {"playPanel_Icon_time", {120, 23}, true, false},  // stretched to the button
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Button button(QRectF(QPointF(0, 0), c.button));
+    if (c.background) {
+      button.setBackgroundImageNamed(c.name);
+    } else if (c.selected) {
+      button.setImageNamed(QStringLiteral("mainBtn_normal"));
+      button.setImageNamed(c.name, Button::Selected);
+      button.setSelected(true);
+    } else {
+      button.setImageNamed(c.name);
+    }
+    if (c.background) {
+      EXPECT_EQ(TestPictures::pixelsOffThePicture(&button, c.name, c.button, QPointF(0, 0)), 0);
+      EXPECT_EQ(button.backgroundImageForState(Button::Normal).toImage(), UIImage::named(c.name).toImage());
+    } else {
+      EXPECT_EQ(TestPictures::pixelsOffTheCentredPicture(&button, c.name), 0);
+      EXPECT_EQ(button.currentImage().toImage(), UIImage::named(c.name).toImage());
+    }
+  }
 }

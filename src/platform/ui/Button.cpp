@@ -7,6 +7,7 @@
 
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/Window.h"
 
 namespace {
 // A finger may wander this far outside and still count as inside.
@@ -48,18 +49,55 @@ int Button::state() const {
   return s;
 }
 
+void Button::put(QHash<int, Picture>& map, int st, Picture picture) {
+  if (picture.isNull()) map.remove(st);
+  else map.insert(st, std::move(picture));
+}
+
+QPixmap Button::pixmapOf(const Picture& picture) {
+  if (!picture.pixmap.isNull() || picture.name.isEmpty()) return picture.pixmap;
+  return UIImage::named(picture.name);
+}
+
+QSizeF Button::naturalSizeOf(const Picture& picture) {
+  if (picture.isNull()) return QSizeF();
+  if (!picture.pixmap.isNull()) return picture.pixmap.deviceIndependentSize();
+  return QSizeF(UIImage::naturalSize(picture.name));
+}
+
 void Button::setImage(const QPixmap& image, int st) {
-  if (image.isNull()) images_.remove(st);
-  else images_.insert(st, image);
+  put(images_, st, Picture{image, QString()});
   update();
 }
-QPixmap Button::imageForState(int st) const { return pick(images_, st); }
+void Button::setImageNamed(const QString& name, int st) {
+  put(images_, st, Picture{QPixmap(), name});
+  update();
+}
+QString Button::imageNameForState(int st) const { return pick(images_, st).name; }
+QPixmap Button::imageForState(int st) const { return pixmapOf(pick(images_, st)); }
 void Button::setBackgroundImage(const QPixmap& image, int st) {
-  if (image.isNull()) backgrounds_.remove(st);
-  else backgrounds_.insert(st, image);
+  put(backgrounds_, st, Picture{image, QString()});
   update();
 }
-QPixmap Button::backgroundImageForState(int st) const { return pick(backgrounds_, st); }
+void Button::setBackgroundImageNamed(const QString& name, int st) {
+  put(backgrounds_, st, Picture{QPixmap(), name});
+  update();
+}
+QPixmap Button::backgroundImageForState(int st) const { return pixmapOf(pick(backgrounds_, st)); }
+
+QPixmap Button::paintedAt(const Picture& picture, const QSizeF& size, const QPainter& painter, Drawn& kept) const {
+  if (picture.name.isEmpty()) return picture.pixmap;
+  const QSize points(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())));
+  const qreal deviceScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const qreal scale = qMax(Window::pixelScaleOf(this), deviceScale);
+  const QString key = QStringLiteral("%1@%2x%3*%4").arg(picture.name).arg(points.width()).arg(points.height()).arg(scale);
+  if (kept.key != key) {
+    kept.pixmap = UIImage::named(picture.name, points, scale);
+    kept.key = key;
+  }
+  return kept.pixmap;
+}
+
 void Button::setTitle(const QString& t, int st) {
   titles_.insert(st, t);
   update();
@@ -185,14 +223,17 @@ void Button::paintEvent(QPaintEvent*) {
     }
     return dimmed_;
   };
-  const QPixmap bg = backgroundImageForState(st);
-  if (!bg.isNull()) p.drawPixmap(QRectF(rect()), dim ? UIImage::darkened(bg, 0.3) : bg, QRectF(QPointF(0, 0), bg.size()));
+  const Picture bgPicture = pick(backgrounds_, st);
+  if (!bgPicture.isNull()) {
+    const QPixmap bg = paintedAt(bgPicture, size(), p, drawnBackground_);
+    p.drawPixmap(QRectF(rect()), dim ? UIImage::darkened(bg, 0.3) : bg, QRectF(QPointF(0, 0), bg.size()));
+  }
 
   const QRectF content = QRectF(rect()).adjusted(contentInsets_.left(), contentInsets_.top(), -contentInsets_.right(),
                                                  -contentInsets_.bottom());
-  const QPixmap img = imageForState(st);
+  const Picture picture = pick(images_, st);
   const QString title = titleForState(st);
-  QSizeF imgSize = img.isNull() ? QSizeF() : img.deviceIndependentSize();
+  QSizeF imgSize = naturalSizeOf(picture);
   // A picture larger than the button shrinks to fit, keeping its shape.
   if (imgSize.width() > content.width() || imgSize.height() > content.height())
     imgSize = imgSize.scaled(content.size(), Qt::KeepAspectRatio);
@@ -202,10 +243,10 @@ void Button::paintEvent(QPaintEvent*) {
   qreal x = content.x() + (content.width() - total) / 2;
   if (hAlign_ & Qt::AlignLeft) x = content.x();
   else if (hAlign_ & Qt::AlignRight) x = content.right() - total;
-  if (!img.isNull()) {
+  if (!picture.isNull()) {
     QRectF ir(x, content.y() + (content.height() - imgSize.height()) / 2, imgSize.width(), imgSize.height());
     ir.translate(imageInsets_.left() - imageInsets_.right(), imageInsets_.top() - imageInsets_.bottom());
-    const QPixmap drawn = dimmed(img);
+    const QPixmap drawn = dimmed(paintedAt(picture, imgSize, p, drawnImage_));
     p.drawPixmap(ir, drawn, QRectF(QPointF(0, 0), drawn.size()));
   }
   if (!title.isEmpty()) {

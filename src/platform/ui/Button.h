@@ -23,8 +23,15 @@ class Button : public View {
   explicit Button(const QRectF& frame, QWidget* parent = nullptr);
 
   void setImage(const QPixmap& image, int state = Normal);
+  // A picture of the app's catalogue by name, drawn when the button is
+  // painted, at the size and pixels it takes on the screen (kept for the
+  // next paint). imageForState draws it when asked. setImage replaces it.
+  void setImageNamed(const QString& name, int state = Normal);
+  QString imageNameForState(int state) const;
   QPixmap imageForState(int state) const;
   void setBackgroundImage(const QPixmap& image, int state = Normal);
+  // The same for the background picture, drawn at the button's size.
+  void setBackgroundImageNamed(const QString& name, int state = Normal);
   QPixmap backgroundImageForState(int state) const;
   void setTitle(const QString& title, int state = Normal);
   QString titleForState(int state) const;
@@ -70,12 +77,28 @@ class Button : public View {
   void leaveEvent(QEvent* e) override;
 
  private:
+  // A picture given as it is, or by name (drawn when needed).
+  struct Picture {
+    QPixmap pixmap;
+    QString name;
+    bool isNull() const { return pixmap.isNull() && name.isEmpty(); }
+  };
   template <typename T>
   T pick(const QHash<int, T>& map, int state) const;
   void setHighlightedInternal(bool on);
+  static void put(QHash<int, Picture>& map, int state, Picture picture);
+  static QPixmap pixmapOf(const Picture& picture);
+  struct Drawn {
+    QString key;
+    QPixmap pixmap;
+  };
+  // The picture as painted into a box of the given size (points): a named
+  // one is drawn at the pixels of what it is painted on, once per size.
+  QPixmap paintedAt(const Picture& picture, const QSizeF& size, const QPainter& painter, Drawn& kept) const;
+  static QSizeF naturalSizeOf(const Picture& picture);
 
-  QHash<int, QPixmap> images_;
-  QHash<int, QPixmap> backgrounds_;
+  QHash<int, Picture> images_;
+  QHash<int, Picture> backgrounds_;
   QHash<int, QString> titles_;
   QHash<int, QColor> colors_;
   QFont font_;
@@ -95,4 +118,6 @@ class Button : public View {
   QList<Target> targets_;
   mutable qint64 dimKey_ = 0;
   mutable QPixmap dimmed_;
+  // The named picture and background last drawn for painting.
+  mutable Drawn drawnImage_, drawnBackground_;
 };

@@ -19,15 +19,13 @@ QPixmap& defaultBarImage() {
 }  // namespace
 
 NavigationBar::NavigationBar(QWidget* parent) : View(parent), bg_(defaultBarImage()) {
-  // The app's bar picture, when its catalogue has one.
-  if (bg_.isNull() && UIImage::exists("navigationBar_bg")) bg_ = UIImage::named("navigationBar_bg");
   setBackgroundColor(UIColor::rgb255(94, 216, 219));
   title_ = new Label(this);
   title_->setFont(UIFont::boldSystemFont(20));
   title_->setTextColor(QColor(255, 255, 255));
   title_->setTextAlignment(Qt::AlignHCenter);
   back_ = new Button(this);
-  back_->setImage(UIImage::named("navigation_back"));
+  back_->setImageNamed(QStringLiteral("navigation_back"));
   back_->addTarget(this, [this](Button*) { emit backTapped(); });
   EscapeKey::tapsButton(back_);
   back_->hide();
@@ -70,6 +68,10 @@ void NavigationBar::showItem(const NavigationItem& item, bool canGoBack) {
 }
 
 void NavigationBar::paintEvent(QPaintEvent* e) {
+  // The app's bar picture, when its catalogue has one, drawn when the bar is
+  // first painted (most bars are hidden).
+  if (bg_.isNull() && UIImage::exists(QStringLiteral("navigationBar_bg")))
+    bg_ = UIImage::named(QStringLiteral("navigationBar_bg"));
   if (bg_.isNull()) {
     View::paintEvent(e);
     return;
