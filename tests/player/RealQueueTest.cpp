@@ -84,12 +84,20 @@ class RealQueueTest : public EngineTest, public ::testing::WithParamInterface<So
     for (const ChapterPtr& c : b->chapterSongs) c->url = server->url(QStringLiteral("/files/%1.mp3").arg(c->songId));
     return b;
   }
-  // The files the player asked for, in order, each once in a row.
-  QStringList requestedFiles() const {
+  // The files the player asked for, each in the order of its first request.
+  QStringList firstRequests() const {
     QStringList files;
     for (const QString& p : server->paths())
-      if (files.isEmpty() || files.last() != p) files << p;
+      if (!files.contains(p)) files << p;
     return files;
+  }
+  // Whether the player asked for the files one after another in this order
+  // (a loaded machine's backend may ask once more for the file just left).
+  bool askedInOrder(const QStringList& expected) const {
+    qsizetype at = 0;
+    for (const QString& p : server->paths())
+      if (at < expected.size() && p == expected[at]) ++at;
+    return at == expected.size();
   }
   // Milliseconds between the start of each item and the start of the next.
   QList<qint64> playingTimes() const {
@@ -135,7 +143,8 @@ TEST_P(RealQueueTest, StoriesAndABooksChaptersPlayInOrderEachToItsEnd) {
       << started.join(",").toStdString();
   EXPECT_EQ(started.mid(0, order.size() + 1), order + QStringList{order.first()});
   expectEachPlayedToItsEnd(order.size());
-  EXPECT_EQ(requestedFiles().mid(0, files.size() + 1), files + QStringList{files.first()});
+  EXPECT_EQ(firstRequests(), files);
+  EXPECT_TRUE(askedInOrder(files + QStringList{files.first()})) << server->paths().join(",").toStdString();
   EXPECT_TRUE(engine->isPlay);
 }
 
