@@ -107,14 +107,9 @@ void BodyViewController::dressSceneScrollView() {
     icon->addTarget(this, [this](Button* b) { toShowSceneView(b); });
     const QUrl url(scene->sceneIcon);
     if (!scene->sceneIcon.isEmpty() && url.isValid() && !url.scheme().isEmpty()) {
-      QPointer<Button> target(icon);
-      ImageLoader::shared()->load(
-          scene->sceneIcon, icon,
-          [target](const QPixmap& image, const QString&) {
-            if (target && !image.isNull())
-              target->setImage(image.scaled(150, 150, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-          },
-          ImageFit::of(icon, Qt::KeepAspectRatioByExpanding));
+      icon->loadImage(scene->sceneIcon, Qt::KeepAspectRatioByExpanding, false, [](const QPixmap& image) {
+        return image.scaled(150, 150, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+      });
     }
     sceneScrollView->addSubview(icon);
 

@@ -113,13 +113,7 @@ Button* CategoryController::creatTopBtnWithImageURL(const QString& url, const QR
   b->setCornerRadius(15);
   b->setImage(UIImage::named(QStringLiteral("placeholder_editSceneSong"), QSize(120, 120)));
   if (!url.isEmpty()) {
-    QPointer<Button> guard(b);
-    ImageLoader::shared()->load(
-        url, b,
-        [guard](const QPixmap& image, const QString& error) {
-          if (guard && error.isEmpty() && !image.isNull()) guard->setImage(image);
-        },
-        ImageFit::of(b, Qt::KeepAspectRatio));
+    b->loadImage(url, Qt::KeepAspectRatio);
   }
   return b;
 }

@@ -268,13 +268,7 @@ Button* MoreStoriesViewController::creatCatButttonWithPlaceholderImage(const QSt
   b->setCornerRadius(14);
   b->addTarget(this, [this](Button* sender) { showCatSongList(sender); });
   if (!imageUrl.isEmpty()) {
-    QPointer<Button> tile(b);
-    ImageLoader::shared()->load(
-        imageUrl, b,
-        [tile](const QPixmap& image, const QString& error) {
-          if (tile && error.isEmpty() && !image.isNull()) tile->setImage(image);
-        },
-        ImageFit::of(b, Qt::KeepAspectRatio));
+    b->loadImage(imageUrl, Qt::KeepAspectRatio);
   }
   return b;
 }

@@ -107,14 +107,9 @@ void EditDownloadedListController::reloadSenceSongPanel() {
     cover->setCornerRadius(15);
     cover->setImage(UIImage::named(QStringLiteral("songIcon_placeHolder"), QSize(120, 120)));
     if (!story->faceUrl.isEmpty()) {
-      QPointer<Button> target(cover);
-      ImageLoader::shared()->load(
-          story->faceUrl, cover,
-          [target](const QPixmap& image, const QString&) {
-            if (target && !image.isNull())
-              target->setImage(image.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-          },
-          ImageFit::of(cover, Qt::KeepAspectRatioByExpanding));
+      cover->loadImage(story->faceUrl, Qt::KeepAspectRatioByExpanding, false, [](const QPixmap& image) {
+        return image.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+      });
     }
     cover->setTag(int(i + kCoverMark));
     cover->addTarget(this, [this](Button* b) { tapSongIcon(b); });

@@ -59,13 +59,7 @@ void CategoryCell::setCategoryData(const QVariantMap& d1, const QVariantMap& d2,
     button->setImage(UIImage::named(QString::fromLatin1(kPlaceholder)));
     const QString url = data[k]->value(QStringLiteral("cat_icon_url")).toString();
     if (!url.isEmpty()) {
-      QPointer<Button> target(button);
-      ImageLoader::shared()->load(
-          url, button,
-          [target](const QPixmap& image, const QString& error) {
-            if (target && error.isEmpty() && !image.isNull()) target->setImage(image);
-          },
-          ImageFit::of(button, Qt::KeepAspectRatio));
+      button->loadImage(url, Qt::KeepAspectRatio);
     }
     nameLabel[k]->setText(data[k]->value(QStringLiteral("cat_name")).toString());
     dataDictionary[k] = *data[k];

@@ -114,13 +114,7 @@ void EditSceneController::reloadSenceSongPanel() {
     cover->setBackgroundImage(placeholder);
     cover->setCornerRadius(15);
     if (song && !song->faceUrl.isEmpty()) {
-      QPointer<Button> guard(cover);
-      ImageLoader::shared()->load(
-          song->faceUrl, cover,
-          [guard](const QPixmap& image, const QString& error) {
-            if (guard && error.isEmpty() && !image.isNull()) guard->setBackgroundImage(image);
-          },
-          ImageFit::of(cover, Qt::IgnoreAspectRatio));
+      cover->loadImage(song->faceUrl, Qt::IgnoreAspectRatio, true);
     }
     cover->addTarget(this, [this](Button* b) { tapSongIcon(b); });
     Label* name = creatSceneSongNameWithFrame(QRectF(x, y + 120, 120, 40));

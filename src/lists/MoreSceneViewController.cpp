@@ -162,14 +162,9 @@ void MoreSceneViewController::dressMoreSceneView() {
     picture->setTag(100 + i);
     picture->setImage(UIImage::named(QStringLiteral("scene_customScene_image"), QSize(120, 120)));
     if (!scene->sceneIcon.isEmpty()) {
-      QPointer<Button> target(picture);
-      ImageLoader::shared()->load(
-          scene->sceneIcon, picture,
-          [target](const QPixmap& image, const QString&) {
-            if (target && !image.isNull())
-              target->setImage(image.scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-          },
-          ImageFit::of(picture, Qt::KeepAspectRatio));
+      picture->loadImage(scene->sceneIcon, Qt::KeepAspectRatio, false, [](const QPixmap& image) {
+        return image.scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      });
     }
     moreSceneView->addSubview(picture);
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/Window.h"
@@ -82,6 +83,21 @@ void Button::setBackgroundImage(const QPixmap& image, int st) {
 void Button::setBackgroundImageNamed(const QString& name, int st) {
   put(backgrounds_, st, Picture{QPixmap(), name});
   update();
+}
+void Button::loadImage(const QString& url, Qt::AspectRatioMode mode, bool asBackground,
+                       const std::function<QPixmap(const QPixmap&)>& adjust) {
+  QPointer<Button> self(this);
+  ImageLoader::shared()->load(
+      url, this,
+      [self, asBackground, adjust](const QPixmap& image, const QString& error) {
+        if (!self || !error.isEmpty() || image.isNull()) return;
+        const QPixmap shown = adjust ? adjust(image) : image;
+        if (asBackground)
+          self->setBackgroundImage(shown);
+        else
+          self->setImage(shown);
+      },
+      ImageFit::of(this, mode));
 }
 QPixmap Button::backgroundImageForState(int st) const { return pixmapOf(pick(backgrounds_, st)); }
 

@@ -32,6 +32,11 @@ class Button : public View {
   void setBackgroundImage(const QPixmap& image, int state = Normal);
   // The same for the background picture, drawn at the button's size.
   void setBackgroundImageNamed(const QString& name, int state = Normal);
+  // A remote picture, asked for at the pixels the button shows it at (by
+  // mode), becomes its image (or background) once it arrived, passed through
+  // adjust when given; what shows until then stays.
+  void loadImage(const QString& url, Qt::AspectRatioMode mode, bool asBackground = false,
+                 const std::function<QPixmap(const QPixmap&)>& adjust = {});
   QPixmap backgroundImageForState(int state) const;
   void setTitle(const QString& title, int state = Normal);
   QString titleForState(int state) const;
