@@ -65,6 +65,16 @@ AppDelegate* g_shared = nullptr;
     (ApplicationHub::setMaker([]() -> ApplicationHub* { return AppDelegate::shared(); }), true);
 
 void trace(const char* step) { qCInfo(lcApp).noquote() << "start-up:" << step; }
+
+const QString kChildPictureFile = QStringLiteral("userBabyIcon.png");
+
+// The child's picture while none of the child was saved: by the child's sex,
+// a boy's when it is not known.
+QString defaultChildPictureName() {
+  const QString gender = defaults().stringForKey(key(QivConfigUtil::kKidGender));
+  const bool boy = !defaults().contains(key(QivConfigUtil::kKidGender)) || gender.toInt() == 1;
+  return boy ? QStringLiteral("boyIcon") : QStringLiteral("girlIcon");
+}
 }  // namespace
 
 AppDelegate* AppDelegate::shared() {
@@ -95,6 +105,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   // The first screens' pictures need the picture catalogue: it is read on a
   // worker while the steps before them run.
   UIImage::readCatalogueSoon();
+  // The launch screen's splash is drawn there too, ready for its first frame.
+  NewFeatureViewController::prepareSplash();
   trace("poll interval and channel");
   intervalForMessageUpdate = 10;
   channelNum = QStringLiteral("App Store");
@@ -118,6 +130,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 
   trace("child's sex code of older versions");
   QivConfigUtil::fixKidGenderBeforeVersion1_2();
+  // The child's default picture, wanted by the controllers, is drawn on a
+  // worker meanwhile.
+  if (!QivFileUtil::hasImageWithNameString(kChildPictureFile))
+    UIImage::prepare(defaultChildPictureName());
 
   trace("WeChat client");
   WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
@@ -283,14 +299,8 @@ bool AppDelegate::copyOldFeedbackToNew() {
 void AppDelegate::initViewController() {
   shadowAnimate = true;
   shouldShowRate = false;
-  const QImage saved = QivFileUtil::getImageWithNameString(QStringLiteral("userBabyIcon.png"));
-  if (!saved.isNull()) {
-    babyIcon = saved;
-  } else {
-    const QString gender = defaults().stringForKey(key(QivConfigUtil::kKidGender));
-    const bool boy = !defaults().contains(key(QivConfigUtil::kKidGender)) || gender.toInt() == 1;
-    babyIcon = UIImage::named(boy ? QStringLiteral("boyIcon") : QStringLiteral("girlIcon")).toImage();
-  }
+  const QImage saved = QivFileUtil::getImageWithNameString(kChildPictureFile);
+  babyIcon = !saved.isNull() ? saved : UIImage::named(defaultChildPictureName()).toImage();
   buildRootControllers();
 
   if (defaults().boolForKey(key(QivConfigUtil::kFirstLaunch)))

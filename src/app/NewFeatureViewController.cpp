@@ -36,6 +36,7 @@
 namespace {
 double g_timeScale = 1.0;
 const QString kLaunchAdDictionary = QString::fromLatin1(QivConfigUtil::kLaunchAdDictionary);
+const QString kSplash = QStringLiteral("newStartImg");
 
 // The jingle as a file the media player can open.
 QUrl jingleUrl() {
@@ -47,6 +48,12 @@ QUrl jingleUrl() {
 
 void NewFeatureViewController::setTimeScale(double scale) { g_timeScale = scale > 0 ? scale : 1.0; }
 int NewFeatureViewController::scaled(int ms) { return qMax(1, int(ms * g_timeScale)); }
+
+// The splash fills the screen's 1024 x 768 points, stretched (the image
+// view's default content mode).
+void NewFeatureViewController::prepareSplash() {
+  UIImage::prepare(kSplash, QSize(Window::kWidth, Window::kHeight), Window::firstPixelScale());
+}
 
 NewFeatureViewController::NewFeatureViewController(QObject* parent) : ViewController(parent) {
   countdown_.setInterval(scaled(1100));
@@ -73,8 +80,9 @@ void NewFeatureViewController::viewDidLoad() {
   AppDelegate::shared()->isOpenLaunchAD = false;
   auto* splash = new ImageView(QRectF(0, 0, 1024, 768), view());
   splash->setObjectName(QStringLiteral("splash"));
-  // Drawn as the first frame is painted, at the screen's pixels.
-  splash->setImageNamed(QStringLiteral("newStartImg"));
+  // Drawn as the first frame is painted, at the screen's pixels (taken as a
+  // worker drew it at the start when it was prepared: prepareSplash).
+  splash->setImageNamed(kSplash);
   // The greeting is never loud: the app's volume comes down to one half.
   AudioSession* session = AudioSession::sharedInstance();
   if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);

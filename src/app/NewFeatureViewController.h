@@ -31,6 +31,9 @@ class NewFeatureViewController : public ViewController, public XmlRpcConnectionD
   static QDateTime getCustomDateWithHour(int hour);
   // Whether the jingle plays at this start.
   static bool shouldPlayJingle();
+  // Begins drawing the full-screen splash on a worker at the pixels the
+  // first window will show it at (the start, before the screen is made).
+  static void prepareSplash();
 
   // Actions.
   void jumpAction();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -229,8 +230,13 @@ QImage QivFileUtil::imageAtUrlString(const QString& url) {
 void QivFileUtil::removeBabyIconImage() { QFile::remove(documentsFile("userBabyIcon.png")); }
 
 QImage QivFileUtil::getImageWithNameString(const QString& name) {
-  return QImage(documentsFile(name));
+  // Only the file of that very name: a reader given a missing file would try
+  // the name with every picture suffix appended (and load the list of picture
+  // plug-ins to do so), taking "name.png.png" for it.
+  return hasImageWithNameString(name) ? QImage(documentsFile(name)) : QImage();
 }
+
+bool QivFileUtil::hasImageWithNameString(const QString& name) { return QFileInfo(documentsFile(name)).isFile(); }
 
 void QivFileUtil::removeImageWithNameString(const QString& name) { QFile::remove(documentsFile(name)); }
 

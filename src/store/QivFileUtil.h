@@ -74,6 +74,7 @@ class QivFileUtil {
   // --- pictures in the documents folder --------------------------------------------
   static void removeBabyIconImage();
   static QImage getImageWithNameString(const QString& name);
+  static bool hasImageWithNameString(const QString& name);
   static void removeImageWithNameString(const QString& name);
   // Fetches the address on the calling thread (blocks; 30 s at most).
   static QImage getImageFromURL(const QString& url);

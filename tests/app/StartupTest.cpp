@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtMath>
 #include <optional>
+#include <thread>
 
 #include "ShellFixture.h"
 #include "ScriptedMoviePlayer.h"
@@ -23,6 +29,7 @@
 #include "player/SongViewController.h"
 #include "platform/sql/SqlDatabase.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
@@ -330,3 +337,85 @@ TEST_F(StartupTest, TheOldestStoresFeedbackIsCopiedOnce) {
 }
 
 }  // namespace
+
+namespace {
+// Which pictures are drawn from their recipes during a test, and on which
+// thread; let go (once the workers are done) when the test ends.
+class DrawWatch {
+ public:
+  DrawWatch() {
+    UIImage::setWatch({[this](const QString& name) {
+                         const bool main = QThread::currentThread() == qApp->thread();
+                         {
+                           QMutexLocker lock(&mutex_);
+                           draws_.append({name, main});
+                         }
+                         if (!main) onWorker.release();
+                       },
+                       {}});
+  }
+  ~DrawWatch() {
+    QThreadPool::globalInstance()->waitForDone(10000);
+    UIImage::setWatch({});
+  }
+  // How often a picture was drawn, and how often on the main thread.
+  int draws(const QString& name, bool onMainThreadOnly = false) {
+    QMutexLocker lock(&mutex_);
+    int n = 0;
+    for (const auto& [drawn, main] : draws_) n += drawn == name && (main || !onMainThreadOnly);
+    return n;
+  }
+  bool drawnOnAWorker(const QString& name) { return draws(name) > draws(name, true); }
+  // Released as a worker draws a picture.
+  QSemaphore onWorker;
+
+ private:
+  QMutex mutex_;
+  QList<QPair<QString, bool>> draws_;
+};
+}  // namespace
+
+// The launch screen's full-screen splash is drawn on a worker from the start
+// on, while the start-up's steps run: it is ready before the screen's first
+// frame, which shows it as it was drawn, and it is drawn once.
+TEST_F(StartupTest, TheSplashIsDrawnOnAWorkerBeforeTheLaunchScreensFirstFrameAndOnlyOnce) {
+  UIImage::clearCache();  // as in a new process
+  DrawWatch watch;
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  // No event is handled meanwhile, so nothing is painted: a worker draws it.
+  QElapsedTimer waited;
+  waited.start();
+  while (!watch.drawnOnAWorker("newStartImg") && waited.elapsed() < 10000) watch.onWorker.tryAcquire(1, 50);
+  ASSERT_TRUE(watch.drawnOnAWorker("newStartImg"));
+  auto* splash = app()->launchScreen->view()->findChild<ImageView*>(QStringLiteral("splash"));
+  ASSERT_NE(splash, nullptr);
+  splash->grab();  // its first frame
+  const qreal scale = Window::pixelScaleOf(splash);
+  const QPixmap shown = splash->image();
+  EXPECT_EQ(shown.size(), (QSizeF(1024, 768) * scale).toSize());
+  EXPECT_EQ(watch.draws("newStartImg"), 1);
+  EXPECT_EQ(watch.draws("newStartImg", true), 0);
+  // The frame showed the worker's picture, which the catalogue keeps.
+  EXPECT_EQ(UIImage::named(QStringLiteral("newStartImg"), QSize(1024, 768), scale).cacheKey(), shown.cacheKey());
+  // Its pixels are those of the picture drawn anew.
+  QImage anew;
+  std::thread([&] { anew = UIImage::image(QStringLiteral("newStartImg"), QSize(1024, 768), scale); }).join();
+  EXPECT_EQ(shown.toImage(), anew);
+}
+
+// The child's default picture (no picture of the child saved) is drawn once,
+// by the child's sex; a file named like the saved picture with a suffix more
+// is not taken for it.
+TEST_F(StartupTest, TheChildsDefaultPictureIsDrawnOnceAndNoFileOfAnotherNameIsTakenForTheSavedOne) {
+  QImage other(40, 40, QImage::Format_RGB32);
+  other.fill(Qt::red);
+  ASSERT_TRUE(other.save(QivFileUtil::documentDirectory() + "/userBabyIcon.png.png", "PNG"));
+  defaults().setString("2", k(QivConfigUtil::kKidGender));
+  UIImage::clearCache();
+  DrawWatch watch;
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  EXPECT_EQ(watch.draws("girlIcon"), 1);
+  EXPECT_EQ(watch.draws("boyIcon"), 0);
+  EXPECT_EQ(app()->babyIcon, UIImage::named("girlIcon").toImage());
+}

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLinearGradient>
@@ -16,8 +17,12 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtMath>
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/Log.h"
 #include "platform/ui/UIColor.h"
@@ -317,10 +322,24 @@ void paintLayer(QPainter& p, const QJsonObject& l, const QRectF& r, int frame) {
   p.restore();
 }
 
-QPixmap render(const QJsonObject& recipe, const QSize& size, int frame, qreal scale = 0) {
-  if (scale <= 0) scale = g_scale;
+QMutex g_watchMutex;
+UIImage::Watch g_watch;
+
+void tell(std::function<void(const QString&)> UIImage::Watch::*which, const QString& name) {
+  std::function<void(const QString&)> f;
+  {
+    QMutexLocker lock(&g_watchMutex);
+    f = g_watch.*which;
+  }
+  if (f) f(name);
+}
+
+// Draws a recipe into an image; any thread may (the catalogue is read-only
+// once read, and fonts work on every thread).
+QImage draw(const QString& name, const QJsonObject& recipe, const QSize& size, int frame, qreal scale) {
+  tell(&UIImage::Watch::drawn, name);
   const QSize px(qMax(1, qRound(size.width() * scale)), qMax(1, qRound(size.height() * scale)));
-  QPixmap pm(px);
+  QImage pm(px, QImage::Format_ARGB32_Premultiplied);
   pm.fill(Qt::transparent);
   pm.setDevicePixelRatio(scale);
   QPainter p(&pm);
@@ -336,7 +355,16 @@ QPixmap render(const QJsonObject& recipe, const QSize& size, int frame, qreal sc
   } else {
     paintLayers(p, recipe, whole, frame);
   }
+  p.end();
   return pm;
+}
+
+// A drawn picture as a pixmap, kept with its alpha channel even when every
+// pixel is opaque (as drawn straight into a pixmap).
+QPixmap toPixmap(QImage image) { return QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection); }
+
+QPixmap render(const QString& name, const QJsonObject& recipe, const QSize& size, int frame, qreal scale = 0) {
+  return toPixmap(draw(name, recipe, size, frame, scale > 0 ? scale : g_scale));
 }
 
 QSize sizeOf(const QJsonObject& recipe) {
@@ -371,6 +399,73 @@ bool lookup(const QString& name, QJsonObject* recipe, int* frame) {
   return false;
 }
 
+QString sizedKey(const QString& name, const QSize& size, qreal scale) {
+  QString key = QStringLiteral("%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+  if (!qFuzzyCompare(scale, g_scale)) key += QStringLiteral("*%1").arg(scale);
+  return key;
+}
+
+// A picture asked to be drawn on a worker. Whichever thread claims it first
+// draws it: the worker, or the main thread asking for it before the worker
+// began (the worker then leaves it).
+struct Prepared {
+  QString name;
+  QSize size;  // empty: the picture's own size
+  qreal scale = 0;
+  std::atomic<bool> claimed{false};
+  QMutex mutex;
+  QWaitCondition ready;
+  bool finished = false;
+  QImage image;  // null when the name is not in the catalogue
+};
+
+// By cache key; only the main thread reads and changes the table.
+QHash<QString, std::shared_ptr<Prepared>>& prepared() {
+  static QHash<QString, std::shared_ptr<Prepared>> p;
+  return p;
+}
+
+void drawPrepared(const std::shared_ptr<Prepared>& job) {
+  if (job->claimed.exchange(true)) return;
+  QImage image = UIImage::image(job->name, job->size, job->scale);
+  QMutexLocker lock(&job->mutex);
+  job->image = std::move(image);
+  job->finished = true;
+  job->ready.wakeAll();
+}
+
+void beginPreparing(const QString& key, const QString& name, const QSize& size, qreal scale) {
+  auto& table = prepared();
+  if (cache().contains(key) || table.contains(key)) return;
+  auto job = std::make_shared<Prepared>();
+  job->name = name;
+  job->size = size;
+  job->scale = scale;
+  table.insert(key, job);
+  QThreadPool::globalInstance()->start([job] { drawPrepared(job); });
+}
+
+// The picture prepared under a key, waited for if a worker is drawing it;
+// nothing when none was prepared or the worker had not begun it (the caller
+// draws it).
+std::optional<QPixmap> takePrepared(const QString& key) {
+  auto& table = prepared();
+  const auto it = table.find(key);
+  if (it == table.end()) return std::nullopt;
+  const std::shared_ptr<Prepared> job = it.value();
+  table.erase(it);
+  if (!job->claimed.exchange(true)) return std::nullopt;
+  QMutexLocker lock(&job->mutex);
+  if (!job->finished) {
+    lock.unlock();
+    tell(&UIImage::Watch::waited, job->name);
+    lock.relock();
+    while (!job->finished) job->ready.wait(&job->mutex);
+  }
+  if (job->image.isNull()) return std::nullopt;
+  return toPixmap(std::move(job->image));
+}
+
 }  // namespace
 
 QPixmap UIImage::placeholder(const QSize& size) {
@@ -386,7 +481,7 @@ QPixmap UIImage::placeholder(const QSize& size) {
                 {"glyph", "help_outline"},
                 {"glyphColor", "#FF4F8B"},
                 {"glyphScale", 0.55}};
-  const QPixmap pm = render(r, size, 0);
+  const QPixmap pm = render(key, r, size, 0);
   cache().insert(key, pm);
   return pm;
 }
@@ -395,6 +490,10 @@ QPixmap UIImage::named(const QString& rawName) {
   const QString name = normalise(rawName);
   auto it = cache().find(name);
   if (it != cache().end()) return *it;
+  if (const auto ready = takePrepared(name)) {
+    cache().insert(name, *ready);
+    return *ready;
+  }
   QJsonObject recipe;
   int frame = 0;
   if (!lookup(name, &recipe, &frame)) {
@@ -404,7 +503,7 @@ QPixmap UIImage::named(const QString& rawName) {
     }
     return placeholder(QSize(44, 44));
   }
-  const QPixmap pm = render(recipe, sizeOf(recipe), frame);
+  const QPixmap pm = render(name, recipe, sizeOf(recipe), frame);
   cache().insert(name, pm);
   return pm;
 }
@@ -420,13 +519,24 @@ QPixmap UIImage::named(const QString& rawName, const QSize& size, qreal scale) {
     return placeholder(size);
   }
   if (scale <= 0) scale = g_scale;
-  QString key = QStringLiteral("%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
-  if (!qFuzzyCompare(scale, g_scale)) key += QStringLiteral("*%1").arg(scale);
+  const QString key = sizedKey(name, size, scale);
   auto it = cache().find(key);
   if (it != cache().end()) return *it;
-  const QPixmap pm = render(recipe, size, frame, scale);
+  if (const auto ready = takePrepared(key)) {
+    cache().insert(key, *ready);
+    return *ready;
+  }
+  const QPixmap pm = render(name, recipe, size, frame, scale);
   cache().insert(key, pm);
   return pm;
+}
+
+QImage UIImage::image(const QString& rawName, const QSize& size, qreal scale) {
+  const QString name = normalise(rawName);
+  QJsonObject recipe;
+  int frame = 0;
+  if (!lookup(name, &recipe, &frame)) return {};
+  return draw(name, recipe, size.isEmpty() ? sizeOf(recipe) : size, frame, scale > 0 ? scale : g_scale);
 }
 
 bool UIImage::exists(const QString& name) {
@@ -464,6 +574,19 @@ QStringList UIImage::unknownNames() {
 
 int UIImage::trimUnused(qint64 minBytes) {
   int gone = 0;
+  // Prepared pictures nobody asked for (drawn for a size or density that did
+  // not come) go the same way.
+  for (auto it = prepared().begin(); it != prepared().end();) {
+    Prepared& job = *it.value();
+    QMutexLocker lock(&job.mutex);
+    if (job.finished && job.image.sizeInBytes() >= minBytes) {
+      lock.unlock();
+      it = prepared().erase(it);
+      ++gone;
+    } else {
+      ++it;
+    }
+  }
   for (auto it = cache().begin(); it != cache().end();) {
     const QPixmap& pm = it.value();
     const qint64 bytes = qint64(pm.width()) * pm.height() * qMax(1, pm.depth() / 8);
@@ -489,7 +612,7 @@ void UIImage::trimUnusedSoon() {
 
 QPixmap UIImage::fromRecipe(const QJsonObject& recipe, int frame) {
   const QJsonObject r = resolved(recipe);
-  return render(r, sizeOf(r), frame);
+  return render(QString(), r, sizeOf(r), frame);
 }
 
 QPixmap UIImage::darkened(const QPixmap& src, qreal amount) {
@@ -516,7 +639,28 @@ void UIImage::readCatalogueSoon() {
   QThreadPool::globalInstance()->start([] { catalogue(); });
 }
 
-void UIImage::clearCache() { cache().clear(); }
+void UIImage::prepare(const QString& rawName, const QSize& size, qreal scale) {
+  if (size.isEmpty()) return;
+  if (scale <= 0) scale = g_scale;
+  const QString name = normalise(rawName);
+  beginPreparing(sizedKey(name, size, scale), name, size, scale);
+}
+
+void UIImage::prepare(const QString& rawName) {
+  const QString name = normalise(rawName);
+  beginPreparing(name, name, QSize(), g_scale);
+}
+
+void UIImage::setWatch(const Watch& watch) {
+  QMutexLocker lock(&g_watchMutex);
+  g_watch = watch;
+}
+
+// Pictures a worker still draws finish unseen.
+void UIImage::clearCache() {
+  cache().clear();
+  prepared().clear();
+}
 
 void UIImage::setRenderScale(qreal s) {
   if (s > 0 && !qFuzzyCompare(s, g_scale)) {

@@ -1,10 +1,12 @@
 #pragma once
 #include <QColor>
+#include <QImage>
 #include <QJsonObject>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The app's own pictures, looked up by name.
 //
@@ -22,6 +24,10 @@ class UIImage {
   static QPixmap named(const QString& name, const QSize& size);
   // The same drawn at a given pixel density instead of renderScale().
   static QPixmap named(const QString& name, const QSize& size, qreal scale);
+  // The same drawn into an image on the calling thread, which may be any
+  // thread (nothing is cached); an empty size is the picture's own. Null for
+  // a name not in the catalogue.
+  static QImage image(const QString& name, const QSize& size, qreal scale);
   static bool exists(const QString& name);
   static QSize naturalSize(const QString& name);
   static QStringList catalogueNames();
@@ -42,6 +48,23 @@ class UIImage {
   // Begins reading the catalogue on a worker (at start-up, while the main
   // thread does other work); the first look-up waits for it if need be.
   static void readCatalogueSoon();
+  // Begins drawing a picture on a worker, at a size (points) and pixel
+  // density, as early as it is known to be needed: named() of the same name,
+  // size and density then takes it (waiting for it if it is still being
+  // drawn) instead of drawing it. Nothing is drawn twice: a picture the
+  // worker has not begun yet is drawn by the main thread as it is asked for.
+  static void prepare(const QString& name, const QSize& size, qreal scale);
+  // The same at the picture's own size and renderScale() (named(name)).
+  static void prepare(const QString& name);
+
+  // Watches the drawing (tests): drawn gets the name of every picture drawn
+  // from a recipe, on the thread that draws it; waited gets the name of a
+  // picture the main thread waits for while a worker draws it.
+  struct Watch {
+    std::function<void(const QString& name)> drawn;
+    std::function<void(const QString& name)> waited;
+  };
+  static void setWatch(const Watch& watch);
 
   static void clearCache();
   // Lets go of the drawn pictures of at least minBytes that nothing shows any

@@ -22,6 +22,17 @@ QPointer<Window> g_current;
 qreal g_startScale = 0;
 const QColor kMargin(40, 52, 60);
 
+// The layout's scale at a window's first size: the start scale, smaller when
+// the screen's free area is.
+qreal firstLayoutScale() {
+  qreal scale = g_startScale;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize free = screen->availableGeometry().size();
+    if (!free.isEmpty()) scale = qMin(scale, qMin(qreal(free.width()) / Window::kWidth, qreal(free.height()) / Window::kHeight));
+  }
+  return scale;
+}
+
 // The stage shows the whole layout at once and never scrolls itself: what
 // the views of the layout leave of the wheel and of the keys moves nothing.
 class Stage : public QGraphicsView {
@@ -82,12 +93,7 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   root_->setObjectName("rootView");
   root_->setGeometry(0, 0, kWidth, kHeight);
   scene->addWidget(root_);
-  // First size: the start scale, smaller when the screen's free area is.
-  qreal scale = g_startScale;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QSize free = screen->availableGeometry().size();
-    if (!free.isEmpty()) scale = qMin(scale, qMin(qreal(free.width()) / kWidth, qreal(free.height()) / kHeight));
-  }
+  const qreal scale = firstLayoutScale();
   resize(qRound(kWidth * scale), qRound(kHeight * scale));
   setMinimumSize(kWidth / 8, kHeight / 8);
 }
@@ -186,6 +192,16 @@ qreal Window::pixelScaleOf(const QWidget* view) {
   Window* w = g_current;
   if (!w || !w->stage_ || !view) return ratio;
   return w->root_->isAncestorOf(view) || view == w->root_ ? ratio * w->scale_ : ratio;
+}
+
+qreal Window::firstPixelScale() {
+  const qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+  if (g_startScale <= 0) return ratio;
+  // The stage keeps the first size's scale exactly when it fits the window
+  // (resizeEvent), so the same arithmetic gives the same number.
+  const qreal scale = firstLayoutScale();
+  const int w = qRound(kWidth * scale), h = qRound(kHeight * scale);
+  return ratio * qMax(0.05, qMin(qreal(w) / kWidth, qreal(h) / kHeight));
 }
 
 void Window::setStartScale(qreal scale) { g_startScale = scale > 0 ? qBound(0.25, scale, 4.0) : 0; }

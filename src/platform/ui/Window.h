@@ -51,6 +51,9 @@ class Window : public QWidget {
   qreal layoutScale() const { return scale_; }
   // Pixels per point at which a view of the layout is drawn on the screen.
   static qreal pixelScaleOf(const QWidget* view);
+  // The same for a window made now, at its first size on the primary screen:
+  // pictures of the first screen can be prepared at it before the window is.
+  static qreal firstPixelScale();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;

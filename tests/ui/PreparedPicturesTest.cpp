@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <functional>
+#include <thread>
+
+#include "platform/ui/UIImage.h"
+
+namespace {
+
+// Pictures asked to be drawn on a worker, watched as they are drawn: by
+// whom, and whether the main thread had to wait for one.
+class PreparedPictures : public ::testing::Test {
+ protected:
+  struct Draw {
+    QString name;
+    bool onMainThread;
+  };
+
+  void SetUp() override {
+    UIImage::exists(QStringLiteral("boyIcon"));  // the catalogue is read
+    UIImage::clearCache();
+    {
+      QMutexLocker lock(&mutex_);
+      draws_.clear();
+      waits_.clear();
+    }
+    UIImage::setWatch({[this](const QString& name) {
+                         const bool main = QThread::currentThread() == QCoreApplication::instance()->thread();
+                         {
+                           QMutexLocker lock(&mutex_);
+                           draws_.append({name, main});
+                         }
+                         if (onDraw) onDraw(name, main);
+                       },
+                       [this](const QString& name) {
+                         {
+                           QMutexLocker lock(&mutex_);
+                           waits_.append(name);
+                         }
+                         if (onWait) onWait(name);
+                       }});
+  }
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone(10000);
+    UIImage::setWatch({});
+    UIImage::clearCache();
+  }
+  QList<Draw> drawsOf(const QString& name) {
+    QMutexLocker lock(&mutex_);
+    QList<Draw> out;
+    for (const Draw& d : draws_)
+      if (d.name == name) out << d;
+    return out;
+  }
+  QStringList waits() {
+    QMutexLocker lock(&mutex_);
+    return waits_;
+  }
+  // The same picture drawn by the main thread, as it is without preparing.
+  static QImage drawnDirectly(const QString& name, const QSize& size, qreal scale) {
+    UIImage::clearCache();
+    return (size.isEmpty() ? UIImage::named(name) : UIImage::named(name, size, scale)).toImage();
+  }
+  // The same drawn on a new thread, as a new process draws it.
+  static QImage drawnAnew(const QString& name, const QSize& size, qreal scale) {
+    QImage out;
+    std::thread t([&] { out = UIImage::image(name, size, size.isEmpty() ? UIImage::renderScale() : scale); });
+    t.join();
+    return out;
+  }
+
+  // Set before anything is prepared; called on the drawing thread.
+  std::function<void(const QString& name, bool onMainThread)> onDraw;
+  std::function<void(const QString& name)> onWait;
+
+ private:
+  QMutex mutex_;
+  QList<Draw> draws_;
+  QStringList waits_;
+};
+
+struct Case {
+  const char* name;
+  QSize size;  // empty: the picture's own size, at the render scale
+  qreal scale;
+};
+const Case kCases[] = {
+    {"newStartImg", QSize(1024, 768), 1.0},   // a full-screen picture with texts and a glyph
+    {"girlIcon", QSize(), 0},        // its own size, by the plain name
+    {"boyIcon@2x.png", QSize(60, 60), 1.5},  // another spelling, size and density
+};
+
+void prepare(const Case& c) {
+  if (c.size.isEmpty())
+    UIImage::prepare(c.name);
+  else
+    UIImage::prepare(c.name, c.size, c.scale);
+}
+QPixmap ask(const Case& c) { return c.size.isEmpty() ? UIImage::named(c.name) : UIImage::named(c.name, c.size, c.scale); }
+QString plain(const char* name) { return QString::fromLatin1(name).remove(QStringLiteral("@2x.png")); }
+
+}  // namespace
+
+// A picture asked to be prepared is drawn by a worker; the main thread's
+// request takes it as it is, with the same pixels as one drawn on the main
+// thread, and nothing draws it again.
+TEST_F(PreparedPictures, APreparedPictureIsDrawnOnAWorkerAndTakenWithoutDrawingItAgain) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    QSemaphore begun;
+    onDraw = [&](const QString&, bool main) {
+      if (!main) begun.release();
+    };
+    prepare(c);
+    ASSERT_TRUE(begun.tryAcquire(1, 10000)) << "no worker drew the picture";
+    const QPixmap taken = ask(c);
+    EXPECT_EQ(ask(c).cacheKey(), taken.cacheKey());
+    const QList<Draw> draws = drawsOf(plain(c.name));
+    ASSERT_EQ(draws.size(), 1);
+    EXPECT_FALSE(draws[0].onMainThread);
+    onDraw = nullptr;
+    const QImage anew = drawnAnew(c.name, c.size, c.scale);
+    EXPECT_EQ(taken.devicePixelRatio(), anew.devicePixelRatio());
+    EXPECT_TRUE(taken.hasAlphaChannel());
+    EXPECT_EQ(taken.toImage(), anew);
+    TearDown();
+  }
+}
+
+// Asked for while the worker still draws it, the picture is waited for and
+// comes once: the main thread does not draw it as well.
+TEST_F(PreparedPictures, AskedForWhileAWorkerDrawsItThePictureIsWaitedForAndDrawnOnce) {
+  const Case c = kCases[0];
+  QSemaphore begun, go;
+  onDraw = [&](const QString&, bool main) {
+    if (main) return;
+    begun.release();
+    go.tryAcquire(1, 10000);  // the worker holds until the main thread waits
+  };
+  onWait = [&](const QString&) { go.release(); };
+  prepare(c);
+  ASSERT_TRUE(begun.tryAcquire(1, 10000));
+  const QPixmap taken = ask(c);
+  EXPECT_EQ(waits(), QStringList{c.name});
+  const QList<Draw> draws = drawsOf(c.name);
+  ASSERT_EQ(draws.size(), 1);
+  EXPECT_FALSE(draws[0].onMainThread);
+  onDraw = nullptr;
+  EXPECT_EQ(taken.toImage(), drawnAnew(c.name, c.size, c.scale));
+}
+
+// With every worker busy the picture is not begun when it is asked for: the
+// main thread draws it then, without waiting for a worker, and the worker
+// leaves it when it comes to it.
+TEST_F(PreparedPictures, AskedForBeforeAWorkerBeganItTheMainThreadDrawsItAndTheWorkerLeavesIt) {
+  const Case c = kCases[1];
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int workers = pool->maxThreadCount();
+  QSemaphore running, hold;
+  for (int i = 0; i < workers; ++i)
+    pool->start([&] {
+      running.release();
+      hold.acquire();
+    });
+  ASSERT_TRUE(running.tryAcquire(workers, 10000));
+  prepare(c);
+  const QPixmap taken = ask(c);
+  hold.release(workers);
+  ASSERT_TRUE(pool->waitForDone(10000));
+  const QList<Draw> draws = drawsOf(c.name);
+  ASSERT_EQ(draws.size(), 1);
+  EXPECT_TRUE(draws[0].onMainThread);
+  EXPECT_TRUE(waits().isEmpty());
+  EXPECT_EQ(taken.toImage(), drawnDirectly(c.name, c.size, c.scale));
+}
+
+// A picture prepared for a size or density that never came is let go like a
+// drawn picture nothing shows; asked for afterwards, it is drawn anew.
+TEST_F(PreparedPictures, APreparedPictureNobodyAskedForIsLetGoWithTheUnusedPictures) {
+  const Case c = kCases[0];
+  prepare(c);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  EXPECT_EQ(UIImage::trimUnused(), 1);
+  ask(c);
+  EXPECT_EQ(drawsOf(c.name).size(), 2);
+}
