@@ -1,9 +1,10 @@
-// Start-up time: from process start to the root screen being shown
+// Start-up time: from process start to the root screen's first frame
 // (offscreen), beside a bare Qt Widgets program that opens one 1024 x 768
 // window. Each iteration starts a new process (this program in a child mode)
-// and waits for the line it prints when its window or root screen shows.
-// The launch screen's own 3.6 s wait is compressed in the app's child; its
-// splash being shown is measured too.
+// and waits for the line it prints once its window's, or the root screen's,
+// first frame has been painted. The launch screen's own 3.6 s wait is
+// compressed in the app's child; the launch screen's first frame is measured
+// too.
 //
 //   cmake -S . -B build-bench -G Ninja -DWENLO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_app_startup && build-bench/bench/bench_app_startup
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <functional>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +23,7 @@
 #include <cstring>
 
 #include "LaterStart.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -31,26 +35,51 @@ void announce(const char* what) {
   std::_Exit(0);
 }
 
-// Child: a bare window.
+// Announces once a paint event of a watched widget has been handled (the
+// frame it belongs to is then out).
+class FirstPaint : public QObject {
+ public:
+  explicit FirstPaint(std::function<bool(QObject*)> watched) : watched_(std::move(watched)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !seen_ && watched_(o)) {
+      seen_ = true;
+      QTimer::singleShot(0, [] { announce("shown"); });
+    }
+    return false;
+  }
+
+ private:
+  std::function<bool(QObject*)> watched_;
+  bool seen_ = false;
+};
+
+// Child: a bare window, until its first frame.
 int bareChild(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
+  FirstPaint watch([&window](QObject* o) { return o == &window; });
+  window.installEventFilter(&watch);
   window.resize(1024, 768);
   window.show();
-  QTimer::singleShot(0, [] { announce("shown"); });
   return app.exec();
 }
 
-// Child: the app's start-up until the splash, or the root screen, shows.
+// Child: the app's start-up until the launch screen's first frame, or the
+// root screen's first frame after the hand-over.
 int appChild(int argc, char** argv, bool untilRoot) {
   QApplication app(argc, argv);
-  AppDelegate* delegate = bench::launchAsLaterStart(QStringLiteral("http://127.0.0.1:9/api.php"));
-  if (!untilRoot) announce("shown");
-  auto* poll = new QTimer(&app);
-  QObject::connect(poll, &QTimer::timeout, [delegate] {
-    if (bench::rootScreenShown(delegate)) announce("shown");
+  AppDelegate* delegate = nullptr;
+  FirstPaint watch([&delegate, untilRoot](QObject* o) {
+    if (!delegate || !delegate->window) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return false;
+    if (!untilRoot) return w == delegate->window->rootView() || delegate->window->rootView()->isAncestorOf(w);
+    if (!bench::rootScreenShown(delegate)) return false;
+    QWidget* root = delegate->homeVC->view();
+    return w == root || root->isAncestorOf(w);
   });
-  poll->start(1);
+  app.installEventFilter(&watch);
+  delegate = bench::launchAsLaterStart(QStringLiteral("http://127.0.0.1:9/api.php"));
   return app.exec();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QtMath>
@@ -321,6 +322,37 @@ TEST_F(StartupTest, AfterAShortWaitTheRootScreenIsPaintedBeforeTheMediaPlayerIsM
   // player was not made yet when it was.
   ASSERT_TRUE(watch.playerMade.has_value()) << "the player was made before the root screen was painted";
   EXPECT_FALSE(*watch.playerMade);
+}
+
+// The keyboard is warmed up with a text field of the window, but only after
+// the launch screen's first frame: that frame waits for nothing it does not show.
+TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  // Notes the order of the launch screen's first paint and the first event a
+  // text field of the window gets.
+  struct Order : QObject {
+    AppDelegate* app = nullptr;
+    QStringList seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (!app->window) return false;
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || !app->window->isAncestorOf(w)) return false;
+      if (e->type() == QEvent::Paint && w == app->window->rootView() && !seen.contains("frame")) seen << "frame";
+      if (qobject_cast<QLineEdit*>(w) && !seen.contains("field")) seen << "field";
+      return false;
+    }
+  } order;
+  order.app = app();
+  qApp->installEventFilter(&order);
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  const bool both = waitUntil([&] { return order.seen.size() == 2; }, 5000);
+  qApp->removeEventFilter(&order);
+  ASSERT_TRUE(both) << order.seen.join(", ").toStdString();
+  EXPECT_EQ(order.seen.join(", ").toStdString(), "frame, field");
+  // The field is gone again and nothing holds the focus for it.
+  EXPECT_TRUE(app()->window->findChildren<QLineEdit*>().isEmpty());
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {
