@@ -207,6 +207,30 @@ TEST(Carousel, TheFirstFrameDrawsOnlyTheItemsItShowsAndTheOthersFollowIt) {
   EXPECT_EQ(items.counter.paints, 0);
 }
 
+// A picture that arrives for an item beyond the edges is taken without a
+// frame of the carousel (nothing on it changed) and shows once the item
+// slides in.
+TEST(Carousel, APictureOfAnItemOutOfSightIsTakenWithoutAFrame) {
+  PictureItems items;
+  items.count = 5;
+  ShownCarousel shown(&items);
+  ASSERT_TRUE(waitUntil([&] { return items.drawn().size() == 5; }));
+  ASSERT_FALSE(itemsSeenOn(shown.carousel).contains(2));
+  PaintCounter frames;
+  shown.carousel->installEventFilter(&frames);
+  items.counter.painted.clear();
+  items.images[2]->setImage(PictureItems::solid(Qt::blue));
+  ASSERT_TRUE(waitUntil([&] { return items.drawn().contains(2); }));
+  QTest::qWait(100);
+  EXPECT_EQ(frames.paints, 0);
+  EXPECT_EQ(items.drawn(), QSet<qint64>{2});
+  // Item 2 becomes the right-hand neighbour.
+  shown.carousel->scrollToItemAtIndex(1, true);
+  ASSERT_TRUE(waitUntil([&] { return !shown.carousel->isScrolling(); }, 3000));
+  ASSERT_EQ(shown.carousel->indexOfItemAtPoint(QPointF(960, 148)), 2);
+  EXPECT_EQ(shown.window.grab().toImage().pixelColor(960, 148), QColor(Qt::blue));
+}
+
 TEST(Carousel, HiddenDoesNoWorkAndCatchesUpWhenShownAgain) {
   PictureItems items;
   ShownCarousel shown(&items);

@@ -57,11 +57,31 @@ void Carousel::itemPictureChanged() {
   QWidget* w = qobject_cast<QWidget*>(sender());
   while (w && w->parentWidget() != holder_) w = w->parentWidget();
   if (!w) return;
+  qint64 index = -1;
   for (auto it = views_.cbegin(); it != views_.cend(); ++it)
-    if (it.value() == w) stale_.insert(it.key());
-  // Taken again when next painted: several changes in one pass of the event
-  // loop make one new picture, and a hidden carousel does no work.
-  update();
+    if (it.value() == w) index = it.key();
+  if (index < 0) return;
+  stale_.insert(index);
+  if (!isVisible()) return;  // caught up when shown again
+  // An item on the carousel is taken again as its part is next painted
+  // (several changes in one pass of the event loop make one new picture);
+  // one out of sight, but around the current one, once the frames that
+  // show something are out; any other when it comes around.
+  for (const Placed& item : layoutItems()) {
+    if (item.index != index) continue;
+    const QRect area = item.transform.mapRect(QRectF(QPointF(0, 0), item.size)).toAlignedRect();
+    if (area.intersects(rect())) {
+      update(area);
+      return;
+    }
+  }
+  if (itemsAround().contains(index)) queueRefresh();
+}
+
+void Carousel::queueRefresh() {
+  if (aroundQueued_) return;
+  aroundQueued_ = true;
+  QTimer::singleShot(0, this, &Carousel::refreshSnapshots);
 }
 
 bool Carousel::needsSnapshot(qint64 index) const {
@@ -99,15 +119,10 @@ QList<qint64> Carousel::itemsAround() const {
 void Carousel::refreshSnapshots() {
   aroundQueued_ = false;
   if (!isVisible()) return;
-  bool shownChanged = false;
-  for (qint64 i : itemsAround()) {
-    if (!needsSnapshot(i)) continue;
-    // A changed picture of an item on screen that the last frame did not
-    // paint over (a part of the carousel was painted) shows at once.
-    shownChanged = shownChanged || snapshots_.contains(i);
-    takeSnapshot(i);
-  }
-  if (shownChanged) update();
+  // (An item on the carousel whose picture changed has its part painted
+  // again: that frame shows it.)
+  for (qint64 i : itemsAround())
+    if (needsSnapshot(i)) takeSnapshot(i);
 }
 
 qreal Carousel::wrapped(qreal o) const {
@@ -170,13 +185,10 @@ void Carousel::paintEvent(QPaintEvent* e) {
     if (needsSnapshot(item.index) &&
         painted.intersects(item.transform.mapRect(QRectF(QPointF(0, 0), item.size)).toAlignedRect()))
       takeSnapshot(item.index);
-  if (!aroundQueued_) {
-    for (qint64 i : itemsAround()) {
-      if (!needsSnapshot(i)) continue;
-      aroundQueued_ = true;
-      QTimer::singleShot(0, this, &Carousel::refreshSnapshots);
-      break;
-    }
+  for (qint64 i : itemsAround()) {
+    if (!needsSnapshot(i)) continue;
+    queueRefresh();
+    break;
   }
   QPainter p(this);
   // Smoothing the turned items costs several times a plain draw: moving

@@ -93,6 +93,7 @@ class Carousel : public View {
   bool needsSnapshot(qint64 index) const;
   void takeSnapshot(qint64 index);
   QList<qint64> itemsAround() const;
+  void queueRefresh();
   void watchItem(QWidget* view);
   void itemPictureChanged();
   qreal pixelsPerItem() const;
