@@ -75,8 +75,10 @@ int appChild(int argc, char** argv, bool untilRoot) {
   AppDelegate* delegate = nullptr;
   FirstPaint watch([&delegate, untilRoot](QObject* o) {
     if (!delegate || !delegate->window) return false;
+    // A view drawn into a picture (QWidget::render of a hidden view) gets
+    // paint events too; only views on screen make a frame.
     auto* w = qobject_cast<QWidget*>(o);
-    if (!w) return false;
+    if (!w || !w->isVisible()) return false;
     if (!untilRoot) return w == delegate->window->rootView() || delegate->window->rootView()->isAncestorOf(w);
     if (!bench::rootScreenShown(delegate)) return false;
     QWidget* root = delegate->homeVC->view();
