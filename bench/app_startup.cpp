@@ -16,7 +16,6 @@
 #include <functional>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -35,17 +34,22 @@ void announce(const char* what) {
   std::_Exit(0);
 }
 
-// Announces once a paint event of a watched widget has been handled (the
-// frame it belongs to is then out).
+// Announces once the paint pass that painted a watched widget has ended (the
+// frame is then out): a posted event of high priority comes right after that
+// pass, before work the app put off until after a frame.
 class FirstPaint : public QObject {
  public:
   explicit FirstPaint(std::function<bool(QObject*)> watched) : watched_(std::move(watched)) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint && !seen_ && watched_(o)) {
       seen_ = true;
-      QTimer::singleShot(0, [] { announce("shown"); });
+      QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
     }
     return false;
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) announce("shown");
+    return QObject::event(e);
   }
 
  private:
@@ -71,8 +75,10 @@ int appChild(int argc, char** argv, bool untilRoot) {
   AppDelegate* delegate = nullptr;
   FirstPaint watch([&delegate, untilRoot](QObject* o) {
     if (!delegate || !delegate->window) return false;
+    // A view drawn into a picture (QWidget::render of a hidden view) gets
+    // paint events too; only views on screen make a frame.
     auto* w = qobject_cast<QWidget*>(o);
-    if (!w) return false;
+    if (!w || !w->isVisible()) return false;
     if (!untilRoot) return w == delegate->window->rootView() || delegate->window->rootView()->isAncestorOf(w);
     if (!bench::rootScreenShown(delegate)) return false;
     QWidget* root = delegate->homeVC->view();

@@ -248,7 +248,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   RatingPrompt::appLaunched(true);
 
   trace("keyboard");
-  preloadKeyboard();
+  // The text input is warmed up once the launch screen's first frame is out:
+  // making a field loads its font and style, which that frame does not need.
+  window->afterFirstFrame([self] {
+    if (self) self->preloadKeyboard();
+  });
 
   trace("crash reporter");
   CrashReporter::startWithAppId(AppServiceKeys::kCrashReporterAppId);

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMutex>
+#include <QScreen>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtMath>
 #include <optional>
 #include <thread>
@@ -24,11 +27,13 @@
 #include "platform/Archiver.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "model/AdItem.h"
 #include "model/Song.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewController.h"
 #include "platform/sql/SqlDatabase.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Carousel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -156,6 +161,73 @@ TEST_F(StartupTest, TheRootScreenShowsItsHeadBarPlayPanelAndStoreFrontPicturesAf
   }
 }
 
+// The store front's banners after the launch screen's wait: the root
+// screen's first frame waits only for the banners it shows (the middle one
+// and its neighbours, here of five), and shows each of them drawn; the two
+// beyond the edges are drawn once that frame is out.
+TEST_F(StartupTest, TheRootScreensFirstFrameDrawsTheBannersItShowsAndOnlyThose) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
+  for (int i = 0; i < 5; ++i)
+    app()->adArray << AdItem::initAdItemWithDict(
+        QVariantMap{{"aid", 40 + i},
+                    {"title", QStringLiteral("横幅%1").arg(i)},
+                    {"objtype", "catlist"},
+                    {"objid", "6701"},
+                    {"localImage", QStringLiteral("moreStories_ad%1").arg(i % 3 + 1)}});
+  // Notes the banner pages painted, and once the carousel's first frame is
+  // out, the pages painted by then and the frame as the screen got it.
+  struct Watch : QObject {
+    QSet<QObject*> pages;
+    std::optional<QSet<QObject*>> pagesForFirstFrame;
+    QImage firstFrame;
+    bool seen = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() != QEvent::Paint) return false;
+      if (o->objectName() == QLatin1String("VKAdsView")) pages.insert(o);
+      if (o->objectName() == QLatin1String("adShowView") && !seen) {
+        seen = true;
+        auto* carousel = static_cast<QWidget*>(o);
+        QTimer::singleShot(0, this, [this, carousel] {
+          pagesForFirstFrame = pages;
+          QWidget* top = carousel->window();
+          const QRect area(carousel->mapTo(top, QPoint(0, 0)), carousel->size());
+          firstFrame = top->screen()->grabWindow(top->winId()).toImage().copy(area);
+        });
+      }
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  struct Remove {
+    QObject* filter;
+    ~Remove() { qApp->removeEventFilter(filter); }
+  } remove{&watch};
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return watch.pagesForFirstFrame.has_value(); }, 8000));
+  Carousel* carousel = app()->homeVC->view()->findChild<Carousel*>("adShowView");
+  ASSERT_NE(carousel, nullptr);
+  ASSERT_TRUE(carousel->isVisible());
+  ASSERT_EQ(carousel->numberOfItems(), 5);
+  // The banners a person sees: those found at some point of the carousel.
+  QSet<QObject*> seen;
+  for (int y = 0; y < carousel->height(); y += 4)
+    for (int x = 0; x < carousel->width(); x += 4)
+      if (const qint64 i = carousel->indexOfItemAtPoint(QPointF(x, y)); i >= 0) seen.insert(carousel->itemViewAtIndex(i));
+  ASSERT_EQ(seen.size(), 3);
+  EXPECT_EQ(*watch.pagesForFirstFrame, seen);
+  ASSERT_TRUE(waitUntil([&] { return watch.pages.size() == 5; }, 5000));
+  // Every banner it shows was on that frame, as the carousel at rest draws it.
+  QWidget* top = carousel->window();
+  const QImage atRest =
+      top->grab().toImage().copy(QRect(carousel->mapTo(top, QPoint(0, 0)), carousel->size()));
+  ASSERT_FALSE(watch.firstFrame.isNull());
+  EXPECT_EQ(watch.firstFrame.convertToFormat(QImage::Format_RGB32), atRest.convertToFormat(QImage::Format_RGB32));
+}
+
 // A start opens on the store front; the mine tab's body (the child's card,
 // the shelf, the shortcuts) is made when 我的 is first tapped, and shows then
 // filled, in the root screen's body.
@@ -257,6 +329,37 @@ TEST_F(StartupTest, AfterAShortWaitTheRootScreenIsPaintedBeforeTheMediaPlayerIsM
   // player was not made yet when it was.
   ASSERT_TRUE(watch.playerMade.has_value()) << "the player was made before the root screen was painted";
   EXPECT_FALSE(*watch.playerMade);
+}
+
+// The keyboard is warmed up with a text field of the window, but only after
+// the launch screen's first frame: that frame waits for nothing it does not show.
+TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  // Notes the order of the launch screen's first paint and the first event a
+  // text field of the window gets.
+  struct Order : QObject {
+    AppDelegate* app = nullptr;
+    QStringList seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (!app->window) return false;
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || !app->window->isAncestorOf(w)) return false;
+      if (e->type() == QEvent::Paint && w == app->window->rootView() && !seen.contains("frame")) seen << "frame";
+      if (qobject_cast<QLineEdit*>(w) && !seen.contains("field")) seen << "field";
+      return false;
+    }
+  } order;
+  order.app = app();
+  qApp->installEventFilter(&order);
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  const bool both = waitUntil([&] { return order.seen.size() == 2; }, 5000);
+  qApp->removeEventFilter(&order);
+  ASSERT_TRUE(both) << order.seen.join(", ").toStdString();
+  EXPECT_EQ(order.seen.join(", ").toStdString(), "frame, field");
+  // The field is gone again and nothing holds the focus for it.
+  EXPECT_TRUE(app()->window->findChildren<QLineEdit*>().isEmpty());
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {

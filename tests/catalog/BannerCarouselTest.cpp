@@ -2,6 +2,7 @@
 // every 7 seconds with wrap-around, and what a tap on each kind opens.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QTimer>
 
 #include "CatalogFixture.h"
@@ -185,4 +186,55 @@ TEST_F(CatalogTest, TheFirstBuiltInBannerOpensItsCategory) {
   EXPECT_EQ(list->catName, QStringLiteral("钢琴曲"));
   ASSERT_TRUE(waitUntil([&] { return !server.events().isEmpty(); }, 20000));
   EXPECT_EQ(server.events().first().value("obj_id").toString(), QStringLiteral("0"));
+}
+
+// Banners with pictures from the server: each page shows its placeholder
+// until its picture arrives, is then drawn once more into the carousel (the
+// pages on screen as their part is painted again, the others out of sight
+// without a frame) and shows it.
+TEST_F(CatalogTest, EachDownloadedBannerIsDrawnOnceMoreWhenItsPictureArrives) {
+  for (int aid = 31; aid <= 35; ++aid)
+    AppDelegate::shared()->adArray << AdItem::initAdItemWithDict(
+        QVariantMap{{"aid", aid},
+                    {"title", QStringLiteral("横幅")},
+                    {"objtype", "catlist"},
+                    {"objid", "6701"},
+                    {"image", server.baseUrl() + QStringLiteral("/files/covers/banner-%1.png").arg(aid)}});
+  // Pages drawn since their pictures arrived.
+  struct Draws : QObject {
+    QHash<QObject*, int> sincePicture;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && sincePicture.contains(o)) ++sincePicture[o];
+      return false;
+    }
+  } draws;
+  MoreStoriesViewController* f = storeFront();
+  Carousel* c = f->adShowView;
+  ASSERT_EQ(c->numberOfItems(), 5);
+  QList<VKAdsView*> pages;
+  for (int i = 0; i < 5; ++i) {
+    auto* page = qobject_cast<VKAdsView*>(c->itemViewAtIndex(i));
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->imageView->showsImageOfURL());
+    pages << page;
+    page->installEventFilter(&draws);
+    QObject::connect(page->imageView, &ImageView::pictureChanged, &draws, [&draws, page] {
+      if (page->imageView->showsImageOfURL()) draws.sincePicture[page] = 0;
+    });
+  }
+  auto drawnWithPictures = [&] {
+    for (VKAdsView* page : pages)
+      if (!page->imageView->showsImageOfURL() || draws.sincePicture.value(page) < 1) return false;
+    return true;
+  };
+  ASSERT_TRUE(waitUntil(drawnWithPictures, 20000));
+  settle(300);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(draws.sincePicture.value(pages[i]), 1) << i;
+  // The middle page shows its picture on the carousel, centre on centre.
+  ASSERT_EQ(c->indexOfItemAtPoint(c->rect().center()), 0);
+  ImageView* picture = pages[0]->imageView;
+  const QColor shown = window->grab().toImage().pixelColor(c->mapTo(window, c->rect().center()));
+  EXPECT_EQ(shown.name(), picture->grab().toImage().pixelColor(picture->rect().center()).name());
+  EXPECT_NE(shown.name(),
+            UIImage::named(QStringLiteral("moreStories_ad_placeholderImage")).toImage().pixelColor(0, 0).name());
 }

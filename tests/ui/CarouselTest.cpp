@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 #include "TestHome.h"
 #include "platform/ui/Carousel.h"
@@ -61,23 +64,28 @@ namespace {
 class PaintCounter : public QObject {
  public:
   int paints = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
+  QSet<QObject*> painted;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      ++paints;
+      painted.insert(o);
+    }
     return false;
   }
 };
 
-// Items that each show one plain colour in an image view.
+// Items that each show one plain colour in an image view (the first red).
 class PictureItems : public CarouselDataSource {
  public:
+  qint64 count = 3;
   QList<ImageView*> images;
   PaintCounter counter;
-  qint64 numberOfItemsInCarousel(Carousel*) override { return 3; }
+  qint64 numberOfItemsInCarousel(Carousel*) override { return count; }
   QWidget* viewForItemAtIndex(Carousel*, qint64 index, QWidget* reuse) override {
     if (reuse) return reuse;
     auto* item = new View(QRectF(0, 0, 528, 259));
     auto* image = new ImageView(QRectF(0, 0, 528, 259), item);
-    image->setImage(solid(index == 0 ? Qt::red : Qt::gray));
+    image->setImage(solid(index == 0 ? QColor(Qt::red) : QColor::fromHsv(int(index) * 50, 200, 200)));
     image->installEventFilter(&counter);
     images << image;
     return item;
@@ -86,6 +94,13 @@ class PictureItems : public CarouselDataSource {
     QPixmap pm(528, 259);
     pm.fill(c);
     return pm;
+  }
+  // The items whose views were painted (their pictures taken) so far.
+  QSet<qint64> drawn() const {
+    QSet<qint64> out;
+    for (qsizetype i = 0; i < images.size(); ++i)
+      if (counter.painted.contains(images[i])) out.insert(i);
+    return out;
   }
 };
 
@@ -104,6 +119,40 @@ struct ShownCarousel {
   }
   QColor middle() const { return carousel->grab().toImage().pixelColor(512, 148); }
 };
+
+// The items a person sees on the carousel: those found at some point of it.
+QSet<qint64> itemsSeenOn(const Carousel* carousel) {
+  QSet<qint64> out;
+  for (int y = 0; y < carousel->height(); y += 4)
+    for (int x = 0; x < carousel->width(); x += 4)
+      if (const qint64 i = carousel->indexOfItemAtPoint(QPointF(x, y)); i >= 0) out.insert(i);
+  return out;
+}
+
+// Once the first frame of a widget is out: what was drawn for it by then,
+// and the frame as the screen got it.
+struct FirstFrame : QObject {
+  QWidget* painted = nullptr;
+  std::function<QSet<qint64>()> drawnNow;
+  bool seen = false;
+  std::optional<QSet<qint64>> drawn;
+  QImage frame;
+  FirstFrame(QWidget* w, std::function<QSet<qint64>()> drawnNow) : painted(w), drawnNow(std::move(drawnNow)) {
+    w->installEventFilter(this);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == painted && e->type() == QEvent::Paint && !seen) {
+      seen = true;
+      QTimer::singleShot(0, this, [this] {
+        drawn = drawnNow();
+        QWidget* top = painted->window();
+        const QRect area(painted->mapTo(top, QPoint(0, 0)), painted->size());
+        frame = top->screen()->grabWindow(top->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+      });
+    }
+    return false;
+  }
+};
 }  // namespace
 
 TEST(Carousel, AtRestTakesNoPicturesAndShowsANewPictureAtOnce) {
@@ -119,6 +168,67 @@ TEST(Carousel, AtRestTakesNoPicturesAndShowsANewPictureAtOnce) {
   ASSERT_TRUE(waitUntil([&] { return shown.middle() == QColor(Qt::blue); }));
   EXPECT_GE(items.counter.paints, 1);
   EXPECT_LE(items.counter.paints, 2);
+}
+
+// The first frame of a shown carousel waits only for the pictures of the
+// items it shows, and shows each of them; the other items around the current
+// one are drawn after it, ready for a slide, and nothing is drawn at rest.
+TEST(Carousel, TheFirstFrameDrawsOnlyTheItemsItShowsAndTheOthersFollowIt) {
+  PictureItems items;
+  items.count = 5;
+  QWidget window;
+  window.resize(1024, 297);
+  auto* carousel = new Carousel(QRectF(0, 0, 1024, 297), &window);
+  carousel->setType(Carousel::Type::CoverFlow);
+  carousel->setItemWidth(528);
+  carousel->setSpacing(0.7);
+  carousel->setWrapEnabled(true);
+  carousel->setDataSource(&items);
+  carousel->reloadData();
+  FirstFrame first(carousel, [&] { return items.drawn(); });
+  window.show();
+  ASSERT_TRUE(waitUntil([&] { return first.drawn.has_value(); }));
+  const QSet<qint64> seen = itemsSeenOn(carousel);
+  // The middle one and its two neighbours; the next ones lie beyond the edges.
+  ASSERT_EQ(seen, (QSet<qint64>{4, 0, 1}));
+  EXPECT_EQ(*first.drawn, seen);
+  ASSERT_TRUE(waitUntil([&] { return items.drawn().size() == 5; }));
+  // The first frame showed every item it shows, as the carousel at rest
+  // draws them.
+  ASSERT_FALSE(first.frame.isNull());
+  EXPECT_EQ(first.frame,
+            window.grab().toImage().copy(carousel->geometry()).convertToFormat(QImage::Format_RGB32));
+  // A slide then draws no item: all it shows is there.
+  items.counter.paints = 0;
+  carousel->scrollToItemAtIndex(1, true);
+  ASSERT_TRUE(waitUntil([&] { return !carousel->isScrolling(); }, 3000));
+  EXPECT_EQ(items.counter.paints, 0);
+  QTest::qWait(300);
+  EXPECT_EQ(items.counter.paints, 0);
+}
+
+// A picture that arrives for an item beyond the edges is taken without a
+// frame of the carousel (nothing on it changed) and shows once the item
+// slides in.
+TEST(Carousel, APictureOfAnItemOutOfSightIsTakenWithoutAFrame) {
+  PictureItems items;
+  items.count = 5;
+  ShownCarousel shown(&items);
+  ASSERT_TRUE(waitUntil([&] { return items.drawn().size() == 5; }));
+  ASSERT_FALSE(itemsSeenOn(shown.carousel).contains(2));
+  PaintCounter frames;
+  shown.carousel->installEventFilter(&frames);
+  items.counter.painted.clear();
+  items.images[2]->setImage(PictureItems::solid(Qt::blue));
+  ASSERT_TRUE(waitUntil([&] { return items.drawn().contains(2); }));
+  QTest::qWait(100);
+  EXPECT_EQ(frames.paints, 0);
+  EXPECT_EQ(items.drawn(), QSet<qint64>{2});
+  // Item 2 becomes the right-hand neighbour.
+  shown.carousel->scrollToItemAtIndex(1, true);
+  ASSERT_TRUE(waitUntil([&] { return !shown.carousel->isScrolling(); }, 3000));
+  ASSERT_EQ(shown.carousel->indexOfItemAtPoint(QPointF(960, 148)), 2);
+  EXPECT_EQ(shown.window.grab().toImage().pixelColor(960, 148), QColor(Qt::blue));
 }
 
 TEST(Carousel, HiddenDoesNoWorkAndCatchesUpWhenShownAgain) {

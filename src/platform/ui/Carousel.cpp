@@ -42,7 +42,6 @@ void Carousel::reloadData() {
   if (count_ == 0) offset_ = 0;
   else offset_ = wrap_ ? wrapped(offset_) : qBound<qreal>(0, offset_, count_ - 1);
   lastIndex_ = currentItemIndex();
-  refreshSnapshots();
   update();
 }
 
@@ -58,44 +57,72 @@ void Carousel::itemPictureChanged() {
   QWidget* w = qobject_cast<QWidget*>(sender());
   while (w && w->parentWidget() != holder_) w = w->parentWidget();
   if (!w) return;
+  qint64 index = -1;
   for (auto it = views_.cbegin(); it != views_.cend(); ++it)
-    if (it.value() == w) stale_.insert(it.key());
-  // Several changes in one pass of the event loop make one new picture.
-  if (refreshQueued_ || !isVisible()) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    if (!isVisible()) return;
-    refreshSnapshots();
-    update();
-  });
+    if (it.value() == w) index = it.key();
+  if (index < 0) return;
+  stale_.insert(index);
+  if (!isVisible()) return;  // caught up when shown again
+  // An item on the carousel is taken again as its part is next painted
+  // (several changes in one pass of the event loop make one new picture);
+  // one out of sight, but around the current one, once the frames that
+  // show something are out; any other when it comes around.
+  for (const Placed& item : layoutItems()) {
+    if (item.index != index) continue;
+    const QRect area = item.transform.mapRect(QRectF(QPointF(0, 0), item.size)).toAlignedRect();
+    if (area.intersects(rect())) {
+      update(area);
+      return;
+    }
+  }
+  if (itemsAround().contains(index)) queueRefresh();
 }
 
-void Carousel::showEvent(QShowEvent* e) {
-  View::showEvent(e);
-  refreshSnapshots();
+void Carousel::queueRefresh() {
+  if (aroundQueued_) return;
+  aroundQueued_ = true;
+  QTimer::singleShot(0, this, &Carousel::refreshSnapshots);
 }
 
-// Takes the pictures of the items around the current one that are missing or
-// changed; a hidden carousel leaves them for when it is shown.
-void Carousel::refreshSnapshots() {
-  if (count_ == 0 || !isVisible()) return;
+bool Carousel::needsSnapshot(qint64 index) const {
+  return views_.contains(index) && (!snapshots_.contains(index) || stale_.contains(index));
+}
+
+void Carousel::takeSnapshot(qint64 index) {
+  QWidget* v = views_.value(index);
+  if (!v) return;
+  stale_.remove(index);
+  // At the size the item shows in the middle: no item is drawn larger.
+  const qreal dpr = devicePixelRatioF();
+  QPixmap pm(v->size() * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  v->render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
+  snapshots_.insert(index, pm);
+}
+
+QList<qint64> Carousel::itemsAround() const {
+  QList<qint64> out;
+  if (count_ == 0) return out;
   const qint64 cur = currentItemIndex();
   for (qint64 d = -2; d <= 2; ++d) {
     qint64 i = cur + d;
     if (wrap_) i = ((i % count_) + count_) % count_;
-    if (i < 0 || i >= count_) continue;
-    QWidget* v = views_.value(i);
-    if (!v || (snapshots_.contains(i) && !stale_.contains(i))) continue;
-    stale_.remove(i);
-    // At the size the item shows in the middle: no item is drawn larger.
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm(v->size() * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    v->render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
-    snapshots_.insert(i, pm);
+    if (i >= 0 && i < count_ && !out.contains(i)) out << i;
   }
+  return out;
+}
+
+// Takes the pictures of the items around the current one that are missing or
+// changed (a slide or a drag shows them next), while the carousel is on
+// screen; a hidden carousel leaves them for when it is shown.
+void Carousel::refreshSnapshots() {
+  aroundQueued_ = false;
+  if (!isVisible()) return;
+  // (An item on the carousel whose picture changed has its part painted
+  // again: that frame shows it.)
+  for (qint64 i : itemsAround())
+    if (needsSnapshot(i)) takeSnapshot(i);
 }
 
 qreal Carousel::wrapped(qreal o) const {
@@ -150,13 +177,26 @@ QList<Carousel::Placed> Carousel::layoutItems() const {
 
 void Carousel::paintEvent(QPaintEvent* e) {
   View::paintEvent(e);
+  const QList<Placed> items = layoutItems();
+  // The frame waits only for the pictures it shows; those of the other items
+  // around the current one are taken once it is out.
+  const QRegion painted = e->region();
+  for (const Placed& item : items)
+    if (needsSnapshot(item.index) &&
+        painted.intersects(item.transform.mapRect(QRectF(QPointF(0, 0), item.size)).toAlignedRect()))
+      takeSnapshot(item.index);
+  for (qint64 i : itemsAround()) {
+    if (!needsSnapshot(i)) continue;
+    queueRefresh();
+    break;
+  }
   QPainter p(this);
   // Smoothing the turned items costs several times a plain draw: moving
   // frames go by too fast to show the difference.
   const bool moving = dragging_ || isScrolling();
   p.setRenderHint(QPainter::SmoothPixmapTransform, !moving);
   p.setRenderHint(QPainter::Antialiasing, !moving);
-  for (const Placed& item : layoutItems()) {
+  for (const Placed& item : items) {
     auto it = snapshots_.constFind(item.index);
     if (it == snapshots_.cend()) continue;
     p.setTransform(item.transform);
@@ -178,7 +218,6 @@ void Carousel::setOffset(qreal o) {
   const qint64 cur = currentItemIndex();
   if (cur != lastIndex_) {
     lastIndex_ = cur;
-    refreshSnapshots();
     if (delegate_) delegate_->carouselCurrentItemIndexDidChange(this);
   }
   update();

@@ -33,12 +33,15 @@ class CarouselDelegate {
 // moves by one item a notch; an upright wheel goes to the view around.
 //
 // Items are drawn from pictures taken of their views at their size on
-// screen. A picture is taken again only when an image view inside the item
-// shows something new, and only while the carousel is on screen; a hidden
-// carousel does no work and catches up when it is shown again. While the
-// items move (a slide of about a third of a second, at most 25 frames a
-// second, or a finger dragging them) the pictures are drawn without
-// smoothing; the carousel at rest is drawn smoothly once.
+// screen. A frame waits only for the pictures of the items it shows; those
+// of the other items around the current one (a slide or a drag shows them
+// next) are taken once it is out. A picture is taken again only when an
+// image view inside the item shows something new, and only while the
+// carousel is on screen; a hidden carousel does no work and catches up when
+// it is shown again. While the items move (a slide of about a third of a
+// second, at most 25 frames a second, or a finger dragging them) the
+// pictures are drawn without smoothing; the carousel at rest is drawn
+// smoothly once.
 class Carousel : public View {
   Q_OBJECT
  public:
@@ -69,7 +72,6 @@ class Carousel : public View {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
-  void showEvent(QShowEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -88,6 +90,10 @@ class Carousel : public View {
   void animateTo(qreal target);
   void stopMotion();
   void refreshSnapshots();
+  bool needsSnapshot(qint64 index) const;
+  void takeSnapshot(qint64 index);
+  QList<qint64> itemsAround() const;
+  void queueRefresh();
   void watchItem(QWidget* view);
   void itemPictureChanged();
   qreal pixelsPerItem() const;
@@ -105,7 +111,7 @@ class Carousel : public View {
   QHash<qint64, QWidget*> views_;
   QHash<qint64, QPixmap> snapshots_;
   QSet<qint64> stale_;  // items whose pictures changed since they were taken
-  bool refreshQueued_ = false;
+  bool aroundQueued_ = false;
   QWidget* holder_ = nullptr;  // keeps item views out of sight
   QPointer<QTimeLine> anim_;
   bool pressed_ = false;

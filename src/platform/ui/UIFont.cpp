@@ -29,6 +29,52 @@ QString UIFont::systemFamily() {
   return family;
 }
 
+namespace {
+// The icon package installs the same font three times (TrueType, WOFF and
+// WOFF2) under one family name, and the font database may pick the WOFF2
+// file, which is decompressed anew whenever the face is opened. The app
+// registers the TrueType file under a family name of its own, so drawing an
+// icon always opens that file. The name is changed in the font's naming table
+// only, by a name of the same length, so no offset in the file moves.
+const QByteArray kPackageFamily = QByteArrayLiteral("Material Icons");
+const QByteArray kOwnFamily = QByteArrayLiteral("Wenlo IconFont");
+
+QByteArray utf16be(const QByteArray& latin1) {
+  QByteArray out;
+  for (char c : latin1) out.append('\0').append(c);
+  return out;
+}
+
+quint32 bigEndian32(const QByteArray& d, qsizetype at) {
+  return quint32(uchar(d[at])) << 24 | quint32(uchar(d[at + 1])) << 16 | quint32(uchar(d[at + 2])) << 8 |
+         quint32(uchar(d[at + 3]));
+}
+
+// The font with its family renamed in its naming table; empty when the file
+// has no naming table that holds the family's name.
+QByteArray withOwnFamily(QByteArray font) {
+  static_assert(sizeof("Material Icons") == sizeof("Wenlo IconFont"));
+  if (font.size() < 12) return {};
+  const int tables = (uchar(font[4]) << 8) | uchar(font[5]);
+  for (int i = 0; i < tables; ++i) {
+    const qsizetype record = 12 + qsizetype(i) * 16;
+    if (record + 16 > font.size()) return {};
+    if (font.mid(record, 4) != "name") continue;
+    const qsizetype offset = bigEndian32(font, record + 8);
+    const qsizetype length = bigEndian32(font, record + 12);
+    if (offset < 0 || length <= 0 || offset + length > font.size()) return {};
+    QByteArray table = font.mid(offset, length);
+    const QByteArray before = table;
+    table.replace(utf16be(kPackageFamily), utf16be(kOwnFamily));
+    table.replace(kPackageFamily, kOwnFamily);
+    if (table == before) return {};
+    font.replace(offset, length, table);
+    return font;
+  }
+  return {};
+}
+}  // namespace
+
 QString UIFont::iconFamily() {
   static const QString family = [] {
     // The Debian package fonts-material-design-icons-iconfont.
@@ -36,8 +82,11 @@ QString UIFont::iconFamily() {
         "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
         "/usr/local/share/fonts/MaterialIcons-Regular.ttf"};
     for (const QString& path : candidates) {
-      if (!QFile::exists(path)) continue;
-      const int id = QFontDatabase::addApplicationFont(path);
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      const QByteArray own = withOwnFamily(file.readAll());
+      const int id = own.isEmpty() ? QFontDatabase::addApplicationFont(path)
+                                   : QFontDatabase::addApplicationFontFromData(own);
       if (id >= 0) {
         const QStringList fams = QFontDatabase::applicationFontFamilies(id);
         if (!fams.isEmpty()) return fams.first();
