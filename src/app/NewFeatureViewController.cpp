@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "api/ApiQivGeneralHelper.h"
 #include "api/QivStatClick.h"
@@ -50,9 +52,12 @@ void NewFeatureViewController::setTimeScale(double scale) { g_timeScale = scale 
 int NewFeatureViewController::scaled(int ms) { return qMax(1, int(ms * g_timeScale)); }
 
 // The splash fills the screen's 1024 x 768 points, stretched (the image
-// view's default content mode).
+// view's default content mode), at the window's pixels and never fewer than
+// the screen's own per point (an image view draws at the larger of the two:
+// a window made smaller than its layout still paints on the screen's pixels).
 void NewFeatureViewController::prepareSplash() {
-  UIImage::prepare(kSplash, QSize(Window::kWidth, Window::kHeight), Window::firstPixelScale());
+  const qreal screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+  UIImage::prepare(kSplash, QSize(Window::kWidth, Window::kHeight), qMax(Window::firstPixelScale(), screen));
 }
 
 NewFeatureViewController::NewFeatureViewController(QObject* parent) : ViewController(parent) {

@@ -481,29 +481,47 @@ class DrawWatch {
 // The launch screen's full-screen splash is drawn on a worker from the start
 // on, while the start-up's steps run: it is ready before the screen's first
 // frame, which shows it as it was drawn, and it is drawn once.
-TEST_F(StartupTest, TheSplashIsDrawnOnAWorkerBeforeTheLaunchScreensFirstFrameAndOnlyOnce) {
-  UIImage::clearCache();  // as in a new process
-  DrawWatch watch;
-  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  // No event is handled meanwhile, so nothing is painted: a worker draws it.
-  QElapsedTimer waited;
-  waited.start();
-  while (!watch.drawnOnAWorker("newStartImg") && waited.elapsed() < 10000) watch.onWorker.tryAcquire(1, 50);
-  ASSERT_TRUE(watch.drawnOnAWorker("newStartImg"));
-  auto* splash = app()->launchScreen->view()->findChild<ImageView*>(QStringLiteral("splash"));
-  ASSERT_NE(splash, nullptr);
-  splash->grab();  // its first frame
-  const qreal scale = Window::pixelScaleOf(splash);
-  const QPixmap shown = splash->image();
-  EXPECT_EQ(shown.size(), (QSizeF(1024, 768) * scale).toSize());
-  EXPECT_EQ(watch.draws("newStartImg"), 1);
-  EXPECT_EQ(watch.draws("newStartImg", true), 0);
-  // The frame showed the worker's picture, which the catalogue keeps.
-  EXPECT_EQ(UIImage::named(QStringLiteral("newStartImg"), QSize(1024, 768), scale).cacheKey(), shown.cacheKey());
-  // Its pixels are those of the picture drawn anew.
-  QImage anew;
-  std::thread([&] { anew = UIImage::image(QStringLiteral("newStartImg"), QSize(1024, 768), scale); }).join();
-  EXPECT_EQ(shown.toImage(), anew);
+class SplashTest : public StartupTest {
+ protected:
+  void TearDown() override {
+    Window::setStartScale(0);
+    StartupTest::TearDown();
+  }
+  void startAndShowTheSplash() {
+    UIImage::clearCache();  // as in a new process
+    DrawWatch watch;
+    ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+    // No event is handled meanwhile, so nothing is painted: a worker draws it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!watch.drawnOnAWorker("newStartImg") && waited.elapsed() < 10000) watch.onWorker.tryAcquire(1, 50);
+    ASSERT_TRUE(watch.drawnOnAWorker("newStartImg"));
+    auto* splash = app()->launchScreen->view()->findChild<ImageView*>(QStringLiteral("splash"));
+    ASSERT_NE(splash, nullptr);
+    splash->grab();  // its first frame
+    // Drawn at the window's pixels, never fewer than the screen's.
+    const qreal scale = qMax(Window::pixelScaleOf(splash), splash->devicePixelRatioF());
+    const QPixmap shown = splash->image();
+    EXPECT_EQ(shown.size(), (QSizeF(1024, 768) * scale).toSize());
+    EXPECT_EQ(watch.draws("newStartImg"), 1);
+    EXPECT_EQ(watch.draws("newStartImg", true), 0);
+    // The frame showed the worker's picture, which the catalogue keeps.
+    EXPECT_EQ(UIImage::named(QStringLiteral("newStartImg"), QSize(1024, 768), scale).cacheKey(), shown.cacheKey());
+    // Its pixels are those of the picture drawn anew.
+    QImage anew;
+    std::thread([&] { anew = UIImage::image(QStringLiteral("newStartImg"), QSize(1024, 768), scale); }).join();
+    EXPECT_EQ(shown.toImage(), anew);
+  }
+};
+
+TEST_F(SplashTest, TheSplashIsDrawnOnAWorkerBeforeTheLaunchScreensFirstFrameAndOnlyOnce) { startAndShowTheSplash(); }
+
+// The same in the app's own window, whose layout is scaled to fit the screen
+// (here smaller than the layout: the splash still takes the screen's pixels).
+TEST_F(SplashTest, InAWindowScaledToTheScreenTheSplashIsDrawnOnAWorkerAtThePixelsItIsShownAt) {
+  Window::setStartScale(1.0);
+  startAndShowTheSplash();
+  EXPECT_LT(app()->window->width(), Window::kWidth);
 }
 
 // The child's default picture (no picture of the child saved) is drawn once,
