@@ -191,3 +191,21 @@ TEST_F(PreparedPictures, APreparedPictureNobodyAskedForIsLetGoWithTheUnusedPictu
   ask(c);
   EXPECT_EQ(drawsOf(c.name).size(), 2);
 }
+
+// A picture still being drawn on a worker when the app ends is waited for
+// before the application object (and with it the font database a picture's
+// glyphs need) goes: the program ends cleanly. (The test process ends right
+// after this test when run alone, as the test runner does.)
+TEST(PreparedPicturesAtTheEnd, APictureStillBeingDrawnWhenTheAppEndsIsWaitedFor) {
+  UIImage::exists(QStringLiteral("boyIcon"));  // the catalogue is read
+  UIImage::clearCache();
+  // The worker takes its time before it draws.
+  UIImage::setWatch({[](const QString&) {
+                       if (QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(400);
+                     },
+                     {}});
+  UIImage::prepare(QStringLiteral("boyIcon"), QSize(240, 240), 2.0);
+  QSemaphore begun;
+  QThreadPool::globalInstance()->start([&begun] { begun.release(); });
+  EXPECT_TRUE(begun.tryAcquire(1, 5000));
+}

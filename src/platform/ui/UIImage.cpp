@@ -434,7 +434,24 @@ void drawPrepared(const std::shared_ptr<Prepared>& job) {
   job->ready.wakeAll();
 }
 
+// Drawing needs the application's font database, which goes as the
+// application object ends: before it goes, pictures still being drawn are
+// waited for, and those no worker began are left undrawn.
+void finishPreparing() {
+  for (const std::shared_ptr<Prepared>& job : std::as_const(prepared())) {
+    if (!job->claimed.exchange(true)) continue;
+    QMutexLocker lock(&job->mutex);
+    while (!job->finished) job->ready.wait(&job->mutex);
+  }
+  prepared().clear();
+}
+
 void beginPreparing(const QString& key, const QString& name, const QSize& size, qreal scale) {
+  static const bool finishedAtTheEnd = [] {
+    qAddPostRoutine(finishPreparing);
+    return true;
+  }();
+  Q_UNUSED(finishedAtTheEnd);
   auto& table = prepared();
   if (cache().contains(key) || table.contains(key)) return;
   auto job = std::make_shared<Prepared>();
