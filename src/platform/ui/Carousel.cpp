@@ -69,9 +69,8 @@ void Carousel::itemPictureChanged() {
   // show something are out; any other when it comes around.
   for (const Placed& item : layoutItems()) {
     if (item.index != index) continue;
-    const QRect area = item.transform.mapRect(QRectF(QPointF(0, 0), item.size)).toAlignedRect();
-    if (area.intersects(rect())) {
-      update(area);
+    if (item.area().intersects(rect())) {
+      update(item.area());
       return;
     }
   }
@@ -182,9 +181,7 @@ void Carousel::paintEvent(QPaintEvent* e) {
   // around the current one are taken once it is out.
   const QRegion painted = e->region();
   for (const Placed& item : items)
-    if (needsSnapshot(item.index) &&
-        painted.intersects(item.transform.mapRect(QRectF(QPointF(0, 0), item.size)).toAlignedRect()))
-      takeSnapshot(item.index);
+    if (needsSnapshot(item.index) && painted.intersects(item.area())) takeSnapshot(item.index);
   for (qint64 i : itemsAround()) {
     if (!needsSnapshot(i)) continue;
     queueRefresh();

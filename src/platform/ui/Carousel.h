@@ -83,6 +83,8 @@ class Carousel : public View {
     qreal depth;
     QTransform transform;
     QSizeF size;
+    // The part of the carousel the item covers.
+    QRect area() const { return transform.mapRect(QRectF(QPointF(0, 0), size)).toAlignedRect(); }
   };
   QList<Placed> layoutItems() const;
   qreal wrapped(qreal offset) const;

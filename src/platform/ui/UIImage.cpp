@@ -425,25 +425,36 @@ QHash<QString, std::shared_ptr<Prepared>>& prepared() {
   return p;
 }
 
+// How many workers draw a prepared picture now (one no longer in the table,
+// let go by clearCache, included).
+QMutex g_drawingMutex;
+QWaitCondition g_noneDrawing;
+int g_drawing = 0;
+
 void drawPrepared(const std::shared_ptr<Prepared>& job) {
-  if (job->claimed.exchange(true)) return;
-  QImage image = UIImage::image(job->name, job->size, job->scale);
-  QMutexLocker lock(&job->mutex);
-  job->image = std::move(image);
-  job->finished = true;
-  job->ready.wakeAll();
+  {
+    QMutexLocker lock(&g_drawingMutex);
+    ++g_drawing;
+  }
+  if (!job->claimed.exchange(true)) {
+    QImage image = UIImage::image(job->name, job->size, job->scale);
+    QMutexLocker lock(&job->mutex);
+    job->image = std::move(image);
+    job->finished = true;
+    job->ready.wakeAll();
+  }
+  QMutexLocker lock(&g_drawingMutex);
+  if (--g_drawing == 0) g_noneDrawing.wakeAll();
 }
 
 // Drawing needs the application's font database, which goes as the
-// application object ends: before it goes, pictures still being drawn are
-// waited for, and those no worker began are left undrawn.
+// application object ends: before it goes, pictures no worker began are left
+// undrawn, and those still being drawn are waited for.
 void finishPreparing() {
-  for (const std::shared_ptr<Prepared>& job : std::as_const(prepared())) {
-    if (!job->claimed.exchange(true)) continue;
-    QMutexLocker lock(&job->mutex);
-    while (!job->finished) job->ready.wait(&job->mutex);
-  }
+  for (const std::shared_ptr<Prepared>& job : std::as_const(prepared())) job->claimed.exchange(true);
   prepared().clear();
+  QMutexLocker lock(&g_drawingMutex);
+  while (g_drawing > 0) g_noneDrawing.wait(&g_drawingMutex);
 }
 
 void beginPreparing(const QString& key, const QString& name, const QSize& size, qreal scale) {
