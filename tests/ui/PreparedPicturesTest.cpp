@@ -6,15 +6,20 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <thread>
 
+#include "TestHome.h"
+#include "platform/Paths.h"
 #include "platform/ui/UIImage.h"
 
 namespace {
 
 // Pictures asked to be drawn on a worker, watched as they are drawn: by
-// whom, and whether the main thread had to wait for one.
+// whom, and whether the main thread had to wait for one. Each case starts in
+// a home where no drawn picture is kept yet.
 class PreparedPictures : public ::testing::Test {
  protected:
   struct Draw {
@@ -23,6 +28,8 @@ class PreparedPictures : public ::testing::Test {
   };
 
   void SetUp() override {
+    home_.reset();
+    home_.emplace();
     UIImage::exists(QStringLiteral("boyIcon"));  // the catalogue is read
     UIImage::clearCache();
     {
@@ -50,6 +57,7 @@ class PreparedPictures : public ::testing::Test {
     QThreadPool::globalInstance()->waitForDone(10000);
     UIImage::setWatch({});
     UIImage::clearCache();
+    home_.reset();
   }
   QList<Draw> drawsOf(const QString& name) {
     QMutexLocker lock(&mutex_);
@@ -62,17 +70,28 @@ class PreparedPictures : public ::testing::Test {
     QMutexLocker lock(&mutex_);
     return waits_;
   }
+  // Runs draw in a home of its own where nothing is kept yet (as in a first
+  // run), then goes back to the test's home.
+  QImage inNewHome(const std::function<QImage()>& draw) {
+    QTemporaryDir other;
+    Paths::setHome(other.path());
+    QImage out = draw();
+    Paths::setHome(home_->path());
+    return out;
+  }
   // The same picture drawn by the main thread, as it is without preparing.
-  static QImage drawnDirectly(const QString& name, const QSize& size, qreal scale) {
+  QImage drawnDirectly(const QString& name, const QSize& size, qreal scale) {
     UIImage::clearCache();
-    return (size.isEmpty() ? UIImage::named(name) : UIImage::named(name, size, scale)).toImage();
+    return inNewHome([&] { return (size.isEmpty() ? UIImage::named(name) : UIImage::named(name, size, scale)).toImage(); });
   }
   // The same drawn on a new thread, as a new process draws it.
-  static QImage drawnAnew(const QString& name, const QSize& size, qreal scale) {
-    QImage out;
-    std::thread t([&] { out = UIImage::image(name, size, size.isEmpty() ? UIImage::renderScale() : scale); });
-    t.join();
-    return out;
+  QImage drawnAnew(const QString& name, const QSize& size, qreal scale) {
+    return inNewHome([&] {
+      QImage out;
+      std::thread t([&] { out = UIImage::image(name, size, size.isEmpty() ? UIImage::renderScale() : scale); });
+      t.join();
+      return out;
+    });
   }
 
   // Set before anything is prepared; called on the drawing thread.
@@ -80,6 +99,7 @@ class PreparedPictures : public ::testing::Test {
   std::function<void(const QString& name)> onWait;
 
  private:
+  std::optional<TestHome> home_;
   QMutex mutex_;
   QList<Draw> draws_;
   QStringList waits_;
@@ -182,14 +202,16 @@ TEST_F(PreparedPictures, AskedForBeforeAWorkerBeganItTheMainThreadDrawsItAndTheW
 }
 
 // A picture prepared for a size or density that never came is let go like a
-// drawn picture nothing shows; asked for afterwards, it is drawn anew.
+// drawn picture nothing shows; asked for afterwards, it is read as it was kept
+// on disk, not drawn again.
 TEST_F(PreparedPictures, APreparedPictureNobodyAskedForIsLetGoWithTheUnusedPictures) {
   const Case c = kCases[0];
   prepare(c);
   ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
   EXPECT_EQ(UIImage::trimUnused(), 1);
-  ask(c);
-  EXPECT_EQ(drawsOf(c.name).size(), 2);
+  const QPixmap again = ask(c);
+  EXPECT_EQ(drawsOf(c.name).size(), 1);
+  EXPECT_EQ(again.toImage(), drawnAnew(c.name, c.size, c.scale));
 }
 
 // A picture still being drawn on a worker when the app ends is waited for

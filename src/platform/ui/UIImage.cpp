@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "platform/Log.h"
+#include "platform/ui/DrawnPictureStore.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 
@@ -367,6 +368,17 @@ QPixmap render(const QString& name, const QJsonObject& recipe, const QSize& size
   return toPixmap(draw(name, recipe, size, frame, scale > 0 ? scale : g_scale));
 }
 
+// A picture of the catalogue: read as an earlier run drew it, or drawn and
+// kept for the runs after this one.
+QImage drawKept(const QString& name, const QJsonObject& recipe, const QSize& size, int frame, qreal scale) {
+  const QString key = QStringLiteral("%1@%2x%3*%4").arg(name).arg(size.width()).arg(size.height()).arg(scale);
+  QImage image = DrawnPictureStore::load(key);
+  if (!image.isNull()) return image;
+  image = draw(name, recipe, size, frame, scale);
+  DrawnPictureStore::save(key, image);
+  return image;
+}
+
 QSize sizeOf(const QJsonObject& recipe) {
   const QJsonArray a = recipe.value("size").toArray();
   if (a.size() == 2) return QSize(qMax(1, a[0].toInt()), qMax(1, a[1].toInt()));
@@ -531,7 +543,7 @@ QPixmap UIImage::named(const QString& rawName) {
     }
     return placeholder(QSize(44, 44));
   }
-  const QPixmap pm = render(name, recipe, sizeOf(recipe), frame);
+  const QPixmap pm = toPixmap(drawKept(name, recipe, sizeOf(recipe), frame, g_scale));
   cache().insert(name, pm);
   return pm;
 }
@@ -554,7 +566,7 @@ QPixmap UIImage::named(const QString& rawName, const QSize& size, qreal scale) {
     cache().insert(key, *ready);
     return *ready;
   }
-  const QPixmap pm = render(name, recipe, size, frame, scale);
+  const QPixmap pm = toPixmap(drawKept(name, recipe, size, frame, scale));
   cache().insert(key, pm);
   return pm;
 }
@@ -564,7 +576,7 @@ QImage UIImage::image(const QString& rawName, const QSize& size, qreal scale) {
   QJsonObject recipe;
   int frame = 0;
   if (!lookup(name, &recipe, &frame)) return {};
-  return draw(name, recipe, size.isEmpty() ? sizeOf(recipe) : size, frame, scale > 0 ? scale : g_scale);
+  return drawKept(name, recipe, size.isEmpty() ? sizeOf(recipe) : size, frame, scale > 0 ? scale : g_scale);
 }
 
 bool UIImage::exists(const QString& name) {

@@ -16,7 +16,8 @@
 // when the window is scaled. Names may carry a ".png" or "@2x" suffix. A name
 // of the form "prefix_N" also matches a sequence entry "prefix_#" with
 // "frames" >= N (animation frames). An unknown name draws a visible
-// placeholder and is logged once.
+// placeholder and is logged once. A picture once drawn is kept on disk
+// (DrawnPictureStore) and read from there by later runs of the same build.
 class UIImage {
  public:
   static QPixmap named(const QString& name);
@@ -24,9 +25,9 @@ class UIImage {
   static QPixmap named(const QString& name, const QSize& size);
   // The same drawn at a given pixel density instead of renderScale().
   static QPixmap named(const QString& name, const QSize& size, qreal scale);
-  // The same drawn into an image on the calling thread, which may be any
-  // thread (nothing is cached); an empty size is the picture's own. Null for
-  // a name not in the catalogue.
+  // The same drawn into an image (or read as kept on disk) on the calling
+  // thread, which may be any thread (nothing is kept in memory); an empty
+  // size is the picture's own. Null for a name not in the catalogue.
   static QImage image(const QString& name, const QSize& size, qreal scale);
   static bool exists(const QString& name);
   static QSize naturalSize(const QString& name);
