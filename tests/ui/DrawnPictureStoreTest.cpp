@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,7 +44,9 @@ class DrawnPictureStoreTest : public ::testing::Test {
   // The picture as a new run of the program asks for it (nothing in memory).
   QImage askAsANewRun() {
     UIImage::clearCache();
-    return UIImage::named(kName, kSize, kScale).toImage();
+    const QImage image = UIImage::named(kName, kSize, kScale).toImage();
+    DrawnPictureStore::waitForWrites();
+    return image;
   }
   QStringList keptFiles() {
     return QDir(DrawnPictureStore::folder()).entryList({QStringLiteral("*.pict")}, QDir::Files);
@@ -76,6 +79,7 @@ TEST_F(DrawnPictureStoreTest, APictureDrawnOnceIsReadByLaterRunsWithTheSamePixel
   // Another size or density is another picture.
   UIImage::named(kName, kSize, 2.0);
   UIImage::named(kName, QSize(100, 50), kScale);
+  DrawnPictureStore::waitForWrites();
   EXPECT_EQ(draws(), 3);
   EXPECT_EQ(keptFiles().size(), 3);
 }
@@ -108,6 +112,12 @@ TEST_F(DrawnPictureStoreTest, ADamagedFileIsDrawnAgainAndWrittenAnew) {
       {"huge size",
        [](QByteArray b) {
          for (int i = 8; i < 16; ++i) b[i] = char(0x7f);
+         return b;
+       }},
+      {"another density",
+       [](QByteArray b) {
+         const double other = 3.0;
+         std::memcpy(b.data() + 24, &other, sizeof other);
          return b;
        }},
   };
@@ -163,21 +173,32 @@ TEST_F(DrawnPictureStoreTest, DrawingOnAReadPictureLeavesTheKeptFileAsItWas) {
   EXPECT_EQ(f.readAll(), before);
 }
 
-// Folders of other builds go when this build makes its own, unless one was
-// used within the day (another build of the program running beside it).
-TEST_F(DrawnPictureStoreTest, FoldersOfOtherBuildsUnusedForADayGoWhenThisBuildMakesItsOwn) {
+// Folders of other builds go once a build marks its own as used, unless one
+// was used within the day (another build of the program running beside it).
+// Only what is ours goes: a link named as a folder of ours, and files that
+// are not pictures, stay.
+TEST_F(DrawnPictureStoreTest, FoldersOfOtherBuildsUnusedForADayGoAndNothingElse) {
   const QString root = Paths::cachePath(QStringLiteral("pictures"));
-  const QString old = root + "/0123-old", recent = root + "/4567-recent";
-  for (const QString& dir : {old, recent}) {
+  const QString old = root + "/0123-6.4.2-abc", recent = root + "/4567-6.4.2-def";
+  QTemporaryDir outside;
+  const QString linked = root + "/89ab-6.4.2-fed", notOurs = root + "/photos";
+  for (const QString& dir : {old, recent, outside.path(), notOurs}) {
     ASSERT_TRUE(QDir().mkpath(dir));
     QFile kept(dir + "/a.pict");
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     kept.write("x");
   }
-  std::filesystem::last_write_time(old.toStdString(),
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+  QFile other(old + "/notes.txt");
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.close();
+  ASSERT_TRUE(QFile::link(outside.path(), linked));
+  const auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const QString& dir : {old, outside.path(), notOurs}) std::filesystem::last_write_time(dir.toStdString(), twoDaysAgo);
   askAsANewRun();
-  EXPECT_FALSE(QFileInfo::exists(old));
+  EXPECT_FALSE(QFileInfo::exists(old + "/a.pict"));
+  EXPECT_TRUE(QFileInfo::exists(old + "/notes.txt"));
   EXPECT_TRUE(QFileInfo::exists(recent + "/a.pict"));
+  EXPECT_TRUE(QFileInfo::exists(outside.path() + "/a.pict"));
+  EXPECT_TRUE(QFileInfo::exists(notOurs + "/a.pict"));
   EXPECT_EQ(keptFiles().size(), 1);
 }

@@ -13,6 +13,7 @@
 
 #include "TestHome.h"
 #include "platform/Paths.h"
+#include "platform/ui/DrawnPictureStore.h"
 #include "platform/ui/UIImage.h"
 
 namespace {
@@ -208,6 +209,7 @@ TEST_F(PreparedPictures, APreparedPictureNobodyAskedForIsLetGoWithTheUnusedPictu
   const Case c = kCases[0];
   prepare(c);
   ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  DrawnPictureStore::waitForWrites();
   EXPECT_EQ(UIImage::trimUnused(), 1);
   const QPixmap again = ask(c);
   EXPECT_EQ(drawsOf(c.name).size(), 1);

@@ -1,18 +1,27 @@
 #include "platform/ui/DrawnPictureStore.h"
 
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThreadPool>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -28,6 +37,7 @@ struct Header {
   qint32 format;  // QImage::Format
   double scale;
 };
+static_assert(sizeof(Header) == 32, "the lines that follow stay aligned");
 constexpr char kMagic[8] = {'W', 'L', 'P', 'I', 'C', 'T', '1', '\0'};
 
 // The GNU build id of the program (not of the libraries it loaded), as hex.
@@ -54,43 +64,111 @@ int findBuildId(dl_phdr_info* info, size_t, void* out) {
   return 1;
 }
 
-QByteArray buildId() {
-  static const QByteArray id = [] {
-    QByteArray out;
-    dl_iterate_phdr(findBuildId, &out);
-    return out;
+// What the drawing takes from outside the program: the fonts. Installing,
+// updating or removing a font rewrites fontconfig's caches, and an update of
+// the icon font replaces the files of its folder.
+QByteArray fontStamp() {
+  QByteArray seen;
+  const QString userCache =
+      QDir::homePath() + QStringLiteral("/.cache/fontconfig");
+  for (const QString& path : {QStringLiteral("/var/cache/fontconfig"), userCache,
+                              QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont"),
+                              QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss")}) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+      seen += QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) +
+              '.' + QByteArray::number(qint64(st.st_ino));
+    seen += ';';
+  }
+  return QCryptographicHash::hash(seen, QCryptographicHash::Sha1).toHex().left(12);
+}
+
+// This build's part of the folder name: empty when the program has no build id.
+QString stamp() {
+  static const QString s = [] {
+    QByteArray id;
+    dl_iterate_phdr(findBuildId, &id);
+    if (id.isEmpty()) return QString();
+    return QString::fromLatin1(id + '-' + qVersion() + '-' + fontStamp());
   }();
-  return id;
+  return s;
 }
 
 QString root() { return Paths::cachePath(QStringLiteral("pictures")); }
 
-// Made once per home; the folders of other builds nobody used for a day go
-// when this build makes its own (an update leaves the last one behind).
-QString ensuredFolder(const QString& folder) {
-  static QMutex mutex;
-  static QString made;
-  QMutexLocker lock(&mutex);
-  if (made == folder) return folder;
-  if (!QFileInfo::exists(folder)) {
-    if (!QDir().mkpath(folder)) return QString();
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    const QDir parent(root());
-    for (const QFileInfo& other : parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-      if (other.absoluteFilePath() != QFileInfo(folder).absoluteFilePath() && other.lastModified() < dayAgo)
-        QDir(other.absoluteFilePath()).removeRecursively();
-    }
-  }
-  made = folder;
-  return folder;
+// Writes are made lasting and put in place by one thread of their own: the
+// drawing thread only writes the bytes.
+QThreadPool& syncer() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(1);
+    qAddPostRoutine([] { DrawnPictureStore::waitForWrites(); });
+    return p;
+  }();
+  return *pool;
 }
+
+QMutex g_folderMutex;
+QString g_made;           // the folder known to exist in this run
+QSet<QString> g_touched;  // folders marked as used in this run
+
+// Files of a folder of ours only: other builds' folders nobody used for a day
+// go (an update leaves the last one behind), and so do parts of files a run
+// that ended early left. Entries that are links, or not named as ours, stay.
+void tidy(const QString& rootPath, const QString& current) {
+  static const QRegularExpression ours(QStringLiteral("^[0-9a-f]+-[0-9.]+-[0-9a-f]+$"));
+  const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+  const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+  const QDir parent(rootPath);
+  for (const QFileInfo& dir : parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    if (!ours.match(dir.fileName()).hasMatch()) continue;
+    const bool isCurrent = dir.fileName() == current;
+    if (!isCurrent && dir.lastModified() >= dayAgo) continue;
+    QDir folder(dir.absoluteFilePath());
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.pict"), QStringLiteral("*.part")},
+                                                   QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
+      if (!isCurrent || (f.suffix() == QLatin1String("part") && f.lastModified() < hourAgo))
+        QFile::remove(f.absoluteFilePath());
+    }
+    if (!isCurrent) parent.rmdir(dir.fileName());
+  }
+}
+
+// Marks this build's folder as used (once a run; a build that only reads is
+// in use as much as one that writes), and tidies the others then.
+void touch(const QString& folder) {
+  {
+    QMutexLocker lock(&g_folderMutex);
+    if (g_touched.contains(folder)) return;
+    g_touched.insert(folder);
+  }
+  ::utimes(QFile::encodeName(folder).constData(), nullptr);
+  const QString rootPath = root();
+  const QString current = QFileInfo(folder).fileName();
+  syncer().start([rootPath, current] { tidy(rootPath, current); });
+}
+
+bool ensured(const QString& folder, bool again) {
+  QMutexLocker lock(&g_folderMutex);
+  if (again) g_made.clear();
+  if (g_made == folder) return true;
+  if (!QDir().mkpath(folder)) return false;
+  g_made = folder;
+  return true;
+}
+
+// A mapped file, let go with the picture that shows it.
+struct Mapping {
+  void* address;
+  size_t length;
+};
 
 }  // namespace
 
 QString DrawnPictureStore::folder() {
-  const QByteArray id = buildId();
-  if (id.isEmpty()) return QString();
-  return root() + QLatin1Char('/') + QString::fromLatin1(id) + QLatin1Char('-') + QString::fromLatin1(qVersion());
+  const QString s = stamp();
+  if (s.isEmpty()) return QString();
+  return root() + QLatin1Char('/') + s;
 }
 
 QString DrawnPictureStore::pathOf(const QString& key) {
@@ -100,44 +178,60 @@ QString DrawnPictureStore::pathOf(const QString& key) {
   return dir + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".pict");
 }
 
-QImage DrawnPictureStore::load(const QString& key) {
+QImage DrawnPictureStore::load(const QString& key, const QSize& pixels, qreal scale) {
   const QString path = pathOf(key);
   if (path.isEmpty()) return {};
-  auto* file = new QFile(path);
+  touch(folder());
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
   Header h{};
-  const bool headerRead = file->open(QIODevice::ReadOnly) &&
-                          file->read(reinterpret_cast<char*>(&h), sizeof h) == qint64(sizeof h);
-  const qint64 lines = qint64(h.bytesPerLine) * h.height;
-  if (!headerRead || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.width <= 0 || h.height <= 0 ||
-      h.width > 16384 || h.height > 16384 || h.format != QImage::Format_ARGB32_Premultiplied ||
-      h.bytesPerLine != h.width * 4 || !(h.scale > 0 && h.scale <= 16) || file->size() != qint64(sizeof h) + lines) {
-    delete file;
+  const bool headerRead = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          ::pread(fd, &h, sizeof h, 0) == ssize_t(sizeof h);
+  const qint64 lines = qint64(pixels.width()) * 4 * pixels.height();
+  if (!headerRead || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.width != pixels.width() ||
+      h.height != pixels.height() || h.width <= 0 || h.height <= 0 || h.width > 16384 || h.height > 16384 ||
+      h.format != QImage::Format_ARGB32_Premultiplied || h.bytesPerLine != h.width * 4 || h.scale != scale ||
+      qint64(st.st_size) != qint64(sizeof h) + lines) {
+    ::close(fd);
     return {};
   }
-  // The lines are read where the file lies in the page cache, not copied:
-  // the picture is read-only (a painter on it draws on a copy) and the file
-  // is never written in place, only replaced.
-  const uchar* bits = file->map(sizeof h, lines);
-  if (!bits) {
-    delete file;
-    return {};
-  }
-  QImage image(bits, h.width, h.height, h.bytesPerLine, QImage::Format_ARGB32_Premultiplied,
-               [](void* f) { delete static_cast<QFile*>(f); }, file);
+  // The lines are read where the file lies in the page cache, not copied.
+  // The picture is read-only (a painter on it draws on a copy), and a file is
+  // never written in place, only replaced; the mapping outlives the file
+  // handle.
+  void* address = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (address == MAP_FAILED) return {};
+  auto* mapping = new Mapping{address, size_t(st.st_size)};
+  QImage image(static_cast<const uchar*>(address) + sizeof h, h.width, h.height, h.bytesPerLine,
+               QImage::Format_ARGB32_Premultiplied,
+               [](void* m) {
+                 auto* map = static_cast<Mapping*>(m);
+                 ::munmap(map->address, map->length);
+                 delete map;
+               },
+               mapping);
   image.setDevicePixelRatio(h.scale);
   return image;
 }
 
 void DrawnPictureStore::save(const QString& key, const QImage& image) {
-  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied ||
+      image.bytesPerLine() != image.width() * 4)
+    return;
   const QString path = pathOf(key);
-  if (path.isEmpty() || ensuredFolder(folder()).isEmpty()) return;
-  // Written whole under a name of its own, then put in place: a reader never
-  // sees half a file, and two threads keeping one picture do not mix.
+  if (path.isEmpty()) return;
+  touch(folder());
+  // Written whole under a name no other writer uses, then made lasting and
+  // put in place: a reader never sees part of a file, nor, after a power
+  // cut, a file of the right size whose lines never reached the disk.
   static std::atomic<int> serial{0};
   const QString part = QStringLiteral("%1.%2-%3.part").arg(path).arg(::getpid()).arg(serial++);
   QFile file(part);
-  if (!file.open(QIODevice::WriteOnly)) return;
+  bool open = ensured(folder(), false) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  if (!open) open = ensured(folder(), true) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  if (!open) return;
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.width = image.width();
@@ -150,8 +244,18 @@ void DrawnPictureStore::save(const QString& key, const QImage& image) {
                            image.sizeInBytes() &&
                        file.flush();
   file.close();
-  if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+  if (!written) {
     QFile::remove(part);
     qCDebug(lcPlatform) << "drawn picture not kept:" << key;
+    return;
   }
+  syncer().start([part, path] {
+    const QByteArray from = QFile::encodeName(part), to = QFile::encodeName(path);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const bool lasting = fd >= 0 && ::fdatasync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!lasting || std::rename(from.constData(), to.constData()) != 0) QFile::remove(part);
+  });
 }
+
+void DrawnPictureStore::waitForWrites() { syncer().waitForDone(10000); }

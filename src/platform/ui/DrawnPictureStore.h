@@ -4,19 +4,24 @@
 
 // The catalogue's pictures as drawn, kept in the caches folder between runs:
 // a later start reads them instead of drawing them again. They are kept under
-// a folder of this build of the program (its build id), so a new build draws
-// its pictures anew; folders of other builds untouched for a day are removed
-// when a build makes its own. A file that is missing, cut short or not of the
-// picture asked for is no picture: it is drawn again and written anew.
-// Safe on any thread.
+// a folder of this build of the program (its build id) and of the fonts
+// installed, so a new build or a change of fonts draws them anew; folders of
+// other builds nobody used for a day are removed. A file that is missing, cut
+// short or not of the picture asked for is no picture: it is drawn again and
+// written anew. Safe on any thread.
 class DrawnPictureStore {
  public:
-  // The picture kept under key (a name with its pixel size and density); null
-  // when none is kept or the file is unreadable.
-  static QImage load(const QString& key);
+  // The picture kept under key (a name with its size and density), of the
+  // given pixels and density; null when none is kept or the file is
+  // unreadable or of another picture.
+  static QImage load(const QString& key, const QSize& pixels, qreal scale);
   // Keeps a picture drawn under key (nothing happens when the folder cannot
-  // be written: the picture is drawn again next time).
+  // be written: the picture is drawn again next time). The file is in place
+  // once it is on the disk, which a thread of the store waits for.
   static void save(const QString& key, const QImage& image);
+  // Waits until the pictures handed to save are in place (the end of the
+  // program, tests).
+  static void waitForWrites();
   // The folder of this build's pictures (empty when the program has no build
   // id: nothing is kept then).
   static QString folder();

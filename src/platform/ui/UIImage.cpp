@@ -337,9 +337,14 @@ void tell(std::function<void(const QString&)> UIImage::Watch::*which, const QStr
 
 // Draws a recipe into an image; any thread may (the catalogue is read-only
 // once read, and fonts work on every thread).
+// The pixels of a picture drawn at a size (points) and density.
+QSize pixelSize(const QSize& size, qreal scale) {
+  return QSize(qMax(1, qRound(size.width() * scale)), qMax(1, qRound(size.height() * scale)));
+}
+
 QImage draw(const QString& name, const QJsonObject& recipe, const QSize& size, int frame, qreal scale) {
   tell(&UIImage::Watch::drawn, name);
-  const QSize px(qMax(1, qRound(size.width() * scale)), qMax(1, qRound(size.height() * scale)));
+  const QSize px = pixelSize(size, scale);
   QImage pm(px, QImage::Format_ARGB32_Premultiplied);
   pm.fill(Qt::transparent);
   pm.setDevicePixelRatio(scale);
@@ -371,8 +376,12 @@ QPixmap render(const QString& name, const QJsonObject& recipe, const QSize& size
 // A picture of the catalogue: read as an earlier run drew it, or drawn and
 // kept for the runs after this one.
 QImage drawKept(const QString& name, const QJsonObject& recipe, const QSize& size, int frame, qreal scale) {
-  const QString key = QStringLiteral("%1@%2x%3*%4").arg(name).arg(size.width()).arg(size.height()).arg(scale);
-  QImage image = DrawnPictureStore::load(key);
+  const QString key = QStringLiteral("%1@%2x%3*%4")
+                          .arg(name)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(QString::number(scale, 'g', 17));
+  QImage image = DrawnPictureStore::load(key, pixelSize(size, scale), scale);
   if (!image.isNull()) return image;
   image = draw(name, recipe, size, frame, scale);
   DrawnPictureStore::save(key, image);
