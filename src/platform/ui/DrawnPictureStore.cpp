@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <atomic>
 #include <cstdio>
@@ -69,15 +70,21 @@ int findBuildId(dl_phdr_info* info, size_t, void* out) {
 // the icon font replaces the files of its folder.
 QByteArray fontStamp() {
   QByteArray seen;
-  const QString userCache =
-      QDir::homePath() + QStringLiteral("/.cache/fontconfig");
-  for (const QString& path : {QStringLiteral("/var/cache/fontconfig"), userCache,
-                              QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont"),
-                              QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss")}) {
+  const QString userCache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QStringList inputs{QStringLiteral("/var/cache/fontconfig"),
+                           userCache + QStringLiteral("/fontconfig"),
+                           QStringLiteral("/etc/fonts"),
+                           QStringLiteral("/etc/fonts/conf.d"),
+                           userConfig + QStringLiteral("/fontconfig"),
+                           QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont"),
+                           QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
+                           QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss")};
+  for (const QString& path : inputs) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)
       seen += QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec)) +
-              '.' + QByteArray::number(qint64(st.st_ino));
+              '.' + QByteArray::number(qint64(st.st_ino)) + '.' + QByteArray::number(qint64(st.st_size));
     seen += ';';
   }
   return QCryptographicHash::hash(seen, QCryptographicHash::Sha1).toHex().left(12);
@@ -102,7 +109,7 @@ QThreadPool& syncer() {
   static QThreadPool* pool = [] {
     auto* p = new QThreadPool;
     p->setMaxThreadCount(1);
-    qAddPostRoutine([] { DrawnPictureStore::waitForWrites(); });
+    qAddPostRoutine([] { DrawnPictureStore::finishWriting(); });
     return p;
   }();
   return *pool;
@@ -116,7 +123,7 @@ QSet<QString> g_touched;  // folders marked as used in this run
 // go (an update leaves the last one behind), and so do parts of files a run
 // that ended early left. Entries that are links, or not named as ours, stay.
 void tidy(const QString& rootPath, const QString& current) {
-  static const QRegularExpression ours(QStringLiteral("^[0-9a-f]+-[0-9.]+-[0-9a-f]+$"));
+  static const QRegularExpression ours(QStringLiteral("^[0-9a-f]+-[0-9.]+(-[0-9a-f]+)?$"));
   const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
   const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
   const QDir parent(rootPath);
@@ -258,4 +265,13 @@ void DrawnPictureStore::save(const QString& key, const QImage& image) {
   });
 }
 
-void DrawnPictureStore::waitForWrites() { syncer().waitForDone(10000); }
+void DrawnPictureStore::waitForWrites() { syncer().waitForDone(); }
+
+void DrawnPictureStore::finishWriting() {
+  QThreadPool& pool = syncer();
+  if (pool.waitForDone(3000)) return;
+  // What no thread began is left: its part file goes when a later run
+  // tidies, and the picture is drawn again then.
+  pool.clear();
+  pool.waitForDone(2000);
+}

@@ -19,9 +19,12 @@ class DrawnPictureStore {
   // be written: the picture is drawn again next time). The file is in place
   // once it is on the disk, which a thread of the store waits for.
   static void save(const QString& key, const QImage& image);
-  // Waits until the pictures handed to save are in place (the end of the
-  // program, tests).
+  // Waits until the pictures handed to save are in place (tests).
   static void waitForWrites();
+  // At the end of the program: waits a while for the pictures being put in
+  // place, and leaves those it cannot wait for. Called as the application
+  // object goes, and by whatever draws pictures at that time after drawing.
+  static void finishWriting();
   // The folder of this build's pictures (empty when the program has no build
   // id: nothing is kept then).
   static QString folder();

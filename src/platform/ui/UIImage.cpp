@@ -474,8 +474,12 @@ void drawPrepared(const std::shared_ptr<Prepared>& job) {
 void finishPreparing() {
   for (const std::shared_ptr<Prepared>& job : std::as_const(prepared())) job->claimed.exchange(true);
   prepared().clear();
-  QMutexLocker lock(&g_drawingMutex);
-  while (g_drawing > 0) g_noneDrawing.wait(&g_drawingMutex);
+  {
+    QMutexLocker lock(&g_drawingMutex);
+    while (g_drawing > 0) g_noneDrawing.wait(&g_drawingMutex);
+  }
+  // The pictures those drawings kept are put in place.
+  DrawnPictureStore::finishWriting();
 }
 
 void beginPreparing(const QString& key, const QString& name, const QSize& size, qreal scale) {
