@@ -29,9 +29,15 @@ namespace {
 
 QString g_self;
 
+// Timed starts end at once; the untimed start before them ends as the app
+// does, putting in place what it kept for later starts.
 void announce(const char* what) {
   std::printf("%s\n", what);
   std::fflush(stdout);
+  if (qEnvironmentVariableIsSet("WENLO_BENCH_END_NORMALLY")) {
+    QCoreApplication::quit();
+    return;
+  }
   std::_Exit(0);
 }
 
@@ -91,9 +97,10 @@ int appChild(int argc, char** argv, bool untilRoot) {
 }
 
 // One start of the child; false when it never showed its window.
-bool startChild(const char* mode, const QString& home, double* seconds) {
+bool startChild(const char* mode, const QString& home, double* seconds, bool endNormally = false) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (endNormally) env.insert("WENLO_BENCH_END_NORMALLY", "1");
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("WENLO_HOME", home);
   env.insert("QT_LOGGING_RULES", "*.info=false");
@@ -109,14 +116,14 @@ bool startChild(const char* mode, const QString& home, double* seconds) {
     }
   }
   *seconds = clock.nsecsElapsed() / 1e9;
-  child.waitForFinished(5000);
+  child.waitForFinished(endNormally ? 30000 : 5000);
   return shown;
 }
 
 void runChild(benchmark::State& state, const char* mode) {
   QTemporaryDir home;
   double seconds = 0;
-  if (!startChild(mode, home.path(), &seconds)) {
+  if (!startChild(mode, home.path(), &seconds, true)) {
     state.SkipWithError("the child never showed its window");
     return;
   }
