@@ -15,6 +15,7 @@
 
 #include "ShellFixture.h"
 #include "ScriptedMoviePlayer.h"
+#include "PictureDrawWatch.h"
 #include "TestPictures.h"
 #include "account/AgeFilterController.h"
 #include "app/AppDelegate.h"
@@ -441,42 +442,6 @@ TEST_F(StartupTest, TheOldestStoresFeedbackIsCopiedOnce) {
 
 }  // namespace
 
-namespace {
-// Which pictures are drawn from their recipes during a test, and on which
-// thread; let go (once the workers are done) when the test ends.
-class DrawWatch {
- public:
-  DrawWatch() {
-    UIImage::setWatch({[this](const QString& name) {
-                         const bool main = QThread::currentThread() == qApp->thread();
-                         {
-                           QMutexLocker lock(&mutex_);
-                           draws_.append({name, main});
-                         }
-                         if (!main) onWorker.release();
-                       },
-                       {}});
-  }
-  ~DrawWatch() {
-    QThreadPool::globalInstance()->waitForDone(10000);
-    UIImage::setWatch({});
-  }
-  // How often a picture was drawn, and how often on the main thread.
-  int draws(const QString& name, bool onMainThreadOnly = false) {
-    QMutexLocker lock(&mutex_);
-    int n = 0;
-    for (const auto& [drawn, main] : draws_) n += drawn == name && (main || !onMainThreadOnly);
-    return n;
-  }
-  bool drawnOnAWorker(const QString& name) { return draws(name) > draws(name, true); }
-  // Released as a worker draws a picture.
-  QSemaphore onWorker;
-
- private:
-  QMutex mutex_;
-  QList<QPair<QString, bool>> draws_;
-};
-}  // namespace
 
 // The launch screen's full-screen splash is drawn on a worker from the start
 // on, while the start-up's steps run: it is ready before the screen's first

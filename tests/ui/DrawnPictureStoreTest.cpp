@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "PictureDrawWatch.h"
 #include "TestHome.h"
 #include "platform/Paths.h"
 #include "platform/ui/DrawnPictureStore.h"
@@ -27,20 +27,9 @@ class DrawnPictureStoreTest : public ::testing::Test {
   void SetUp() override {
     UIImage::exists(QStringLiteral("boyIcon"));  // the catalogue is read
     UIImage::clearCache();
-    UIImage::setWatch({[this](const QString&) {
-                         QMutexLocker lock(&mutex_);
-                         ++draws_;
-                       },
-                       {}});
   }
-  void TearDown() override {
-    UIImage::setWatch({});
-    UIImage::clearCache();
-  }
-  int draws() {
-    QMutexLocker lock(&mutex_);
-    return draws_;
-  }
+  void TearDown() override { UIImage::clearCache(); }
+  int draws() { return watch_.draws(kName); }
   // The picture as a new run of the program asks for it (nothing in memory).
   QImage askAsANewRun() {
     UIImage::clearCache();
@@ -58,8 +47,7 @@ class DrawnPictureStoreTest : public ::testing::Test {
   TestHome home;
 
  private:
-  QMutex mutex_;
-  int draws_ = 0;
+  DrawWatch watch_;
 };
 
 }  // namespace

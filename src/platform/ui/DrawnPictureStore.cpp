@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -22,10 +21,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ui/UIFont.h"
 
 namespace {
 
@@ -67,19 +66,15 @@ int findBuildId(dl_phdr_info* info, size_t, void* out) {
 
 // What the drawing takes from outside the program: the fonts. Installing,
 // updating or removing a font rewrites fontconfig's caches, and an update of
-// the icon font replaces the files of its folder.
+// the icon font replaces its files.
 QByteArray fontStamp() {
   QByteArray seen;
   const QString userCache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
   const QString userConfig = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  const QStringList inputs{QStringLiteral("/var/cache/fontconfig"),
-                           userCache + QStringLiteral("/fontconfig"),
-                           QStringLiteral("/etc/fonts"),
-                           QStringLiteral("/etc/fonts/conf.d"),
-                           userConfig + QStringLiteral("/fontconfig"),
-                           QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont"),
-                           QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf"),
-                           QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss")};
+  QStringList inputs{QStringLiteral("/var/cache/fontconfig"), userCache + QStringLiteral("/fontconfig"),
+                     QStringLiteral("/etc/fonts"), QStringLiteral("/etc/fonts/conf.d"),
+                     userConfig + QStringLiteral("/fontconfig"), UIFont::iconNamesFile()};
+  inputs += UIFont::iconFontFiles();
   for (const QString& path : inputs) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)
@@ -178,17 +173,18 @@ QString DrawnPictureStore::folder() {
   return root() + QLatin1Char('/') + s;
 }
 
-QString DrawnPictureStore::pathOf(const QString& key) {
-  const QString dir = folder();
-  if (dir.isEmpty()) return QString();
+namespace {
+QString fileIn(const QString& dir, const QString& key) {
   const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
   return dir + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".pict");
 }
+}  // namespace
 
 QImage DrawnPictureStore::load(const QString& key, const QSize& pixels, qreal scale) {
-  const QString path = pathOf(key);
-  if (path.isEmpty()) return {};
-  touch(folder());
+  const QString dir = folder();
+  if (dir.isEmpty()) return {};
+  touch(dir);
+  const QString path = fileIn(dir, key);
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   struct stat st {};
@@ -227,17 +223,18 @@ void DrawnPictureStore::save(const QString& key, const QImage& image) {
   if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied ||
       image.bytesPerLine() != image.width() * 4)
     return;
-  const QString path = pathOf(key);
-  if (path.isEmpty()) return;
-  touch(folder());
+  const QString dir = folder();
+  if (dir.isEmpty()) return;
+  touch(dir);
+  const QString path = fileIn(dir, key);
   // Written whole under a name no other writer uses, then made lasting and
   // put in place: a reader never sees part of a file, nor, after a power
   // cut, a file of the right size whose lines never reached the disk.
   static std::atomic<int> serial{0};
   const QString part = QStringLiteral("%1.%2-%3.part").arg(path).arg(::getpid()).arg(serial++);
   QFile file(part);
-  bool open = ensured(folder(), false) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-  if (!open) open = ensured(folder(), true) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  bool open = ensured(dir, false) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  if (!open) open = ensured(dir, true) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
   if (!open) return;
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);

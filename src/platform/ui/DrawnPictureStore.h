@@ -28,6 +28,4 @@ class DrawnPictureStore {
   // The folder of this build's pictures (empty when the program has no build
   // id: nothing is kept then).
   static QString folder();
-  // The file a key is kept in.
-  static QString pathOf(const QString& key);
 };

@@ -75,13 +75,19 @@ QByteArray withOwnFamily(QByteArray font) {
 }
 }  // namespace
 
+// The Debian package fonts-material-design-icons-iconfont.
+QStringList UIFont::iconFontFiles() {
+  return {QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+          QStringLiteral("/usr/local/share/fonts/MaterialIcons-Regular.ttf")};
+}
+
+QString UIFont::iconNamesFile() {
+  return QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
+}
+
 QString UIFont::iconFamily() {
   static const QString family = [] {
-    // The Debian package fonts-material-design-icons-iconfont.
-    const QStringList candidates{
-        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
-        "/usr/local/share/fonts/MaterialIcons-Regular.ttf"};
-    for (const QString& path : candidates) {
+    for (const QString& path : iconFontFiles()) {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) continue;
       const QByteArray own = withOwnFamily(file.readAll());

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QStringList>
 
 // The system font of the app: Noto Sans CJK, sized in points of the
 // 1024 x 768 layout (one point is one logical pixel).
@@ -11,4 +12,8 @@ class UIFont {
   static QString systemFamily();
   // The font of the Material Design icons (empty family when it is missing).
   static QString iconFamily();
+  // The files it is looked for in, in order, and the file that names its
+  // glyphs.
+  static QStringList iconFontFiles();
+  static QString iconNamesFile();
 };

@@ -89,7 +89,7 @@ void load(Catalogue& c) {
       c.palette.insert(it.key(), UIColor::fromHex(it.value().toString()));
   }
   // Glyph names of the icon font, from the font package's own name list.
-  QFile names(QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss"));
+  QFile names(UIFont::iconNamesFile());
   if (names.open(QIODevice::ReadOnly)) {
     static const QRegularExpression re(QStringLiteral("\"([a-z0-9_]+)\":\\s*([0-9a-f]{4,5})"));
     auto m = re.globalMatch(QString::fromUtf8(names.readAll()));
@@ -335,13 +335,13 @@ void tell(std::function<void(const QString&)> UIImage::Watch::*which, const QStr
   if (f) f(name);
 }
 
-// Draws a recipe into an image; any thread may (the catalogue is read-only
-// once read, and fonts work on every thread).
 // The pixels of a picture drawn at a size (points) and density.
 QSize pixelSize(const QSize& size, qreal scale) {
   return QSize(qMax(1, qRound(size.width() * scale)), qMax(1, qRound(size.height() * scale)));
 }
 
+// Draws a recipe into an image; any thread may (the catalogue is read-only
+// once read, and fonts work on every thread).
 QImage draw(const QString& name, const QJsonObject& recipe, const QSize& size, int frame, qreal scale) {
   tell(&UIImage::Watch::drawn, name);
   const QSize px = pixelSize(size, scale);
