@@ -31,10 +31,17 @@ namespace bench {
 inline AppDelegate* launchAsLaterStart(const QString& api) {
   Paths::setHome(qEnvironmentVariable("WENLO_HOME"));
   UserDefaults::resetStandard();
-  UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kEverLaunched));
-  UserDefaults::standard().setBool(false, QString::fromLatin1(QivConfigUtil::kFirstLaunch));
-  UserDefaults::standard().setString("0", QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
-  UserDefaults::standard().setString("0", QString::fromLatin1(QivConfigUtil::kChangeSureParents));
+  // Written only when they differ, as a later start finds them settled and
+  // writes no settings before its first frame.
+  const auto settle = [](const char* key, const char* text) {
+    UserDefaults& defaults = UserDefaults::standard();
+    if (defaults.stringForKey(QString::fromLatin1(key)) != QLatin1String(text))
+      defaults.setString(QString::fromLatin1(text), QString::fromLatin1(key));
+  };
+  settle(QivConfigUtil::kEverLaunched, "true");
+  settle(QivConfigUtil::kFirstLaunch, "false");
+  settle(QivConfigUtil::kChangeBrevinMusic, "0");
+  settle(QivConfigUtil::kChangeSureParents, "0");
   NewFeatureViewController::setTimeScale(0.0001);
   AppDelegate* delegate = AppDelegate::shared();
   delegate->selectedAPIURL = api;

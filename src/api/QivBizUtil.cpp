@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QThreadPool>
 #include <cmath>
 
 #include "api/ApiDeployment.h"
@@ -102,6 +103,15 @@ QString QivBizUtil::getSignature(const QVariantMap& params) {
   }
   text += getCallerSecretKey();
   return SecurityUtil::md5(text).toLower();
+}
+
+void QivBizUtil::prepareSigningSoon() {
+  QThreadPool::globalInstance()->start([] {
+    getCallerSecretKey();
+    // The collation data is loaded once per process; the collator of each
+    // thread is then made from it quickly.
+    Collator::compare(QStringLiteral("a"), QStringLiteral("b"));
+  });
 }
 
 void QivBizUtil::setSeedResourcePath(const QString& path) {

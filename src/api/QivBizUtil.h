@@ -23,6 +23,10 @@ class QivBizUtil {
   // MD5 (lower-case hex) of key=value pairs in collation order of the keys,
   // joined without separator and followed by the caller secret key.
   static QString getSignature(const QVariantMap& params);
+  // Starts a worker on what the first signature would otherwise do on the
+  // caller's thread: deriving the caller key and loading the collation data
+  // the parameter names are sorted with.
+  static void prepareSigningSoon();
   // The text form of a parameter value as it enters the signature.
   static QString valueText(const QVariant& value);
 

@@ -107,6 +107,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   UIImage::readCatalogueSoon();
   // The launch screen's splash is drawn there too, ready for its first frame.
   NewFeatureViewController::prepareSplash();
+  // The first signed request comes before the launch screen's first frame.
+  QivBizUtil::prepareSigningSoon();
   trace("poll interval and channel");
   intervalForMessageUpdate = 10;
   channelNum = QStringLiteral("App Store");
@@ -216,8 +218,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   // Badge, sound and alert; from system version 8 on with the action category
   // "category1" (accept in the foreground, reject in the background).
   const bool withCategories = QivFileUtil::compareVersions(QivConfigUtil::getSystemVersion(), "8.0") >= 0;
-  PushClient::registerForRemoteNotifications(withCategories ? QStringList{QStringLiteral("category1")}
-                                                            : QStringList{});
+  // Asked once the launch screen's first frame is out: the token it answers
+  // with is sent to the server, which that frame does not wait for.
+  const QStringList categories = withCategories ? QStringList{QStringLiteral("category1")} : QStringList{};
+  window->afterFirstFrame([categories] { PushClient::registerForRemoteNotifications(categories); });
   PushClient::setLogEnabled(true);
 
   trace("launching push");
@@ -245,7 +249,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   });
 
   trace("rating prompt launch");
-  RatingPrompt::appLaunched(true);
+  // This use is counted once the launch screen's first frame is out: the
+  // count is written to the settings file, which that frame does not wait for.
+  window->afterFirstFrame([] { RatingPrompt::appLaunched(true); });
 
   trace("keyboard");
   // The text input is warmed up once the launch screen's first frame is out:

@@ -88,17 +88,24 @@ void NewFeatureViewController::viewDidLoad() {
   // Drawn as the first frame is painted, at the screen's pixels (taken as a
   // worker drew it at the start when it was prepared: prepareSplash).
   splash->setImageNamed(kSplash);
-  // The greeting is never loud: the app's volume comes down to one half.
-  AudioSession* session = AudioSession::sharedInstance();
-  if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);
-  if (shouldPlayJingle()) {
-    // The jingle's player, and with it the media framework, is made once the
-    // first frame is out; the jingle starts after 0.6 s.
-    QPointer<NewFeatureViewController> self(this);
-    if (Window* window = AppDelegate::shared()->window)
-      window->afterFirstFrame([self] {
-        if (self && !self->audioPlayer) self->setUpMyTimer();
-      });
+  // The greeting is never loud: the app's volume comes down to one half. The
+  // audio session (it loads the media framework's devices) and the jingle's
+  // player are made once the first frame is out; the jingle starts after 0.6 s.
+  const bool jingle = shouldPlayJingle();
+  QPointer<NewFeatureViewController> self(this);
+  const auto quieter = [] {
+    AudioSession* session = AudioSession::sharedInstance();
+    if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);
+  };
+  if (Window* window = AppDelegate::shared()->window) {
+    window->afterFirstFrame([self, jingle, quieter] {
+      quieter();
+      if (jingle && self && !self->audioPlayer) self->setUpMyTimer();
+    });
+  } else {
+    quieter();
+  }
+  if (jingle) {
     QTimer::singleShot(scaled(600), this, [this] { timerAction(); });
   } else {
     QTimer::singleShot(scaled(600), this, [this] { timerActionWithOutBrevinMusic(); });

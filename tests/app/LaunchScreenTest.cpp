@@ -107,17 +107,20 @@ TEST_F(LaunchScreenTest, JingleHoursAndSwitch) {
   EXPECT_FALSE(NewFeatureViewController::shouldPlayJingle());
 }
 
+// Once the launch screen's first frame is out (at the latest when the window's
+// half-second fallback for an unpainted frame has passed).
 TEST_F(LaunchScreenTest, TheVolumeComesDownToOneHalfAboveZeroPointFiftyOne) {
   AudioSession* session = AudioSession::sharedInstance();
   const float before = session->outputVolume();
-  session->setOutputVolume(0.51f);
-  start(QTime(13, 0));
-  EXPECT_FLOAT_EQ(session->outputVolume(), 0.51f);
-  TearDown();
-  SetUp();
   session->setOutputVolume(0.52f);
   start(QTime(13, 0));
-  EXPECT_FLOAT_EQ(session->outputVolume(), 0.5f);
+  EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(session->outputVolume(), 0.5f); }, 3000));
+  TearDown();
+  SetUp();
+  session->setOutputVolume(0.51f);
+  start(QTime(13, 0));
+  waitUntil([] { return false; }, 700);
+  EXPECT_FLOAT_EQ(session->outputVolume(), 0.51f);
   session->setOutputVolume(before);
 }
 

@@ -2,9 +2,10 @@
 
 #include "platform/Log.h"
 
+// The connection opens with the first work: reading the file's schema then
+// happens on the thread that first needs it.
 SqlDatabaseQueue::SqlDatabaseQueue(const QString& path) : path_(path) {
   db_ = std::make_unique<SqlDatabase>(path_);
-  if (!db_->open()) qCWarning(lcPlatform) << "database queue could not open" << path_ << db_->lastErrorMessage();
   db_->setShouldCacheStatements(true);
 }
 
@@ -18,7 +19,8 @@ void SqlDatabaseQueue::close() {
 }
 
 SqlDatabase& SqlDatabaseQueue::database() {
-  if (!db_->isOpen()) db_->open();
+  if (!db_->isOpen() && !db_->open())
+    qCWarning(lcPlatform) << "database queue could not open" << path_ << db_->lastErrorMessage();
   return *db_;
 }
 
