@@ -88,22 +88,18 @@ void NewFeatureViewController::viewDidLoad() {
   // Drawn as the first frame is painted, at the screen's pixels (taken as a
   // worker drew it at the start when it was prepared: prepareSplash).
   splash->setImageNamed(kSplash);
-  // The greeting is never loud: the app's volume comes down to one half. The
-  // audio session (it loads the media framework's devices) and the jingle's
-  // player are made once the first frame is out; the jingle starts after 0.6 s.
+  // The audio session (it loads the media framework's devices) and the
+  // jingle's player are made once the first frame is out; the jingle starts
+  // after 0.6 s, and lowers the volume again itself should it come first.
   const bool jingle = shouldPlayJingle();
   QPointer<NewFeatureViewController> self(this);
-  const auto quieter = [] {
-    AudioSession* session = AudioSession::sharedInstance();
-    if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);
-  };
   if (Window* window = AppDelegate::shared()->window) {
-    window->afterFirstFrame([self, jingle, quieter] {
-      quieter();
+    window->afterFirstFrame([self, jingle] {
+      lowerVolumeForGreeting();
       if (jingle && self && !self->audioPlayer) self->setUpMyTimer();
     });
   } else {
-    quieter();
+    lowerVolumeForGreeting();
   }
   if (jingle) {
     QTimer::singleShot(scaled(600), this, [this] { timerAction(); });
@@ -141,7 +137,13 @@ void NewFeatureViewController::setUpMyTimer() {
   audioPlayer->prepareToPlay();
 }
 
+void NewFeatureViewController::lowerVolumeForGreeting() {
+  AudioSession* session = AudioSession::sharedInstance();
+  if (session->outputVolume() > 0.51f) session->setOutputVolume(0.5f);
+}
+
 void NewFeatureViewController::timerAction() {
+  lowerVolumeForGreeting();
   if (!audioPlayer) setUpMyTimer();
   // Whatever happens to the jingle, the window is handed over in the end.
   jingleFallback_.start(scaled(kJingleFallbackMs));

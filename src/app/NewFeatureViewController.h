@@ -64,6 +64,8 @@ class NewFeatureViewController : public ViewController, public XmlRpcConnectionD
   void setUpMyTimer();
   void timerAction();
   void timerActionWithOutBrevinMusic();
+  // The greeting is never loud: the app's volume comes down to one half.
+  static void lowerVolumeForGreeting();
   void prepareMediaPlayerSoon();
   void configureNomalView();
   void loadLaunchAD();

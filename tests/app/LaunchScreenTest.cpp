@@ -51,10 +51,15 @@ class SilentPlayer : public MoviePlayer {
   PlaybackState playbackState() const override { return playing_ ? PlaybackStatePlaying : PlaybackStateStopped; }
   int loadState() const override { return LoadStatePlayable; }
   void prepareToPlay() override {}
-  void play() override { playing_ = true; ++plays; }
+  void play() override {
+    playing_ = true;
+    ++plays;
+    volumeAtPlay = AudioSession::sharedInstance()->outputVolume();
+  }
   void pause() override { playing_ = false; }
   void stop() override { playing_ = false; }
   static inline int plays = 0;
+  static inline float volumeAtPlay = -1;
 
  private:
   QUrl url_;
@@ -119,8 +124,24 @@ TEST_F(LaunchScreenTest, TheVolumeComesDownToOneHalfAboveZeroPointFiftyOne) {
   SetUp();
   session->setOutputVolume(0.51f);
   start(QTime(13, 0));
-  waitUntil([] { return false; }, 700);
+  waitUntil([] { return false; }, 700);  // past afterFirstFrame's 500 ms fallback
   EXPECT_FLOAT_EQ(session->outputVolume(), 0.51f);
+  session->setOutputVolume(before);
+}
+
+// Even when the jingle's time comes before the first frame is out (here the
+// window is hidden, so no frame comes at all), it plays at one half.
+TEST_F(LaunchScreenTest, TheJinglePlaysAtOneHalfEvenBeforeTheFirstFrame) {
+  AudioSession* session = AudioSession::sharedInstance();
+  const float before = session->outputVolume();
+  session->setOutputVolume(1.0f);
+  Clock::setNow(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+  AppDelegate* hub = appWithRootScreen();
+  hub->window->hide();
+  hub->mainController = new NavigationController(hub->homeVC, hub);
+  hub->window->setRootViewController(new NewFeatureViewController(hub));
+  ASSERT_TRUE(waitUntil([&] { return SilentPlayer::plays == 1; }, 3000));
+  EXPECT_FLOAT_EQ(SilentPlayer::volumeAtPlay, 0.5f);
   session->setOutputVolume(before);
 }
 

@@ -28,6 +28,7 @@
 #include "platform/Archiver.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/RatingPrompt.h"
 #include "model/AdItem.h"
 #include "model/Song.h"
 #include "player/SongPlayPanelView.h"
@@ -361,6 +362,16 @@ TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
   EXPECT_EQ(order.seen.join(", ").toStdString(), "frame, field");
   // The field is gone again and nothing holds the focus for it.
   EXPECT_TRUE(app()->window->findChildren<QLineEdit*>().isEmpty());
+}
+
+// Counting this use and asking for the device's push token wait for the
+// launch screen's first frame, and both still happen.
+TEST_F(StartupTest, AStartCountsAUseAndRegistersForPushOnceItsFirstFrameIsOut) {
+  const int uses = RatingPrompt::useCount();
+  ASSERT_FALSE(defaults().contains(k(QivConfigUtil::kDeviceToken)));
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  EXPECT_TRUE(waitUntil([&] { return RatingPrompt::useCount() == uses + 1; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return defaults().contains(k(QivConfigUtil::kDeviceToken)); }, 3000));
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {

@@ -1,5 +1,7 @@
 #include "platform/sql/SqlDatabaseQueue.h"
 
+#include <utility>
+
 #include "platform/Log.h"
 
 // The connection opens with the first work: reading the file's schema then
@@ -19,7 +21,11 @@ void SqlDatabaseQueue::close() {
 }
 
 SqlDatabase& SqlDatabaseQueue::database() {
-  if (!db_->isOpen() && !db_->open())
+  if (db_->isOpen()) return *db_;
+  // Said once until an open succeeds again: every piece of work retries it.
+  if (db_->open())
+    openFailureTold_ = false;
+  else if (!std::exchange(openFailureTold_, true))
     qCWarning(lcPlatform) << "database queue could not open" << path_ << db_->lastErrorMessage();
   return *db_;
 }

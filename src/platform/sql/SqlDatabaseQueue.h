@@ -15,6 +15,7 @@ class SqlDatabaseQueue {
   ~SqlDatabaseQueue();
 
   QString path() const { return path_; }
+  // Whether its connection is open: it opens with the first work.
   bool isOpen() const;
   void close();
 
@@ -30,4 +31,5 @@ class SqlDatabaseQueue {
   QString path_;
   std::recursive_mutex mutex_;
   std::unique_ptr<SqlDatabase> db_;
+  bool openFailureTold_ = false;
 };
