@@ -3,13 +3,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QThreadPool>
 #include <cmath>
 
 #include "api/ApiDeployment.h"
 #include "api/SecurityUtil.h"
 #include "platform/Clock.h"
 #include "platform/Collator.h"
+#include "platform/Dispatch.h"
 #include "store/QivConfigUtil.h"
 
 namespace {
@@ -106,7 +106,7 @@ QString QivBizUtil::getSignature(const QVariantMap& params) {
 }
 
 void QivBizUtil::prepareSigningSoon() {
-  QThreadPool::globalInstance()->start([] {
+  Dispatch::global([] {
     getCallerSecretKey();
     // The collation data is loaded once per process; the collator of each
     // thread is then made from it quickly.

@@ -78,10 +78,12 @@ class LaunchScreenTest : public ShellTest {
     MoviePlayer::setFactory({});
     ShellTest::TearDown();
   }
-  // The hub ready for the hand-over, and the launch screen as the window's root.
-  NewFeatureViewController* start(const QTime& at) {
+  // The hub ready for the hand-over, and the launch screen as the window's
+  // root (in a hidden window, no frame comes).
+  NewFeatureViewController* start(const QTime& at, bool hidden = false) {
     Clock::setNow(QDateTime(QDate(2024, 6, 3), at));
     AppDelegate* hub = appWithRootScreen();
+    if (hidden) hub->window->hide();
     hub->mainController = new NavigationController(hub->homeVC, hub);
     auto* launch = new NewFeatureViewController(hub);
     hub->window->setRootViewController(launch);
@@ -135,11 +137,7 @@ TEST_F(LaunchScreenTest, TheJinglePlaysAtOneHalfEvenBeforeTheFirstFrame) {
   AudioSession* session = AudioSession::sharedInstance();
   const float before = session->outputVolume();
   session->setOutputVolume(1.0f);
-  Clock::setNow(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
-  AppDelegate* hub = appWithRootScreen();
-  hub->window->hide();
-  hub->mainController = new NavigationController(hub->homeVC, hub);
-  hub->window->setRootViewController(new NewFeatureViewController(hub));
+  start(QTime(9, 0), true);
   ASSERT_TRUE(waitUntil([&] { return SilentPlayer::plays == 1; }, 3000));
   EXPECT_FLOAT_EQ(SilentPlayer::volumeAtPlay, 0.5f);
   session->setOutputVolume(before);

@@ -159,6 +159,12 @@ bool ensured(const QString& folder, bool again) {
   return true;
 }
 
+// The file of the picture kept under key in dir.
+QString fileIn(const QString& dir, const QString& key) {
+  const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
+  return dir + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".pict");
+}
+
 // A mapped file, let go with the picture that shows it.
 struct Mapping {
   void* address;
@@ -172,13 +178,6 @@ QString DrawnPictureStore::folder() {
   if (s.isEmpty()) return QString();
   return root() + QLatin1Char('/') + s;
 }
-
-namespace {
-QString fileIn(const QString& dir, const QString& key) {
-  const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
-  return dir + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".pict");
-}
-}  // namespace
 
 QImage DrawnPictureStore::load(const QString& key, const QSize& pixels, qreal scale) {
   const QString dir = folder();
