@@ -27,8 +27,9 @@ namespace bench {
 
 // Settles the user defaults of a later start in the WENLO_HOME of this process
 // (no jingle, no parents' question before the web tabs), compresses the launch
-// screen's wait and launches against the server at api.
-inline AppDelegate* launchAsLaterStart(const QString& api) {
+// screen's wait (its times are multiplied by waitScale) and launches against
+// the server at api.
+inline AppDelegate* launchAsLaterStart(const QString& api, double waitScale = 0.0001) {
   Paths::setHome(qEnvironmentVariable("WENLO_HOME"));
   UserDefaults::resetStandard();
   // Written only when they differ, as a later start finds them settled and
@@ -42,7 +43,7 @@ inline AppDelegate* launchAsLaterStart(const QString& api) {
   settle(QivConfigUtil::kFirstLaunch, "false");
   settle(QivConfigUtil::kChangeBrevinMusic, "0");
   settle(QivConfigUtil::kChangeSureParents, "0");
-  NewFeatureViewController::setTimeScale(0.0001);
+  NewFeatureViewController::setTimeScale(waitScale);
   AppDelegate* delegate = AppDelegate::shared();
   delegate->selectedAPIURL = api;
   delegate->didFinishLaunchingWithOptions();

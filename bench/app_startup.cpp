@@ -7,8 +7,11 @@
 // too. The app's children start in one home that an untimed start used
 // before them, as a later start finds what the earlier ones left.
 //
-//   cmake -S . -B build-bench -G Ninja -DWENLO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build-bench --target bench_app_startup && build-bench/bench/bench_app_startup
+// The hand-over: with the launch screen's wait at a quarter of its length
+// (the root screen is made and prepared in it as in the app), from the
+// launch screen handing the window over to the root screen's first frame,
+// beside a bare window showing a new page in place of its first one.
+//
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,12 +20,14 @@
 #include <functional>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "LaterStart.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -46,7 +51,8 @@ void announce(const char* what) {
 // pass, before work the app put off until after a frame.
 class FirstPaint : public QObject {
  public:
-  explicit FirstPaint(std::function<bool(QObject*)> watched) : watched_(std::move(watched)) {}
+  explicit FirstPaint(std::function<bool(QObject*)> watched, std::function<void()> done = [] { announce("shown"); })
+      : watched_(std::move(watched)), done_(std::move(done)) {}
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint && !seen_ && watched_(o)) {
       seen_ = true;
@@ -55,12 +61,13 @@ class FirstPaint : public QObject {
     return false;
   }
   bool event(QEvent* e) override {
-    if (e->type() == QEvent::User) announce("shown");
+    if (e->type() == QEvent::User) done_();
     return QObject::event(e);
   }
 
  private:
   std::function<bool(QObject*)> watched_;
+  std::function<void()> done_;
   bool seen_ = false;
 };
 
@@ -96,6 +103,70 @@ int appChild(int argc, char** argv, bool untilRoot) {
   return app.exec();
 }
 
+// Announces the time from start() to a page's first frame, in ms.
+class PageClock {
+ public:
+  void start() { clock_.start(); }
+  bool started() const { return clock_.isValid(); }
+  void announceElapsed() const {
+    const QByteArray line = "shown " + QByteArray::number(clock_.nsecsElapsed() / 1e6, 'f', 3);
+    announce(line.constData());
+  }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+// Child: a bare window that shows a new 1024 x 768 page in place of its first
+// one a while after its first frame, until the new page's first frame.
+int bareSwitchChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(1024, 768);
+  auto* first = new QWidget(&window);
+  first->setGeometry(window.rect());
+  PageClock clock;
+  QWidget* next = nullptr;
+  FirstPaint watch([&next](QObject* o) { return next && o == next; }, [&clock] { clock.announceElapsed(); });
+  QTimer::singleShot(300, [&] {
+    clock.start();
+    next = new QWidget(&window);
+    next->setAutoFillBackground(true);
+    next->setGeometry(window.rect());
+    next->installEventFilter(&watch);
+    first->hide();
+    next->show();
+  });
+  window.show();
+  return app.exec();
+}
+
+// Child: the app's start-up with the launch screen's wait at a quarter of its
+// length, from the hand-over to the root screen's first frame.
+int handOverChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  AppDelegate* delegate = nullptr;
+  PageClock clock;
+  FirstPaint watch(
+      [&delegate, &clock](QObject* o) {
+        if (!delegate || !delegate->window || !delegate->homeVC || !delegate->homeVC->isViewLoaded()) return false;
+        QWidget* root = delegate->homeVC->view();
+        // The clock starts as the handed-over root screen is shown.
+        if (!clock.started()) {
+          if (o == root && root->isVisible() && delegate->mainController &&
+              delegate->window->rootViewController() == delegate->mainController.data())
+            clock.start();
+          return false;
+        }
+        auto* w = qobject_cast<QWidget*>(o);
+        return w && w->isVisible() && (w == root || root->isAncestorOf(w));
+      },
+      [&clock] { clock.announceElapsed(); });
+  app.installEventFilter(&watch);
+  delegate = bench::launchAsLaterStart(QStringLiteral("http://127.0.0.1:9/api.php"), 0.25);
+  return app.exec();
+}
+
 // One start of the child; false when it never showed its window.
 bool startChild(const char* mode, const QString& home, double* seconds, bool endNormally = false) {
   QProcess child;
@@ -109,13 +180,15 @@ bool startChild(const char* mode, const QString& home, double* seconds, bool end
   clock.start();
   child.start(g_self, {QString::fromLatin1(mode)});
   bool shown = false;
-  while (child.waitForReadyRead(20000)) {
-    if (child.readAllStandardOutput().contains("shown")) {
-      shown = true;
-      break;
-    }
+  QByteArray out;
+  while (!shown && child.waitForReadyRead(20000)) {
+    out += child.readAllStandardOutput();
+    shown = out.contains("shown") && out.endsWith('\n');
   }
   *seconds = clock.nsecsElapsed() / 1e9;
+  // A child that timed a part of its run itself says how long it took.
+  const QList<QByteArray> words = out.trimmed().split(' ');
+  if (shown && words.size() == 2) *seconds = words.last().toDouble() / 1e3;
   child.waitForFinished(endNormally ? 30000 : 5000);
   return shown;
 }
@@ -139,10 +212,14 @@ void runChild(benchmark::State& state, const char* mode) {
 void BM_BareQtWidgetsWindow(benchmark::State& state) { runChild(state, "--child-bare"); }
 void BM_AppToLaunchScreen(benchmark::State& state) { runChild(state, "--child-splash"); }
 void BM_AppToRootScreen(benchmark::State& state) { runChild(state, "--child-root"); }
+void BM_BareWindowNewPage(benchmark::State& state) { runChild(state, "--child-bare-switch"); }
+void BM_AppLaunchScreenHandOver(benchmark::State& state) { runChild(state, "--child-hand-over"); }
 
 BENCHMARK(BM_BareQtWidgetsWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AppToLaunchScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AppToRootScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareWindowNewPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AppLaunchScreenHandOver)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -150,6 +227,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--child-bare") == 0) return bareChild(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--child-splash") == 0) return appChild(argc, argv, false);
   if (argc > 1 && std::strcmp(argv[1], "--child-root") == 0) return appChild(argc, argv, true);
+  if (argc > 1 && std::strcmp(argv[1], "--child-bare-switch") == 0) return bareSwitchChild(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--child-hand-over") == 0) return handOverChild(argc, argv);
   QCoreApplication app(argc, argv);
   g_self = QCoreApplication::applicationFilePath();
   benchmark::Initialize(&argc, argv);

@@ -160,11 +160,13 @@ void NewFeatureViewController::timerActionWithOutBrevinMusic() {
 }
 
 void NewFeatureViewController::prepareMediaPlayerSoon() {
-  // Half-way through what is left of the wait the playback engine makes its
-  // player: its media framework loads while nothing else happens, so the
-  // first story of the session sounds sooner. The screen that follows comes
-  // first: when it is not made yet or already shows (a short wait), the
-  // player is made once the next frame is out.
+  // Half-way through what is left of the wait the screen that follows is
+  // painted once where nobody sees it, so the hand-over's frame only draws
+  // what is ready, and the playback engine makes its player: its media
+  // framework loads while nothing else happens, so the first story of the
+  // session sounds sooner. The screen that follows comes first: when it is
+  // not made yet or already shows (a short wait), the player is made once the
+  // next frame is out.
   QPointer<NewFeatureViewController> self(this);
   QTimer::singleShot(scaled(1500), this, [self] {
     AppDelegate* app = AppDelegate::shared();
@@ -173,8 +175,10 @@ void NewFeatureViewController::prepareMediaPlayerSoon() {
     };
     const bool nextScreenMade = app->mainController && app->mainController->isViewLoaded();
     const bool waiting = app->window && app->window->rootViewController() == self.data();
-    if (nextScreenMade && waiting)
+    if (nextScreenMade && waiting) {
+      app->window->prepareToShow(app->mainController);
       prepare();
+    }
     else if (app->window)
       app->window->afterFirstFrame(prepare);
   });

@@ -164,14 +164,24 @@ TEST_F(StartupTest, TheRootScreenShowsItsHeadBarPlayPanelAndStoreFrontPicturesAf
 }
 
 // The store front's banners after the launch screen's wait: the root
-// screen's first frame waits only for the banners it shows (the middle one
-// and its neighbours, here of five), and shows each of them drawn; the two
-// beyond the edges are drawn once that frame is out.
-TEST_F(StartupTest, TheRootScreensFirstFrameDrawsTheBannersItShowsAndOnlyThose) {
+// screen's first frame shows the banners it shows (the middle one and its
+// neighbours, here of five) drawn, and nothing waits for the two beyond the
+// edges, drawn once that frame is out. A wait long enough for it paints the
+// root screen once where nobody sees it: those three are drawn then, and the
+// hand-over's frame draws none; after a short wait that frame draws them.
+struct WaitCase {
+  double waitScale;
+  bool paintedInTheWait;
+};
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << "wait scale " << c.waitScale; }
+class RootScreenFirstFrameTest : public StartupTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(RootScreenFirstFrameTest, ShowsTheBannersDrawnInTheWaitOrByItself) {
+  const WaitCase c = GetParam();
   defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
   defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
   defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
-  NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
+  NewFeatureViewController::setTimeScale(c.waitScale);  // the fixture sets it back
   for (int i = 0; i < 5; ++i)
     app()->adArray << AdItem::initAdItemWithDict(
         QVariantMap{{"aid", 40 + i},
@@ -179,17 +189,28 @@ TEST_F(StartupTest, TheRootScreensFirstFrameDrawsTheBannersItShowsAndOnlyThose) 
                     {"objtype", "catlist"},
                     {"objid", "6701"},
                     {"localImage", QStringLiteral("moreStories_ad%1").arg(i % 3 + 1)}});
-  // Notes the banner pages painted, and once the carousel's first frame is
-  // out, the pages painted by then and the frame as the screen got it.
+  // Notes the banner pages painted before and after the hand-over, and once
+  // the carousel's first frame on screen is out, the pages painted by then
+  // and the frame as the screen got it.
   struct Watch : QObject {
+    AppDelegate* app = nullptr;
     QSet<QObject*> pages;
+    int pagesBeforeHandOver = 0;
+    int pagesPaintedAtTheFrame = 0;
     std::optional<QSet<QObject*>> pagesForFirstFrame;
     QImage firstFrame;
     bool seen = false;
+    bool handedOver() const { return app->window->rootViewController() == app->mainController.data(); }
     bool eventFilter(QObject* o, QEvent* e) override {
       if (e->type() != QEvent::Paint) return false;
-      if (o->objectName() == QLatin1String("VKAdsView")) pages.insert(o);
-      if (o->objectName() == QLatin1String("adShowView") && !seen) {
+      if (o->objectName() == QLatin1String("VKAdsView")) {
+        pages.insert(o);
+        if (!handedOver())
+          ++pagesBeforeHandOver;
+        else if (!pagesForFirstFrame)
+          ++pagesPaintedAtTheFrame;
+      }
+      if (o->objectName() == QLatin1String("adShowView") && handedOver() && !seen) {
         seen = true;
         auto* carousel = static_cast<QWidget*>(o);
         QTimer::singleShot(0, this, [this, carousel] {
@@ -202,13 +223,14 @@ TEST_F(StartupTest, TheRootScreensFirstFrameDrawsTheBannersItShowsAndOnlyThose) 
       return false;
     }
   } watch;
+  watch.app = app();
   qApp->installEventFilter(&watch);
   struct Remove {
     QObject* filter;
     ~Remove() { qApp->removeEventFilter(filter); }
   } remove{&watch};
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return watch.handedOver(); }, 8000));
   ASSERT_TRUE(waitUntil([&] { return watch.pagesForFirstFrame.has_value(); }, 8000));
   Carousel* carousel = app()->homeVC->view()->findChild<Carousel*>("adShowView");
   ASSERT_NE(carousel, nullptr);
@@ -218,9 +240,12 @@ TEST_F(StartupTest, TheRootScreensFirstFrameDrawsTheBannersItShowsAndOnlyThose) 
   QSet<QObject*> seen;
   for (int y = 0; y < carousel->height(); y += 4)
     for (int x = 0; x < carousel->width(); x += 4)
-      if (const qint64 i = carousel->indexOfItemAtPoint(QPointF(x, y)); i >= 0) seen.insert(carousel->itemViewAtIndex(i));
+      if (const qint64 i = carousel->indexOfItemAtPoint(QPointF(x, y)); i >= 0)
+        seen.insert(carousel->itemViewAtIndex(i));
   ASSERT_EQ(seen.size(), 3);
   EXPECT_EQ(*watch.pagesForFirstFrame, seen);
+  EXPECT_EQ(watch.pagesBeforeHandOver, c.paintedInTheWait ? 3 : 0);
+  EXPECT_EQ(watch.pagesPaintedAtTheFrame, c.paintedInTheWait ? 0 : 3);
   ASSERT_TRUE(waitUntil([&] { return watch.pages.size() == 5; }, 5000));
   // Every banner it shows was on that frame, as the carousel at rest draws it.
   QWidget* top = carousel->window();
@@ -229,6 +254,11 @@ TEST_F(StartupTest, TheRootScreensFirstFrameDrawsTheBannersItShowsAndOnlyThose) 
   ASSERT_FALSE(watch.firstFrame.isNull());
   EXPECT_EQ(watch.firstFrame.convertToFormat(QImage::Format_RGB32), atRest.convertToFormat(QImage::Format_RGB32));
 }
+INSTANTIATE_TEST_SUITE_P(Wait, RootScreenFirstFrameTest,
+                         ::testing::Values(WaitCase{0.0001, false}, WaitCase{0.5, true}),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                           return std::string(info.param.paintedInTheWait ? "Long" : "Short");
+                         });
 
 // A start opens on the store front; the mine tab's body (the child's card,
 // the shelf, the shortcuts) is made when 我的 is first tapped, and shows then

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -123,6 +124,19 @@ void Window::setRootViewController(ViewController* vc) {
   } else {
     v->show();
   }
+}
+
+void Window::prepareToShow(ViewController* vc) {
+  if (!vc || vc == rootVC_) return;
+  QWidget* v = vc->view();
+  if (v->isVisible()) return;
+  if (v->size() != root_->size()) v->resize(root_->size());
+  // At the pixels it is drawn at in the root area, so that what is drawn now
+  // is what the frame uses.
+  const qreal scale = pixelScaleOf(root_);
+  QPixmap scratch(root_->size() * scale);
+  scratch.setDevicePixelRatio(scale);
+  v->render(&scratch);
 }
 
 namespace {

@@ -34,6 +34,11 @@ class Window : public QWidget {
   // frame is out), or after fallbackMs when it is not drawn by then (a window
   // that is never exposed). Runs at most once; not after the window is gone.
   void afterFirstFrame(std::function<void()> task, int fallbackMs = 500);
+  // Paints vc's view once as it will be painted as the root controller's,
+  // into a picture nobody sees: what its first frame would do the first time
+  // (drawing its pictures, loading its fonts and glyphs) is done then, and
+  // that frame only draws what is ready. Nothing for the root controller's.
+  void prepareToShow(ViewController* vc);
 
   // The window most recently made (null when none).
   static Window* current();
