@@ -141,34 +141,58 @@ int bareSwitchChild(int argc, char** argv) {
   return app.exec();
 }
 
+// Calls back with every event of the application.
+class EventHook : public QObject {
+ public:
+  explicit EventHook(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    seen_(o, e);
+    return false;
+  }
+
+ private:
+  std::function<void(QObject*, QEvent*)> seen_;
+};
+
 // Child: the app's start-up with the launch screen's wait at a quarter of its
-// length, from the hand-over to the root screen's first frame.
+// length, from the hand-over (the launch screen's view hidden) to the root
+// screen's first frame. Says "unprepared" when the root screen was not made
+// in the wait, so that the figure would not be the hand-over's.
 int handOverChild(int argc, char** argv) {
   QApplication app(argc, argv);
   AppDelegate* delegate = nullptr;
   PageClock clock;
+  EventHook handOver([&delegate, &clock](QObject* o, QEvent* e) {
+    if (clock.started() || e->type() != QEvent::Hide || !delegate || !delegate->launchScreen ||
+        !delegate->launchScreen->isViewLoaded() || o != delegate->launchScreen->view())
+      return;
+    if (!delegate->homeVC || !delegate->homeVC->isViewLoaded()) announce("unprepared");
+    clock.start();
+  });
   FirstPaint watch(
       [&delegate, &clock](QObject* o) {
-        if (!delegate || !delegate->window || !delegate->homeVC || !delegate->homeVC->isViewLoaded()) return false;
+        if (!clock.started() || !delegate->homeVC || !delegate->homeVC->isViewLoaded()) return false;
         QWidget* root = delegate->homeVC->view();
-        // The clock starts as the handed-over root screen is shown.
-        if (!clock.started()) {
-          if (o == root && root->isVisible() && delegate->mainController &&
-              delegate->window->rootViewController() == delegate->mainController.data())
-            clock.start();
-          return false;
-        }
         auto* w = qobject_cast<QWidget*>(o);
         return w && w->isVisible() && (w == root || root->isAncestorOf(w));
       },
       [&clock] { clock.announceElapsed(); });
+  app.installEventFilter(&handOver);
   app.installEventFilter(&watch);
   delegate = bench::launchAsLaterStart(QStringLiteral("http://127.0.0.1:9/api.php"), 0.25);
   return app.exec();
 }
 
-// One start of the child; false when it never showed its window.
-bool startChild(const char* mode, const QString& home, double* seconds, bool endNormally = false) {
+// One start of the child: how long it took, or what went wrong. The child
+// prints one line: "shown" (the time is then the process's until it was
+// read), "shown MS" when it timed a part of its run itself, or what went wrong.
+struct Start {
+  bool ok = false;
+  double seconds = 0;
+  QByteArray error;
+};
+
+Start startChild(const char* mode, const QString& home, bool endNormally = false) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (endNormally) env.insert("WENLO_BENCH_END_NORMALLY", "1");
@@ -179,33 +203,39 @@ bool startChild(const char* mode, const QString& home, double* seconds, bool end
   QElapsedTimer clock;
   clock.start();
   child.start(g_self, {QString::fromLatin1(mode)});
-  bool shown = false;
+  Start start;
+  start.error = "the child never showed its window";
   QByteArray out;
-  while (!shown && child.waitForReadyRead(20000)) {
+  while (child.waitForReadyRead(20000)) {
     out += child.readAllStandardOutput();
-    shown = out.contains("shown") && out.endsWith('\n');
+    if (!out.endsWith('\n')) continue;
+    const QList<QByteArray> words = out.trimmed().split('\n').last().split(' ');
+    if (words == QList<QByteArray>{"shown"}) {
+      start.ok = true;
+      start.seconds = clock.nsecsElapsed() / 1e9;
+    } else if (words.size() == 2 && words.first() == "shown") {
+      start.seconds = words.last().toDouble(&start.ok) / 1e3;
+    }
+    if (!start.ok) start.error = "the child said: " + words.join(' ');
+    break;
   }
-  *seconds = clock.nsecsElapsed() / 1e9;
-  // A child that timed a part of its run itself says how long it took.
-  const QList<QByteArray> words = out.trimmed().split(' ');
-  if (shown && words.size() == 2) *seconds = words.last().toDouble() / 1e3;
   child.waitForFinished(endNormally ? 30000 : 5000);
-  return shown;
+  return start;
 }
 
 void runChild(benchmark::State& state, const char* mode) {
   QTemporaryDir home;
-  double seconds = 0;
-  if (!startChild(mode, home.path(), &seconds, true)) {
-    state.SkipWithError("the child never showed its window");
+  if (const Start first = startChild(mode, home.path(), true); !first.ok) {
+    state.SkipWithError(first.error.constData());
     return;
   }
   for (auto _ : state) {
-    if (!startChild(mode, home.path(), &seconds)) {
-      state.SkipWithError("the child never showed its window");
+    const Start start = startChild(mode, home.path());
+    if (!start.ok) {
+      state.SkipWithError(start.error.constData());
       break;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(start.seconds);
   }
 }
 

@@ -247,7 +247,9 @@ TEST_P(RootScreenFirstFrameTest, ShowsTheBannersDrawnInTheWaitOrByItself) {
   EXPECT_EQ(watch.pagesBeforeHandOver, c.paintedInTheWait ? 3 : 0);
   EXPECT_EQ(watch.pagesPaintedAtTheFrame, c.paintedInTheWait ? 0 : 3);
   ASSERT_TRUE(waitUntil([&] { return watch.pages.size() == 5; }, 5000));
-  // Every banner it shows was on that frame, as the carousel at rest draws it.
+  // Every banner it shows was on that frame, as the carousel draws it at rest
+  // with its banners taken again on screen.
+  carousel->reloadData();
   QWidget* top = carousel->window();
   const QImage atRest =
       top->grab().toImage().copy(QRect(carousel->mapTo(top, QPoint(0, 0)), carousel->size()));

@@ -7,9 +7,12 @@
 #include <QPainter>
 #include <QTest>
 
+#include "PictureDrawWatch.h"
 #include "TestHome.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -24,6 +27,17 @@ class Probe : public View {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override { presses << e->position().toPoint(); }
+};
+
+// A screen with a catalogue picture and a button's picture.
+class PictureScreen : public ViewController {
+ protected:
+  void viewDidLoad() override {
+    auto* picture = new ImageView(QRectF(100, 100, 240, 150), view());
+    picture->setImageNamed(QStringLiteral("moreStories_ad1"));
+    auto* button = new Button(QRectF(400, 100, 60, 60), view());
+    button->setImageNamed(QStringLiteral("playPanel_btn_play"));
+  }
 };
 
 class ScaledWindowTest : public HomeTest {
@@ -128,4 +142,27 @@ TEST_F(ScaledWindowTest, PicturesAreDrawnAtTheWindowsPixels) {
       n += 3;
     }
   EXPECT_LT(double(diff) / n, 12.0);
+}
+
+// A screen painted ahead of being shown is painted at the pixels the window
+// shows it at, unscaled or scaled: showing it then draws no picture again.
+TEST_F(ScaledWindowTest, AScreenPreparedAheadShowsWithoutDrawingItsPicturesAgain) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  for (const QSize& pixels : {QSize(1024, 768), QSize(1536, 1152)}) {
+    SCOPED_TRACE(pixels.width());
+    resizeTo(pixels);
+    auto* screen = new PictureScreen;
+    screen->view();
+    DrawWatch watch;
+    window->prepareToShow(screen);
+    ASSERT_EQ(watch.draws(QStringLiteral("moreStories_ad1")), 1);
+    ASSERT_EQ(watch.draws(QStringLiteral("playPanel_btn_play")), 1);
+    window->setRootViewController(screen);
+    window->grab();
+    EXPECT_EQ(watch.draws(QStringLiteral("moreStories_ad1")), 1);
+    EXPECT_EQ(watch.draws(QStringLiteral("playPanel_btn_play")), 1);
+    window->setRootViewController(nullptr);
+    delete screen;
+  }
 }

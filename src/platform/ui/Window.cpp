@@ -132,11 +132,13 @@ void Window::prepareToShow(ViewController* vc) {
   if (v->isVisible()) return;
   if (v->size() != root_->size()) v->resize(root_->size());
   // At the pixels it is drawn at in the root area, so that what is drawn now
-  // is what the frame uses.
+  // is what the frame uses: while it paints, its views count as the area's.
   const qreal scale = pixelScaleOf(root_);
   QPixmap scratch(root_->size() * scale);
   scratch.setDevicePixelRatio(scale);
+  preparing_ = v;
   v->render(&scratch);
+  preparing_ = nullptr;
 }
 
 namespace {
@@ -205,7 +207,8 @@ qreal Window::pixelScaleOf(const QWidget* view) {
   const qreal ratio = view ? view->devicePixelRatioF() : 1.0;
   Window* w = g_current;
   if (!w || !w->stage_ || !view) return ratio;
-  return w->root_->isAncestorOf(view) || view == w->root_ ? ratio * w->scale_ : ratio;
+  const auto within = [view](const QWidget* area) { return area && (view == area || area->isAncestorOf(view)); };
+  return within(w->root_) || within(w->preparing_) ? ratio * w->scale_ : ratio;
 }
 
 qreal Window::firstPixelScale() {

@@ -68,4 +68,5 @@ class Window : public QWidget {
   class QGraphicsView* stage_ = nullptr;
   qreal scale_ = 1.0;
   QPointer<ViewController> rootVC_;
+  QPointer<QWidget> preparing_;  // the view prepareToShow is painting
 };
