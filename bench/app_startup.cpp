@@ -12,6 +12,8 @@
 // launch screen handing the window over to the root screen's first frame,
 // beside a bare window showing a new page in place of its first one.
 //
+//   cmake -S . -B build-bench -G Ninja -DWENLO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build-bench --target bench_app_startup && build-bench/bench/bench_app_startup
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

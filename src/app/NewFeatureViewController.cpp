@@ -178,9 +178,9 @@ void NewFeatureViewController::prepareMediaPlayerSoon() {
     if (nextScreenMade && waiting) {
       app->window->prepareToShow(app->mainController);
       prepare();
-    }
-    else if (app->window)
+    } else if (app->window) {
       app->window->afterFirstFrame(prepare);
+    }
   });
 }
 
