@@ -117,7 +117,7 @@ void BabyInforViewController::refreshBabyInfo() {
     AppDelegate* hub = AppDelegate::shared();
     if (self && self->babyFaceImg) self->babyFaceImg->setImage(QPixmap::fromImage(placeholder));
     if (hub) {
-      hub->babyIcon = placeholder;
+      hub->setBabyIcon(placeholder);
       if (hub->bodyVC && hub->bodyVC->babyHeadIcon)
         hub->bodyVC->babyHeadIcon->setBackgroundImage(QPixmap::fromImage(placeholder), Button::Normal);
     }
@@ -136,7 +136,7 @@ void BabyInforViewController::refreshBabyInfo() {
     QivFileUtil::saveImage(image.toImage(), kPictureFile);
     if (self->babyFaceImg) self->babyFaceImg->setImage(image);
     if (AppDelegate* hub = AppDelegate::shared()) {
-      hub->babyIcon = image.toImage();
+      hub->setBabyIcon(image.toImage());
       if (hub->bodyVC && hub->bodyVC->babyHeadIcon) hub->bodyVC->babyHeadIcon->setBackgroundImage(image, Button::Normal);
     }
   });
@@ -236,7 +236,7 @@ void BabyInforViewController::saveBabyIconWitch(const QImage& image) {
   if (saveBabyIconImage(image)) {
     if (babyFaceImg) babyFaceImg->setImage(QPixmap::fromImage(image));
     if (AppDelegate* app = AppDelegate::shared()) {
-      app->babyIcon = image;
+      app->setBabyIcon(image);
       if (app->bodyVC && app->bodyVC->babyHeadIcon)
         app->bodyVC->babyHeadIcon->setBackgroundImage(QPixmap::fromImage(image), Button::Normal);
     }

@@ -80,7 +80,7 @@ void CompBabyInfoViewController::uploadPicture() {
         if (QivFileUtil::saveImage(picture, QStringLiteral("userBabyIcon.png"))) {
           if (self->editBabyInfoView && self->editBabyInfoView->babyFaceImg)
             self->editBabyInfoView->babyFaceImg->setImage(QPixmap::fromImage(picture));
-          if (AppDelegate* hub = AppDelegate::shared()) hub->babyIcon = picture;
+          if (AppDelegate* hub = AppDelegate::shared()) hub->setBabyIcon(picture);
         } else {
           (new AlertView(QStringLiteral("提醒"), QStringLiteral("保存失败！"), QStringLiteral("确定"), {}))->show();
         }

@@ -61,9 +61,9 @@ EditBabyInfoView::EditBabyInfoView(quint64 formStyle, QWidget* parent) : View(pa
   babyFaceImg->setObjectName(QStringLiteral("babyFaceImg"));
   babyFaceImg->setCornerRadius(s / 2);
   babyFaceImg->setContentMode(ImageView::ContentMode::ScaleAspectFill);
-  const AppDelegate* app = AppDelegate::shared();
-  babyFaceImg->setImage(app && !app->babyIcon.isNull() ? QPixmap::fromImage(app->babyIcon)
-                                                      : UIImage::named(babyIcon_nomal));
+  AppDelegate* app = AppDelegate::shared();
+  const QImage child = app ? app->childPicture() : QImage();
+  babyFaceImg->setImage(!child.isNull() ? QPixmap::fromImage(child) : UIImage::named(babyIcon_nomal));
   babyFaceRing = new Button(QRectF((W - s - 8) / 2, 40, s + 8, s + 8), this);
   babyFaceRing->setObjectName(QStringLiteral("babyFaceRing"));
   babyFaceRing->setImage(UIImage::named(QStringLiteral("more_babyface_bg"), QSize(int(s + 8), int(s + 8))));

@@ -157,8 +157,9 @@ void UserInfoViewController::updateUserInfoTableView() {
     babyName->setText(name.isEmpty() ? QStringLiteral("宝贝") : name);
   }
   AppDelegate* app = AppDelegate::shared();
-  const QPixmap childPlaceholder = app && !app->babyIcon.isNull() ? QPixmap::fromImage(app->babyIcon)
-                                                                 : UIImage::named(QStringLiteral("boyIcon"));
+  const QImage child = app ? app->childPicture() : QImage();
+  const QPixmap childPlaceholder =
+      !child.isNull() ? QPixmap::fromImage(child) : UIImage::named(QStringLiteral("boyIcon"));
   if (babyIcon) babyIcon->setImageWithURL(defaults().stringForKey(key(QivConfigUtil::kKidSmallImg)), childPlaceholder);
   if (parentIcon)
     parentIcon->setImageWithURL(defaults().stringForKey(key(QivConfigUtil::kHeaderSmall)),
@@ -388,9 +389,9 @@ void UserInfoViewController::logoutConfirmed() {
   Analytics::event(QStringLiteral("user_logout"));
   AppDelegate* app = AppDelegate::shared();
   if (app) {
-    app->babyIcon = QivConfigUtil::getDefaultImageForBaby();
+    app->setBabyIcon(QivConfigUtil::getDefaultImageForBaby());
     if (app->bodyVC && app->bodyVC->babyHeadIcon)
-      app->bodyVC->babyHeadIcon->setBackgroundImage(QPixmap::fromImage(app->babyIcon), Button::Normal);
+      app->bodyVC->babyHeadIcon->setBackgroundImage(QPixmap::fromImage(app->childPicture()), Button::Normal);
   }
   QivFileUtil::removeBabyIconImage();
   // As the store's own log-out: the scanned books belong to the account.

@@ -306,11 +306,17 @@ bool AppDelegate::copyOldFeedbackToNew() {
   return !failed;
 }
 
+QImage AppDelegate::childPicture() {
+  if (babyIcon_.isNull()) {
+    const QImage saved = QivFileUtil::getImageWithNameString(kChildPictureFile);
+    babyIcon_ = !saved.isNull() ? saved : UIImage::named(defaultChildPictureName()).toImage();
+  }
+  return babyIcon_;
+}
+
 void AppDelegate::initViewController() {
   shadowAnimate = true;
   shouldShowRate = false;
-  const QImage saved = QivFileUtil::getImageWithNameString(kChildPictureFile);
-  babyIcon = !saved.isNull() ? saved : UIImage::named(defaultChildPictureName()).toImage();
   buildRootControllers();
 
   if (defaults().boolForKey(key(QivConfigUtil::kFirstLaunch)))

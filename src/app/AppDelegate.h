@@ -71,7 +71,10 @@ class AppDelegate : public QObject,
   QPointer<StackedViewController> psstackedVC;
 
   QVariantList catListArray;  // story categories (maps)
-  QImage babyIcon;            // the child's avatar (or the default picture)
+  // The child's avatar: the saved picture of the child, else the default
+  // picture by the child's sex. Read when first asked for (the mine tab's
+  // card, the profile panes), not on the way to the first frame.
+  QImage childPicture();
   QString channelNum = QStringLiteral("App Store");
   QString selectedAPIURL;
   // The app's User-Agent text for API calls and uploads, built on first read
@@ -281,11 +284,12 @@ class AppDelegate : public QObject,
   void showDownloadMessage(QWidget* view, const QString& text);
 
   QRecursiveMutex downloadLock_;  // the entry lock of the single entry
+  QImage babyIcon_;               // the child's avatar once read or set
 
  public:
   // --- what the lower folders hand to the hub (ApplicationHub) ----------------
   QString selectedAPIAddress() const override { return selectedAPIURL; }
   void setSelectedAPIAddress(const QString& url) override { selectedAPIURL = url; }
   void setUserLoginChanelType(quint64 channel) override { userLoginChanelType = channel; }
-  void setBabyIcon(const QImage& icon) override { babyIcon = icon; }
+  void setBabyIcon(const QImage& icon) override { babyIcon_ = icon; }
 };

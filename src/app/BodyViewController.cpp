@@ -148,7 +148,7 @@ void BodyViewController::dressBodyLeftView() {
 void BodyViewController::reloadBabyInfo() {
   if (!babyHeadIcon) return;
   if (QivConfigUtil::isNotLogin()) {
-    babyHeadIcon->setBackgroundImage(QPixmap::fromImage(AppDelegate::shared()->babyIcon));
+    babyHeadIcon->setBackgroundImage(QPixmap::fromImage(AppDelegate::shared()->childPicture()));
   } else {
     const QImage saved(QivConfigUtil::documentDirectory() + QStringLiteral("/userBabyIcon.png"));
     const QPixmap fallback = QPixmap::fromImage(QivConfigUtil::getDefaultImageForBaby());

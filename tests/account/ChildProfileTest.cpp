@@ -198,7 +198,7 @@ TEST_F(ChildProfileTest, SavingWithAPictureUploadsItAndKeepsItOnlyAfterTheServer
   EXPECT_EQ(uploaded.pixelColor(86, 86), QColor(40, 160, 90));
   const QImage saved(QivFileUtil::documentDirectory() + "/userBabyIcon.png");
   EXPECT_EQ(saved.size(), QSize(172, 172));
-  EXPECT_EQ(AppDelegate::shared()->babyIcon.pixelColor(86, 86), QColor(40, 160, 90));
+  EXPECT_EQ(AppDelegate::shared()->childPicture().pixelColor(86, 86), QColor(40, 160, 90));
   EXPECT_TRUE(bars(pane->view()).contains("修改成功"));
   EXPECT_TRUE(pane->editViewInfo->babyHeadIcon.isNull());  // the picture was cleared
   EXPECT_EQ(UserDefaults::standard().stringForKey(k(QivConfigUtil::kKidGender)), "2");

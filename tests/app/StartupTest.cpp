@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtMath>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -426,7 +427,7 @@ TEST_F(StartupTest, SavedCategoriesAndTheChildsPictureComeBack) {
   defaults().setString("2", k(QivConfigUtil::kKidGender));
   app()->didFinishLaunchingWithOptions();
   EXPECT_EQ(app()->catListArray, cats);
-  EXPECT_EQ(app()->babyIcon, UIImage::named("girlIcon").toImage());
+  EXPECT_EQ(app()->childPicture(), UIImage::named("girlIcon").toImage());
 }
 
 TEST_F(StartupTest, ALaunchingPushIsRoutedOnlyAfterTheFirstStart) {
@@ -532,6 +533,48 @@ TEST_F(SplashTest, InAWindowScaledToTheScreenTheSplashIsDrawnOnAWorkerAtThePixel
   EXPECT_LT(app()->window->width(), Window::kWidth);
 }
 
+// The launch screen's first frame does not wait for the child's picture,
+// which nothing on it shows: that frame is out while a worker still draws the
+// default picture (held here until then), and the picture is the default one
+// once asked for.
+TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  UIImage::clearCache();
+  struct Held {
+    QSemaphore release;
+    std::atomic<bool> drawnOnMain = false;
+    std::atomic<bool> finished = false;
+  } held;
+  UIImage::setWatch({[&held](const QString& name) {
+                       if (name != QLatin1String("boyIcon")) return;
+                       if (QThread::currentThread() == qApp->thread()) {
+                         held.drawnOnMain = true;
+                         return;
+                       }
+                       held.release.tryAcquire(1, 10000);
+                       held.finished = true;
+                     },
+                     {}});
+  struct Restore {
+    Held& held;
+    ~Restore() {
+      held.release.release();
+      QThreadPool::globalInstance()->waitForDone(30000);
+      UIImage::setWatch({});
+    }
+  } restore{held};
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  std::optional<bool> finishedAtTheFrame;
+  app()->window->afterFirstFrame([&] { finishedAtTheFrame = held.finished.load() || held.drawnOnMain.load(); }, 60000);
+  ASSERT_TRUE(waitUntil([&] { return finishedAtTheFrame.has_value(); }, 30000));
+  EXPECT_FALSE(*finishedAtTheFrame) << "the first frame waited for the child's picture";
+  held.release.release();
+  EXPECT_EQ(app()->childPicture(), UIImage::named("boyIcon").toImage());
+  EXPECT_FALSE(held.drawnOnMain);
+}
+
 // The child's default picture (no picture of the child saved) is drawn once,
 // by the child's sex; a file named like the saved picture with a suffix more
 // is not taken for it.
@@ -546,5 +589,5 @@ TEST_F(StartupTest, TheChildsDefaultPictureIsDrawnOnceAndNoFileOfAnotherNameIsTa
   ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
   EXPECT_EQ(watch.draws("girlIcon"), 1);
   EXPECT_EQ(watch.draws("boyIcon"), 0);
-  EXPECT_EQ(app()->babyIcon, UIImage::named("girlIcon").toImage());
+  EXPECT_EQ(app()->childPicture(), UIImage::named("girlIcon").toImage());
 }

@@ -21,7 +21,6 @@ namespace RootScreen {
 
 AppDelegate* show(ScreenContext& ctx) {
   AppDelegate* app = AppDelegate::shared();
-  if (app->babyIcon.isNull()) app->babyIcon = QivConfigUtil::getDefaultImageForBaby();
   app->window = ctx.window();
   app->buildRootControllers();
   ctx.showRoot(app->homeVC);

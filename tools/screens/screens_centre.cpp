@@ -64,7 +64,7 @@ void freshHome(bool loggedIn) {
     d.setString(QStringLiteral("小文"), QString::fromLatin1(QivConfigUtil::kKidNickname));
     d.setString(QStringLiteral("2"), QString::fromLatin1(QivConfigUtil::kKidGender));
   }
-  AppDelegate::shared()->babyIcon = QivConfigUtil::getDefaultImageForBaby();
+  AppDelegate::shared()->setBabyIcon(QivConfigUtil::getDefaultImageForBaby());
 }
 
 SettingViewController* centre(ScreenContext& ctx) {

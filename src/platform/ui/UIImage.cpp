@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <QtMath>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,6 @@ struct Catalogue {
   QJsonObject images;
   QHash<QString, QColor> palette;
   QJsonObject styles;
-  QHash<QString, QChar> codepoints;
 };
 
 void load(Catalogue& c);
@@ -88,17 +88,39 @@ void load(Catalogue& c) {
     for (auto it = addPal.begin(); it != addPal.end(); ++it)
       c.palette.insert(it.key(), UIColor::fromHex(it.value().toString()));
   }
-  // Glyph names of the icon font, from the font package's own name list.
-  QFile names(UIFont::iconNamesFile());
-  if (names.open(QIODevice::ReadOnly)) {
-    static const QRegularExpression re(QStringLiteral("\"([a-z0-9_]+)\":\\s*([0-9a-f]{4,5})"));
-    auto m = re.globalMatch(QString::fromUtf8(names.readAll()));
-    while (m.hasNext()) {
-      const auto match = m.next();
-      const uint cp = match.captured(2).toUInt(nullptr, 16);
-      if (cp <= 0xffff) c.codepoints.insert(match.captured(1), QChar(cp));
+}
+
+// Glyph names of the icon font, from the font package's own name list (lines
+// like `"name": e951,`); read when a picture first draws a glyph by name.
+const QHash<QString, QChar>& iconCodepoints() {
+  static QHash<QString, QChar> codepoints;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    QFile names(UIFont::iconNamesFile());
+    if (!names.open(QIODevice::ReadOnly)) return;
+    const QByteArray text = names.readAll();
+    for (qsizetype at = 0; at < text.size();) {
+      qsizetype end = text.indexOf('\n', at);
+      if (end < 0) end = text.size();
+      const QByteArray line = text.mid(at, end - at).trimmed();
+      at = end + 1;
+      // "name": hex
+      if (!line.startsWith('"')) continue;
+      const qsizetype close = line.indexOf('"', 1);
+      if (close <= 1 || close + 1 >= line.size() || line[close + 1] != ':') continue;
+      const QByteArray name = line.mid(1, close - 1);
+      const bool plainName = std::all_of(name.begin(), name.end(), [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_';
+      });
+      QByteArray hex = line.mid(close + 2).trimmed();
+      if (hex.endsWith(',')) hex.chop(1);
+      bool ok = false;
+      const uint cp = hex.toUInt(&ok, 16);
+      if (plainName && ok && hex.size() >= 4 && hex.size() <= 5 && cp <= 0xffff)
+        codepoints.insert(QString::fromLatin1(name), QChar(cp));
     }
-  }
+  });
+  return codepoints;
 }
 
 QHash<QString, QPixmap>& cache() {
@@ -202,7 +224,7 @@ QBrush fillBrush(const QJsonValue& v, const QRectF& r) {
 
 QString glyphText(const QString& glyph) {
   if (glyph.isEmpty()) return QString();
-  const auto& cps = catalogue().codepoints;
+  const auto& cps = iconCodepoints();
   auto it = cps.find(glyph);
   if (it != cps.end()) return QString(*it);
   static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{4}$"));
