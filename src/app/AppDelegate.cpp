@@ -132,8 +132,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 
   trace("child's sex code of older versions");
   QivConfigUtil::fixKidGenderBeforeVersion1_2();
-  // The child's default picture, wanted by the controllers, is drawn on a
-  // worker meanwhile.
+  // The child's default picture (no picture of the child saved) is drawn on
+  // a worker meanwhile, ready when the mine tab or a profile pane asks for it.
   if (!QivFileUtil::hasImageWithNameString(kChildPictureFile))
     UIImage::prepare(defaultChildPictureName());
 

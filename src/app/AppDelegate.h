@@ -291,5 +291,7 @@ class AppDelegate : public QObject,
   QString selectedAPIAddress() const override { return selectedAPIURL; }
   void setSelectedAPIAddress(const QString& url) override { selectedAPIURL = url; }
   void setUserLoginChanelType(quint64 channel) override { userLoginChanelType = channel; }
+  // A null picture is none set: the next childPicture() reads the saved or
+  // the default picture again.
   void setBabyIcon(const QImage& icon) override { babyIcon_ = icon; }
 };

@@ -542,6 +542,11 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
   defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
   defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
   UIImage::clearCache();
+  // The held worker is one more thread of the pool: the frame's own work
+  // (scaling pictures) goes to the pool too, and must not wait behind it.
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(threads + 1);
   struct Held {
     QSemaphore release;
     std::atomic<bool> drawnOnMain = false;
@@ -559,12 +564,14 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
                      {}});
   struct Restore {
     Held& held;
+    int threads;
     ~Restore() {
       held.release.release();
       QThreadPool::globalInstance()->waitForDone(30000);
+      QThreadPool::globalInstance()->setMaxThreadCount(threads);
       UIImage::setWatch({});
     }
-  } restore{held};
+  } restore{held, threads};
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   std::optional<bool> finishedAtTheFrame;
   app()->window->afterFirstFrame([&] { finishedAtTheFrame = held.finished.load() || held.drawnOnMain.load(); }, 60000);
