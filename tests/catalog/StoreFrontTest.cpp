@@ -351,6 +351,7 @@ TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
   // The top lists, then a double tap on their first tile.
   auto* top = f->entryStrip->findChild<Button*>("topBtn");
   ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return window->childAt(centreOf(top)) == top; }, 5000));
   tapWindowAt(centreOf(top));
   ASSERT_EQ(stack->viewControllers().size(), 1);
   auto* grid = qobject_cast<CategoryController*>(stack->topViewController());
@@ -358,7 +359,7 @@ TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
   Button* tile = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (tile = grid->view()->findChild<Button*>("entry_0")) != nullptr; }, 10000));
   ASSERT_TRUE(waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000));
-  settle(100);  // the grid has slid into place
+  ASSERT_TRUE(waitUntil([&] { return grid->isVisible(); }, 5000));  // the grid has slid into place
   server.clearReceivedCalls();
   quickTaps(centreOf(tile), 2);
   settle(200);
