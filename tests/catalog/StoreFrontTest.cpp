@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include "CatalogFixture.h"
 #include "UserInput.h"
@@ -313,9 +316,21 @@ TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
   ASSERT_TRUE(f && f->psstackedVC && f->view()->isVisible());
   StackedViewController* stack = f->psstackedVC;
   auto centreOf = [&](QWidget* w) { return w->mapTo(window, w->rect().center()); };
-  auto quickTaps = [&](const QPoint& at, int taps) {
+  // Taps 150 ms apart by their stamps, as a child makes them, given to the
+  // window as the window system gives them. With busyMs, the loop is kept
+  // busy that long after the first tap, as a loaded machine does while it
+  // opens the pane: the taps made meanwhile arrive late.
+  auto quickTaps = [&](const QPoint& at, int taps, int busyMs = 0) {
+    const int first = QTest::lastMouseTimestamp;
     for (int i = 0; i < taps; ++i) {
-      tapWindowAt(at);
+      QTest::lastMouseTimestamp = first + i * 150;
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+      if (i == 0 && busyMs) {
+        QTimer::singleShot(0, [busyMs] { QThread::msleep(busyMs); });
+        QElapsedTimer late;
+        late.start();
+        while (late.elapsed() < busyMs + 50) QCoreApplication::processEvents();
+      }
       QCoreApplication::processEvents();
     }
   };
@@ -333,16 +348,18 @@ TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
 
   auto* latest = f->entryStrip->findChild<Button*>("latestBtn");
   ASSERT_NE(latest, nullptr);
-  for (int taps : {2, 5}) {
+  for (auto [taps, busyMs] : {std::pair{2, 0}, {5, 0}, {2, 700}}) {
+    SCOPED_TRACE(testing::Message() << taps << " taps, busy " << busyMs << " ms");
     server.clearReceivedCalls();
     ASSERT_TRUE(waitUntil([&] { return window->childAt(centreOf(latest)) == latest; }, 5000));
-    quickTaps(centreOf(latest), taps);
+    quickTaps(centreOf(latest), taps, busyMs);
     settle(200);
-    ASSERT_EQ(stack->viewControllers().size(), 1) << taps << " taps";
+    ASSERT_EQ(stack->viewControllers().size(), 1);
     auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->listType, "update");
     EXPECT_TRUE(list->view()->isVisible());
+    EXPECT_EQ(list->presentedViewController(), nullptr);  // no later tap acted inside it
     EXPECT_TRUE(waitUntil([&] { return !list->songListArray.isEmpty(); }, 10000));
     EXPECT_EQ(calls("wenlo.getAudioList"), 1);
     closeTopAfterAPause(0);
