@@ -109,6 +109,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   NewFeatureViewController::prepareSplash();
   // The first signed request comes before the launch screen's first frame.
   QivBizUtil::prepareSigningSoon();
+  // The database is opened on a worker meanwhile, while nothing of this
+  // start has read or written it yet.
+  WLDBManager::openSoon();
   trace("poll interval and channel");
   intervalForMessageUpdate = 10;
   channelNum = QStringLiteral("App Store");

@@ -26,6 +26,7 @@ const char* const kVersionKey = "WLDBVersion";
 
 std::atomic<WLDBManager*> g_instance{nullptr};
 std::atomic<int> g_pendingMigrations{0};
+std::atomic<int> g_pendingOpens{0};
 QMutex g_instanceMutex;
 QMutex g_scriptMutex;
 QString g_scriptFolder = QStringLiteral(":/sql");
@@ -100,10 +101,21 @@ WLDBManager* WLDBManager::shareInstance() {
   return m;
 }
 
+void WLDBManager::openSoon() {
+  if (!checkIfDBVersionIsNewest() || g_instance.load(std::memory_order_acquire)) return;
+  ++g_pendingOpens;
+  Dispatch::global(
+      [] {
+        shareInstance();
+        --g_pendingOpens;
+      },
+      Dispatch::Priority::High);
+}
+
 void WLDBManager::resetShareInstance() {
-  // The legacy migration of a new file may still be running on a worker
-  // (it uses the manager itself).
-  while (g_pendingMigrations.load() > 0) QThread::msleep(1);
+  // An open started early, or the legacy migration of a new file, may still
+  // be running on a worker (it uses the manager itself).
+  while (g_pendingOpens.load() > 0 || g_pendingMigrations.load() > 0) QThread::msleep(1);
   QMutexLocker lock(&g_instanceMutex);
   delete g_instance.exchange(nullptr);
 }

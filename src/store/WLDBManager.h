@@ -18,6 +18,11 @@ class WLDBManager {
   // The one manager, created (and the database opened) on first use; safe
   // when several threads ask at once.
   static WLDBManager* shareInstance();
+  // Starts opening the database on a worker, so that the first caller of
+  // shareInstance() finds it open, or waits only for the rest of the open.
+  // Only when the stored version is the current one: the worker then writes
+  // nothing that a reader of the stored version could see change.
+  static void openSoon();
   // Closes and drops the manager so that the next shareInstance() opens the
   // database of the current documents folder again (tests, home changes).
   static void resetShareInstance();

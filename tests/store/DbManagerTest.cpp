@@ -187,6 +187,25 @@ TEST_F(DbTest, StoredVersionDecidesWhetherAnUpgradeIsDue) {
   EXPECT_EQ(WLDBManager::version(), "5");
 }
 
+// The start opens the database on a worker while its first steps run, but
+// only when the stored version is current: a new file stores the current
+// version at once, and the steps before the upgrade read the version stored
+// by the earlier run (a first-version store converts its saved downloads).
+TEST_F(DbTest, AnEarlyOpenOnAWorkerHappensOnlyWhenTheStoredVersionIsCurrent) {
+  struct Case { QVariant stored; bool opens; };
+  for (const Case& c : {Case{QVariant("1"), false}, Case{QVariant(), false}, Case{QVariant("5"), true}}) {
+    SCOPED_TRACE(c.stored.toString().toStdString());
+    WLDBManager::resetShareInstance();
+    QFile::remove(WLDBManager::databasePath());
+    if (c.stored.isValid()) UserDefaults::standard().setObject(c.stored, "WLDBVersion");
+    else UserDefaults::standard().removeObjectForKey("WLDBVersion");
+    WLDBManager::openSoon();
+    EXPECT_EQ(waitUntil([] { return QFile::exists(WLDBManager::databasePath()); }, 500), c.opens);
+    EXPECT_EQ(WLDBManager::version(), c.stored.isValid() ? c.stored.toString() : QString());
+    if (c.opens) EXPECT_TRUE(tablesOf(*WLDBManager::shareInstance()->getDatabase()).contains("SONG"));
+  }
+}
+
 TEST_F(DbTest, EachOlderVersionUpgradesTo5WithItsRowsIntact) {
   for (int version = 1; version <= 4; ++version) {
     SCOPED_TRACE(version);
