@@ -44,6 +44,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -112,6 +113,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   // The database is opened on a worker meanwhile, while nothing of this
   // start has read or written it yet.
   WLDBManager::openSoon();
+  // The font list is read on a worker meanwhile (the system's font
+  // configuration is loaded for it): the launch screen shows no text, the
+  // root screen's first labels then find it read.
+  Dispatch::global([] { UIFont::systemFamily(); }, Dispatch::Priority::Low);
   trace("poll interval and channel");
   intervalForMessageUpdate = 10;
   channelNum = QStringLiteral("App Store");
