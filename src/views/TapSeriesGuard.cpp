@@ -88,10 +88,15 @@ void TapSeriesGuard::restart() {
 void TapSeriesGuard::timerEvent(QTimerEvent* event) {
   if (event->timerId() != ticker_.timerId()) return QObject::timerEvent(event);
   // Ends by itself after a pause without taps. A tick that comes late found
-  // the loop busy, and taps made meanwhile may still wait to be delivered:
-  // the pause starts again.
-  if (sinceTick_.restart() > 2 * kTickMs) quietFor_.restart();
-  if (!swallowingRelease_ && !waitingForLoop_ && quietFor_.elapsed() > seriesInterval()) finish();
+  // the loop busy, and taps made meanwhile may still wait to be delivered;
+  // while a finger is down, a scroll view may be holding its press back:
+  // either way the pause starts again. A release that never came (the finger
+  // is up) keeps it no longer, and a finger resting on the screen keeps it
+  // for a few seconds at most.
+  const bool fingerDown = QGuiApplication::mouseButtons() != Qt::NoButton;
+  if (sinceTick_.restart() > 2 * kTickMs || fingerDown) quietFor_.restart();
+  const bool quiet = quietFor_.elapsed() > seriesInterval();
+  if ((!waitingForLoop_ && quiet) || sinceLastTap_.elapsed() > 10 * seriesInterval()) finish();
 }
 
 void TapSeriesGuard::finish() {

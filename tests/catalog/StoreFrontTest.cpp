@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include "CatalogFixture.h"
 #include "UserInput.h"
@@ -25,6 +26,8 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
@@ -387,6 +390,77 @@ TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
   EXPECT_EQ(calls("wenlo.getAudioList"), 1);
   closeTopAfterAPause(1);
   EXPECT_EQ(stack->topViewController(), grid);
+}
+
+// A list holds a press back for a moment (it may start a scroll) and hands it
+// on when the finger lifts or the moment is over. A tap of the series that
+// lands on a row of the fresh list and is held past the series' interval is
+// still of the series: the row does not act.
+TEST_F(CatalogTest, ATapOfTheSeriesHeldBackByTheFreshListDoesNotAct) {
+  HeadViewController* head = rootScreen();
+  ASSERT_TRUE(head && head->moreStoriesBtn);
+  QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
+  MoreStoriesViewController* f = head->moreStoriesViewController;
+  ASSERT_TRUE(f && f->psstackedVC);
+  StackedViewController* stack = f->psstackedVC;
+  auto* latest = f->entryStrip->findChild<Button*>("latestBtn");
+  ASSERT_NE(latest, nullptr);
+  const QPoint latestAt = latest->mapTo(window, latest->rect().center());
+  QWindow* screen = window->windowHandle();
+  auto rowOf = [](SongListViewController* list) -> TableViewCell* {
+    return list && list->songListTable ? list->songListTable->cellForRowAtIndexPath(IndexPath::forRow(0)) : nullptr;
+  };
+  auto pump = [](QElapsedTimer& since, int untilMs) {
+    while (since.elapsed() < untilMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  };
+
+  // Once, so that the list's page is stored and its rows show with the pane.
+  ASSERT_TRUE(waitUntil([&] { return window->childAt(latestAt) == latest; }, 5000));
+  QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, latestAt);
+  auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
+  ASSERT_TRUE(waitUntil([&] { return rowOf(list) != nullptr; }, 10000));
+  auto closeAfterAPause = [&] {
+    ASSERT_TRUE(waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000));
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, stack->view()->mapTo(window, QPoint(40, 300)));
+    ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().isEmpty(); }, 5000));
+    settle(200);
+  };
+  closeAfterAPause();
+  for (auto [gapMs, holdMs] : {std::pair{150, 0}, {320, 250}}) {
+    SCOPED_TRACE(testing::Message() << gapMs << " ms after, held " << holdMs << " ms");
+    // The stored page's rows come from a worker: on a loaded machine they may
+    // not be there when the second tap is due, and the case is tried again.
+    bool tried = false;
+    for (int attempt = 0; attempt < 8 && !tried; ++attempt) {
+      ASSERT_TRUE(waitUntil([&] { return window->childAt(latestAt) == latest; }, 5000));
+      const int first = QTest::lastMouseTimestamp;
+      QElapsedTimer since;
+      since.start();
+      QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, latestAt);
+      list = qobject_cast<SongListViewController*>(stack->topViewController());
+      ASSERT_NE(list, nullptr);
+      pump(since, gapMs);
+      TableViewCell* row = rowOf(list);
+      if (!row || since.elapsed() > gapMs + 30) {
+        closeAfterAPause();
+        if (HasFatalFailure()) return;
+        continue;
+      }
+      tried = true;
+      const QPoint rowAt = row->mapTo(window, QPoint(row->width() / 2, row->height() / 2));
+      QTest::lastMouseTimestamp = first + gapMs;
+      QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, rowAt);
+      pump(since, gapMs + holdMs);
+      QTest::lastMouseTimestamp = first + gapMs + holdMs;
+      QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, rowAt);
+      settle(300);
+      EXPECT_EQ(list->presentedViewController(), nullptr);
+      EXPECT_EQ(stack->topViewController(), list);
+      closeAfterAPause();
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_TRUE(tried) << "the stored rows never showed in time";
+  }
 }
 
 // The server sends the banners' and tiles' pictures at twice the size they
