@@ -200,7 +200,9 @@ TEST_F(DbTest, AnEarlyOpenOnAWorkerHappensOnlyWhenTheStoredVersionIsCurrent) {
     if (c.stored.isValid()) UserDefaults::standard().setObject(c.stored, "WLDBVersion");
     else UserDefaults::standard().removeObjectForKey("WLDBVersion");
     WLDBManager::openSoon();
-    EXPECT_EQ(waitUntil([] { return QFile::exists(WLDBManager::databasePath()); }, 500), c.opens);
+    // Long enough for a worker on a loaded machine to open it; a wrong open
+    // would have made the file within the shorter wait.
+    EXPECT_EQ(waitUntil([] { return QFile::exists(WLDBManager::databasePath()); }, c.opens ? 5000 : 500), c.opens);
     EXPECT_EQ(WLDBManager::version(), c.stored.isValid() ? c.stored.toString() : QString());
     if (c.opens) EXPECT_TRUE(tablesOf(*WLDBManager::shareInstance()->getDatabase()).contains("SONG"));
   }
