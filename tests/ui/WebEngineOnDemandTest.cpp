@@ -82,9 +82,15 @@ TEST(WebEngineOnDemand, LoadsWithTheFirstPageAndEndsItsProcessesAfterTheLast) {
   const int withPage = childProcesses();
   EXPECT_GT(withPage, 0);
 
-  // The page's own process ends; the engine's zygotes and utilities stay.
+  // The page's own process ends. Without the sandbox (as here, run as root
+  // or with it turned off) no process of the engine stays; with it, the
+  // zygotes that set it up for each page do.
   delete web;
-  EXPECT_TRUE(waitUntil([&] { return childProcesses() < withPage; }, 30000)) << childProcesses() << " processes left";
+  const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  const bool unsandboxed =
+      flags.simplified().split(' ').contains("--no-sandbox") || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+  const int left = unsandboxed ? 0 : withPage - 1;
+  EXPECT_TRUE(waitUntil([&] { return childProcesses() <= left; }, 30000)) << childProcesses() << " processes left";
 
   // A new page after that works as the first did.
   auto* again = new WebView(QRectF(0, 0, 400, 300), &window);

@@ -1,5 +1,6 @@
 #include "platform/ui/WebEngineLibrary.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,22 @@ void shareGraphicsContexts() {
   });
 }
 
+// The engine starts its page processes from zygotes, kept for as long as the
+// app runs, so that a sandbox can be set up around each page. With the
+// sandbox turned off (by its flag or its variable, as a run as root must)
+// they serve nothing: the pages are started straight from the app then, and once the last page has closed and
+// the profile was let go none of the engine's processes stays.
+void startPagesWithoutZygotesWhenUnsandboxed() {
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  const bool sandboxOffByEnvironment = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+  const QList<QByteArray> words = flags.simplified().split(' ');
+  const bool sandboxOffByFlag = words.contains("--no-sandbox");
+  if ((!sandboxOffByFlag && !sandboxOffByEnvironment) || words.contains("--no-zygote")) return;
+  // The engine takes the flag only beside its own flag that turns the sandbox off.
+  if (!sandboxOffByFlag) flags += " --no-sandbox";
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed() + " --no-zygote");
+}
+
 void releaseWhenIdle() {
   Engine& e = engine();
   if (!e.releaseTimer) {
@@ -95,6 +112,7 @@ bool WebEngineLibrary::load() {
   e.tried = true;
   e.library.setLoadHints(QLibrary::PreventUnloadHint);
   shareGraphicsContexts();
+  startPagesWithoutZygotesWhenUnsandboxed();
   for (const QString& path : candidates()) {
     if (!QFile::exists(path)) continue;
     e.library.setFileName(path);
