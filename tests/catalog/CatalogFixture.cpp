@@ -18,8 +18,10 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/StackedViewController.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
+#include "views/TapSeriesGuard.h"
 
 void CatalogTest::SetUp() {
   Analytics::reset();
@@ -78,6 +80,13 @@ void CatalogTest::tapWindowAt(const QPoint& at) {
   QWidget* target = window->childAt(at);
   if (!target) target = window;
   QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window, at));
+}
+
+bool CatalogTest::closeTopPane(StackedViewController* stack) {
+  const qsizetype panes = stack->viewControllers().size();
+  if (!waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000)) return false;
+  tapWindowAt(stack->view()->mapTo(window, QPoint(40, 300)));
+  return waitUntil([&] { return stack->viewControllers().size() < panes; }, 5000);
 }
 
 QStringList CatalogTest::analyticsLabels(const QString& eventId) {

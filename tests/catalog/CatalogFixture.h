@@ -8,6 +8,7 @@
 
 class HeadViewController;
 class MoreStoriesViewController;
+class StackedViewController;
 class Window;
 
 // A fresh home and hub, the stand-in server on loopback as the API endpoint,
@@ -25,6 +26,10 @@ class CatalogTest : public HomeTest {
   // A left click at a point of the window (window coordinates), delivered to
   // whatever lies there, as a finger's tap would be.
   void tapWindowAt(const QPoint& at);
+  // Closes the top pane of a stack as a person does: once the taps that
+  // opened it are over, a tap on the dimming beside it. False when it did
+  // not close.
+  bool closeTopPane(StackedViewController* stack);
   // Labels of one usage event, in order.
   static QStringList analyticsLabels(const QString& eventId);
   // Stores the age the chooser would ("3~4岁" and 3).

@@ -53,12 +53,8 @@ TEST_F(CatalogTest, ListsFailingWithAnHttpErrorShowTheLoadErrorPageAndRetryOnATa
   // beside the top pane, then taps an entry.
   auto tapEntry = [&](const char* name) -> ViewController* {
     QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
-    while (!stack->viewControllers().isEmpty()) {
-      const qsizetype panes = stack->viewControllers().size();
-      if (!waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000)) return nullptr;
-      tapWindowAt(stack->view()->mapTo(window, QPoint(40, 300)));
-      if (!waitUntil([&] { return stack->viewControllers().size() < panes; }, 5000)) return nullptr;
-    }
+    while (!stack->viewControllers().isEmpty())
+      if (!closeTopPane(stack)) return nullptr;
     auto* b = front->entryStrip->findChild<Button*>(name);
     if (!b) return nullptr;
     // The panes closed have slid away.

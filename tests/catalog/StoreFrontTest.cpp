@@ -343,9 +343,8 @@ TEST_F(CatalogTest, QuickTapsOpenAPaneOnceAndItStays) {
     return n;
   };
   auto closeTopAfterAPause = [&](qsizetype left) {
-    ASSERT_TRUE(waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000));
-    tapWindowAt(stack->view()->mapTo(window, QPoint(40, 300)));
-    ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().size() == left; }, 5000));
+    ASSERT_TRUE(closeTopPane(stack));
+    ASSERT_EQ(stack->viewControllers().size(), left);
     settle(200);  // the pane slides away
   };
 
@@ -420,9 +419,8 @@ TEST_F(CatalogTest, ATapOfTheSeriesHeldBackByTheFreshListDoesNotAct) {
   auto* list = qobject_cast<SongListViewController*>(stack->topViewController());
   ASSERT_TRUE(waitUntil([&] { return rowOf(list) != nullptr; }, 10000));
   auto closeAfterAPause = [&] {
-    ASSERT_TRUE(waitUntil([&] { return !TapSeriesGuard::isGuarding(stack->view()); }, 5000));
-    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, stack->view()->mapTo(window, QPoint(40, 300)));
-    ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().isEmpty(); }, 5000));
+    ASSERT_TRUE(closeTopPane(stack));
+    ASSERT_TRUE(stack->viewControllers().isEmpty());
     settle(200);
   };
   closeAfterAPause();
