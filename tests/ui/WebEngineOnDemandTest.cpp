@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QTimer>
 #include <unistd.h>
 
 #include "TestHome.h"
@@ -105,4 +106,37 @@ TEST(WebEngineOnDemand, LoadsWithTheFirstPageAndEndsItsProcessesAfterTheLast) {
   EXPECT_EQ(text, QStringLiteral("page"));
   delete again;
   WebEngineLibrary::setReleaseDelay(60000);
+}
+
+// The app's window, with the pages it shows, is still there as the app ends;
+// the engine ends with the application object and must find those pages
+// closed by then, or it tears its profile down under them.
+TEST(WebEngineOnDemand, PagesStillOpenAsTheAppEndsCloseBeforeTheEngine) {
+  if (qEnvironmentVariableIsSet("WENLO_TEST_LEAVE_A_PAGE_OPEN")) {
+    // The child: a page in a window that is never deleted, as in the app.
+    auto* window = new View(QRectF(0, 0, 400, 300));
+    window->show();
+    auto* web = new WebView(QRectF(0, 0, 400, 300), window);
+    bool loaded = false;
+    web->didFinishLoad = [&] { loaded = true; };
+    web->loadHTMLString(QStringLiteral("<html><body>left open</body></html>"));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 60000));
+    web->didFinishLoad = nullptr;
+    // The app ends as its event loop is told to quit.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    return;
+  }
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("WENLO_TEST_LEAVE_A_PAGE_OPEN"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WebEngineOnDemand.PagesStillOpenAsTheAppEndsCloseBeforeTheEngine")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QString said = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << qPrintable(said);
+  EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(said);
+  EXPECT_FALSE(said.contains(QStringLiteral("still not deleted"))) << qPrintable(said);
 }

@@ -24,6 +24,11 @@ WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
   if (!surface_) return;
   view_ = surface_->widget();
   view_->setGeometry(rect());
+  // The engine closes the pages left as the app ends.
+  connect(view_, &QObject::destroyed, this, [this] {
+    surface_ = nullptr;
+    view_ = nullptr;
+  });
   WebPageSurface::Callbacks callbacks;
   QPointer<WebView> self(this);
   callbacks.acceptNavigation = [self](const QUrl& url, WebPageSurface::Navigation how, bool mainFrame) {

@@ -2,8 +2,11 @@
 // (libwenlo_webengine.so) that WebEngineLibrary loads with the first page.
 // Its pages share one profile, made with the first page and let go (with the
 // engine's page processes) when WebEngineLibrary asks after the last page closed.
+#include <QCoreApplication>
+#include <QList>
 #include <QPointer>
 #include <memory>
+#include <utility>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -20,6 +23,17 @@ namespace {
 
 QPointer<QWebEngineProfile> g_profile;
 int g_pages = 0;
+QList<QPointer<QWidget>> g_views;  // the pages' views that may be left
+
+// The app's window, and the pages it holds, outlive the application object,
+// but the engine ends as that object goes and must not find a page of its
+// profile then. The pages left close as the app quits (while what draws them
+// is still there), then the profile goes.
+void closePagesLeftAtExit() {
+  const QList<QPointer<QWidget>> views = std::exchange(g_views, {});
+  for (const QPointer<QWidget>& view : views) delete view.data();
+  delete g_profile.data();
+}
 
 QWebEngineProfile* sharedProfile() {
   if (!g_profile) {
@@ -143,7 +157,17 @@ class EngineWebPage : public QWebEngineView, public WebPageSurface {
 
 extern "C" {
 
-Q_DECL_EXPORT WebPageSurface* wenloCreateWebPage(QWidget* parent) { return new EngineWebPage(parent); }
+Q_DECL_EXPORT WebPageSurface* wenloCreateWebPage(QWidget* parent) {
+  static const bool closingAtExit = [] {
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, closePagesLeftAtExit);
+    return true;
+  }();
+  Q_UNUSED(closingAtExit);
+  auto* page = new EngineWebPage(parent);
+  g_views.removeAll(nullptr);
+  g_views << page;
+  return page;
+}
 
 Q_DECL_EXPORT int wenloWebPageCount() { return g_pages; }
 
