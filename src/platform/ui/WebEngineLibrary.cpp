@@ -77,8 +77,9 @@ void shareGraphicsContexts() {
 // The engine starts its page processes from zygotes, kept for as long as the
 // app runs, so that a sandbox can be set up around each page. With the
 // sandbox turned off (by its flag or its variable, as a run as root must)
-// they serve nothing: the pages are started straight from the app then, and once the last page has closed and
-// the profile was let go none of the engine's processes stays.
+// they serve nothing: the pages are started straight from the app then, and
+// once the last page has closed and the profile was let go none of the
+// engine's processes stays.
 void startPagesWithoutZygotesWhenUnsandboxed() {
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   const bool sandboxOffByEnvironment = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
