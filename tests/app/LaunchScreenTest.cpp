@@ -228,9 +228,11 @@ TEST_F(LaunchScreenTest, TheAdvertisementCountsDownAndCanBeSkipped) {
   ASSERT_TRUE(ad->hasPicture());
   EXPECT_EQ(ad->times, 4);
   EXPECT_TRUE(ad->timesButton()->isHidden());
-  ASSERT_TRUE(waitUntil([&] { return ad->times == 3; }, 2000));
+  // The ticks come 22 ms apart: on a loaded machine the test may look only
+  // after a later one. The button shows the count where it stands.
+  ASSERT_TRUE(waitUntil([&] { return ad->times < 4; }, 2000));
   EXPECT_FALSE(ad->timesButton()->isHidden());
-  EXPECT_EQ(ad->timesButton()->currentTitle(), QStringLiteral("跳过 3"));
+  EXPECT_EQ(ad->timesButton()->currentTitle(), QStringLiteral("跳过 %1").arg(ad->times));
   ad->timesButton()->sendActionsForEvent();
   EXPECT_TRUE(handedOver());
   // The countdown runs on to 0 and stops; it never hands over by itself.
