@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QHash>
 
 #include "TestHome.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/services/PushClient.h"
@@ -68,6 +72,50 @@ TEST_F(AnalyticsTest, EventsAndTimedPagesAreQueuedInOrder) {
   EXPECT_EQ(records[0].value("label"), "CategoryList");
   EXPECT_EQ(records[1].value("page"), "StoshelListController");
   EXPECT_EQ(records[1].value("ms").toInt(), 2500);
+}
+
+// Recording an event opens no file: a worker writes the records to the
+// queue, in the order each thread made them, into the home in use when they
+// were made. Reading the queue finds every record made before.
+TEST_F(AnalyticsTest, RecordsReachTheQueueFileFromAWorkerInOrder) {
+  Analytics::event("first");
+  QFile queue(Analytics::queueFilePath());
+  ASSERT_TRUE(waitUntil([&] { return queue.exists() && queue.size() > 0; }, 5000));
+
+  constexpr int kEach = 300;
+  QThread* other = QThread::create([] {
+    for (int i = 0; i < kEach; ++i) Analytics::event("worker", QString::number(i));
+  });
+  other->start();
+  for (int i = 0; i < kEach; ++i) Analytics::event("main", QString::number(i));
+  ASSERT_TRUE(other->wait(10000));
+  delete other;
+  const QList<QVariantMap> records = Analytics::pendingRecords();
+  ASSERT_EQ(records.size(), 1 + 2 * kEach);
+  EXPECT_EQ(records[0].value("id"), "first");
+  QHash<QString, int> next;
+  for (const QVariantMap& r : records.mid(1)) {
+    const QString id = r.value("id").toString();
+    EXPECT_EQ(r.value("label").toInt(), next[id]++) << qPrintable(id);
+  }
+  EXPECT_EQ(next.value("main"), kEach);
+  EXPECT_EQ(next.value("worker"), kEach);
+
+  // A record made in one home stays in that home's queue, also when the
+  // worker writes it after the home changed.
+  const QString firstQueue = Analytics::queueFilePath();
+  QTemporaryDir elsewhere;
+  Paths::setHome(elsewhere.path());
+  Analytics::event("elsewhere");
+  Paths::setHome(home.path());
+  EXPECT_EQ(Analytics::queueFilePath(), firstQueue);
+  EXPECT_EQ(Analytics::pendingRecords().size(), 1 + 2 * kEach);
+  Paths::setHome(elsewhere.path());
+  const QList<QVariantMap> there = Analytics::pendingRecords();
+  Analytics::reset();
+  Paths::setHome(home.path());
+  ASSERT_EQ(there.size(), 1);
+  EXPECT_EQ(there[0].value("id"), "elsewhere");
 }
 
 TEST_F(AnalyticsTest, BatchesLeaveOnlyWithAnAddressAndFailedUploadsAreKept) {

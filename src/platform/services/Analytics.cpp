@@ -1,5 +1,6 @@
 #include "platform/services/Analytics.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
@@ -22,21 +24,60 @@ QUrl g_reportUrl;
 int g_batchSize = 20;
 QHash<QString, qint64> g_pageStarts;
 
+// Records made but not yet in their queue file, each with the file of the
+// home in use when it was made. A worker appends them, so that an event costs
+// the one who records it no file access; whoever reads or sends the queue
+// writes them out first.
+QList<std::pair<QString, QByteArray>> g_unwritten;
+bool g_writerQueued = false;
+
+// Under g_mutex.
+void writeOutLocked() {
+  const QList<std::pair<QString, QByteArray>> lines = std::exchange(g_unwritten, {});
+  QFile f;
+  bool writable = false;
+  for (const auto& [path, line] : lines) {
+    if (path != f.fileName()) {
+      f.close();
+      f.setFileName(path);
+      writable = f.open(QIODevice::Append);
+      if (!writable) qCWarning(lcPlatform) << "analytics queue not writable:" << f.errorString();
+    }
+    if (writable) f.write(line);
+  }
+}
+
+void writeOut() {
+  QMutexLocker lock(&g_mutex);
+  g_writerQueued = false;
+  writeOutLocked();
+}
+
 void append(QVariantMap record) {
   record.insert("ts", Clock::now().toString("yyyy-MM-dd HH:mm:ss"));
-  bool sendNow = false;
-  {
-    QMutexLocker lock(&g_mutex);
-    QFile f(Analytics::queueFilePath());
-    if (f.open(QIODevice::Append)) {
-      f.write(QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact));
-      f.write("\n");
-    } else {
-      qCWarning(lcPlatform) << "analytics queue not writable:" << f.errorString();
-    }
-    sendNow = g_reportUrl.isValid() && !g_reportUrl.isEmpty();
-  }
-  if (sendNow && Analytics::pendingRecords().size() >= g_batchSize) Analytics::flush();
+  const QByteArray line = QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact) + '\n';
+  QMutexLocker lock(&g_mutex);
+  g_unwritten.append({Analytics::queueFilePath(), line});
+  if (g_writerQueued) return;
+  g_writerQueued = true;
+  // What a worker had no time to write is written as the app ends.
+  static const bool writtenAtExit = [] {
+    qAddPostRoutine(writeOut);
+    return true;
+  }();
+  Q_UNUSED(writtenAtExit);
+  Dispatch::global(
+      [] {
+        writeOut();
+        int batch = 0;
+        {
+          QMutexLocker lock(&g_mutex);
+          if (!g_reportUrl.isValid() || g_reportUrl.isEmpty()) return;
+          batch = g_batchSize;
+        }
+        if (Analytics::pendingRecords().size() >= batch) Analytics::flush();
+      },
+      Dispatch::Priority::Low);
 }
 }  // namespace
 
@@ -85,6 +126,7 @@ void Analytics::setBatchSize(int records) {
 
 QList<QVariantMap> Analytics::pendingRecords() {
   QMutexLocker lock(&g_mutex);
+  writeOutLocked();
   QList<QVariantMap> out;
   QFile f(queueFilePath());
   if (!f.open(QIODevice::ReadOnly)) return out;
@@ -105,6 +147,7 @@ void Analytics::flush() {
     QMutexLocker lock(&g_mutex);
     url = g_reportUrl;
     if (!url.isValid() || url.isEmpty()) return;
+    writeOutLocked();
     // Move the queue aside so that records arriving during the upload start a
     // new queue; a failed upload puts the batch back.
     sending = queueFilePath() + ".sending";
@@ -155,6 +198,7 @@ void Analytics::reset() {
   g_reportUrl = QUrl();
   g_batchSize = 20;
   g_pageStarts.clear();
+  g_unwritten.clear();
   QFile::remove(queueFilePath());
   QFile::remove(queueFilePath() + ".sending");
 }
