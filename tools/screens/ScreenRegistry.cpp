@@ -4,8 +4,11 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -40,6 +43,20 @@ void ScreenContext::settle(int ms) {
   while (t.elapsed() < ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+}
+
+void ScreenContext::settleUntilPageTitle(WebView* view, const QString& title) {
+  for (int i = 0; i < 100; ++i) {
+    if (view && view->pageWidget() && view->url().isValid()) {
+      // The answer may come after this wait gave up: it lands in state of its own.
+      auto now = std::make_shared<std::optional<QString>>();
+      view->evaluateJavaScript(QStringLiteral("document.title"), [now](const QVariant& v) { *now = v.toString(); });
+      for (int j = 0; j < 50 && !now->has_value(); ++j) settle(20);
+      if (*now == title) break;
+    }
+    settle(100);
+  }
+  settle(600);
 }
 
 ScreenContext::~ScreenContext() {

@@ -8,6 +8,7 @@
 
 class QWidget;
 class ViewController;
+class WebView;
 class Window;
 
 // What a screen builder gets: the 1024 x 768 window to show things in, and a
@@ -20,6 +21,9 @@ class ScreenContext {
   void showRoot(ViewController* vc);
   // Runs the event loop for ms milliseconds (timers, loads, animations).
   void settle(int ms);
+  // Runs the event loop until the web view's page has the given title (the
+  // page has drawn by then), for ten seconds at most, and a moment more.
+  void settleUntilPageTitle(WebView* view, const QString& title);
   // Deletes obj after the picture is taken.
   void keep(QObject* obj) { kept_.append(obj); }
   ~ScreenContext();

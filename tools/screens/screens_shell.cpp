@@ -6,6 +6,7 @@
 
 #include "RootScreen.h"
 #include "ScreenRegistry.h"
+#include "StandInServer.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
@@ -16,6 +17,8 @@
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
+#include "platform/ui/WebView.h"
+#include "web/VideoViewController.h"
 
 namespace {
 
@@ -95,8 +98,12 @@ SCREEN(home_more_stories, "home-more-stories", "root screen on the more-stories 
 }
 
 SCREEN(home_video, "home-video", "root screen on the video tab (parental gate off)") {
-  showHome(ctx, true);
-  AppDelegate::shared()->headVC->videoBtnClick(AppDelegate::shared()->headVC->videoBtn);
+  AppDelegate::resetShared();
+  StandInServer::shared();  // the video tab's start page is the server's
+  QivConfigUtil::updateChangeSureParents(false);
+  HeadViewController* head = RootScreen::show(ctx)->headVC;
+  head->videoBtnClick(head->videoBtn);
+  if (head->videoController) ctx.settleUntilPageTitle(head->videoController->webView, QStringLiteral("文乐视频"));
   return nullptr;
 }
 

@@ -3,8 +3,6 @@
 // full-screen page with its back bar, the activity square with the extra
 // features switch on and off, the in-app browser and the push alerts. Pages
 // come from the stand-in server.
-#include <memory>
-#include <optional>
 
 #include "RootScreen.h"
 #include "ScreenRegistry.h"
@@ -62,21 +60,6 @@ StackedViewController* squareStack(ScreenContext& ctx) {
   return rootScreen(ctx, true)->headVC->squareController->psstackedVC;
 }
 
-// Waits for the page's title (the page has drawn by then).
-void waitForTitle(ScreenContext& ctx, WebView* view, const QString& title) {
-  for (int i = 0; i < 100; ++i) {
-    if (view && view->pageWidget() && view->url().isValid()) {
-      // The answer may come after this wait gave up: it lands in state of its own.
-      auto now = std::make_shared<std::optional<QString>>();
-      view->evaluateJavaScript(QStringLiteral("document.title"), [now](const QVariant& v) { *now = v.toString(); });
-      for (int j = 0; j < 50 && !now->has_value(); ++j) ctx.settle(20);
-      if (*now == title) break;
-    }
-    ctx.settle(100);
-  }
-  ctx.settle(600);
-}
-
 TopAtvViewController* activityPage(ScreenContext& ctx, bool signedIn) {
   server();
   if (signedIn)
@@ -88,7 +71,7 @@ TopAtvViewController* activityPage(ScreenContext& ctx, bool signedIn) {
   auto* pane = new TopAtvViewController(server().baseUrl() + QStringLiteral("/pages/activity.html?"), 1,
                                         QStringLiteral("冬日故事节"));
   stack->pushViewController(pane, nullptr, false);
-  waitForTitle(ctx, pane->myWebView, QStringLiteral("冬日故事节"));
+  ctx.settleUntilPageTitle(pane->myWebView, QStringLiteral("冬日故事节"));
   return pane;
 }
 
@@ -142,7 +125,7 @@ SCREEN(web_bridged_pane, "web-bridged-pane", "the embedded web pane of a \"webop
   auto* pane = new VKEasyWebViewController(server().baseUrl() + QStringLiteral("/pages/bridge.html"),
                                            QStringLiteral("亲子共读小贴士"));
   front->PSSViewController(pane);
-  waitForTitle(ctx, pane->myWebView, QStringLiteral("亲子共读小贴士"));
+  ctx.settleUntilPageTitle(pane->myWebView, QStringLiteral("亲子共读小贴士"));
   ctx.settle(800);
   return nullptr;
 }
@@ -152,7 +135,7 @@ SCREEN(web_full_screen, "web-full-screen", "the full-screen page opened through 
   auto* page = new FullScreenWebViewController();
   page->stringUrl = server().baseUrl() + QStringLiteral("/video/play/1.html");
   ctx.showRoot(page);
-  waitForTitle(ctx, page->webView, QStringLiteral("正在播放"));
+  ctx.settleUntilPageTitle(page->webView, QStringLiteral("正在播放"));
   page->timer.stop();  // the bar would hide after 3 s
   return nullptr;
 }
@@ -171,7 +154,7 @@ SCREEN(web_browser, "web-browser", "the small in-app browser of a \"webopen\" pu
       ->webViewMode();
   auto* nav = qobject_cast<NavigationController*>(app->homeVC->presentedViewController());
   auto* browser = nav ? qobject_cast<WebBrowserViewController*>(nav->topViewController()) : nullptr;
-  if (browser) waitForTitle(ctx, browser->webView, QStringLiteral("亲子共读小贴士"));
+  if (browser) ctx.settleUntilPageTitle(browser->webView, QStringLiteral("亲子共读小贴士"));
   return nullptr;
 }
 
