@@ -122,6 +122,22 @@ TEST_F(ScriptBridgeTest, VideoPaneLoadsItsStartPageAndReloadsAfreshWithANewBridg
   video.view()->setParent(nullptr);
 }
 
+TEST_F(ScriptBridgeTest, AStartPageThatCannotLoadLeavesTheVideoPaneBlankNotAnEnginePage) {
+  // The pane has no error page of its own: with the site out of reach it stays
+  // white, and the engine's own page for the failure (in English, with its
+  // own buttons) never shows in it.
+  server.stop();
+  VideoViewController video;
+  show(&video, 1024, 624);
+  ASSERT_TRUE(video.webView);
+  ASSERT_TRUE(waitUntil([&] { return video.webView->lastErrorCode() < 0; }, 15000));
+  QTest::qWait(500);
+  const QString shown = evaluate(video.webView, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+  EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+  EXPECT_FALSE(video.webView->engineView()->page()->url().scheme().startsWith(QStringLiteral("chrome")));
+  video.view()->setParent(nullptr);
+}
+
 TEST_F(ScriptBridgeTest, FullScreenBackBarHidesAfterThreeSecondsAndTapsToggleIt) {
   FullScreenWebViewController full;
   full.stringUrl = server.baseUrl() + "/video/play/3.html";

@@ -42,6 +42,10 @@ QWebEngineProfile* sharedProfile() {
     g_profile = new QWebEngineProfile();
     // Local documents never read other local files.
     g_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // A page that fails to load leaves the view as it was: the failure goes to
+    // the view's owner, which shows its own error page (or none), never the
+    // engine's page for it, which is in English and has buttons of its own.
+    g_profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   }
   return g_profile;
 }
