@@ -1,6 +1,8 @@
 // Start-up time: from process start to the root screen's first frame
 // (offscreen), beside a bare Qt Widgets program that opens one 1024 x 768
-// window. Each iteration starts a new process (this program in a child mode)
+// window: a program of its own that links Qt Widgets only, and the same
+// window opened by this program, which loads the app's libraries at start as
+// the app does. Each iteration starts a new process (this program in a child mode)
 // and waits for the line it prints once its window's, or the root screen's,
 // first frame has been painted. The launch screen's own 3.6 s wait is
 // compressed in the app's child; the launch screen's first frame is measured
@@ -194,7 +196,7 @@ struct Start {
   QByteArray error;
 };
 
-Start startChild(const char* mode, const QString& home, bool endNormally = false) {
+Start startChild(const QString& program, const char* mode, const QString& home, bool endNormally = false) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (endNormally) env.insert("WENLO_BENCH_END_NORMALLY", "1");
@@ -204,7 +206,7 @@ Start startChild(const char* mode, const QString& home, bool endNormally = false
   child.setProcessEnvironment(env);
   QElapsedTimer clock;
   clock.start();
-  child.start(g_self, {QString::fromLatin1(mode)});
+  child.start(program, mode ? QStringList{QString::fromLatin1(mode)} : QStringList{});
   Start start;
   start.error = "the child never showed its window";
   QByteArray out;
@@ -225,14 +227,14 @@ Start startChild(const char* mode, const QString& home, bool endNormally = false
   return start;
 }
 
-void runChild(benchmark::State& state, const char* mode) {
+void runProgram(benchmark::State& state, const QString& program, const char* mode) {
   QTemporaryDir home;
-  if (const Start first = startChild(mode, home.path(), true); !first.ok) {
+  if (const Start first = startChild(program, mode, home.path(), true); !first.ok) {
     state.SkipWithError(first.error.constData());
     return;
   }
   for (auto _ : state) {
-    const Start start = startChild(mode, home.path());
+    const Start start = startChild(program, mode, home.path());
     if (!start.ok) {
       state.SkipWithError(start.error.constData());
       break;
@@ -241,12 +243,21 @@ void runChild(benchmark::State& state, const char* mode) {
   }
 }
 
+void runChild(benchmark::State& state, const char* mode) { runProgram(state, g_self, mode); }
+
+// The bare window in a program of its own that links Qt Widgets only, and in
+// this program (which loads the app's libraries, as the app does, before its
+// window opens).
+void BM_BareQtWidgetsProgram(benchmark::State& state) {
+  runProgram(state, QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window"), nullptr);
+}
 void BM_BareQtWidgetsWindow(benchmark::State& state) { runChild(state, "--child-bare"); }
 void BM_AppToLaunchScreen(benchmark::State& state) { runChild(state, "--child-splash"); }
 void BM_AppToRootScreen(benchmark::State& state) { runChild(state, "--child-root"); }
 void BM_BareWindowNewPage(benchmark::State& state) { runChild(state, "--child-bare-switch"); }
 void BM_AppLaunchScreenHandOver(benchmark::State& state) { runChild(state, "--child-hand-over"); }
 
+BENCHMARK(BM_BareQtWidgetsProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BareQtWidgetsWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AppToLaunchScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AppToRootScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
