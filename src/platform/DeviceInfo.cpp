@@ -1,5 +1,6 @@
 #include "platform/DeviceInfo.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QNetworkInterface>
@@ -11,6 +12,12 @@ QMutex g_mutex;
 QString g_systemVersion;
 std::function<QList<NetworkInterfaceInfo>()> g_interfacesHook;
 std::function<std::optional<qint64>(const QString&)> g_freeHook;
+
+// The interfaces read last, kept for a while.
+constexpr qint64 kInterfacesKeptMs = 5000;
+QMutex g_interfacesMutex;
+QList<NetworkInterfaceInfo> g_interfaces;
+QElapsedTimer g_interfacesRead;
 
 bool looksCellular(const QNetworkInterface& i) {
   switch (i.type()) {
@@ -73,6 +80,10 @@ QList<NetworkInterfaceInfo> DeviceInfo::interfaces() {
     hook = g_interfacesHook;
   }
   if (hook) return hook();
+  // One reader at a time: a caller that comes while another reads takes
+  // what that one read.
+  QMutexLocker lock(&g_interfacesMutex);
+  if (g_interfacesRead.isValid() && g_interfacesRead.elapsed() < kInterfacesKeptMs) return g_interfaces;
   QList<NetworkInterfaceInfo> out;
   for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
     NetworkInterfaceInfo info;
@@ -85,6 +96,8 @@ QList<NetworkInterfaceInfo> DeviceInfo::interfaces() {
     for (const QNetworkAddressEntry& e : i.addressEntries()) info.addresses << e.ip();
     out << info;
   }
+  g_interfaces = out;
+  g_interfacesRead.start();
   return out;
 }
 

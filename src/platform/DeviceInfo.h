@@ -26,7 +26,9 @@ class DeviceInfo {
   static void setSystemVersionOverride(const QString& version);
   static QString deviceModel();
 
-  // Every interface of the machine.
+  // Every interface of the machine. Read from the system at most every few
+  // seconds (every signed request asks, for the device's hardware address,
+  // and a read costs about a millisecond); any thread may ask.
   static QList<NetworkInterfaceInfo> interfaces();
   static void setInterfacesHook(std::function<QList<NetworkInterfaceInfo>()> hook);
 
