@@ -11,12 +11,11 @@ DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {
   thread_ = new QThread(this);
   thread_->setObjectName(QStringLiteral("wenlo-downloads"));
   thread_->start();
-  // The network access manager and every transfer live on the queue's thread.
-  QObject* anchor = new QObject;
-  anchor->moveToThread(thread_);
-  QMetaObject::invokeMethod(
-      anchor, [this] { nam_ = new QNetworkAccessManager; }, Qt::BlockingQueuedConnection);
-  anchor->deleteLater();
+  // The network access manager and every transfer live on the queue's
+  // thread. The manager is made there by the first transfer: the queue is
+  // made during the start-up, which does not wait for the thread.
+  anchor_ = new QObject;
+  anchor_->moveToThread(thread_);
 }
 
 DownloadQueue::~DownloadQueue() {
@@ -32,18 +31,23 @@ DownloadQueue::~DownloadQueue() {
   }
   running_.clear();
   waiting_.clear();
-  QNetworkAccessManager* nam = nam_;
-  nam_ = nullptr;
-  if (nam)
-    QMetaObject::invokeMethod(
-        nam,
-        [nam, transfers] {
-          for (DownloadQueueTransfer* t : transfers) delete t;
-          delete nam;
-        },
-        Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      anchor_,
+      [this, transfers] {
+        for (DownloadQueueTransfer* t : transfers) delete t;
+        delete nam_;
+        nam_ = nullptr;
+      },
+      Qt::BlockingQueuedConnection);
   thread_->quit();
   thread_->wait();
+  delete anchor_;
+}
+
+QNetworkAccessManager* DownloadQueue::managerOnThread() {
+  Q_ASSERT(QThread::currentThread() == thread_);
+  if (!nam_) nam_ = new QNetworkAccessManager;
+  return nam_;
 }
 
 void DownloadQueue::setMaxConcurrentOperationCount(int n) {
@@ -132,7 +136,7 @@ void DownloadQueue::startWaiting() {
     settings.maxRetries = request->maxRetries_;
     settings.maxFileSize = request->maxFileSize_;
     settings.timeOutMs = int(qBound(0.001, request->timeOutSeconds_, 86400.0) * 1000.0);
-    auto* transfer = new DownloadQueueTransfer(settings, request->progress_, nam_, nullptr);
+    auto* transfer = new DownloadQueueTransfer(settings, request->progress_, [this] { return managerOnThread(); }, nullptr);
     transfer->moveToThread(thread_);
     running_.append(request);
     request->startOn(this, transfer);

@@ -44,8 +44,8 @@ bool parseContentRange(const QByteArray& value, qint64* first, qint64* total) {
 
 DownloadQueueTransfer::DownloadQueueTransfer(
     const Settings& settings, std::shared_ptr<DownloadQueueRequest::Progress> progress,
-    QNetworkAccessManager* nam, QObject* parent)
-    : QObject(parent), settings_(settings), progress_(std::move(progress)), nam_(nam) {}
+    std::function<QNetworkAccessManager*()> manager, QObject* parent)
+    : QObject(parent), settings_(settings), progress_(std::move(progress)), manager_(std::move(manager)) {}
 
 DownloadQueueTransfer::~DownloadQueueTransfer() {
   ended_ = true;
@@ -89,7 +89,7 @@ void DownloadQueueTransfer::startAttempt() {
   request.setRawHeader("Accept-Encoding", "identity");
   if (offset_ > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(offset_) + "-");
 
-  reply_ = nam_->get(request);
+  reply_ = manager_()->get(request);
   reply_->setReadBufferSize(kReadBuffer);
   connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
     touch();

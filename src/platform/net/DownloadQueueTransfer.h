@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,7 +33,7 @@ class DownloadQueueTransfer : public QObject {
 
   DownloadQueueTransfer(const Settings& settings,
                         std::shared_ptr<DownloadQueueRequest::Progress> progress,
-                        QNetworkAccessManager* nam, QObject* parent);
+                        std::function<QNetworkAccessManager*()> manager, QObject* parent);
   ~DownloadQueueTransfer() override;
 
   // Both run on the network thread.
@@ -70,7 +71,8 @@ class DownloadQueueTransfer : public QObject {
 
   Settings settings_;
   std::shared_ptr<DownloadQueueRequest::Progress> progress_;
-  QNetworkAccessManager* nam_;
+  // The queue's manager, asked for on the queue's thread.
+  std::function<QNetworkAccessManager*()> manager_;
   QPointer<QNetworkReply> reply_;
   std::unique_ptr<QFile> file_;
   QTimer* timer_ = nullptr;
