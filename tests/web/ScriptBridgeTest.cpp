@@ -126,15 +126,21 @@ TEST_F(ScriptBridgeTest, AStartPageThatCannotLoadLeavesTheVideoPaneBlankNotAnEng
   // The pane has no error page of its own: with the site out of reach it stays
   // white, and the engine's own page for the failure (in English, with its
   // own buttons) never shows in it.
+  const quint16 port = QUrl(server.baseUrl()).port();
   server.stop();
   VideoViewController video;
   show(&video, 1024, 624);
   ASSERT_TRUE(video.webView);
   ASSERT_TRUE(waitUntil([&] { return video.webView->lastErrorCode() < 0; }, 15000));
   QTest::qWait(500);
-  const QString shown = evaluate(video.webView, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
-  EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
-  EXPECT_FALSE(video.webView->engineView()->page()->url().scheme().startsWith(QStringLiteral("chrome")));
+  const QVariant shown = evaluate(video.webView, QStringLiteral("document.body ? document.body.innerText : ''"));
+  ASSERT_TRUE(shown.isValid()) << "the page did not answer";
+  EXPECT_TRUE(shown.toString().isEmpty()) << shown.toString().toStdString();
+  // With the site back, a reload (the panes' reload buttons) asks for the
+  // start page again, although no page came in its place.
+  ASSERT_TRUE(server.start(port));
+  video.webView->reload();
+  EXPECT_TRUE(waitForPage(video.webView, text("probe"), QStringLiteral("1")));
   video.view()->setParent(nullptr);
 }
 

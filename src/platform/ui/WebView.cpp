@@ -216,6 +216,7 @@ void WebView::loadRequest(const QUrl& url) {
   if (!surface_) return;
   // Out of sight too a load runs; the page rests again when it has finished.
   wakePage();
+  requested_ = url;
   surface_->load(url);
 }
 
@@ -223,6 +224,7 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
   if (!surface_) return;
   // The app's own text loads as a data address: let that one through.
   ownHtmlPending_ = true;
+  requested_ = QUrl();
   wakePage();
   surface_->setHtml(html, baseUrl);
 }
@@ -230,7 +232,12 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
 void WebView::reload() {
   if (!surface_) return;
   wakePage();
-  surface_->reload();
+  // A first load that failed left no page behind to reload: the address is
+  // asked for again.
+  if (surface_->url().isEmpty() && requested_.isValid())
+    surface_->load(requested_);
+  else
+    surface_->reload();
 }
 
 void WebView::goBack() {

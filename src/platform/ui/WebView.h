@@ -116,6 +116,9 @@ class WebView : public View {
   QPointF pressPos_;
   bool pressed_ = false;
   bool ownHtmlPending_ = false;
+  // The address asked for last with loadRequest (reload loads it again while
+  // no page has come in its place).
+  QUrl requested_;
   void watchForTaps(QObject* child);
   // Freezes the page a while after the view was hidden when the engine sees
   // no reason to keep it running (a load, a sound); makes it active otherwise.
