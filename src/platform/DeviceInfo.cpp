@@ -43,6 +43,34 @@ QByteArray parseHardwareAddress(const QString& text) {
   return out;
 }
 
+// The interfaces, as read at most maxAgeMs ago. One reader at a time: a
+// caller that comes while another reads waits for what that one read.
+QList<NetworkInterfaceInfo> readInterfaces(qint64 maxAgeMs) {
+  std::function<QList<NetworkInterfaceInfo>()> hook;
+  {
+    QMutexLocker lock(&g_mutex);
+    hook = g_interfacesHook;
+  }
+  if (hook) return hook();
+  QMutexLocker lock(&g_interfacesMutex);
+  if (maxAgeMs > 0 && g_interfacesRead.isValid() && g_interfacesRead.elapsed() < maxAgeMs) return g_interfaces;
+  QList<NetworkInterfaceInfo> out;
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    NetworkInterfaceInfo info;
+    info.name = i.name();
+    info.hardwareAddress = parseHardwareAddress(i.hardwareAddress());
+    info.isUp = i.flags().testFlag(QNetworkInterface::IsUp);
+    info.isLoopback = i.flags().testFlag(QNetworkInterface::IsLoopBack) ||
+                      i.type() == QNetworkInterface::Loopback;
+    info.isCellular = looksCellular(i);
+    for (const QNetworkAddressEntry& e : i.addressEntries()) info.addresses << e.ip();
+    out << info;
+  }
+  g_interfaces = out;
+  g_interfacesRead.start();
+  return out;
+}
+
 QString readFirstLine(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
@@ -73,33 +101,9 @@ QString DeviceInfo::deviceModel() {
   return model;
 }
 
-QList<NetworkInterfaceInfo> DeviceInfo::interfaces() {
-  std::function<QList<NetworkInterfaceInfo>()> hook;
-  {
-    QMutexLocker lock(&g_mutex);
-    hook = g_interfacesHook;
-  }
-  if (hook) return hook();
-  // One reader at a time: a caller that comes while another reads takes
-  // what that one read.
-  QMutexLocker lock(&g_interfacesMutex);
-  if (g_interfacesRead.isValid() && g_interfacesRead.elapsed() < kInterfacesKeptMs) return g_interfaces;
-  QList<NetworkInterfaceInfo> out;
-  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-    NetworkInterfaceInfo info;
-    info.name = i.name();
-    info.hardwareAddress = parseHardwareAddress(i.hardwareAddress());
-    info.isUp = i.flags().testFlag(QNetworkInterface::IsUp);
-    info.isLoopback = i.flags().testFlag(QNetworkInterface::IsLoopBack) ||
-                      i.type() == QNetworkInterface::Loopback;
-    info.isCellular = looksCellular(i);
-    for (const QNetworkAddressEntry& e : i.addressEntries()) info.addresses << e.ip();
-    out << info;
-  }
-  g_interfaces = out;
-  g_interfacesRead.start();
-  return out;
-}
+QList<NetworkInterfaceInfo> DeviceInfo::interfaces() { return readInterfaces(0); }
+
+QList<NetworkInterfaceInfo> DeviceInfo::recentInterfaces() { return readInterfaces(kInterfacesKeptMs); }
 
 void DeviceInfo::setInterfacesHook(std::function<QList<NetworkInterfaceInfo>()> hook) {
   QMutexLocker lock(&g_mutex);
@@ -107,7 +111,7 @@ void DeviceInfo::setInterfacesHook(std::function<QList<NetworkInterfaceInfo>()> 
 }
 
 std::optional<NetworkInterfaceInfo> DeviceInfo::interfaceNamed(const QString& name) {
-  const QList<NetworkInterfaceInfo> all = interfaces();
+  const QList<NetworkInterfaceInfo> all = recentInterfaces();
   for (const NetworkInterfaceInfo& i : all) {
     if (mobileNameOf(i, all) == name) return i;
   }

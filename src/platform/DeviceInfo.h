@@ -26,15 +26,18 @@ class DeviceInfo {
   static void setSystemVersionOverride(const QString& version);
   static QString deviceModel();
 
-  // Every interface of the machine. Read from the system at most every few
-  // seconds (every signed request asks, for the device's hardware address,
-  // and a read costs about a millisecond); any thread may ask.
+  // Every interface of the machine, read now. Any thread may ask.
   static QList<NetworkInterfaceInfo> interfaces();
+  // The same as read in the last few seconds (a read costs about a
+  // millisecond, and every signed request asks for the device's hardware
+  // address).
+  static QList<NetworkInterfaceInfo> recentInterfaces();
   static void setInterfacesHook(std::function<QList<NetworkInterfaceInfo>()> hook);
 
   // The interface the app knows by a mobile name: "en0" is the first
   // non-loopback, non-cellular interface that is up; "pdp_ip0" the first
-  // cellular one that is up. Any other name is looked up as it is.
+  // cellular one that is up. Any other name is looked up as it is. From the
+  // recent interfaces.
   static std::optional<NetworkInterfaceInfo> interfaceNamed(const QString& name);
   // The mobile name of an interface ("en0", "pdp_ip0"), or its own name.
   static QString mobileNameOf(const NetworkInterfaceInfo& iface);
