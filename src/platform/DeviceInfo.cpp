@@ -13,11 +13,19 @@ QString g_systemVersion;
 std::function<QList<NetworkInterfaceInfo>()> g_interfacesHook;
 std::function<std::optional<qint64>(const QString&)> g_freeHook;
 
-// The interfaces read last, kept for a while.
+// The interfaces read last, kept for a while. Never destroyed: a worker that
+// builds a request as the program ends may still read them after the
+// program's own objects went.
 constexpr qint64 kInterfacesKeptMs = 5000;
-QMutex g_interfacesMutex;
-QList<NetworkInterfaceInfo> g_interfaces;
-QElapsedTimer g_interfacesRead;
+struct KeptInterfaces {
+  QMutex mutex;
+  QList<NetworkInterfaceInfo> list;
+  QElapsedTimer read;
+};
+KeptInterfaces& kept() {
+  static KeptInterfaces* const k = new KeptInterfaces;
+  return *k;
+}
 
 bool looksCellular(const QNetworkInterface& i) {
   switch (i.type()) {
@@ -52,8 +60,9 @@ QList<NetworkInterfaceInfo> readInterfaces(qint64 maxAgeMs) {
     hook = g_interfacesHook;
   }
   if (hook) return hook();
-  QMutexLocker lock(&g_interfacesMutex);
-  if (maxAgeMs > 0 && g_interfacesRead.isValid() && g_interfacesRead.elapsed() < maxAgeMs) return g_interfaces;
+  KeptInterfaces& k = kept();
+  QMutexLocker lock(&k.mutex);
+  if (maxAgeMs > 0 && k.read.isValid() && k.read.elapsed() < maxAgeMs) return k.list;
   QList<NetworkInterfaceInfo> out;
   for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
     NetworkInterfaceInfo info;
@@ -66,8 +75,8 @@ QList<NetworkInterfaceInfo> readInterfaces(qint64 maxAgeMs) {
     for (const QNetworkAddressEntry& e : i.addressEntries()) info.addresses << e.ip();
     out << info;
   }
-  g_interfaces = out;
-  g_interfacesRead.start();
+  k.list = out;
+  k.read.start();
   return out;
 }
 
