@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FirstPaint.h"
 #include "LaterStart.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -38,42 +39,6 @@ namespace {
 
 QString g_self;
 
-// Timed starts end at once; the untimed start before them ends as the app
-// does, putting in place what it kept for later starts.
-void announce(const char* what) {
-  std::printf("%s\n", what);
-  std::fflush(stdout);
-  if (qEnvironmentVariableIsSet("WENLO_BENCH_END_NORMALLY")) {
-    QCoreApplication::quit();
-    return;
-  }
-  std::_Exit(0);
-}
-
-// Announces once the paint pass that painted a watched widget has ended (the
-// frame is then out): a posted event of high priority comes right after that
-// pass, before work the app put off until after a frame.
-class FirstPaint : public QObject {
- public:
-  explicit FirstPaint(std::function<bool(QObject*)> watched, std::function<void()> done = [] { announce("shown"); })
-      : watched_(std::move(watched)), done_(std::move(done)) {}
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && !seen_ && watched_(o)) {
-      seen_ = true;
-      QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
-    }
-    return false;
-  }
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::User) done_();
-    return QObject::event(e);
-  }
-
- private:
-  std::function<bool(QObject*)> watched_;
-  std::function<void()> done_;
-  bool seen_ = false;
-};
 
 // Child: a bare window, until its first frame.
 int bareChild(int argc, char** argv) {
