@@ -8,6 +8,7 @@
 #include <QNetworkProxyFactory>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -101,6 +102,15 @@ void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
   waitForGlobalWork();
+}
+
+void finish(int code) {
+  if (g_home) settle();
+  fflush(stdout);
+  fflush(stderr);
+  delete g_home;
+  g_home = nullptr;
+  std::_Exit(code);
 }
 
 QByteArray bytes(const uint8_t* data, size_t size) {

@@ -25,4 +25,9 @@ QString freshHome();
 // Runs the events that are due (queued calls, deferred deletes) and waits
 // for the background work of the app's global queue.
 void settle();
+// Ends the process after the last input: the app's threads (the download
+// queue's, the network's, the global queue's workers) are still running, so
+// the program's global objects are not destroyed under them. The private home
+// is removed and the output flushed first.
+[[noreturn]] void finish(int code);
 }  // namespace FuzzSupport

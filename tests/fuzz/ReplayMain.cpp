@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     if (timer.elapsed() > 1000) fprintf(stderr, "replay:   slow: %lld ms\n", static_cast<long long>(timer.elapsed()));
     ++passed;
   }
-  watchdog.begin(QString());
   printf("%d passed, 0 failed\n", passed);
-  return 0;
+  // Waiting for the last input's background work is watched as well.
+  watchdog.begin(QStringLiteral("the end of the replay"));
+  FuzzSupport::finish(0);
 }
