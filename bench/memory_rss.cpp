@@ -48,35 +48,6 @@ void ready() {
   std::fflush(stdout);
 }
 
-// A player that plays nothing and loads no media framework.
-class NoMediaPlayer : public MoviePlayer {
- public:
-  using MoviePlayer::MoviePlayer;
-  QUrl contentURL() const override { return url_; }
-  void setContentURL(const QUrl& url) override {
-    beginContent();
-    url_ = url;
-  }
-  bool shouldAutoplay() const override { return false; }
-  void setShouldAutoplay(bool) override {}
-  double initialPlaybackTime() const override { return 0; }
-  void setInitialPlaybackTime(double) override {}
-  double currentPlaybackTime() const override { return 0; }
-  void setCurrentPlaybackTime(double) override {}
-  double duration() const override { return 0; }
-  double playableDuration() const override { return 0; }
-  bool isPreparedToPlay() const override { return false; }
-  PlaybackState playbackState() const override { return PlaybackStateStopped; }
-  int loadState() const override { return LoadStateUnknown; }
-  void prepareToPlay() override {}
-  void play() override {}
-  void pause() override {}
-  void stop() override {}
-
- private:
-  QUrl url_;
-};
-
 int bareChild(int argc, char** argv, bool withPlayer) {
   QApplication app(argc, argv);
   QWidget window;
@@ -90,7 +61,8 @@ int bareChild(int argc, char** argv, bool withPlayer) {
 int appChild(int argc, char** argv, bool everyScreen, bool withMedia = true) {
   MemoryUse::returnLargeBlocksWhenFreed();
   QApplication app(argc, argv);
-  if (!withMedia) MoviePlayer::setFactory([](QObject* parent) { return new NoMediaPlayer(parent); });
+  // Without its library, the players play nothing and load no media framework.
+  if (!withMedia) qputenv("WENLO_MULTIMEDIA_LIBRARY", "/nonexistent/libwenlo_multimedia.so");
   // The engine's wait after its last page, shortened.
   WebEngineLibrary::setReleaseDelay(3000);
   AppDelegate* delegate = bench::launchAsLaterStart(g_api);

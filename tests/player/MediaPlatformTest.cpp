@@ -9,15 +9,18 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
 
 #include "MediaTestSupport.h"
 #include "TestHome.h"
+#include "platform/camera/FrameSource.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/MultimediaLibrary.h"
 #include "platform/media/NowPlayingCenter.h"
-#include "platform/media/QtMoviePlayer.h"
+#include "platform/multimedia/QtMoviePlayer.h"
 #include "platform/media/RemoteCommands.h"
 
 namespace {
@@ -108,6 +111,33 @@ TEST(QtMoviePlayer, MissingFileEndsWithAnError) {
   EXPECT_EQ(log.reason, MoviePlayer::FinishReasonPlaybackError);
   EXPECT_NE(log.errorCode, 0);
   EXPECT_EQ(log.mediaTypes, 0);
+}
+
+// A broken installation without the media framework's library: an item asked
+// to play ends at once with an error (the app says it cannot play it) instead
+// of being waited for, and there is no camera. Run in a fresh process: the
+// library is looked for once per process.
+TEST(MediaLibraryDeathTest, WithoutTheLibraryAnItemEndsWithAnErrorAndThereIsNoCamera) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir dir;
+  const QString wav = writeToneWav(dir.filePath("tone.wav"), 1.0);
+  ASSERT_FALSE(wav.isEmpty());
+  EXPECT_EXIT(
+      {
+        qputenv("WENLO_MULTIMEDIA_LIBRARY", QFile::encodeName(dir.filePath("absent/libwenlo_multimedia.so")));
+        std::unique_ptr<MoviePlayer> player(MoviePlayer::create());
+        PlayerLog log;
+        log.watch(player.get());
+        player->setContentURL(QUrl::fromLocalFile(wav));
+        player->play();
+        const bool ended = waitUntil([&] { return log.finished > 0; }, 3000);
+        QTest::qWait(100);
+        fprintf(stderr, "ended %d, times %d, reason %d, code %d, camera %d, media loaded %d\n", ended, log.finished,
+                log.reason, log.errorCode, int(CameraFrameSource::isCameraAvailable()),
+                int(MultimediaLibrary::isLoaded()));
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "ended 1, times 1, reason 1, code -1016, camera 0, media loaded 0");
 }
 
 // A stall never reads as "stalled and not playable" (4): before the item was

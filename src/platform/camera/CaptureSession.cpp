@@ -123,8 +123,7 @@ FrameSource* CaptureDevice::defaultSource(QObject* parent) {
     delete pictures;
     return nullptr;
   }
-  if (CameraFrameSource::isCameraAvailable()) return new CameraFrameSource(parent);
-  return nullptr;
+  return CameraFrameSource::create(parent);
 }
 
 void CaptureDevice::setImagePath(const QString& fileOrFolder) {

@@ -1,44 +1,21 @@
 #include "platform/camera/FrameSource.h"
 
-#include <QCamera>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
 
-CameraFrameSource::CameraFrameSource(QObject* parent) : FrameSource(parent) {
-  if (!isCameraAvailable()) return;
-  camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
-  session_ = new QMediaCaptureSession(this);
-  sink_ = new QVideoSink(this);
-  session_->setCamera(camera_);
-  session_->setVideoSink(sink_);
-  connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-    if (!isRunning() || !frame.isValid()) return;
-    const QImage image = frame.toImage();
-    if (!image.isNull()) emit frameAvailable(image);
-  });
+#include "platform/media/MultimediaLibrary.h"
+
+bool CameraFrameSource::isCameraAvailable() {
+  const MultimediaFunctions* media = MultimediaLibrary::functions();
+  return media && media->hasCamera();
 }
 
-CameraFrameSource::~CameraFrameSource() {
-  if (camera_) camera_->stop();
+CameraFrameSource* CameraFrameSource::create(QObject* parent, bool stills) {
+  if (!isCameraAvailable()) return nullptr;
+  return MultimediaLibrary::functions()->createCamera(parent, stills);
 }
-
-bool CameraFrameSource::isCameraAvailable() { return !QMediaDevices::videoInputs().isEmpty(); }
-
-void CameraFrameSource::start() {
-  if (camera_) camera_->start();
-}
-
-void CameraFrameSource::stop() {
-  if (camera_) camera_->stop();
-}
-
-bool CameraFrameSource::isRunning() const { return camera_ && camera_->isActive(); }
 
 ImageFrameSource::ImageFrameSource(const QString& fileOrFolder, QObject* parent) : FrameSource(parent) {
   const QFileInfo info(fileOrFolder);

@@ -4,10 +4,6 @@
 #include <QStringList>
 #include <QTimer>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
-
 // Where a capture session takes its pictures from: the camera, pictures on
 // disk, or a test that hands frames in. A source delivers frames on the main
 // thread while it runs.
@@ -23,23 +19,24 @@ class FrameSource : public QObject {
   void frameAvailable(const QImage& frame);
 };
 
-// The default camera through Qt Multimedia (QCamera, QMediaCaptureSession,
-// QVideoSink).
+// The default camera: its preview frames come through frameAvailable while it
+// runs, and a camera made for stills takes a picture with capture(). Made by
+// the media framework's library, loaded with the first camera.
 class CameraFrameSource : public FrameSource {
   Q_OBJECT
  public:
-  explicit CameraFrameSource(QObject* parent = nullptr);
-  ~CameraFrameSource() override;
+  using FrameSource::FrameSource;
   // Whether the machine has a camera at all.
   static bool isCameraAvailable();
-  void start() override;
-  void stop() override;
-  bool isRunning() const override;
+  // The camera; nullptr without one. stills: capture() is used.
+  static CameraFrameSource* create(QObject* parent, bool stills = false);
+  // Takes a still picture: captured, or failed.
+  virtual void capture() = 0;
 
- private:
-  QCamera* camera_ = nullptr;
-  QMediaCaptureSession* session_ = nullptr;
-  QVideoSink* sink_ = nullptr;
+ signals:
+  void captured(const QImage& picture);
+  // The camera or the capture failed.
+  void failed();
 };
 
 // Frames made from pictures: one picture file, or every picture of a folder

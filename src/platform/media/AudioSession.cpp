@@ -1,18 +1,9 @@
 #include "platform/media/AudioSession.h"
 
-#include <QAudioDevice>
 #include <QCoreApplication>
-#include <QMediaDevices>
 
 #include "platform/Log.h"
-
-namespace {
-QList<QByteArray> outputIds() {
-  QList<QByteArray> ids;
-  for (const QAudioDevice& d : QMediaDevices::audioOutputs()) ids << d.id();
-  return ids;
-}
-}  // namespace
+#include "platform/media/MultimediaLibrary.h"
 
 AudioSession* AudioSession::sharedInstance() {
   static AudioSession* session = new AudioSession(QCoreApplication::instance());
@@ -20,10 +11,16 @@ AudioSession* AudioSession::sharedInstance() {
 }
 
 AudioSession::AudioSession(QObject* parent) : QObject(parent) {
-  devices_ = new QMediaDevices(this);
-  outputs_ = outputIds();
-  route_ = QMediaDevices::defaultAudioOutput().id();
-  connect(devices_, &QMediaDevices::audioOutputsChanged, this, &AudioSession::outputsChanged);
+  if (MultimediaLibrary::isLoaded()) watchOutputs();
+}
+
+void AudioSession::watchOutputs() {
+  if (watching_) return;
+  const MultimediaFunctions* media = MultimediaLibrary::functions();
+  if (!media) return;
+  watching_ = true;
+  media->audioOutputs(&outputs_, &route_);
+  media->watchAudioOutputs(this, [](QObject* session) { static_cast<AudioSession*>(session)->outputsChanged(); });
 }
 
 bool AudioSession::setCategory(Category category) {
@@ -53,10 +50,12 @@ AudioSession::RouteChangeReason AudioSession::reasonForChange(const QList<QByteA
 }
 
 void AudioSession::outputsChanged() {
-  const QList<QByteArray> now = outputIds();
+  QList<QByteArray> now;
+  QByteArray route;
+  MultimediaLibrary::functions()->audioOutputs(&now, &route);
   const RouteChangeReason reason = reasonForChange(outputs_, now, route_);
   outputs_ = now;
-  route_ = QMediaDevices::defaultAudioOutput().id();
+  route_ = route;
   qCDebug(lcPlatform) << "audio route changed, reason" << reason;
   reportRouteChange(reason);
 }

@@ -3,8 +3,6 @@
 #include <QList>
 #include <QObject>
 
-class QMediaDevices;
-
 // The application's audio session: its category and activity, the changes of
 // the audio route (an output device appeared or went away) and the
 // application's volume, a fraction from 0 to 1 that every player follows.
@@ -44,6 +42,11 @@ class AudioSession : public QObject {
   // device watcher itself).
   void reportRouteChange(RouteChangeReason reason);
 
+  // Begins to follow the sound outputs (loads the media framework's library).
+  // Players begin it when they are made: the session is made at start, and
+  // the outputs matter only once something plays.
+  void watchOutputs();
+
  signals:
   // Only while the session is active.
   void routeChanged(int reason);
@@ -56,7 +59,7 @@ class AudioSession : public QObject {
   Category category_ = CategoryAmbient;
   bool active_ = false;
   float volume_ = 1.0f;
-  QMediaDevices* devices_ = nullptr;
+  bool watching_ = false;
   QList<QByteArray> outputs_;
   QByteArray route_;
 };

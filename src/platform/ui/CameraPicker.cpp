@@ -1,13 +1,8 @@
 #include "platform/ui/CameraPicker.h"
 
-#include <QCamera>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
+#include "platform/camera/FrameSource.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -19,7 +14,9 @@ namespace {
 
 class CameraOverlay : public OverlayView {
  public:
-  CameraOverlay(std::function<void(const QImage&)> done) : done_(std::move(done)) {
+  CameraOverlay(CameraFrameSource* camera, std::function<void(const QImage&)> done)
+      : done_(std::move(done)), camera_(camera) {
+    camera_->setParent(this);
     setBackgroundColor(QColor(0, 0, 0, 200));
     box_ = new View(this);
     box_->setBackgroundColor(QColor(20, 20, 20));
@@ -33,26 +30,18 @@ class CameraOverlay : public OverlayView {
     shoot_->setTitleColor(UIColor::white());
     shoot_->setBackgroundColor(UIColor::rgb255(24, 201, 214));
     shoot_->setCornerRadius(25);
-    shoot_->addTarget(this, [this](Button*) { capture_->capture(); });
+    shoot_->addTarget(this, [this](Button*) { camera_->capture(); });
     cancel_ = new Button(box_);
     cancel_->setTitle(QStringLiteral("取消"));
     cancel_->setTitleFont(UIFont::systemFont(20));
     cancel_->setTitleColor(UIColor::white());
     cancel_->addTarget(this, [this](Button*) { finish({}); });
 
-    camera_ = new QCamera(QMediaDevices::defaultVideoInput(), this);
-    capture_ = new QImageCapture(this);
-    sink_ = new QVideoSink(this);
-    session_.setCamera(camera_);
-    session_.setImageCapture(capture_);
-    session_.setVideoSink(sink_);
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-      preview_->setImage(QPixmap::fromImage(frame.toImage()));
-    });
-    connect(capture_, &QImageCapture::imageCaptured, this,
-            [this](int, const QImage& image) { finish(ImagePickerController::editedSquare(image)); });
-    connect(capture_, &QImageCapture::errorOccurred, this, [this] { finish({}); });
-    connect(camera_, &QCamera::errorOccurred, this, [this] { finish({}); });
+    connect(camera_, &FrameSource::frameAvailable, this,
+            [this](const QImage& frame) { preview_->setImage(QPixmap::fromImage(frame)); });
+    connect(camera_, &CameraFrameSource::captured, this,
+            [this](const QImage& picture) { finish(ImagePickerController::editedSquare(picture)); });
+    connect(camera_, &CameraFrameSource::failed, this, [this] { finish({}); });
     camera_->start();
   }
 
@@ -79,22 +68,20 @@ class CameraOverlay : public OverlayView {
   ImageView* preview_ = nullptr;
   Button* shoot_ = nullptr;
   Button* cancel_ = nullptr;
-  QCamera* camera_ = nullptr;
-  QImageCapture* capture_ = nullptr;
-  QVideoSink* sink_ = nullptr;
-  QMediaCaptureSession session_;
+  CameraFrameSource* camera_;
   bool finished_ = false;
 };
 
 }  // namespace
 
-bool CameraPicker::isAvailable() { return !QMediaDevices::videoInputs().isEmpty(); }
+bool CameraPicker::isAvailable() { return CameraFrameSource::isCameraAvailable(); }
 
 void CameraPicker::pick(QWidget* over, std::function<void(const QImage&)> done) {
-  if (!isAvailable()) {
+  CameraFrameSource* camera = CameraFrameSource::create(nullptr, true);
+  if (!camera) {
     if (done) done({});
     return;
   }
-  auto* overlay = new CameraOverlay(std::move(done));
+  auto* overlay = new CameraOverlay(camera, std::move(done));
   overlay->showOver(over ? over->window() : nullptr, true);
 }

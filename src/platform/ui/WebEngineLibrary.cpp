@@ -2,14 +2,13 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
 
 #include "platform/Log.h"
+#include "platform/OwnLibrary.h"
 #include "platform/ui/WebPageSurface.h"
 
 // Qt's context that every other context shares with (QtGui exports it).
@@ -31,25 +30,6 @@ struct Engine {
 Engine& engine() {
   static Engine e;
   return e;
-}
-
-QStringList candidates() {
-  const QString name = QStringLiteral("libwenlo_webengine.so");
-  QStringList out;
-  const QString override = qEnvironmentVariable("WENLO_WEBENGINE_LIBRARY");
-  if (!override.isEmpty()) out << override;
-  if (QCoreApplication::instance()) {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    out << dir.filePath(name) << dir.filePath(QStringLiteral("../") + name)
-        << dir.filePath(QStringLiteral("../lib/wenlo/") + name);
-  }
-#ifdef WENLO_WEBENGINE_BUILD_DIR
-  out << QStringLiteral(WENLO_WEBENGINE_BUILD_DIR "/") + name;
-#endif
-#ifdef WENLO_WEBENGINE_INSTALL_DIR
-  out << QStringLiteral(WENLO_WEBENGINE_INSTALL_DIR "/") + name;
-#endif
-  return out;
 }
 
 // The engine draws with contexts shared with the window's. Qt makes the
@@ -111,17 +91,10 @@ bool WebEngineLibrary::load() {
   Engine& e = engine();
   if (e.tried) return e.create != nullptr;
   e.tried = true;
-  e.library.setLoadHints(QLibrary::PreventUnloadHint);
   shareGraphicsContexts();
   startPagesWithoutZygotesWhenUnsandboxed();
-  for (const QString& path : candidates()) {
-    if (!QFile::exists(path)) continue;
-    e.library.setFileName(path);
-    if (e.library.load()) break;
-    qCWarning(lcPlatform) << "web engine library not loaded:" << e.library.errorString();
-  }
-  if (!e.library.isLoaded()) {
-    qCWarning(lcPlatform) << "web engine library missing: web pages stay empty";
+  if (!loadOwnLibrary(e.library, QStringLiteral("libwenlo_webengine.so"), "WENLO_WEBENGINE_LIBRARY")) {
+    qCWarning(lcPlatform) << "web pages stay empty";
     return false;
   }
   e.create = reinterpret_cast<WenloCreateWebPageFn>(e.library.resolve("wenloCreateWebPage"));

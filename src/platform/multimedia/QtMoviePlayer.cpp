@@ -1,4 +1,4 @@
-#include "platform/media/QtMoviePlayer.h"
+#include "platform/multimedia/QtMoviePlayer.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -1,0 +1,36 @@
+#include "platform/OwnLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+
+#include "platform/Log.h"
+
+bool loadOwnLibrary(QLibrary& library, const QString& fileName, const char* overrideVariable) {
+  QStringList candidates;
+  const QString override = qEnvironmentVariable(overrideVariable);
+  if (!override.isEmpty()) candidates << override;
+  else if (QCoreApplication::instance()) {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    candidates << dir.filePath(fileName) << dir.filePath(QStringLiteral("../") + fileName)
+               << dir.filePath(QStringLiteral("../lib/wenlo/") + fileName);
+  }
+  if (override.isEmpty()) {
+#ifdef WENLO_OWN_LIBRARY_BUILD_DIR
+    candidates << QStringLiteral(WENLO_OWN_LIBRARY_BUILD_DIR "/") + fileName;
+#endif
+#ifdef WENLO_OWN_LIBRARY_INSTALL_DIR
+    candidates << QStringLiteral(WENLO_OWN_LIBRARY_INSTALL_DIR "/") + fileName;
+#endif
+  }
+  library.setLoadHints(QLibrary::PreventUnloadHint);
+  for (const QString& path : candidates) {
+    if (!QFile::exists(path)) continue;
+    library.setFileName(path);
+    if (library.load()) return true;
+    qCWarning(lcPlatform) << fileName << "not loaded:" << library.errorString();
+  }
+  qCWarning(lcPlatform) << fileName << "missing";
+  return false;
+}
