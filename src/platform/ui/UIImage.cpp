@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLinearGradient>
@@ -14,7 +15,6 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -305,8 +305,15 @@ void paintLayer(QPainter& p, const QJsonObject& l, const QRectF& r, int frame) {
     p.drawPath(path);
   }
   if (l.contains("svg")) {
-    QSvgRenderer svg(QStringLiteral(":/images/") + l.value("svg").toString());
-    if (svg.isValid()) svg.render(&p, r);
+    // Read through the picture formats' SVG reader, at the pixels it covers:
+    // Qt's SVG library is loaded with the first SVG drawn, not at start.
+    QImageReader svg(QStringLiteral(":/images/") + l.value("svg").toString(), "svg");
+    const QSize pixels = p.deviceTransform().mapRect(r).toAlignedRect().size();
+    if (!pixels.isEmpty()) {
+      svg.setScaledSize(pixels);
+      const QImage drawn = svg.read();
+      if (!drawn.isNull()) p.drawImage(r, drawn);
+    }
   }
   if (l.contains("dots")) {
     paintDots(p, l.value("dots").toObject(), r, frame, l.value("frameCount").toInt(0));
