@@ -24,13 +24,17 @@ bool loadOwnLibrary(QLibrary& library, const QString& fileName, const char* over
     candidates << QStringLiteral(WENLO_OWN_LIBRARY_INSTALL_DIR "/") + fileName;
 #endif
   }
-  library.setLoadHints(QLibrary::PreventUnloadHint);
+  // Every symbol is bound as it loads: one the program does not give shows
+  // here, as a library that cannot be loaded, not as a crash at its first call.
+  library.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);
+  bool found = false;
   for (const QString& path : candidates) {
     if (!QFile::exists(path)) continue;
+    found = true;
     library.setFileName(path);
     if (library.load()) return true;
     qCWarning(lcPlatform) << fileName << "not loaded:" << library.errorString();
   }
-  qCWarning(lcPlatform) << fileName << "missing";
+  if (!found) qCWarning(lcPlatform) << fileName << "missing";
   return false;
 }

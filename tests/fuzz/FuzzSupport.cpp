@@ -12,6 +12,17 @@
 #include <cstdlib>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WENLO_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WENLO_FUZZ_ASAN 1
+#endif
+#endif
+#if WENLO_FUZZ_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -106,6 +117,10 @@ void settle() {
 
 void finish(int code) {
   if (g_home) settle();
+#if WENLO_FUZZ_ASAN
+  // Leaving skips the sanitizer's own leak check at exit: it runs here.
+  __lsan_do_leak_check();
+#endif
   fflush(stdout);
   fflush(stderr);
   delete g_home;

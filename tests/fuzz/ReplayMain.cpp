@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
     if (timer.elapsed() > 1000) fprintf(stderr, "replay:   slow: %lld ms\n", static_cast<long long>(timer.elapsed()));
     ++passed;
   }
-  printf("%d passed, 0 failed\n", passed);
   // Waiting for the last input's background work is watched as well.
   watchdog.begin(QStringLiteral("the end of the replay"));
+  FuzzSupport::settle();
+  printf("%d passed, 0 failed\n", passed);
   FuzzSupport::finish(0);
 }

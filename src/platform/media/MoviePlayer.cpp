@@ -23,6 +23,7 @@ class UnavailableMoviePlayer : public MoviePlayer {
     beginContent();
     url_ = url;
     finished_ = false;
+    if (autoplay_) play();
   }
   bool shouldAutoplay() const override { return autoplay_; }
   void setShouldAutoplay(bool autoplay) override { autoplay_ = autoplay; }
@@ -35,9 +36,7 @@ class UnavailableMoviePlayer : public MoviePlayer {
   bool isPreparedToPlay() const override { return false; }
   PlaybackState playbackState() const override { return PlaybackStateStopped; }
   int loadState() const override { return LoadStateUnknown; }
-  void prepareToPlay() override {
-    if (autoplay_) play();
-  }
+  void prepareToPlay() override {}
   void play() override {
     if (url_.isEmpty() || finished_) return;
     finished_ = true;
@@ -49,7 +48,8 @@ class UnavailableMoviePlayer : public MoviePlayer {
     });
   }
   void pause() override {}
-  void stop() override {}
+  // A stop begins a new play-through, which ends the same way.
+  void stop() override { finished_ = false; }
 
  private:
   QUrl url_;

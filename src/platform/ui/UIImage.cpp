@@ -20,6 +20,7 @@
 #include <QWaitCondition>
 #include <QtMath>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -307,12 +308,17 @@ void paintLayer(QPainter& p, const QJsonObject& l, const QRectF& r, int frame) {
   if (l.contains("svg")) {
     // Read through the picture formats' SVG reader, at the pixels it covers:
     // Qt's SVG library is loaded with the first SVG drawn, not at start.
+    // The pixels are the layer's size at the painter's scale (a rotated
+    // layer keeps its own proportions).
     QImageReader svg(QStringLiteral(":/images/") + l.value("svg").toString(), "svg");
-    const QSize pixels = p.deviceTransform().mapRect(r).toAlignedRect().size();
+    const QTransform t = p.deviceTransform();
+    const QSize pixels(qRound(r.width() * std::hypot(t.m11(), t.m12())),
+                       qRound(r.height() * std::hypot(t.m21(), t.m22())));
     if (!pixels.isEmpty()) {
       svg.setScaledSize(pixels);
       const QImage drawn = svg.read();
-      if (!drawn.isNull()) p.drawImage(r, drawn);
+      if (drawn.isNull()) qCWarning(lcPlatform) << "SVG picture not read:" << svg.fileName() << svg.errorString();
+      else p.drawImage(r, drawn);
     }
   }
   if (l.contains("dots")) {
