@@ -10,9 +10,7 @@ AudioSession* AudioSession::sharedInstance() {
   return session;
 }
 
-AudioSession::AudioSession(QObject* parent) : QObject(parent) {
-  if (MultimediaLibrary::isLoaded()) watchOutputs();
-}
+AudioSession::AudioSession(QObject* parent) : QObject(parent) {}
 
 void AudioSession::watchOutputs() {
   if (watching_) return;
