@@ -25,6 +25,7 @@
 #include "model/FeedbackMessage.h"
 #include "model/Song.h"
 #include "platform/AppLifecycle.h"
+#include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -160,12 +161,20 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   ShareClient::setLogEnabled(false);
   ShareClient::setSharePanelSize(QSize(520, 480));
 
-  trace("install-tracking ping");
-  sendInstallTrackingPing();
+  // The install-tracking ping sends the hardware address: the network
+  // interfaces are read on a worker meanwhile.
+  Dispatch::global([] { DeviceInfo::recentInterfaces(); }, Dispatch::Priority::Low);
 
   trace("window");
   window = new Window();
   window->setWindowTitle(QString::fromUtf8(WENLO_APP_NAME));
+  // The launch's requests go out, in their order, as soon as the launch
+  // screen's first frame is out, before anything else that waits for it:
+  // that frame waits for none of them, and their answers come while the
+  // launch screen shows.
+  window->afterFirstFrame([self] {
+    if (self) self->sendLaunchRequests();
+  });
 
   trace("first-launch mark");
   if (!defaults().boolForKey(key(QivConfigUtil::kEverLaunched))) {
@@ -185,31 +194,22 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   trace("controllers");
   initViewController();
 
-  trace("wenlo.preload");
-  loadPreload();
-
   trace("saved categories");
   if (const auto saved = readObjectsFromFileNamed(QStringLiteral("catlist.tmp"))) {
     const QVariantList list = saved->toMap().value(QStringLiteral("playlist")).toList();
     catListArray.append(list);
   }
 
-  trace("wenlo.getCatList");
-  loadCategoryList();
-  trace("qiv.getMemberBasicInfo");
-  requestUserInfo();
-  trace("qiv.checkNewCount");
-  requestUserStatus();
-
   trace("window shown");
-  window->setRootViewController(launchScreen);
-  window->makeKeyAndVisible();
   // The root screen is made while the launch screen shows, as soon as its
-  // first frame is out: the hand-over then only puts it in place. (The
-  // launch screen prepares the media player later in its wait.)
+  // first frame is out and the requests are sent: the hand-over then only
+  // puts it in place. (The launch screen prepares the media player later in
+  // its wait.)
   window->afterFirstFrame([self] {
     if (self && self->mainController) self->mainController->view();
   });
+  window->setRootViewController(launchScreen);
+  window->makeKeyAndVisible();
 
   trace("push client");
   PushClient::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, launchOptions);
@@ -337,7 +337,21 @@ void AppDelegate::initViewController() {
   isShowPlayView = false;
   createDownloadQueue();
   moreBtnArray.clear();
+}
+
+void AppDelegate::sendLaunchRequests() {
+  trace("install-tracking ping");
+  sendInstallTrackingPing();
+  trace("qiv.getHotKeywords");
   loadHotKeywords();
+  trace("wenlo.preload");
+  loadPreload();
+  trace("wenlo.getCatList");
+  loadCategoryList();
+  trace("qiv.getMemberBasicInfo");
+  requestUserInfo();
+  trace("qiv.checkNewCount");
+  requestUserStatus();
 }
 
 void AppDelegate::buildRootControllers() {

@@ -271,6 +271,9 @@ class AppDelegate : public QObject,
   void requestWentWrong(DownloadQueueRequest* request);
 
  private:
+  // The launch's requests, in their order: the install-tracking ping, the hot
+  // keywords, the preload, the categories, the member's information, the status.
+  void sendLaunchRequests();
   void sendInstallTrackingPing();
   void restoreDownloadTasks();
   void createPlaybackControllers();

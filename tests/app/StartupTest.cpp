@@ -10,7 +10,10 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtMath>
+#include <functional>
+#include <optional>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -54,10 +57,12 @@ namespace {
 const QStringList kSteps = {
     "poll interval and channel", "session analytics", "switches", "rating prompt",
     "child's sex code of older versions", "WeChat client", "share client platforms", "usage analytics",
-    "install-tracking ping", "window", "first-launch mark", "download tasks", "categories list", "database",
-    "controllers", "wenlo.preload", "saved categories", "wenlo.getCatList", "qiv.getMemberBasicInfo",
-    "qiv.checkNewCount", "window shown", "push client", "remote notifications", "launching push",
+    "window", "first-launch mark", "download tasks", "categories list", "database", "controllers",
+    "saved categories", "window shown", "push client", "remote notifications", "launching push",
     "request error observer", "rating prompt launch", "keyboard", "crash reporter", "status poll"};
+// Sent once the launch screen's first frame is out, in this order.
+const QStringList kLaunchRequests = {"install-tracking ping", "qiv.getHotKeywords", "wenlo.preload",
+                                     "wenlo.getCatList", "qiv.getMemberBasicInfo", "qiv.checkNewCount"};
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString k(const char* name) { return QString::fromLatin1(name); }
@@ -395,6 +400,40 @@ TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
   EXPECT_EQ(order.seen.join(", ").toStdString(), "frame, field");
   // The field is gone again and nothing holds the focus for it.
   EXPECT_TRUE(app()->window->findChildren<QLineEdit*>().isEmpty());
+}
+
+// The launch's requests wait for the launch screen's first frame, then go
+// out in their order before anything else that waited for it.
+TEST_F(StartupTest, TheLaunchRequestsGoOutInOrderOnceTheLaunchScreensFirstFrameIsOut) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  struct AtFrame : QObject {
+    std::function<QStringList()> stepsSoFar;
+    AppDelegate* app = nullptr;
+    std::optional<QStringList> steps;
+    bool rootScreenMade = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (!steps && app->window && o == app->window->rootView() && e->type() == QEvent::Paint) {
+        steps = stepsSoFar();
+        rootScreenMade = app->homeVC && app->homeVC->isViewLoaded();
+      }
+      return false;
+    }
+  } atFrame;
+  atFrame.stepsSoFar = [this] { return startupSteps(); };
+  atFrame.app = app();
+  qApp->installEventFilter(&atFrame);
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  EXPECT_EQ(startupSteps(), kSteps);
+  const bool sent = waitUntil([&] { return startupSteps().size() == kSteps.size() + kLaunchRequests.size(); }, 5000);
+  qApp->removeEventFilter(&atFrame);
+  ASSERT_TRUE(atFrame.steps.has_value());
+  EXPECT_EQ(*atFrame.steps, kSteps);
+  EXPECT_FALSE(atFrame.rootScreenMade);
+  ASSERT_TRUE(sent) << startupSteps().join(", ").toStdString();
+  EXPECT_EQ(startupSteps().mid(kSteps.size()), kLaunchRequests);
+  // The root screen is then made in the launch screen's wait.
+  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 3000));
 }
 
 // Counting this use and asking for the device's push token wait for the

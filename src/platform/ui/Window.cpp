@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -143,7 +144,9 @@ void Window::prepareToShow(ViewController* vc) {
 
 namespace {
 // Watches the first paint of a widget; the task runs once that paint has been
-// handled (the frame is then out), or when the fallback time has passed.
+// handled (the frame is then out), or when the fallback time has passed. The
+// tasks of one widget whose paint came run in the order they were asked for
+// (the widget's event filters see the paint latest first).
 class FirstFrameWatch : public QObject {
  public:
   FirstFrameWatch(QWidget* painted, std::function<void()> task, int fallbackMs)
@@ -154,12 +157,29 @@ class FirstFrameWatch : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint && !painted_) {
       painted_ = true;
-      QTimer::singleShot(0, this, [this] { fire(); });
+      QObject* widget = parent();
+      if (!widget->property(kRunScheduled).toBool()) {
+        widget->setProperty(kRunScheduled, true);
+        QTimer::singleShot(0, widget, [widget] { runPainted(widget); });
+      }
     }
     return false;
   }
 
  private:
+  static constexpr const char* kRunScheduled = "wenloFirstFrameTasksScheduled";
+  // The watches of widget whose paint came, oldest first (children keep the
+  // order they were made in); a task may add watches or end others.
+  static void runPainted(QObject* widget) {
+    widget->setProperty(kRunScheduled, false);
+    QList<QPointer<FirstFrameWatch>> due;
+    for (QObject* child : widget->children()) {
+      auto* watch = dynamic_cast<FirstFrameWatch*>(child);
+      if (watch && watch->painted_) due.append(watch);
+    }
+    for (const QPointer<FirstFrameWatch>& watch : due)
+      if (watch) watch->fire();
+  }
   void fire() {
     if (!task_) return;
     auto task = std::move(task_);
