@@ -2,7 +2,9 @@
 // line on its standard output. Qt only, so that the bare baseline program can
 // use it without the app's libraries.
 #pragma once
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 #include <QEvent>
 #include <QObject>
 #include <cstdio>
@@ -46,3 +48,15 @@ class FirstPaint : public QObject {
   std::function<void()> done_;
   bool seen_ = false;
 };
+
+// A bare Qt Widgets program's run: one 1024 x 768 window, "shown" once its
+// first frame is out.
+inline int runBareWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  FirstPaint watch([&window](QObject* o) { return o == &window; });
+  window.installEventFilter(&watch);
+  window.resize(1024, 768);
+  window.show();
+  return app.exec();
+}
