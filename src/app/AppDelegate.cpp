@@ -280,6 +280,10 @@ void AppDelegate::initDB() {
   // The version stored before this start: read before the manager opens the
   // file, since a new file stores the current version at once.
   preversion = WLDBManager::version();
+  // A file of the current version is being opened on a worker (openSoon):
+  // there is nothing to upgrade or copy, and whoever needs it first waits for
+  // that open, not the start-up steps.
+  if (WLDBManager::checkIfDBVersionIsNewest()) return;
   WLDBManager::shareInstance();
   if (!WLDBManager::checkIfDBVersionIsNewest()) {
     if (!WLDBManager::shareInstance()->upgradeDB()) qCWarning(lcApp) << "upgrade DB failed";

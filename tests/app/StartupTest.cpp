@@ -10,8 +10,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtMath>
-#include <functional>
-#include <optional>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -50,6 +48,8 @@
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
+#include "store/WLDBManager.h"
+#include "model/FeedbackMessage.h"
 #include "store/QivFileUtil.h"
 
 namespace {
@@ -521,6 +521,33 @@ TEST_F(StartupTest, TheOldestStoresFeedbackIsCopiedOnce) {
   app()->initDB();
   EXPECT_EQ(QivDBUtil::getMessageArray().size(), 2);
   EXPECT_FALSE(appLog().contains("copy feedback success"));
+}
+
+// A store of the current version is opened on a worker: the start-up steps
+// and the launch screen's first frame do not wait for it (here another
+// connection holds the file), and the store is there once it is let go.
+TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheStoreToOpen) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  WLDBManager::shareInstance();
+  WLDBManager::resetShareInstance();
+  ASSERT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
+  auto holder = std::make_unique<SqlDatabase>(WLDBManager::databasePath());
+  ASSERT_TRUE(holder->open());
+  ASSERT_TRUE(holder->executeStatements("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  bool framed = false;
+  app()->window->afterFirstFrame([&] { framed = true; }, 60000);
+  EXPECT_TRUE(waitUntil([&] { return framed; }, 5000));
+  EXPECT_LT(clock.elapsed(), 5000);
+  holder->executeStatements("COMMIT;");
+  holder.reset();
+  QivDBUtil::addMessage(FeedbackMessage::initWithGuestBookId(QString(), 1, QString(), QStringLiteral("r1"),
+                                                             QStringLiteral("hello"), QStringLiteral("2026-12-14 10:00:00")));
+  const auto messages = QivDBUtil::getMessageArray();
+  ASSERT_EQ(messages.size(), 1);
 }
 
 }  // namespace
