@@ -38,3 +38,13 @@ bool loadOwnLibrary(QLibrary& library, const QString& fileName, const char* over
   if (!found) qCWarning(lcPlatform) << fileName << "missing";
   return false;
 }
+
+QFunctionPointer LazyOwnLibrary::load() {
+  if (!loadOwnLibrary(library_, QString::fromLatin1(fileName_), overrideVariable_)) {
+    qCWarning(lcPlatform) << withoutIt_;
+    return nullptr;
+  }
+  QFunctionPointer entry = library_.resolve(entryPoint_);
+  if (!entry) qCWarning(lcPlatform) << fileName_ << "lacks its entry point" << entryPoint_;
+  return entry;
+}

@@ -15,6 +15,7 @@
 
 #include "MediaTestSupport.h"
 #include "TestHome.h"
+#include "WithoutOwnLibrary.h"
 #include "platform/camera/FrameSource.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/MoviePlayer.h"
@@ -118,13 +119,12 @@ TEST(QtMoviePlayer, MissingFileEndsWithAnError) {
 // of being waited for, and there is no camera. Run in a fresh process: the
 // library is looked for once per process.
 TEST(MediaLibraryDeathTest, WithoutTheLibraryAnItemEndsWithAnErrorAndThereIsNoCamera) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   QTemporaryDir dir;
   const QString wav = writeToneWav(dir.filePath("tone.wav"), 1.0);
   ASSERT_FALSE(wav.isEmpty());
-  EXPECT_EXIT(
-      {
-        qputenv("WENLO_MULTIMEDIA_LIBRARY", QFile::encodeName(dir.filePath("absent/libwenlo_multimedia.so")));
+  expectWithoutOwnLibrary(
+      "WENLO_MULTIMEDIA_LIBRARY",
+      [&] {
         std::unique_ptr<MoviePlayer> player(MoviePlayer::create());
         PlayerLog log;
         log.watch(player.get());
@@ -132,12 +132,12 @@ TEST(MediaLibraryDeathTest, WithoutTheLibraryAnItemEndsWithAnErrorAndThereIsNoCa
         player->play();
         const bool ended = waitUntil([&] { return log.finished > 0; }, 3000);
         QTest::qWait(100);
-        fprintf(stderr, "ended %d, times %d, reason %d, code %d, camera %d, media loaded %d\n", ended, log.finished,
-                log.reason, log.errorCode, int(CameraFrameSource::isCameraAvailable()),
-                int(MultimediaLibrary::isLoaded()));
-        _exit(0);
+        return QString::asprintf("ended %d, times %d, reason %d, code %d, camera %d, media loaded %d", ended,
+                                 log.finished, log.reason, log.errorCode, int(CameraFrameSource::isCameraAvailable()),
+                                 int(MultimediaLibrary::isLoaded()))
+            .toStdString();
       },
-      ::testing::ExitedWithCode(0), "ended 1, times 1, reason 1, code -1016, camera 0, media loaded 0");
+      "ended 1, times 1, reason 1, code -1016, camera 0, media loaded 0");
 }
 
 // A stall never reads as "stalled and not playable" (4): before the item was

@@ -2,10 +2,13 @@
 // writer are read back inside the rectangle of interest, nothing else.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "StudyFixture.h"
 #include "TestHome.h"
+#include "WithoutOwnLibrary.h"
 #include "platform/camera/BarcodeReader.h"
 #include "platform/camera/CaptureSession.h"
 #include "platform/camera/FrameSource.h"
@@ -26,7 +29,66 @@ struct Harness {
     waitUntil([&] { return session.framesRead() > before; }, 10000);
   }
 };
+
+// An EAN-8 drawn here module by module, not by ZXing's writer, in the middle
+// of a camera frame.
+QImage frameWithHandDrawnEan8(const QString& digits) {
+  static const char* const kLeftCodes[10] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                             "0110001", "0101111", "0111011", "0110111", "0001011"};
+  QString modules = QStringLiteral("101");
+  for (int i = 0; i < 8; ++i) {
+    if (i == 4) modules += QStringLiteral("01010");
+    QString code = QString::fromLatin1(kLeftCodes[digits.at(i).digitValue()]);
+    // The right half's codes are the left's, dark and light swapped.
+    if (i >= 4)
+      for (QChar& c : code) c = c == u'0' ? u'1' : u'0';
+    modules += code;
+  }
+  modules += QStringLiteral("101");
+  QImage frame(1280, 720, QImage::Format_RGB32);
+  frame.fill(QColor(120, 110, 100));
+  QPainter p(&frame);
+  const int module = 4, left = 640 - int(modules.size()) * module / 2;
+  p.fillRect(QRect(left - 60, 240, int(modules.size()) * module + 120, 240), Qt::white);
+  for (qsizetype i = 0; i < modules.size(); ++i)
+    if (modules.at(i) == u'1') p.fillRect(QRect(left + int(i) * module, 280, module, 160), Qt::black);
+  return frame;
+}
 }  // namespace
+
+// A code its writer did not draw is read too; and a build that made the
+// bar-code library loads it.
+TEST(CaptureSession, ReadsACodeDrawnElsewhere) {
+  if (!QFile::exists(QStringLiteral(WENLO_BUILD_DIR "/libwenlo_barcode.so"))) GTEST_SKIP() << "built without ZXing";
+  ASSERT_TRUE(BarcodeReader::isAvailable()) << "the bar-code library was built but does not load";
+  const QList<MetadataObject> found =
+      BarcodeReader::read(frameWithHandDrawnEan8("23010390"), QRectF(0, 0, 1, 1), MetadataObjectType::all());
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].type, MetadataObjectType::EAN8);
+  EXPECT_EQ(found[0].stringValue, "23010390");
+}
+
+// A broken installation without the bar-code library: a frame with a code
+// gives nothing, directly or through a capture session that goes on taking
+// frames, and nothing is drawn.
+TEST(BarcodeLibraryDeathTest, WithoutTheLibraryNoCodeIsReadOrDrawn) {
+  const QImage frame = frameWithHandDrawnEan8("23010390");
+  expectWithoutOwnLibrary(
+      "WENLO_BARCODE_LIBRARY",
+      [&] {
+        const qsizetype codes = BarcodeReader::read(frame, QRectF(0, 0, 1, 1), MetadataObjectType::all()).size();
+        const bool drawn = !BarcodeReader::render(MetadataObjectType::EAN8, "23010390", QSize(300, 120)).isNull();
+        Harness h;
+        h.session.startRunning();
+        h.read(frame);
+        h.read(frame);
+        return QString::asprintf("available %d, codes %d, drawn %d, frames read %d, batches %d",
+                                 int(BarcodeReader::isAvailable()), int(codes), int(drawn), h.session.framesRead(),
+                                 int(h.batches.size()))
+            .toStdString();
+      },
+      "available 0, codes 0, drawn 0, frames read 2, batches 0");
+}
 
 TEST(CaptureSession, ReadsRenderedCodesOfTheBookTypes) {
   if (!BarcodeReader::isAvailable()) GTEST_SKIP() << "built without ZXing";

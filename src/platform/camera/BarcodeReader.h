@@ -27,10 +27,13 @@ inline const QString Aztec = QStringLiteral("Aztec");
 QStringList all();
 }  // namespace MetadataObjectType
 
-// Finds bar codes in pictures (ZXing-cpp) and draws them (its writer).
+// Finds bar codes in pictures (ZXing-cpp) and draws them (its writer),
+// through the bar-code library loaded with the first call (BarcodeLibrary):
+// without it nothing is read or drawn.
 class BarcodeReader {
  public:
-  // Whether codes can be read at all in this build.
+  // Whether codes can be read at all: the bar-code library is there (this
+  // loads it).
   static bool isAvailable();
   // The codes of the given types inside the rectangle of interest, given in
   // the frame's normalised coordinates (0..1; the part outside the frame is

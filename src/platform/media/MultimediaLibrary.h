@@ -23,7 +23,6 @@ struct MultimediaFunctions {
   // The default camera; stills: also takes still pictures.
   CameraFrameSource* (*createCamera)(QObject* parent, bool stills);
 };
-using WenloMultimediaFunctionsFn = const MultimediaFunctions* (*)();
 
 class MultimediaLibrary {
  public:
