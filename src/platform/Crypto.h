@@ -2,7 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Digests and ciphers (OpenSSL libcrypto underneath).
+// Digests and ciphers (OpenSSL libcrypto underneath, loaded with the first
+// one; without the library each fails as it does on bad input).
 class Crypto {
  public:
   enum class Padding { None, Zero, PKCS7 };

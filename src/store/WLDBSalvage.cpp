@@ -8,7 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/sql/SqlDatabase.h"
-#include <sqlite3.h>
+#include "platform/sql/SqliteFunctions.h"
 
 namespace {
 
@@ -249,7 +249,7 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
   // record that claims one far larger is refused rather than read, instead of
   // SQLite making and clearing room for it at every row it is met.
   const qint64 fileSize = QFileInfo(damagedPath).size();
-  sqlite3_limit(from.sqliteHandle(), SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(fileSize, 4096, qint64(1) << 30)));
+  sqlite().limit(from.sqliteHandle(), SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(fileSize, 4096, qint64(1) << 30)));
 
   QList<SchemaEntry> schema;
   {

@@ -1,6 +1,6 @@
 #include "platform/sql/SqlDatabase.h"
 
-#include <sqlite3.h>
+#include "platform/sql/SqliteFunctions.h"
 
 #include "platform/Log.h"
 
@@ -29,23 +29,29 @@ bool SqlDatabase::openReadOnly() { return openWithFlags(SQLITE_OPEN_READONLY | S
 bool SqlDatabase::openWithFlags(int flags, bool tune) {
   Lock g(mutex_);
   if (db_) return true;
+  // The library is loaded with the first connection that opens.
+  const SqliteFunctions* sq = loadSqlite();
+  if (!sq) {
+    setError(SQLITE_CANTOPEN, sqliteLoadError());
+    return false;
+  }
   const QByteArray p = path_.toUtf8();
   sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(p.constData(), &handle, flags, nullptr);
+  const int rc = sq->open_v2(p.constData(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
-    setError(rc, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc)));
-    if (handle) sqlite3_close_v2(handle);
+    setError(rc, handle ? QString::fromUtf8(sq->errmsg(handle)) : QString::fromUtf8(sq->errstr(rc)));
+    if (handle) sq->close_v2(handle);
     return false;
   }
   db_ = handle;
-  sqlite3_extended_result_codes(db_, 0);
-  sqlite3_busy_timeout(db_, busyTimeoutMs_);
+  sq->extended_result_codes(db_, 0);
+  sq->busy_timeout(db_, busyTimeoutMs_);
   if (tune) {
     // Two connections (the shared one and the queue's) write the same file:
     // WAL lets readers go on while one writes, and the busy time-out makes a
     // writer wait for the other instead of failing.
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sq->exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    sq->exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   }
   clearError();
   return true;
@@ -55,7 +61,7 @@ void SqlDatabase::close() {
   Lock g(mutex_);
   if (!db_) return;
   finalizeCache();
-  sqlite3_close_v2(db_);
+  sqlite().close_v2(db_);
   db_ = nullptr;
 }
 
@@ -68,7 +74,7 @@ void SqlDatabase::setShouldCacheStatements(bool on) {
 void SqlDatabase::setBusyTimeoutMs(int ms) {
   Lock g(mutex_);
   busyTimeoutMs_ = ms;
-  if (db_) sqlite3_busy_timeout(db_, ms);
+  if (db_) sqlite().busy_timeout(db_, ms);
 }
 
 void SqlDatabase::finalizeCache() {
@@ -76,7 +82,7 @@ void SqlDatabase::finalizeCache() {
     if (entry->inUse) {
       entry->orphan = true;  // finalized when its user gives it back
     } else {
-      sqlite3_finalize(entry->stmt);
+      sqlite().finalize(entry->stmt);
       delete entry;
     }
   }
@@ -84,7 +90,7 @@ void SqlDatabase::finalizeCache() {
 }
 
 void SqlDatabase::setError(int code) {
-  setError(code, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)));
+  setError(code, db_ ? QString::fromUtf8(sqlite().errmsg(db_)) : QString::fromUtf8(sqlite().errstr(code)));
 }
 
 void SqlDatabase::setError(int code, const QString& message) {
@@ -123,10 +129,10 @@ sqlite3_stmt* SqlDatabase::prepare(const QString& sql, SqlCachedStatement** slot
   }
   sqlite3_stmt* stmt = nullptr;
   const QByteArray text = sql.toUtf8();
-  const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr);
+  const int rc = sqlite().prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     setError(rc);
-    if (stmt) sqlite3_finalize(stmt);
+    if (stmt) sqlite().finalize(stmt);
     return nullptr;
   }
   // A second user of a statement that is busy (nested results of the same
@@ -142,17 +148,17 @@ sqlite3_stmt* SqlDatabase::prepare(const QString& sql, SqlCachedStatement** slot
 void SqlDatabase::release(SqlCachedStatement* slot, sqlite3_stmt* stmt) {
   if (!stmt) return;
   if (slot && !slot->orphan) {
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    sqlite().reset(stmt);
+    sqlite().clear_bindings(stmt);
     slot->inUse = false;
     return;
   }
-  sqlite3_finalize(stmt);
+  sqlite().finalize(stmt);
   delete slot;
 }
 
 bool SqlDatabase::bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count) {
-  const int expected = sqlite3_bind_parameter_count(stmt);
+  const int expected = sqlite().bind_parameter_count(stmt);
   if (size_t(expected) != count) {
     setError(SQLITE_RANGE, QStringLiteral("statement expects %1 parameters, %2 given").arg(expected).arg(count));
     return false;
@@ -162,17 +168,17 @@ bool SqlDatabase::bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count
     int rc = SQLITE_OK;
     const auto& v = args[i].value();
     if (std::holds_alternative<qint64>(v)) {
-      rc = sqlite3_bind_int64(stmt, pos, std::get<qint64>(v));
+      rc = sqlite().bind_int64(stmt, pos, std::get<qint64>(v));
     } else if (std::holds_alternative<double>(v)) {
-      rc = sqlite3_bind_double(stmt, pos, std::get<double>(v));
+      rc = sqlite().bind_double(stmt, pos, std::get<double>(v));
     } else if (std::holds_alternative<QString>(v)) {
       const QString& s = std::get<QString>(v);
-      rc = sqlite3_bind_text16(stmt, pos, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+      rc = sqlite().bind_text16(stmt, pos, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
     } else if (std::holds_alternative<QByteArray>(v)) {
       const QByteArray& b = std::get<QByteArray>(v);
-      rc = sqlite3_bind_blob64(stmt, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+      rc = sqlite().bind_blob64(stmt, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
     } else {
-      rc = sqlite3_bind_null(stmt, pos);
+      rc = sqlite().bind_null(stmt, pos);
     }
     if (rc != SQLITE_OK) {
       setError(rc);
@@ -191,8 +197,8 @@ bool SqlDatabase::runUpdate(const QString& sql, const SqlValue* args, size_t cou
     release(slot, stmt);
     return false;
   }
-  int rc = sqlite3_step(stmt);
-  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);  // e.g. a PRAGMA that answers
+  int rc = sqlite().step(stmt);
+  while (rc == SQLITE_ROW) rc = sqlite().step(stmt);  // e.g. a PRAGMA that answers
   const bool ok = rc == SQLITE_DONE;
   if (ok) clearError();
   else setError(rc);
@@ -237,11 +243,11 @@ bool SqlDatabase::executeStatements(const QString& script) {
   }
   char* errmsg = nullptr;
   const QByteArray text = script.toUtf8();
-  const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &errmsg);
+  const int rc = sqlite().exec(db_, text.constData(), nullptr, nullptr, &errmsg);
   if (rc != SQLITE_OK || errmsg) {
     setError(rc == SQLITE_OK ? SQLITE_ERROR : rc,
-             errmsg ? QString::fromUtf8(errmsg) : QString::fromUtf8(sqlite3_errmsg(db_)));
-    sqlite3_free(errmsg);
+             errmsg ? QString::fromUtf8(errmsg) : QString::fromUtf8(sqlite().errmsg(db_)));
+    sqlite().free(errmsg);
     return false;
   }
   clearError();
@@ -253,10 +259,10 @@ bool SqlDatabase::commit() { return executeUpdate(QStringLiteral("COMMIT")); }
 bool SqlDatabase::rollback() { return executeUpdate(QStringLiteral("ROLLBACK")); }
 
 bool SqlDatabase::inTransaction() const {
-  return db_ && sqlite3_get_autocommit(db_) == 0;
+  return db_ && sqlite().get_autocommit(db_) == 0;
 }
 
 bool SqlDatabase::lastErrorIsConstraint() const { return (lastErrorCode_ & 0xff) == SQLITE_CONSTRAINT; }
 
-qint64 SqlDatabase::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
-int SqlDatabase::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+qint64 SqlDatabase::lastInsertRowId() const { return db_ ? sqlite().last_insert_rowid(db_) : 0; }
+int SqlDatabase::changes() const { return db_ ? sqlite().changes(db_) : 0; }
