@@ -201,6 +201,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   }
 
   trace("window shown");
+  window->setRootViewController(launchScreen);
+  window->makeKeyAndVisible();
   // The root screen is made while the launch screen shows, as soon as its
   // first frame is out and the requests are sent: the hand-over then only
   // puts it in place. (The launch screen prepares the media player later in
@@ -208,8 +210,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   window->afterFirstFrame([self] {
     if (self && self->mainController) self->mainController->view();
   });
-  window->setRootViewController(launchScreen);
-  window->makeKeyAndVisible();
 
   trace("push client");
   PushClient::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, launchOptions);
