@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QThread>
-#include <QThreadPool>
 
 #include "BuildConfig.h"
 #include "Utils/ApplicationHub.h"
@@ -109,15 +108,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   UIImage::readCatalogueSoon();
   // The launch screen's splash is drawn there too, ready for its first frame.
   NewFeatureViewController::prepareSplash();
-  // The first signed request comes before the launch screen's first frame.
-  QivBizUtil::prepareSigningSoon();
-  // The database is opened on a worker meanwhile, while nothing of this
-  // start has read or written it yet.
-  WLDBManager::openSoon();
-  // The font list is read on a worker meanwhile (the system's font
-  // configuration is loaded for it): the launch screen shows no text, the
-  // root screen's first labels then find it read.
-  Dispatch::global([] { UIFont::systemFamily(); }, Dispatch::Priority::Low);
+  // Nothing else goes to the workers before that frame (prepareAfterFirstFrame):
+  // a worker that loads a library or maps memory meanwhile holds up the main
+  // thread's own loading and page faults.
   trace("poll interval and channel");
   intervalForMessageUpdate = 10;
   channelNum = QStringLiteral("App Store");
@@ -141,10 +134,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 
   trace("child's sex code of older versions");
   QivConfigUtil::fixKidGenderBeforeVersion1_2();
-  // The child's default picture (no picture of the child saved) is drawn on
-  // a worker meanwhile, ready when the mine tab or a profile pane asks for it.
-  if (!QivFileUtil::hasImageWithNameString(kChildPictureFile))
-    UIImage::prepare(defaultChildPictureName());
 
   trace("WeChat client");
   WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
@@ -161,13 +150,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   ShareClient::setLogEnabled(false);
   ShareClient::setSharePanelSize(QSize(520, 480));
 
-  // The install-tracking ping sends the hardware address: the network
-  // interfaces are read on a worker meanwhile.
-  Dispatch::global([] { DeviceInfo::recentInterfaces(); }, Dispatch::Priority::Low);
-
   trace("window");
   window = new Window();
   window->setWindowTitle(QString::fromUtf8(WENLO_APP_NAME));
+  window->afterFirstFrame([self] {
+    if (self) self->prepareAfterFirstFrame();
+  });
   // The launch's requests go out, in their order, as soon as the launch
   // screen's first frame is out, before anything else that waits for it:
   // that frame waits for none of them, and their answers come while the
@@ -343,6 +331,22 @@ void AppDelegate::initViewController() {
   moreBtnArray.clear();
 }
 
+void AppDelegate::prepareAfterFirstFrame() {
+  // The install-tracking ping sends the hardware address.
+  Dispatch::global([] { DeviceInfo::recentInterfaces(); }, Dispatch::Priority::High);
+  // The launch's requests are signed.
+  QivBizUtil::prepareSigningSoon();
+  // The database is opened while nothing of this start has read or written
+  // it yet.
+  WLDBManager::openSoon();
+  // The font list (the system's font configuration is loaded for it): the
+  // launch screen shows no text, the root screen's first labels find it read.
+  Dispatch::global([] { UIFont::systemFamily(); }, Dispatch::Priority::Low);
+  // The child's default picture (no picture of the child saved), ready when
+  // the mine tab or a profile pane asks for it.
+  if (!QivFileUtil::hasImageWithNameString(kChildPictureFile)) UIImage::prepare(defaultChildPictureName());
+}
+
 void AppDelegate::sendLaunchRequests() {
   trace("install-tracking ping");
   sendInstallTrackingPing();
@@ -398,7 +402,7 @@ void AppDelegate::applicationWillTerminate() {
   stopUpdateVIPStateTimer();
   // Termination waits until both files are on disk (a picture fetch still
   // under way on a worker does not hold the exit for longer than this).
-  QThreadPool::globalInstance()->waitForDone(5000);
+  Dispatch::waitForGlobal(5000);
 }
 
 void AppDelegate::watchLifecycle() {

@@ -271,6 +271,10 @@ class AppDelegate : public QObject,
   void requestWentWrong(DownloadQueueRequest* request);
 
  private:
+  // Begins on workers what the launch screen's first frame does not need:
+  // the signing key, the store's open, the font list, the child's picture and
+  // the network interfaces.
+  void prepareAfterFirstFrame();
   // The launch's requests, in their order: the install-tracking ping, the hot
   // keywords, the preload, the categories, the member's information, the status.
   void sendLaunchRequests();

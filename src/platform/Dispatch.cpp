@@ -39,7 +39,7 @@ void global(std::function<void()> fn, Priority priority) {
     case Priority::Default: p = 0; break;
     case Priority::High: p = 1; break;
   }
-  QThreadPool::globalInstance()->start(std::move(fn), p);
+  workers()->start(std::move(fn), p);
 }
 
 void after(int ms, std::function<void()> fn) {
@@ -51,6 +51,11 @@ bool isMainThread() {
   return mainContext() && QThread::currentThread() == mainContext()->thread();
 }
 
-void waitForGlobal() { QThreadPool::globalInstance()->waitForDone(); }
+bool waitForGlobal(int ms) { return workers()->waitForDone(ms); }
+
+QThreadPool* workers() {
+  static QThreadPool pool;
+  return &pool;
+}
 
 }  // namespace Dispatch

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtMath>
 #include <atomic>
+#include <dlfcn.h>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "app/StatusPollThread.h"
 #include "catalog/SongListViewController.h"
 #include "platform/Archiver.h"
+#include "platform/Dispatch.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/RatingPrompt.h"
@@ -608,9 +610,9 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
   defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
   defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
   UIImage::clearCache();
-  // The held worker is one more thread of the pool: the frame's own work
-  // (scaling pictures) goes to the pool too, and must not wait behind it.
-  QThreadPool* pool = QThreadPool::globalInstance();
+  // The held worker is one more thread of the pool: the start's other work
+  // goes to the pool too, and must not wait behind it.
+  QThreadPool* pool = Dispatch::workers();
   const int threads = pool->maxThreadCount();
   pool->setMaxThreadCount(threads + 1);
   struct Held {
@@ -633,8 +635,8 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
     int threads;
     ~Restore() {
       held.release.release();
-      QThreadPool::globalInstance()->waitForDone(30000);
-      QThreadPool::globalInstance()->setMaxThreadCount(threads);
+      Dispatch::waitForGlobal(30000);
+      Dispatch::workers()->setMaxThreadCount(threads);
       UIImage::setWatch({});
     }
   } restore{held, threads};
@@ -648,6 +650,36 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
   EXPECT_FALSE(held.drawnOnMain);
 }
 
+// The start's work that the launch screen's first frame does not need begins
+// on the workers once that frame is out, not before: a worker loading a
+// library or mapping memory meanwhile holds up the main thread's own loading.
+// Here: the store's library (a later start, the store at the current version)
+// and the child's default picture.
+TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) {
+  const auto sqliteLoaded = [] {
+    void* handle = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+  };
+  ASSERT_FALSE(sqliteLoaded()) << "the test process loaded the store's library before the start";
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  defaults().setString(QString::number(WLDBManager::kCurrentVersion), QStringLiteral("WLDBVersion"));
+  ASSERT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
+  UIImage::clearCache();
+  DrawWatch watch;
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(Dispatch::waitForGlobal(10000));
+  EXPECT_FALSE(sqliteLoaded());
+  EXPECT_EQ(watch.draws("boyIcon"), 0);
+  bool framed = false;
+  app()->window->afterFirstFrame([&] { framed = true; }, 60000);
+  ASSERT_TRUE(waitUntil([&] { return framed; }, 30000));
+  EXPECT_TRUE(waitUntil([&] { return sqliteLoaded() && watch.draws("boyIcon") == 1; }, 10000));
+  EXPECT_NE(WLDBManager::shareInstance()->getDatabase(), nullptr);
+}
+
 // The child's default picture (no picture of the child saved) is drawn once,
 // by the child's sex; a file named like the saved picture with a suffix more
 // is not taken for it.
@@ -659,7 +691,10 @@ TEST_F(StartupTest, TheChildsDefaultPictureIsDrawnOnceAndNoFileOfAnotherNameIsTa
   UIImage::clearCache();
   DrawWatch watch;
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  bool framed = false;
+  app()->window->afterFirstFrame([&] { framed = true; }, 60000);
+  ASSERT_TRUE(waitUntil([&] { return framed; }, 30000));
+  ASSERT_TRUE(Dispatch::waitForGlobal(10000));
   EXPECT_EQ(watch.draws("girlIcon"), 1);
   EXPECT_EQ(watch.draws("boyIcon"), 0);
   EXPECT_EQ(app()->childPicture(), UIImage::named("girlIcon").toImage());

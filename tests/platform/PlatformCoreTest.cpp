@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 
 #include "TestHome.h"
@@ -33,6 +37,35 @@ TEST(Dispatch, MainIsQueuedEvenOnMainThread) {
   order = 1;
   ASSERT_TRUE(waitUntil([&] { return seen >= 0; }));
   EXPECT_EQ(seen, 1);
+}
+
+// Qt hands large picture conversions and smooth scaling to its own pool's
+// threads and waits for them while painting: with every one of the app's
+// workers busy (a slow store open, a library load), that work still runs at
+// once.
+TEST(Dispatch, PaintingWorkDoesNotQueueBehindTheAppsWorkers) {
+  QThreadPool* pool = Dispatch::workers();
+  const int workers = pool->maxThreadCount();
+  QSemaphore running, hold;
+  for (int i = 0; i < workers; ++i)
+    Dispatch::global([&] {
+      running.release();
+      hold.tryAcquire(1, 8000);
+    });
+  ASSERT_TRUE(running.tryAcquire(workers, 10000));
+  QElapsedTimer clock;
+  clock.start();
+  QImage picture(1536, 1152, QImage::Format_RGB888);
+  picture.fill(Qt::darkCyan);
+  const QImage converted = picture.convertToFormat(QImage::Format_RGBA64);
+  const QImage scaled = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .scaled(1024, 768, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const qint64 ms = clock.elapsed();
+  hold.release(workers);
+  ASSERT_TRUE(Dispatch::waitForGlobal(10000));
+  EXPECT_LT(ms, 3000) << "the picture work waited for the app's workers";
+  EXPECT_EQ(converted.pixelColor(700, 500), QColor(Qt::darkCyan));
+  EXPECT_EQ(scaled.pixelColor(500, 400), QColor(Qt::darkCyan));
 }
 
 // --- NotificationCenter ----------------------------------------------------

@@ -6,8 +6,8 @@
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
-#include <QThreadPool>
 
+#include "platform/Dispatch.h"
 #include "platform/ui/UIImage.h"
 
 // Which pictures are drawn from their recipes during a test, and on which
@@ -26,7 +26,7 @@ class DrawWatch {
                        {}});
   }
   ~DrawWatch() {
-    QThreadPool::globalInstance()->waitForDone(10000);
+    Dispatch::waitForGlobal(10000);
     UIImage::setWatch({});
   }
   // How often a picture was drawn, and how often on the main thread.

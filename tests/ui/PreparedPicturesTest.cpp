@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/Dispatch.h"
 #include "TestHome.h"
 #include "platform/Paths.h"
 #include "platform/ui/DrawnPictureStore.h"
@@ -55,7 +56,7 @@ class PreparedPictures : public ::testing::Test {
                        }});
   }
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone(10000);
+    Dispatch::waitForGlobal(10000);
     UIImage::setWatch({});
     UIImage::clearCache();
     home_.reset();
@@ -182,7 +183,7 @@ TEST_F(PreparedPictures, AskedForWhileAWorkerDrawsItThePictureIsWaitedForAndDraw
 // leaves it when it comes to it.
 TEST_F(PreparedPictures, AskedForBeforeAWorkerBeganItTheMainThreadDrawsItAndTheWorkerLeavesIt) {
   const Case c = kCases[1];
-  QThreadPool* pool = QThreadPool::globalInstance();
+  QThreadPool* pool = Dispatch::workers();
   const int workers = pool->maxThreadCount();
   QSemaphore running, hold;
   for (int i = 0; i < workers; ++i)
@@ -208,7 +209,7 @@ TEST_F(PreparedPictures, AskedForBeforeAWorkerBeganItTheMainThreadDrawsItAndTheW
 TEST_F(PreparedPictures, APreparedPictureNobodyAskedForIsLetGoWithTheUnusedPictures) {
   const Case c = kCases[0];
   prepare(c);
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+  ASSERT_TRUE(Dispatch::waitForGlobal(10000));
   DrawnPictureStore::waitForWrites();
   EXPECT_EQ(UIImage::trimUnused(), 1);
   const QPixmap again = ask(c);
@@ -230,6 +231,6 @@ TEST(PreparedPicturesAtTheEnd, APictureStillBeingDrawnWhenTheAppEndsIsWaitedFor)
                      {}});
   UIImage::prepare(QStringLiteral("boyIcon"), QSize(240, 240), 2.0);
   QSemaphore begun;
-  QThreadPool::globalInstance()->start([&begun] { begun.release(); });
+  Dispatch::global([&begun] { begun.release(); });
   EXPECT_TRUE(begun.tryAcquire(1, 5000));
 }

@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
-#include <QThreadPool>
 #include <QWaitCondition>
 #include <QtMath>
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/ui/DrawnPictureStore.h"
 #include "platform/ui/UIColor.h"
@@ -530,7 +530,7 @@ void beginPreparing(const QString& key, const QString& name, const QSize& size, 
   job->size = size;
   job->scale = scale;
   table.insert(key, job);
-  QThreadPool::globalInstance()->start([job] { drawPrepared(job); });
+  Dispatch::global([job] { drawPrepared(job); });
 }
 
 // The picture prepared under a key, waited for if a worker is drawing it;
@@ -724,7 +724,7 @@ QPixmap UIImage::tinted(const QPixmap& src, const QColor& c) {
 QColor UIImage::paletteColor(const QString& name) { return color(QJsonValue(name)); }
 
 void UIImage::readCatalogueSoon() {
-  QThreadPool::globalInstance()->start([] { catalogue(); });
+  Dispatch::global([] { catalogue(); });
 }
 
 void UIImage::prepare(const QString& rawName, const QSize& size, qreal scale) {
