@@ -88,31 +88,33 @@ void NewFeatureViewController::viewDidLoad() {
   // Drawn as the first frame is painted, at the screen's pixels (taken as a
   // worker drew it at the start when it was prepared: prepareSplash).
   splash->setImageNamed(kSplash);
-  // The advertisement of the next start is asked for once the first frame is
-  // out, after the launch's requests: the frame does not wait for its signing
-  // and sending. The audio session (it loads the media framework's devices)
-  // and the jingle's player are made after it; the jingle starts after 0.6 s,
-  // and lowers the volume again itself should it come first.
   const bool jingle = shouldPlayJingle();
-  QPointer<NewFeatureViewController> self(this);
-  if (Window* window = AppDelegate::shared()->window) {
-    window->afterFirstFrame([self] {
-      if (self) self->loadLaunchAD();
-    });
-    window->afterFirstFrame([self, jingle] {
-      lowerVolumeForGreeting();
-      if (jingle && self && !self->audioPlayer) self->setUpMyTimer();
-    });
-  } else {
-    lowerVolumeForGreeting();
-  }
   if (jingle) {
     QTimer::singleShot(scaled(600), this, [this] { timerAction(); });
   } else {
     QTimer::singleShot(scaled(600), this, [this] { timerActionWithOutBrevinMusic(); });
   }
   configureNomalView();
-  if (!AppDelegate::shared()->window) loadLaunchAD();
+  // The advertisement of the next start is asked for once the first frame is
+  // out, after the launch's requests: the frame does not wait for its signing
+  // and sending. The audio session (it loads the media framework's devices)
+  // and the jingle's player are made after it; the jingle starts after 0.6 s,
+  // and lowers the volume again itself should it come first. Without a
+  // window (the view made on its own) there is no frame to wait for.
+  Window* window = AppDelegate::shared()->window;
+  if (!window) {
+    lowerVolumeForGreeting();
+    loadLaunchAD();
+    return;
+  }
+  QPointer<NewFeatureViewController> self(this);
+  window->afterFirstFrame([self] {
+    if (self) self->loadLaunchAD();
+  });
+  window->afterFirstFrame([self, jingle] {
+    lowerVolumeForGreeting();
+    if (jingle && self && !self->audioPlayer) self->setUpMyTimer();
+  });
 }
 
 // --- the jingle -------------------------------------------------------------------------------
