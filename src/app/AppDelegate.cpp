@@ -24,7 +24,6 @@
 #include "model/FeedbackMessage.h"
 #include "model/Song.h"
 #include "platform/AppLifecycle.h"
-#include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -332,8 +331,6 @@ void AppDelegate::initViewController() {
 }
 
 void AppDelegate::prepareAfterFirstFrame() {
-  // The install-tracking ping sends the hardware address.
-  Dispatch::global([] { DeviceInfo::recentInterfaces(); }, Dispatch::Priority::High);
   // The launch's requests are signed.
   QivBizUtil::prepareSigningSoon();
   // The database is opened while nothing of this start has read or written
