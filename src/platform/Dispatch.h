@@ -25,9 +25,9 @@ bool isMainThread();
 // some task was still running then.
 bool waitForGlobal(int ms = -1);
 // The pool of the global workers. It is the app's own, not Qt's global pool:
-// Qt hands that one the work of painting (converting and scaling large
-// pictures), which must not queue behind the app's file, store and network
-// work.
+// Qt hands that one the work of painting (blending, converting and scaling
+// large pictures), which must not queue behind the app's file, store and
+// network work.
 QThreadPool* workers();
 
 }  // namespace Dispatch

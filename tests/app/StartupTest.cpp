@@ -13,6 +13,7 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -69,7 +70,15 @@ const QStringList kLaunchRequests = {"install-tracking ping", "qiv.getHotKeyword
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString k(const char* name) { return QString::fromLatin1(name); }
 
-class StartupTest : public ShellTest {};
+class StartupTest : public ShellTest {
+ protected:
+  // Waits at most ms for the launch screen's first frame (started app).
+  bool firstFrameOut(int ms) {
+    auto framed = std::make_shared<bool>(false);
+    app()->window->afterFirstFrame([framed] { *framed = true; }, 60000);
+    return waitUntil([framed] { return *framed; }, ms);
+  }
+};
 
 TEST_F(StartupTest, FirstStartRunsEveryStepInOrderAndOpensOnTheAgeScreen) {
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
@@ -540,9 +549,7 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheStoreToOpen) {
   QElapsedTimer clock;
   clock.start();
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  bool framed = false;
-  app()->window->afterFirstFrame([&] { framed = true; }, 60000);
-  EXPECT_TRUE(waitUntil([&] { return framed; }, 5000));
+  EXPECT_TRUE(firstFrameOut(5000));
   EXPECT_LT(clock.elapsed(), 5000);
   holder->executeStatements("COMMIT;");
   holder.reset();
@@ -673,9 +680,7 @@ TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) 
   ASSERT_TRUE(Dispatch::waitForGlobal(10000));
   EXPECT_FALSE(sqliteLoaded());
   EXPECT_EQ(watch.draws("boyIcon"), 0);
-  bool framed = false;
-  app()->window->afterFirstFrame([&] { framed = true; }, 60000);
-  ASSERT_TRUE(waitUntil([&] { return framed; }, 30000));
+  ASSERT_TRUE(firstFrameOut(30000));
   EXPECT_TRUE(waitUntil([&] { return sqliteLoaded() && watch.draws("boyIcon") == 1; }, 10000));
   EXPECT_NE(WLDBManager::shareInstance()->getDatabase(), nullptr);
 }
@@ -691,9 +696,7 @@ TEST_F(StartupTest, TheChildsDefaultPictureIsDrawnOnceAndNoFileOfAnotherNameIsTa
   UIImage::clearCache();
   DrawWatch watch;
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  bool framed = false;
-  app()->window->afterFirstFrame([&] { framed = true; }, 60000);
-  ASSERT_TRUE(waitUntil([&] { return framed; }, 30000));
+  ASSERT_TRUE(firstFrameOut(30000));
   ASSERT_TRUE(Dispatch::waitForGlobal(10000));
   EXPECT_EQ(watch.draws("girlIcon"), 1);
   EXPECT_EQ(watch.draws("boyIcon"), 0);
