@@ -259,7 +259,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   CrashReporter::startWithAppId(AppServiceKeys::kCrashReporterAppId);
 
   trace("status poll");
-  setUpdateVIPStateTimer();
+  // The poll's first call is an interval away: its thread starts once the
+  // launch screen's first frame is out (unless the app went to the
+  // background before that).
+  window->afterFirstFrame([self] {
+    if (self && AppLifecycle::shared()->state() == AppLifecycle::State::Active) self->setUpdateVIPStateTimer();
+  });
   return true;
 }
 

@@ -594,7 +594,9 @@ class SplashTest : public StartupTest {
     // Its pixels are those of the picture drawn anew.
     QImage anew;
     std::thread([&] { anew = UIImage::image(QStringLiteral("newStartImg"), QSize(1024, 768), scale); }).join();
-    EXPECT_EQ(shown.toImage(), anew);
+    EXPECT_EQ(shown.toImage().convertToFormat(anew.format()), anew);
+    // Opaque, it is painted as a copy of its lines, not blended.
+    EXPECT_FALSE(shown.hasAlphaChannel());
   }
 };
 

@@ -155,6 +155,11 @@ TEST_F(HomeTest, SecondStartHandsItsMessageToTheRunningInstance) {
 }
 
 TEST_F(HomeTest, CrashReportIsWrittenAndLoggedOnTheNextStart) {
+  // Other files in the folder are not reports.
+  for (const char* name : {"crash-old.log", "notes.txt", "xcrash-1.txt"}) {
+    QFile other(CrashReporter::reportsFolder() + "/" + name);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  }
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

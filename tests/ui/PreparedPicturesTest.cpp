@@ -111,11 +111,12 @@ struct Case {
   const char* name;
   QSize size;  // empty: the picture's own size, at the render scale
   qreal scale;
+  bool opaque;  // no pixel lets anything through
 };
 const Case kCases[] = {
-    {"newStartImg", QSize(1024, 768), 1.0},   // a full-screen picture with texts and a glyph
-    {"girlIcon", QSize(), 0},        // its own size, by the plain name
-    {"boyIcon@2x.png", QSize(60, 60), 1.5},  // another spelling, size and density
+    {"newStartImg", QSize(1024, 768), 1.0, true},     // a full-screen picture with texts and a glyph
+    {"girlIcon", QSize(), 0, false},                  // its own size, by the plain name
+    {"boyIcon@2x.png", QSize(60, 60), 1.5, false},  // another spelling, size and density
 };
 
 void prepare(const Case& c) {
@@ -150,8 +151,9 @@ TEST_F(PreparedPictures, APreparedPictureIsDrawnOnAWorkerAndTakenWithoutDrawingI
     onDraw = nullptr;
     const QImage anew = drawnAnew(c.name, c.size, c.scale);
     EXPECT_EQ(taken.devicePixelRatio(), anew.devicePixelRatio());
-    EXPECT_TRUE(taken.hasAlphaChannel());
-    EXPECT_EQ(taken.toImage(), anew);
+    // An opaque picture is painted as one without alpha (a copy, not a blend).
+    EXPECT_EQ(taken.hasAlphaChannel(), !c.opaque);
+    EXPECT_EQ(taken.toImage().convertToFormat(anew.format()), anew);
     TearDown();
   }
 }
@@ -175,7 +177,8 @@ TEST_F(PreparedPictures, AskedForWhileAWorkerDrawsItThePictureIsWaitedForAndDraw
   ASSERT_EQ(draws.size(), 1);
   EXPECT_FALSE(draws[0].onMainThread);
   onDraw = nullptr;
-  EXPECT_EQ(taken.toImage(), drawnAnew(c.name, c.size, c.scale));
+  const QImage anew = drawnAnew(c.name, c.size, c.scale);
+  EXPECT_EQ(taken.toImage().convertToFormat(anew.format()), anew);
 }
 
 // With every worker busy the picture is not begun when it is asked for: the

@@ -10,10 +10,10 @@
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {
   thread_ = new QThread(this);
   thread_->setObjectName(QStringLiteral("wenlo-downloads"));
-  thread_->start();
   // The network access manager and every transfer live on the queue's
-  // thread. The manager is made there by the first transfer: the queue is
-  // made during the start-up, which does not wait for the thread.
+  // thread. It starts with the first transfer, which makes the manager
+  // there: the queue is made during the start-up, which neither starts nor
+  // waits for a thread it has no work for yet.
   anchor_ = new QObject;
   anchor_->moveToThread(thread_);
 }
@@ -31,6 +31,12 @@ DownloadQueue::~DownloadQueue() {
   }
   running_.clear();
   waiting_.clear();
+  if (!thread_->isRunning()) {  // never started (no transfer), or already ended
+    qDeleteAll(transfers);
+    delete nam_;
+    delete anchor_;
+    return;
+  }
   QMetaObject::invokeMethod(
       anchor_,
       [this, transfers] {
@@ -138,6 +144,7 @@ void DownloadQueue::startWaiting() {
     settings.timeOutMs = int(qBound(0.001, request->timeOutSeconds_, 86400.0) * 1000.0);
     auto* transfer = new DownloadQueueTransfer(settings, request->progress_, [this] { return managerOnThread(); }, nullptr);
     transfer->moveToThread(thread_);
+    if (!thread_->isRunning()) thread_->start();
     running_.append(request);
     request->startOn(this, transfer);
   }

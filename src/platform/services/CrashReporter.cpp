@@ -51,17 +51,21 @@ QString CrashReporter::reportsFolder() {
   return dir;
 }
 
+// Matched by hand: a name filter would compile a pattern on every start.
 QStringList CrashReporter::pendingReports() {
+  const QString folder = reportsFolder();
   QStringList out;
-  for (const QString& name : QDir(reportsFolder()).entryList({"crash-*.txt"}, QDir::Files, QDir::Name))
-    out << reportsFolder() + "/" + name;
+  for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+    if (name.startsWith(QLatin1String("crash-")) && name.endsWith(QLatin1String(".txt"))) out << folder + "/" + name;
   return out;
 }
 
 void CrashReporter::startWithAppId(const QString& appId) {
-  const QString seen = reportsFolder() + "/seen";
-  QDir().mkpath(seen);
-  for (const QString& path : pendingReports()) {
+  const QString folder = reportsFolder();
+  const QString seen = folder + "/seen";
+  const QStringList pending = pendingReports();
+  if (!pending.isEmpty()) QDir().mkpath(seen);
+  for (const QString& path : pending) {
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {
       qCWarning(lcPlatform).noquote() << "the last run crashed; report" << path << ":\n"
@@ -71,7 +75,7 @@ void CrashReporter::startWithAppId(const QString& appId) {
     QFile::rename(path, seen + "/" + QFileInfo(path).fileName());
   }
 
-  const QString path = reportsFolder() + "/crash-" +
+  const QString path = folder + "/crash-" +
                        QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss") + "-" +
                        QString::number(::getpid()) + ".txt";
   qstrncpy(g_reportPath, QFile::encodeName(path).constData(), sizeof g_reportPath);

@@ -487,6 +487,22 @@ QMutex g_drawingMutex;
 QWaitCondition g_noneDrawing;
 int g_drawing = 0;
 
+// A prepared picture is a large one (a splash, a backdrop), read or drawn
+// by a worker. When none of its pixels lets anything through, it is taken
+// as a picture without alpha (the same bytes): painting it is then a copy of
+// its lines instead of a blend, and the views under it need not be painted.
+void markIfOpaque(QImage& image) {
+  if (image.format() != QImage::Format_ARGB32_Premultiplied) return;
+  const int width = image.width();
+  const int height = image.height();
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x)
+      if (qAlpha(line[x]) != 255) return;
+  }
+  image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 void drawPrepared(const std::shared_ptr<Prepared>& job) {
   {
     QMutexLocker lock(&g_drawingMutex);
@@ -494,6 +510,7 @@ void drawPrepared(const std::shared_ptr<Prepared>& job) {
   }
   if (!job->claimed.exchange(true)) {
     QImage image = UIImage::image(job->name, job->size, job->scale);
+    markIfOpaque(image);
     QMutexLocker lock(&job->mutex);
     job->image = std::move(image);
     job->finished = true;
