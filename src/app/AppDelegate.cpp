@@ -102,10 +102,9 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
-  // The first screens' pictures need the picture catalogue: it is read on a
-  // worker while the steps before them run.
-  UIImage::readCatalogueSoon();
-  // The launch screen's splash is drawn there too, ready for its first frame.
+  // The launch screen's splash is drawn on a worker while the steps run,
+  // ready for its first frame; that worker reads the picture catalogue
+  // first, which the first screens' pictures need as well.
   NewFeatureViewController::prepareSplash();
   // Nothing else goes to the workers before that frame (prepareAfterFirstFrame):
   // a worker that loads a library or maps memory meanwhile holds up the main

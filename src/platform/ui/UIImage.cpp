@@ -740,10 +740,6 @@ QPixmap UIImage::tinted(const QPixmap& src, const QColor& c) {
 
 QColor UIImage::paletteColor(const QString& name) { return color(QJsonValue(name)); }
 
-void UIImage::readCatalogueSoon() {
-  Dispatch::global([] { catalogue(); });
-}
-
 void UIImage::prepare(const QString& rawName, const QSize& size, qreal scale) {
   if (size.isEmpty()) return;
   if (scale <= 0) scale = g_scale;

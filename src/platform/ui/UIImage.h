@@ -46,9 +46,6 @@ class UIImage {
   // A colour of the catalogue's palette ("teal", "orange" ...) or "#RRGGBB".
   static QColor paletteColor(const QString& name);
 
-  // Begins reading the catalogue on a worker (at start-up, while the main
-  // thread does other work); the first look-up waits for it if need be.
-  static void readCatalogueSoon();
   // Begins drawing a picture on a worker, at a size (points) and pixel
   // density, as early as it is known to be needed: named() of the same name,
   // size and density then takes it (waiting for it if it is still being
