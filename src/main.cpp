@@ -6,7 +6,6 @@
 #include "app/AppCommandLine.h"
 #include "api/ApiDeployment.h"
 #include "app/AppDelegate.h"
-#include "platform/MemoryUse.h"
 #include "platform/UnixSignals.h"
 #include "platform/camera/CaptureSession.h"
 #include "platform/services/SingleInstance.h"
@@ -17,8 +16,7 @@
 // wenlo [--api URL] [--open URL] [--push FILE.json] [--scale F] [--camera-image FILE-or-FOLDER]
 // A second start hands --open and --push to the running instance and exits.
 int main(int argc, char** argv) {
-  MemoryUse::returnLargeBlocksWhenFreed();
-  Window::applyScaleFactor(argc, argv);
+  AppCommandLine::prepareProcess(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo");
   QApplication::setApplicationDisplayName(QString::fromUtf8(WENLO_APP_NAME));

@@ -14,14 +14,27 @@
 
 #include "../AppLaunch.h"
 #include "../FirstPaint.h"
+#include "app/AppCommandLine.h"
+#include "platform/services/SingleInstance.h"
 #include "platform/ui/Window.h"
 
 namespace {
 
+// What the program does before the launch, as it does it: the process's
+// settings, then (with the application object) the single-instance check.
+// Runs in a home of its own, so finds no other instance.
+void startAsTheProgram(int argc, char** argv) { AppCommandLine::prepareProcess(argc, argv); }
+void checkSingleInstance(SingleInstance& instance) {
+  if (!instance.listen()) announce("another instance runs");
+}
+
 // Child: the app's start-up until the launch screen's first frame, or the
 // root screen's first frame after the hand-over.
 int appChild(int argc, char** argv, bool untilRoot) {
+  startAsTheProgram(argc, argv);
   QApplication app(argc, argv);
+  SingleInstance instance;
+  checkSingleInstance(instance);
   AppDelegate* delegate = nullptr;
   FirstPaint watch([&delegate, untilRoot](QObject* o) {
     if (!delegate || !delegate->window) return false;
@@ -95,7 +108,10 @@ class EventHook : public QObject {
 // screen's first frame. Says "unprepared" when the root screen was not made
 // in the wait, so that the figure would not be the hand-over's.
 int handOverChild(int argc, char** argv) {
+  startAsTheProgram(argc, argv);
   QApplication app(argc, argv);
+  SingleInstance instance;
+  checkSingleInstance(instance);
   AppDelegate* delegate = nullptr;
   PageClock clock;
   EventHook handOver([&delegate, &clock](QObject* o, QEvent* e) {

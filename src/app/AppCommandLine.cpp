@@ -3,7 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/MemoryUse.h"
 #include "platform/services/PushClient.h"
+#include "platform/ui/Window.h"
 
 namespace {
 // "--name value" or "--name=value"; answers whether the option was present.
@@ -57,4 +59,9 @@ AppCommandLine::Message AppCommandLine::readMessage(const QByteArray& bytes) {
     m.payload = o.value(QStringLiteral("push")).toObject().toVariantMap();
   if (o.value(QStringLiteral("open")).isString()) m.url = o.value(QStringLiteral("open")).toString();
   return m;
+}
+
+void AppCommandLine::prepareProcess(int argc, char** argv) {
+  MemoryUse::returnLargeBlocksWhenFreed();
+  Window::applyScaleFactor(argc, argv);
 }

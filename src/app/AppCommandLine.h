@@ -23,6 +23,11 @@ class AppCommandLine {
 
   static Options parse(const QStringList& arguments);
 
+  // What the program sets before its application object exists: large
+  // blocks are given back when freed, and the window's scale (--scale F or
+  // WENLO_SCALE; the root area is shown on a stage that scales it).
+  static void prepareProcess(int argc, char** argv);
+
   // The hand-over message of a second start; nullopt when there is nothing
   // to hand over.
   static std::optional<QByteArray> handOverMessage(const Options& options);
