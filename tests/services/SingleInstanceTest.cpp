@@ -1,7 +1,9 @@
 // The single-instance socket against local processes of other users and
 // against local processes that send without end.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "TestHome.h"
@@ -80,6 +83,28 @@ TEST_F(SingleInstanceTest, SocketLivesInTheUsersOwnerOnlyRuntimeFolder) {
   qunsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(QFileInfo(SingleInstance::serverName()).absolutePath(), QDir(Paths::dataFolder()).absolutePath());
   EXPECT_EQ(modeOf(Paths::dataFolder()), 0700);
+}
+
+// The socket file a crashed run left behind answers nobody: the next start
+// takes it over. A running instance answers: a second start does not listen.
+TEST_F(SingleInstanceTest, AStaleSocketIsTakenOverAndARunningInstanceIsNot) {
+  const QByteArray path = QFile::encodeName(SingleInstance::serverName());
+  const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(stale, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(stale);  // bound, never listened: what a crash leaves
+  ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(path)));
+  ASSERT_TRUE(running.listen());
+  EXPECT_TRUE(send("after a crash"));
+  EXPECT_EQ(got.value(0), QByteArray("after a crash"));
+
+  SingleInstance second;
+  EXPECT_FALSE(second.listen());
+  EXPECT_TRUE(send("still the first"));
+  EXPECT_EQ(got.value(1), QByteArray("still the first"));
 }
 
 TEST_F(SingleInstanceTest, PeerOfAnotherUserIsNeitherTrustedNorSentTo) {

@@ -1,6 +1,9 @@
 #include "platform/services/SingleInstance.h"
 
+#include <errno.h>
+#include <string.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,19 +100,38 @@ bool SingleInstance::sendToRunning(const QByteArray& message, int timeoutMs) {
   return true;
 }
 
+namespace {
+// Whether a running instance answers at the socket. A plain connect is
+// refused at once where there is none (no socket file, or a stale one of a
+// crashed run); only a server too busy to take the connection now, or a
+// path too long for a plain address, is given the Qt socket's wait.
+bool runningInstanceAnswers(const QString& name) {
+  const QByteArray path = QFile::encodeName(name);
+  sockaddr_un address{};
+  const int fd = path.size() < int(sizeof address.sun_path) ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0) : -1;
+  if (fd >= 0) {
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    if (result == 0) return true;
+    if (error == ENOENT || error == ECONNREFUSED) return false;
+  }
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  if (!probe.waitForConnected(300)) return false;
+  probe.disconnectFromServer();
+  return true;
+}
+}  // namespace
+
 bool SingleInstance::listen() {
   if (server_) return true;
   const QString name = serverName();
   if (name.isEmpty()) return false;
   // A running instance answers; a stale socket file of a crashed one doesn't.
-  {
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(300)) {
-      probe.disconnectFromServer();
-      return false;
-    }
-  }
+  if (runningInstanceAnswers(name)) return false;
   QLocalServer::removeServer(name);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
