@@ -490,7 +490,7 @@ int g_drawing = 0;
 // A prepared picture is a large one (a splash, a backdrop), read or drawn
 // by a worker. When none of its pixels lets anything through, it is taken
 // as a picture without alpha (the same bytes): painting it is then a copy of
-// its lines instead of a blend, and the views under it need not be painted.
+// its lines instead of a blend.
 void markIfOpaque(QImage& image) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied) return;
   const int width = image.width();
