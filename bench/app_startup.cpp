@@ -1,10 +1,11 @@
 // Start-up time: from process start to the root screen's first frame
-// (offscreen), beside a bare Qt Widgets program that opens one 1024 x 768
-// window: a program of its own that links Qt Widgets only, and the same
-// window opened by the app's children's program (children/), which links the
-// app's code and loads its libraries at start as the app does. Each iteration
-// starts a new process (a child program in one of its modes) and waits for the line it prints once its window's, or the root screen's,
-// first frame has been painted. The launch screen's own 3.6 s wait is
+// (offscreen, on a desktop-sized screen), beside a bare Qt Widgets program
+// that opens one 1024 x 768 window: a program of its own that links Qt
+// Widgets only, and the same window opened by the app's children's program
+// (children/), which links the app's code and loads its libraries at start
+// as the app does. Each iteration starts a new process (a child program in
+// one of its modes) and waits for the line it prints once its window's, or
+// the root screen's, first frame has been painted. The launch screen's own 3.6 s wait is
 // compressed in the app's child; the launch screen's first frame is measured
 // too. The app's children start in one home that an untimed start used
 // before them, as a later start finds what the earlier ones left.
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -37,11 +39,28 @@ struct Start {
   QByteArray error;
 };
 
+// The children's screen: a desktop's (1280 x 1024), on which the app's
+// window opens at its layout's size (1024 x 768) as the bare window does. On
+// the offscreen platform's own screen (800 x 600) the app would scale its
+// window and pictures down to fit, which the bare window does not.
+QString offscreenDesktop() {
+  static QTemporaryDir folder;
+  static const QString platform = [] {
+    const QString path = folder.filePath(QStringLiteral("screen.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("offscreen");
+    f.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    return QStringLiteral("offscreen:configfile=") + path;
+  }();
+  return platform;
+}
+
 Start startChild(const QString& program, const char* mode, const QString& home, bool endNormally = false) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (endNormally) env.insert("WENLO_BENCH_END_NORMALLY", "1");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("QT_QPA_PLATFORM", offscreenDesktop());
   env.insert("WENLO_HOME", home);
   env.insert("QT_LOGGING_RULES", "*.info=false");
   child.setProcessEnvironment(env);
