@@ -5,6 +5,12 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QFile>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "PictureDrawWatch.h"
@@ -165,4 +171,113 @@ TEST_F(ScaledWindowTest, AScreenPreparedAheadShowsWithoutDrawingItsPicturesAgain
     window->setRootViewController(nullptr);
     delete screen;
   }
+}
+
+namespace {
+
+// A screen that counts its appearance calls.
+class CountingScreen : public ViewController {
+ public:
+  int appeared = 0;
+  int disappeared = 0;
+
+ protected:
+  void viewDidAppear(bool) override { ++appeared; }
+  void viewDidDisappear(bool) override { ++disappeared; }
+};
+
+bool screenHoldsTheLayout() {
+  const QSize free = QGuiApplication::primaryScreen()->availableGeometry().size();
+  return free.width() >= Window::kWidth && free.height() >= Window::kHeight;
+}
+
+// Runs the named test again in a new process of this program on a screen
+// larger than the layout (the offscreen platform's own is 800 x 600).
+void runOnALargeScreen(const char* test) {
+  QTemporaryDir folder;
+  QFile config(folder.filePath(QStringLiteral("screen.json")));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 1600, "height": 1200,)"
+               R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  config.close();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(child.exitCode(), 0);
+}
+
+}  // namespace
+
+// On a screen that holds the layout the window opens at 1024 x 768 and draws
+// its first frame without scaling; the root area then goes onto the stage
+// that scales it. Nothing seen changes there, views keep their shown and
+// hidden states, the root screen gets no second appearance, presses land as
+// before, and a later size scales the layout.
+TEST(UnscaledFirstFrame, TheRootAreaMovesOntoTheStageUnseenAfterTheFirstFrame) {
+  if (!screenHoldsTheLayout()) {
+    runOnALargeScreen("UnscaledFirstFrame.TheRootAreaMovesOntoTheStageUnseenAfterTheFirstFrame");
+    return;
+  }
+  TestHome home;
+  Window::setStartScale(1.0);
+  Window window;
+  Window::setStartScale(0);
+  CountingScreen screen;
+  window.setRootViewController(&screen);
+  auto* head = new Probe(QRectF(0, 0, 120, 60), Qt::blue, screen.view());
+  auto* panel = new Probe(QRectF(824, 668, 200, 100), Qt::red, screen.view());
+  auto* hidden = new Probe(QRectF(300, 300, 100, 100), Qt::green, screen.view());
+  hidden->hide();
+  auto* picture = new ImageView(QRectF(400, 100, 240, 150), screen.view());
+  picture->setImageNamed(QStringLiteral("moreStories_ad1"));
+  window.makeKeyAndVisible();
+  ASSERT_EQ(window.size(), QSize(Window::kWidth, Window::kHeight));
+  // What the first frame shows: the root area drawn in the window as it is.
+  ASSERT_EQ(window.findChild<QGraphicsView*>(), nullptr);
+  const QImage firstFrame = window.grab().toImage();
+  ASSERT_TRUE(waitUntil([&] { return window.findChild<QGraphicsView*>() != nullptr; }));
+  QCoreApplication::processEvents();
+  const QImage staged = window.grab().toImage();
+  ASSERT_EQ(staged.size(), firstFrame.size());
+  EXPECT_EQ(staged.convertToFormat(QImage::Format_RGB32), firstFrame.convertToFormat(QImage::Format_RGB32));
+  EXPECT_TRUE(head->isVisible());
+  EXPECT_FALSE(hidden->isVisible());
+  EXPECT_EQ(screen.appeared, 1);
+  EXPECT_EQ(screen.disappeared, 0);
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(1014, 758));
+  ASSERT_EQ(panel->presses.size(), 1);
+  EXPECT_EQ(panel->presses.first(), QPoint(190, 90));
+
+  window.resize(1536, 1152);
+  ASSERT_TRUE(waitUntil([&] { return window.size() == QSize(1536, 1152); }));
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(window.layoutScale(), 1.5, 1e-3);
+  const QImage large = window.grab().toImage();
+  EXPECT_EQ(QColor(large.pixel(1533, 1149)), QColor(Qt::red));
+  EXPECT_EQ(QColor(large.pixel(3, 3)), QColor(Qt::blue));
+  window.setRootViewController(nullptr);
+}
+
+// A window given another size before its first frame scales that frame.
+TEST(UnscaledFirstFrame, AWindowResizedBeforeItsFirstFrameScalesIt) {
+  if (!screenHoldsTheLayout()) {
+    runOnALargeScreen("UnscaledFirstFrame.AWindowResizedBeforeItsFirstFrameScalesIt");
+    return;
+  }
+  TestHome home;
+  Window::setStartScale(1.0);
+  Window window;
+  Window::setStartScale(0);
+  new Probe(QRectF(824, 668, 200, 100), Qt::red, window.rootView());
+  window.resize(1280, 960);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_NEAR(window.layoutScale(), 1.25, 1e-3);
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(1277, 957)), QColor(Qt::red));
+  EXPECT_NE(QColor(shot.pixel(1000, 800)), QColor(Qt::red));  // where it would lie unscaled
 }

@@ -76,12 +76,34 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kWidth, kHeight);
     return;
   }
-  // The root area lives on a stage (a graphics view) that draws it scaled.
   // Web pages on the stage are composed in memory like every other view: a
   // page composed on the graphics card turns the window into a surface the
   // stage no longer draws into, and the window would keep the picture it had
-  // before the first page for good. Read when the first page is made.
+  // before the first page for good. Read when the first page is made, which
+  // may come before the stage.
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  const qreal scale = firstLayoutScale();
+  const QSize first(qRound(kWidth * scale), qRound(kHeight * scale));
+  resize(first);
+  setMinimumSize(kWidth / 8, kHeight / 8);
+  if (first != QSize(kWidth, kHeight)) {
+    makeStage();
+    return;
+  }
+  // At the layout's own size nothing is scaled: the root area is drawn in the
+  // window as it is until the first frame is out, and moves onto the stage
+  // after it (or as soon as the window takes another size), before any other
+  // screen is made.
+  root_ = new QWidget(this);
+  root_->setObjectName("rootView");
+  root_->setGeometry(0, 0, kWidth, kHeight);
+  stageLater_ = true;
+  afterFirstFrame([this] { makeStage(); });
+}
+
+void Window::makeStage() {
+  if (stage_) return;
+  // The root area lives on a stage (a graphics view) that draws it scaled.
   auto* scene = new QGraphicsScene(0, 0, kWidth, kHeight, this);
   stage_ = new Stage(scene, this);
   stage_->setObjectName("stage");
@@ -91,13 +113,25 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   stage_->setAlignment(Qt::AlignCenter);
   stage_->setBackgroundBrush(kMargin);
   stage_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-  root_ = new QWidget();
-  root_->setObjectName("rootView");
-  root_->setGeometry(0, 0, kWidth, kHeight);
+  if (root_) {
+    // Only a top-level widget goes on a stage: the root area leaves the
+    // window (its views see a hide and a show, what they showed stays).
+    root_->setParent(nullptr);
+  } else {
+    root_ = new QWidget();
+    root_->setObjectName("rootView");
+    root_->setGeometry(0, 0, kWidth, kHeight);
+  }
   scene->addWidget(root_);
-  const qreal scale = firstLayoutScale();
-  resize(qRound(kWidth * scale), qRound(kHeight * scale));
-  setMinimumSize(kWidth / 8, kHeight / 8);
+  fitStage();
+  if (isVisible()) stage_->show();
+}
+
+void Window::fitStage() {
+  stage_->setGeometry(rect());
+  scale_ = qMax(0.05, qMin(qreal(width()) / kWidth, qreal(height()) / kHeight));
+  stage_->setTransform(QTransform::fromScale(scale_, scale_));
+  stage_->centerOn(kWidth / 2.0, kHeight / 2.0);
 }
 
 Window::~Window() = default;
@@ -213,14 +247,12 @@ QWidget* Window::hostFor(QWidget* anyView) {
 
 void Window::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  if (stageLater_ && size() != QSize(kWidth, kHeight)) makeStage();
   if (!stage_) {
     root_->move((width() - kWidth) / 2, (height() - kHeight) / 2);
     return;
   }
-  stage_->setGeometry(rect());
-  scale_ = qMax(0.05, qMin(qreal(width()) / kWidth, qreal(height()) / kHeight));
-  stage_->setTransform(QTransform::fromScale(scale_, scale_));
-  stage_->centerOn(kWidth / 2.0, kHeight / 2.0);
+  fitStage();
 }
 
 qreal Window::pixelScaleOf(const QWidget* view) {

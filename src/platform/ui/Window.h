@@ -14,6 +14,9 @@ class ViewController;
 // margins filled with the window colour. Presses, the wheel and keys reach the
 // views in points; text and drawings are drawn at the window's pixels. Its
 // first size is the start scale times 1024 x 768, smaller when the screen is.
+// At exactly 1024 x 768 the window draws its first frame with the root area
+// in place, unscaled, and puts it on the stage after that frame (or as soon
+// as the window takes another size).
 // Other windows (tests, tools) hold the root area as it is, centred.
 class Window : public QWidget {
   Q_OBJECT
@@ -64,8 +67,11 @@ class Window : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void makeStage();
+  void fitStage();
   QWidget* root_ = nullptr;
   class QGraphicsView* stage_ = nullptr;
+  bool stageLater_ = false;  // the stage is made after the first frame
   qreal scale_ = 1.0;
   QPointer<ViewController> rootVC_;
   QPointer<QWidget> preparing_;  // the view prepareToShow is painting
