@@ -115,8 +115,11 @@ int handOverChild(int argc, char** argv) {
   AppDelegate* delegate = nullptr;
   PageClock clock;
   EventHook handOver([&delegate, &clock](QObject* o, QEvent* e) {
+    // The launch screen's own view hidden, not the root area around it
+    // (which moves onto the window's stage after the first frame).
     if (clock.started() || e->type() != QEvent::Hide || !delegate || !delegate->launchScreen ||
-        !delegate->launchScreen->isViewLoaded() || o != delegate->launchScreen->view())
+        !delegate->launchScreen->isViewLoaded() || o != delegate->launchScreen->view() ||
+        !delegate->launchScreen->view()->isHidden())
       return;
     if (!delegate->homeVC || !delegate->homeVC->isViewLoaded()) announce("unprepared");
     clock.start();
