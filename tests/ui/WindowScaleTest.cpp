@@ -3,6 +3,8 @@
 // landing where a view is drawn, pictures drawn at the window's pixels.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QFile>
@@ -193,7 +195,7 @@ bool screenHoldsTheLayout() {
 
 // Runs the named test again in a new process of this program on a screen
 // larger than the layout (the offscreen platform's own is 800 x 600).
-void runOnALargeScreen(const char* test) {
+void runOnALargeScreen(const QString& test) {
   QTemporaryDir folder;
   QFile config(folder.filePath(QStringLiteral("screen.json")));
   ASSERT_TRUE(config.open(QIODevice::WriteOnly));
@@ -205,10 +207,30 @@ void runOnALargeScreen(const char* test) {
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(child.exitCode(), 0);
 }
+
+class UnscaledFirstFrame : public ::testing::Test {
+ protected:
+  // False when this process's screen is smaller than the layout: the test
+  // has then run in a new process on a larger one.
+  bool onALargeScreen() {
+    if (screenHoldsTheLayout()) return true;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    runOnALargeScreen(QStringLiteral("%1.%2").arg(test->test_suite_name(), test->name()));
+    return false;
+  }
+  // The window as the app's start makes it.
+  void makeWindow() {
+    Window::setStartScale(1.0);
+    window = std::make_unique<Window>();
+    Window::setStartScale(0);
+  }
+  TestHome home;
+  std::unique_ptr<Window> window;
+};
 
 }  // namespace
 
@@ -217,15 +239,10 @@ void runOnALargeScreen(const char* test) {
 // that scales it. Nothing seen changes there, views keep their shown and
 // hidden states, the root screen gets no second appearance, presses land as
 // before, and a later size scales the layout.
-TEST(UnscaledFirstFrame, TheRootAreaMovesOntoTheStageUnseenAfterTheFirstFrame) {
-  if (!screenHoldsTheLayout()) {
-    runOnALargeScreen("UnscaledFirstFrame.TheRootAreaMovesOntoTheStageUnseenAfterTheFirstFrame");
-    return;
-  }
-  TestHome home;
-  Window::setStartScale(1.0);
-  Window window;
-  Window::setStartScale(0);
+TEST_F(UnscaledFirstFrame, TheRootAreaMovesOntoTheStageUnseenAfterTheFirstFrame) {
+  if (!onALargeScreen()) return;
+  makeWindow();
+  Window& window = *this->window;
   CountingScreen screen;
   window.setRootViewController(&screen);
   auto* head = new Probe(QRectF(0, 0, 120, 60), Qt::blue, screen.view());
@@ -263,15 +280,10 @@ TEST(UnscaledFirstFrame, TheRootAreaMovesOntoTheStageUnseenAfterTheFirstFrame) {
 }
 
 // A window given another size before its first frame scales that frame.
-TEST(UnscaledFirstFrame, AWindowResizedBeforeItsFirstFrameScalesIt) {
-  if (!screenHoldsTheLayout()) {
-    runOnALargeScreen("UnscaledFirstFrame.AWindowResizedBeforeItsFirstFrameScalesIt");
-    return;
-  }
-  TestHome home;
-  Window::setStartScale(1.0);
-  Window window;
-  Window::setStartScale(0);
+TEST_F(UnscaledFirstFrame, AWindowResizedBeforeItsFirstFrameScalesIt) {
+  if (!onALargeScreen()) return;
+  makeWindow();
+  Window& window = *this->window;
   new Probe(QRectF(824, 668, 200, 100), Qt::red, window.rootView());
   window.resize(1280, 960);
   window.show();
