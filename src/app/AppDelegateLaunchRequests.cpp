@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScreen>
 #include <QSysInfo>
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "store/QivConfigUtil.h"
@@ -106,12 +105,9 @@ void AppDelegate::sendInstallTrackingPing() {
                    .arg(escaped(DeviceInfo::deviceModel()), escaped(orNullText(macString())),
                         escaped(orNullText(idfaString())), escaped(orNullText(idfvString()))));
   // Sent and forgotten: the answer is ignored.
-  auto* manager = new QNetworkAccessManager(this);
-  QNetworkReply* reply = manager->get(QNetworkRequest(url));
-  connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
-    reply->deleteLater();
-    manager->deleteLater();
-  });
+  HttpRequest request;
+  request.url = url;
+  HttpClient::send(request, nullptr);
 }
 
 // --- launch requests and their answers ------------------------------------------------------

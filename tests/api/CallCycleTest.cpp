@@ -2,6 +2,7 @@
 // decoding of plain and enciphered answers, and every failure path a
 // delegate can see.
 #include <QDateTime>
+#include <QNetworkReply>
 #include <QThread>
 
 #include "ApiTestSupport.h"

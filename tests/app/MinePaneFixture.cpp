@@ -30,7 +30,7 @@ void MinePaneTest::SetUp() {
 }
 
 void MinePaneTest::TearDown() {
-  HttpClient::managerForCurrentThread()->clearConnectionCache();
+  HttpClient::clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   server.stop();

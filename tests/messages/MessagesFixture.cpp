@@ -21,7 +21,7 @@ void MessagesTest::SetUp() {
 
 void MessagesTest::TearDown() {
   for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
-  HttpClient::managerForCurrentThread()->clearConnectionCache();
+  HttpClient::clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   AppDelegate::setOpenUrlHandler({});

@@ -41,7 +41,7 @@ void WebTest::TearDown() {
   QPointer<Window> window = AppDelegate::shared()->window;
   for (QWidget* w : windows) delete w;
   windows.clear();
-  HttpClient::managerForCurrentThread()->clearConnectionCache();
+  HttpClient::clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   AppDelegate::setOpenUrlHandler({});

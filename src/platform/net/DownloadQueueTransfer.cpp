@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkReply>  // its error codes only
 #include <QRegularExpression>
 #include <QTimer>
 
 #include "platform/Log.h"
+#include "platform/net/NetworkLibrary.h"
+#include "platform/net/NetworkReply.h"
 
 using Kind = DownloadQueueRequest::FailureKind;
 
@@ -43,9 +43,8 @@ bool parseContentRange(const QByteArray& value, qint64* first, qint64* total) {
 }  // namespace
 
 DownloadQueueTransfer::DownloadQueueTransfer(
-    const Settings& settings, std::shared_ptr<DownloadQueueRequest::Progress> progress,
-    std::function<QNetworkAccessManager*()> manager, QObject* parent)
-    : QObject(parent), settings_(settings), progress_(std::move(progress)), manager_(std::move(manager)) {}
+    const Settings& settings, std::shared_ptr<DownloadQueueRequest::Progress> progress, QObject* parent)
+    : QObject(parent), settings_(settings), progress_(std::move(progress)) {}
 
 DownloadQueueTransfer::~DownloadQueueTransfer() {
   ended_ = true;
@@ -82,30 +81,38 @@ void DownloadQueueTransfer::startAttempt() {
   progress_->bytesRead = 0;
   progress_->contentLength = -1;
 
-  QNetworkRequest request(settings_.url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::UserVerifiedRedirectPolicy);
+  const NetworkFunctions* network = NetworkLibrary::functions();
+  if (!network) {
+    // Reported from the event loop, as any failure of an attempt is.
+    QMetaObject::invokeMethod(
+        this, [this] { fail(Kind::ConnectionFailure, QStringLiteral("no network stack")); }, Qt::QueuedConnection);
+    emit started(retryCount_);
+    return;
+  }
+  NetworkRequest request;
+  request.url = settings_.url;
+  request.redirects = NetworkRequest::Redirects::AskFirst;
   // The file's own bytes: no transparent decompression that would change lengths.
-  request.setRawHeader("Accept-Encoding", "identity");
-  if (offset_ > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(offset_) + "-");
+  request.headers.append(std::make_pair(QByteArray("Accept-Encoding"), QByteArray("identity")));
+  if (offset_ > 0) request.headers.append(std::make_pair(QByteArray("Range"), "bytes=" + QByteArray::number(offset_) + "-"));
+  request.readBufferSize = kReadBuffer;
 
-  reply_ = manager_()->get(request);
-  reply_->setReadBufferSize(kReadBuffer);
-  connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+  reply_ = network->send(request, nullptr);
+  connect(reply_, &NetworkReply::metaDataChanged, this, [this] {
     touch();
     answerAccepted();
   });
-  connect(reply_, &QNetworkReply::readyRead, this, &DownloadQueueTransfer::onReadyRead);
-  connect(reply_, &QNetworkReply::downloadProgress, this, [this] { touch(); });
-  connect(reply_, &QNetworkReply::redirected, this, &DownloadQueueTransfer::onRedirected);
-  connect(reply_, &QNetworkReply::finished, this, &DownloadQueueTransfer::onReplyFinished);
+  connect(reply_, &NetworkReply::readyRead, this, &DownloadQueueTransfer::onReadyRead);
+  connect(reply_, &NetworkReply::downloadProgress, this, [this] { touch(); });
+  connect(reply_, &NetworkReply::redirected, this, &DownloadQueueTransfer::onRedirected);
+  connect(reply_, &NetworkReply::finished, this, &DownloadQueueTransfer::onReplyFinished);
   timer_->start();
   emit started(retryCount_);
 }
 
 void DownloadQueueTransfer::dropReply() {
   if (!reply_) return;
-  QNetworkReply* reply = reply_;
+  NetworkReply* reply = reply_;
   reply_ = nullptr;
   reply->disconnect(this);
   if (reply->isRunning()) reply->abort();
@@ -134,9 +141,8 @@ void DownloadQueueTransfer::startOverFromZero() {
 bool DownloadQueueTransfer::answerAccepted() {
   if (ended_ || !reply_) return false;
   if (evaluated_) return true;
-  const QVariant statusAttr = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!statusAttr.isValid()) return true;  // nothing to look at yet
-  const int status = statusAttr.toInt();
+  const int status = reply_->status();
+  if (status == 0) return true;  // nothing to look at yet
   if (status >= 300 && status < 400 && !reply_->isFinished()) return true;  // a redirect goes on
   evaluated_ = true;
   status_ = status;
@@ -151,9 +157,7 @@ bool DownloadQueueTransfer::answerAccepted() {
     return false;
   }
 
-  qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).isValid()
-                         ? reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong()
-                         : -1;
+  const qint64 announced = reply_->contentLength();
   QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
   if (status == 206) {
     qint64 first = -1, total = -1;
@@ -229,7 +233,7 @@ void DownloadQueueTransfer::onReadyRead() {
 void DownloadQueueTransfer::onRedirected(const QUrl& url) {
   touch();
   emit willRedirect(url);
-  if (reply_) emit reply_->redirectAllowed();
+  if (reply_) reply_->followRedirect();
   emit redirected();
 }
 

@@ -10,9 +10,8 @@
 
 #include "platform/net/DownloadQueueRequest.h"
 
+class NetworkReply;
 class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 // The network-thread side of one DownloadQueueRequest: runs the attempts,
@@ -32,8 +31,7 @@ class DownloadQueueTransfer : public QObject {
   };
 
   DownloadQueueTransfer(const Settings& settings,
-                        std::shared_ptr<DownloadQueueRequest::Progress> progress,
-                        std::function<QNetworkAccessManager*()> manager, QObject* parent);
+                        std::shared_ptr<DownloadQueueRequest::Progress> progress, QObject* parent);
   ~DownloadQueueTransfer() override;
 
   // Both run on the network thread.
@@ -71,9 +69,7 @@ class DownloadQueueTransfer : public QObject {
 
   Settings settings_;
   std::shared_ptr<DownloadQueueRequest::Progress> progress_;
-  // The queue's manager, asked for on the queue's thread.
-  std::function<QNetworkAccessManager*()> manager_;
-  QPointer<QNetworkReply> reply_;
+  QPointer<NetworkReply> reply_;
   std::unique_ptr<QFile> file_;
   QTimer* timer_ = nullptr;
   std::vector<char> buffer_;
