@@ -7,8 +7,7 @@
 #include <functional>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // One running instance per data folder. A second start of the program hands
 // its message (an URL to open, a push payload) to the running one over a local
@@ -23,6 +22,9 @@ class QLocalSocket;
 // one message per connection. A connection that sends a longer length, more
 // digits than a length can have, more than one message's bytes, or does not
 // finish its message in time is dropped.
+//
+// The socket is a plain unix socket: the program does not link Qt Network
+// (and the libraries it pulls in) for it.
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -54,7 +56,16 @@ class SingleInstance : public QObject {
   void messageReceived(const QByteArray& message);
 
  private:
-  static bool peerIsSameUser(const QLocalSocket& socket);
-  void readFrom(QLocalSocket* socket, const std::shared_ptr<QByteArray>& buffer);
-  QLocalServer* server_ = nullptr;
+  static bool peerIsSameUser(int fd);
+  void acceptConnections();
+  // Reads one message from an accepted connection (SingleInstanceConnection.cpp).
+  void takeConnection(int fd);
+  void stopListening();
+
+  int listenFd_ = -1;
+  QSocketNotifier* listener_ = nullptr;
+  // The socket file as bound: removed at the end only while it is still ours.
+  QByteArray path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };

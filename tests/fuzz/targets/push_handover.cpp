@@ -6,9 +6,9 @@
 // single-instance socket (a length line and a JSON message, as a second
 // start sends it, or anything else a local process writes), read by the
 // running instance and routed by the hub.
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QJsonDocument>
+#include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include "FuzzApp.h"
 #include "FuzzSupport.h"
@@ -48,7 +48,6 @@ void launchWithPayloadFile(const QByteArray& content) {
 }
 
 void writeToSocket(const QByteArray& stream) {
-  QLocalServer* server = runningInstance()->findChild<QLocalServer*>();
   QLocalSocket socket;
   socket.connectToServer(SingleInstance::serverName());
   if (!socket.waitForConnected(2000)) abort();
@@ -56,8 +55,9 @@ void writeToSocket(const QByteArray& stream) {
   socket.write(stream);
   FuzzApp::waitFor([&] { return socket.bytesToWrite() == 0; });
   socket.disconnectFromServer();
-  // Until the instance has let go of the connection.
-  FuzzApp::waitFor([&] { return server->findChildren<QLocalSocket*>().isEmpty(); });
+  // Until the instance has let go of the connection: its listener's is the
+  // one socket notifier left.
+  FuzzApp::waitFor([] { return runningInstance()->findChildren<QSocketNotifier*>().size() == 1; });
 }
 }  // namespace
 
