@@ -6,12 +6,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "TestHome.h"
@@ -38,6 +41,22 @@ class SingleInstanceTest : public HomeTest {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 0777);
+  }
+  // Descriptors this process holds: a connection the running instance has
+  // let go of holds none.
+  static int openDescriptors() {
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+  }
+  // A plain listening socket at the instance's path, for a sender to meet.
+  static int listenRaw() {
+    const QByteArray path = QFile::encodeName(SingleInstance::serverName());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+      return -1;
+    return fd;
   }
   // Connects as a plain local process would, without the sender's checks.
   static void connectRaw(QLocalSocket& s) {
@@ -69,9 +88,14 @@ class SingleInstanceTest : public HomeTest {
 TEST_F(SingleInstanceTest, SocketLivesInTheUsersOwnerOnlyRuntimeFolder) {
   const QString name = SingleInstance::serverName();
   EXPECT_EQ(QFileInfo(name).absolutePath(), QDir(runtimeDir.path()).absolutePath()) << name.toStdString();
-  ASSERT_TRUE(running.listen());
+  // The socket file is the user's alone whatever the umask.
+  const mode_t umask = ::umask(0);
+  const bool listening = running.listen();
+  ::umask(umask);
+  ASSERT_TRUE(listening);
   EXPECT_TRUE(QFileInfo::exists(name));
   EXPECT_EQ(modeOf(QFileInfo(name).absolutePath()) & 077, 0);
+  EXPECT_EQ(modeOf(name) & 077, 0);
   EXPECT_TRUE(send("hello"));
   EXPECT_EQ(got.value(0), QByteArray("hello"));
 
@@ -105,6 +129,41 @@ TEST_F(SingleInstanceTest, AStaleSocketIsTakenOverAndARunningInstanceIsNot) {
   EXPECT_FALSE(second.listen());
   EXPECT_TRUE(send("still the first"));
   EXPECT_EQ(got.value(1), QByteArray("still the first"));
+}
+
+// An instance removes its socket file when it ends, but not a file another
+// instance has put in its place.
+TEST_F(SingleInstanceTest, AnEndingInstanceRemovesItsOwnSocketFileOnly) {
+  const QString name = SingleInstance::serverName();
+  auto first = std::make_unique<SingleInstance>();
+  ASSERT_TRUE(first->listen());
+  ASSERT_TRUE(QFile::remove(name));
+  ASSERT_TRUE(running.listen());
+  first.reset();
+  EXPECT_TRUE(QFileInfo::exists(name));
+  EXPECT_TRUE(send("to the second"));
+  EXPECT_EQ(got, QList<QByteArray>{"to the second"});
+
+  {
+    SingleInstance last;
+    QFile::remove(name);
+    ASSERT_TRUE(last.listen());
+  }
+  EXPECT_FALSE(QFileInfo::exists(name));
+}
+
+// A socket path longer than a unix address holds is neither listened at nor
+// sent to.
+TEST_F(SingleInstanceTest, APathTooLongForASocketIsRefused) {
+  QDir deep(runtimeDir.path());
+  const QString part(60, QLatin1Char('d'));
+  ASSERT_TRUE(deep.mkpath(part + "/" + part));
+  const QString folder = deep.filePath(part + "/" + part);
+  ::chmod(QFile::encodeName(folder).constData(), 0700);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+  ASSERT_GT(QFile::encodeName(SingleInstance::serverName()).size(), 108);
+  EXPECT_FALSE(running.listen());
+  EXPECT_FALSE(SingleInstance::sendToRunning("x", 200));
 }
 
 TEST_F(SingleInstanceTest, PeerOfAnotherUserIsNeitherTrustedNorSentTo) {
@@ -154,4 +213,82 @@ TEST_F(SingleInstanceTest, EndlessOrOversizedInputIsCutOff) {
   // A proper message still comes through.
   EXPECT_TRUE(send("after"));
   EXPECT_EQ(got, QList<QByteArray>{"after"});
+}
+
+// A sender that goes before its message is in leaves nothing behind: no
+// message, no open connection.
+TEST_F(SingleInstanceTest, AConnectionClosedMidMessageIsLetGo) {
+  ASSERT_TRUE(running.listen());
+  QCoreApplication::processEvents();
+  const int idle = openDescriptors();
+  const QByteArray cases[] = {"", "12", "5\n", "5\nhel", QByteArray::number(SingleInstance::kMaxMessageBytes) + "\n" + QByteArray(200 * 1024, 'x')};
+  for (const QByteArray& bytes : cases) {
+    QLocalSocket raw;
+    connectRaw(raw);
+    raw.write(bytes);
+    EXPECT_TRUE(waitUntil([&] { return raw.bytesToWrite() == 0; })) << bytes.size();
+    // Both ends open: the sender's and the accepted one.
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() == idle + 2; })) << bytes.left(8).toStdString();
+    raw.abort();
+    EXPECT_TRUE(waitUntil([&] { return openDescriptors() == idle; })) << bytes.left(8).toStdString();
+  }
+  EXPECT_TRUE(got.isEmpty());
+}
+
+// Two senders at once each get their own message through and answered; what
+// one sends after its answer is let go.
+TEST_F(SingleInstanceTest, TwoSendersAtOnceAreReadApart) {
+  ASSERT_TRUE(running.listen());
+  QLocalSocket a, b;
+  connectRaw(a);
+  connectRaw(b);
+  a.write("5\nhel");
+  ASSERT_TRUE(a.waitForBytesWritten(2000));
+  b.write("3\nabc");
+  ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
+  EXPECT_EQ(got.value(0), QByteArray("abc"));
+  a.write("lo");
+  ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(got.value(1), QByteArray("hello"));
+  for (QLocalSocket* s : {&a, &b}) {
+    EXPECT_TRUE(waitUntil([&] { return s->bytesAvailable() >= 2; }));
+    EXPECT_EQ(s->readAll(), QByteArray("ok"));
+  }
+  a.write("5\nagain");
+  ASSERT_TRUE(a.waitForBytesWritten(2000));
+  waitUntil([] { return false; }, 200);
+  EXPECT_EQ(a.state(), QLocalSocket::ConnectedState);
+  EXPECT_EQ(got.size(), 2);
+}
+
+// What the sender makes of a listener that does not answer, or goes before it
+// has read the message: written is sent; cut off is not, and no SIGPIPE ends
+// the sender.
+TEST_F(SingleInstanceTest, SenderFacesAListenerThatIsSilentOrGoes) {
+  struct Case {
+    const char* what;
+    QByteArray message;
+    bool readsAll;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"reads, never answers", "hello", true, true},
+      {"closes unread", QByteArray(SingleInstance::kMaxMessageBytes, 'x'), false, false},
+  };
+  for (const Case& c : cases) {
+    const int listener = listenRaw();
+    ASSERT_GE(listener, 0) << c.what;
+    std::thread peer([&] {
+      const int fd = ::accept(listener, nullptr, nullptr);
+      char chunk[4096];
+      if (c.readsAll)
+        while (::read(fd, chunk, sizeof chunk) > 0) {
+        }
+      ::close(fd);
+    });
+    EXPECT_EQ(SingleInstance::sendToRunning(c.message, 300), c.sent) << c.what;
+    peer.join();
+    ::close(listener);
+    QFile::remove(SingleInstance::serverName());
+  }
 }
