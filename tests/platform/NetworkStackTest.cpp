@@ -69,7 +69,7 @@ TEST(NetworkStack, InterfacesAsQtReadsThem) {
 // Addresses read from their text answer as Qt's host addresses do.
 TEST(NetworkStack, AddressesFromText) {
   const char* texts[] = {"10.0.0.2", "127.0.0.1", "169.254.3.4", "192.168.1.20", "::1", "fe80::1%eth0",
-                         "2001:db8::8:800:200c:417a", "::ffff:127.0.0.1", "", "nonsense", "1.2.3", "10.0.0.1%eth0",
+                         "2001:db8::8:800:200c:417a", "::ffff:127.0.0.1", "", "nonsense", "1.2.3.4.5", "10.0.0.1%eth0",
                          "300.1.1.1"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);

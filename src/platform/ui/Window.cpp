@@ -69,9 +69,7 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   g_current = this;
   EscapeKey::install(this);
   if (g_startScale <= 0) {
-    root_ = new QWidget(this);
-    root_->setObjectName("rootView");
-    root_->setGeometry(0, 0, kWidth, kHeight);
+    makeRootArea(this);
     resize(kWidth, kHeight);
     setMinimumSize(kWidth, kHeight);
     return;
@@ -94,11 +92,15 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   // window as it is until the first frame is out, and moves onto the stage
   // after it (or as soon as the window takes another size), before any other
   // screen is made.
-  root_ = new QWidget(this);
-  root_->setObjectName("rootView");
-  root_->setGeometry(0, 0, kWidth, kHeight);
+  makeRootArea(this);
   stageLater_ = true;
   afterFirstFrame([this] { makeStage(); });
+}
+
+void Window::makeRootArea(QWidget* parent) {
+  root_ = new QWidget(parent);
+  root_->setObjectName("rootView");
+  root_->setGeometry(0, 0, kWidth, kHeight);
 }
 
 void Window::makeStage() {
@@ -118,9 +120,7 @@ void Window::makeStage() {
     // window (its views see a hide and a show, what they showed stays).
     root_->setParent(nullptr);
   } else {
-    root_ = new QWidget();
-    root_->setObjectName("rootView");
-    root_->setGeometry(0, 0, kWidth, kHeight);
+    makeRootArea(nullptr);
   }
   scene->addWidget(root_);
   fitStage();

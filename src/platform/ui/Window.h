@@ -67,6 +67,9 @@ class Window : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // The area every screen lives in, at the layout's size, in parent (the
+  // window itself, or none for the stage).
+  void makeRootArea(QWidget* parent);
   void makeStage();
   void fitStage();
   QWidget* root_ = nullptr;
