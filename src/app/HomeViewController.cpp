@@ -74,7 +74,12 @@ void HomeViewController::reloadFootView() {
   const int over = SongViewController::kViewOverflowTop;
   footView = new View(QRectF(0, 683 - over, 1024, 85 + over), view());
   footView->setObjectName(QStringLiteral("footArea"));
-  if (QWidget* panel = app->playPanelView()) View::addSubviewTo(footView, panel);
+  if (QWidget* panel = app->playPanelView()) {
+    // The panel may have waited at the window's foot (a story played from
+    // the command line before this screen was made): here it fills the area.
+    View::addSubviewTo(footView, panel);
+    panel->move(0, 0);
+  }
   footView->raise();
 }
 

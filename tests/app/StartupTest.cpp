@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtMath>
 #include <atomic>
@@ -47,6 +48,7 @@
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/WebEngineLibrary.h"
+#include "player/PlayCommandLine.h"
 #include "player/PlayViewController.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
@@ -346,6 +348,36 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
   EXPECT_EQ(app()->songVC->player, prepared);
   EXPECT_EQ(prepared->contentURL(), QUrl(story->url));
   EXPECT_EQ(ScriptedMoviePlayer::instances().size(), 1);
+}
+
+// A story given on the command line plays before the root screen is made:
+// its panel waits at the window's foot and, once the root screen is made,
+// lies in that screen's foot area where every other start shows it.
+TEST_F(StartupTest, TheCommandLinesStoryShowsItsPanelAtTheFootOfTheRootScreen) {
+  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
+  MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
+  struct Restore {
+    ~Restore() { MoviePlayer::setFactory({}); }
+  } restore;
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("tone.wav"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("RIFF");
+  f.close();
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(PlayCommandLine::apply({QStringLiteral("wenlo"), QStringLiteral("--play"), file}, app()->window));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  QWidget* panel = app()->songVC->view();
+  QWidget* foot = app()->homeVC->view()->findChild<QWidget*>(QStringLiteral("footArea"));
+  ASSERT_NE(foot, nullptr);
+  EXPECT_EQ(panel->parentWidget(), foot);
+  EXPECT_TRUE(panel->isVisible());
+  // The strip's top edge lies on the root area's line 683, as in every start.
+  EXPECT_EQ(panel->mapTo(app()->window->rootView(), QPoint(0, SongViewController::kViewOverflowTop)), QPoint(0, 683));
 }
 
 // A wait shorter than the making of the root screen (here nearly none): the
