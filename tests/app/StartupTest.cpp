@@ -74,6 +74,13 @@ QString k(const char* name) { return QString::fromLatin1(name); }
 
 class StartupTest : public ShellTest {
  protected:
+  // A later start (the age screen done) without the jingle: the launch
+  // screen waits its 3.6 s.
+  static void markLaterStartWithoutJingle() {
+    defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
+    defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+    defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  }
   // Waits at most ms for the launch screen's first frame (started app).
   bool firstFrameOut(int ms) {
     auto framed = std::make_shared<bool>(false);
@@ -114,9 +121,7 @@ TEST_F(StartupTest, LaterStartsOpenOnTheRootScreenAndKeepTheSwitches) {
 // root screen is made during the launch screen's wait, without the screens it
 // does not show (the now-playing view) and without the web engine.
 TEST_F(StartupTest, TheRootScreenIsMadeDuringTheLaunchScreensWaitWithoutScreensItDoesNotShow) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));  // no jingle: the wait is 3.6 s
+  markLaterStartWithoutJingle();
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_FALSE(app()->homeVC->isViewLoaded());
   ASSERT_TRUE(waitUntil([&] { return app()->homeVC->isViewLoaded(); }, 3000));
@@ -133,9 +138,7 @@ TEST_F(StartupTest, TheRootScreenIsMadeDuringTheLaunchScreensWaitWithoutScreensI
 // and the head bar's tabs, the play panel's buttons and the store front's
 // entry strip show the catalogue's pictures, drawn at the pixels they take.
 TEST_F(StartupTest, TheRootScreenShowsItsHeadBarPlayPanelAndStoreFrontPicturesAfterTheWait) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
@@ -197,9 +200,7 @@ class RootScreenFirstFrameTest : public StartupTest, public ::testing::WithParam
 
 TEST_P(RootScreenFirstFrameTest, ShowsTheBannersDrawnInTheWaitOrByItself) {
   const WaitCase c = GetParam();
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   NewFeatureViewController::setTimeScale(c.waitScale);  // the fixture sets it back
   for (int i = 0; i < 5; ++i)
     app()->adArray << AdItem::initAdItemWithDict(
@@ -285,9 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Wait, RootScreenFirstFrameTest,
 // the shelf, the shortcuts) is made when 我的 is first tapped, and shows then
 // filled, in the root screen's body.
 TEST_F(StartupTest, TheMineTabsBodyIsMadeWhenTheTabFirstShows) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   defaults().setString(QStringLiteral("豆豆"), k(QivConfigUtil::kKidNickname));
   NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
@@ -318,9 +317,7 @@ TEST_F(StartupTest, TheMineTabsBodyIsMadeWhenTheTabFirstShows) {
 // The media player is made in the launch screen's wait, after the root
 // screen; the first story of the session plays on that player.
 TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstStoryPlaysOnIt) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));  // no jingle: the wait is 3.6 s
+  markLaterStartWithoutJingle();
   Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
   MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
   struct Restore {
@@ -354,9 +351,7 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
 // its panel waits at the window's foot and, once the root screen is made,
 // lies in that screen's foot area where every other start shows it.
 TEST_F(StartupTest, TheCommandLinesStoryShowsItsPanelAtTheFootOfTheRootScreen) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
   MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
   struct Restore {
@@ -383,9 +378,7 @@ TEST_F(StartupTest, TheCommandLinesStoryShowsItsPanelAtTheFootOfTheRootScreen) {
 // A wait shorter than the making of the root screen (here nearly none): the
 // root screen's first frame is out before the media player is made.
 TEST_F(StartupTest, AfterAShortWaitTheRootScreenIsPaintedBeforeTheMediaPlayerIsMade) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   NewFeatureViewController::setTimeScale(0.0001);  // the fixture sets it back
   MoviePlayer::setFactory([](QObject* parent) { return new ScriptedMoviePlayer(parent); });
   struct Restore {
@@ -417,9 +410,7 @@ TEST_F(StartupTest, AfterAShortWaitTheRootScreenIsPaintedBeforeTheMediaPlayerIsM
 // The keyboard is warmed up with a text field of the window, but only after
 // the launch screen's first frame: that frame waits for nothing it does not show.
 TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   // Notes the order of the launch screen's first paint and the first event a
   // text field of the window gets.
   struct Order : QObject {
@@ -647,9 +638,7 @@ TEST_F(SplashTest, InAWindowScaledToTheScreenTheSplashIsDrawnOnAWorkerAtThePixel
 // default picture (held here until then), and the picture is the default one
 // once asked for.
 TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   UIImage::clearCache();
   // The held worker is one more thread of the pool: the start's other work
   // goes to the pool too, and must not wait behind it.
@@ -703,9 +692,7 @@ TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) 
     return handle != nullptr;
   };
   ASSERT_FALSE(sqliteLoaded()) << "the test process loaded the store's library before the start";
-  defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
-  defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
-  defaults().setString("0", k(QivConfigUtil::kChangeBrevinMusic));
+  markLaterStartWithoutJingle();
   defaults().setString(QString::number(WLDBManager::kCurrentVersion), QStringLiteral("WLDBVersion"));
   ASSERT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
   UIImage::clearCache();
