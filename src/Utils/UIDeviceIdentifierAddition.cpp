@@ -20,8 +20,8 @@ QString UIDeviceIdentifierAddition::currentIPAddress() {
   const QList<NetworkInterfaceInfo> all = DeviceInfo::interfaces();
   for (const NetworkInterfaceInfo& iface : all) {
     if (DeviceInfo::mobileNameOf(iface, all) != QLatin1String("en0")) continue;
-    for (const IpAddress& a : iface.addresses) {
-      if (a.protocol == IpAddress::Protocol::IPv4) result = a.text;
+    for (const QHostAddress& a : iface.addresses) {
+      if (a.protocol() == QAbstractSocket::IPv4Protocol) result = a.toString();
     }
   }
   return result;

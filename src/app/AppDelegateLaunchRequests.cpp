@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScreen>
 #include <QSysInfo>
 #include <algorithm>
@@ -26,7 +28,6 @@
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
-#include "platform/net/HttpClient.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "store/QivConfigUtil.h"
@@ -105,9 +106,12 @@ void AppDelegate::sendInstallTrackingPing() {
                    .arg(escaped(DeviceInfo::deviceModel()), escaped(orNullText(macString())),
                         escaped(orNullText(idfaString())), escaped(orNullText(idfvString()))));
   // Sent and forgotten: the answer is ignored.
-  HttpRequest request;
-  request.url = url;
-  HttpClient::send(request, nullptr);
+  auto* manager = new QNetworkAccessManager(this);
+  QNetworkReply* reply = manager->get(QNetworkRequest(url));
+  connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
+    reply->deleteLater();
+    manager->deleteLater();
+  });
 }
 
 // --- launch requests and their answers ------------------------------------------------------

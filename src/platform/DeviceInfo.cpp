@@ -1,15 +1,9 @@
 #include "platform/DeviceInfo.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <net/if_arp.h>
-#include <netinet/in.h>
-#include <netpacket/packet.h>
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QNetworkInterface>
 #include <QStorageInfo>
 #include <QSysInfo>
 
@@ -33,76 +27,27 @@ KeptInterfaces& kept() {
   return *k;
 }
 
-// The kernel's link types of modems' phone-network links (linux/if_arp.h).
-constexpr int kLinkPhonet = 820, kLinkPhonetPipe = 821;
-
-bool looksCellular(const QString& name, int hardwareType) {
-  if (hardwareType == ARPHRD_PPP || hardwareType == kLinkPhonet || hardwareType == kLinkPhonetPipe) return true;
-  return name.startsWith("wwan") || name.startsWith("rmnet") || name.startsWith("ccmni");
+bool looksCellular(const QNetworkInterface& i) {
+  switch (i.type()) {
+    case QNetworkInterface::Phonet:
+    case QNetworkInterface::Ieee80216:
+    case QNetworkInterface::Ppp:
+      return true;
+    default:
+      break;
+  }
+  const QString n = i.name();
+  return n.startsWith("wwan") || n.startsWith("rmnet") || n.startsWith("ccmni");
 }
 
-IpAddress addressOf(const sockaddr* sa) {
-  IpAddress a;
-  char text[INET6_ADDRSTRLEN] = {};
-  if (sa->sa_family == AF_INET) {
-    const in_addr& in = reinterpret_cast<const sockaddr_in*>(sa)->sin_addr;
-    if (!::inet_ntop(AF_INET, &in, text, sizeof text)) return a;
-    const quint32 host = ntohl(in.s_addr);
-    a.protocol = IpAddress::Protocol::IPv4;
-    a.isLoopback = (host >> 24) == 127;
-    a.isLinkLocal = (host >> 16) == 0xa9fe;  // 169.254/16
-  } else if (sa->sa_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-    if (!::inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text)) return a;
-    a.protocol = IpAddress::Protocol::IPv6;
-    a.isLoopback = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) ||
-                   (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127);
-    a.isLinkLocal = IN6_IS_ADDR_LINKLOCAL(&in6->sin6_addr);
-    char scope[IF_NAMESIZE] = {};
-    if (in6->sin6_scope_id != 0)
-      a.scopeId = ::if_indextoname(in6->sin6_scope_id, scope) ? QString::fromLocal8Bit(scope)
-                                                              : QString::number(in6->sin6_scope_id);
-  } else {
-    return a;
+QByteArray parseHardwareAddress(const QString& text) {
+  QByteArray out;
+  for (const QString& part : text.split(':', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const uint b = part.toUInt(&ok, 16);
+    if (!ok || b > 0xff) return {};
+    out.append(char(b));
   }
-  a.text = QString::fromLatin1(text);
-  return a;
-}
-
-// The system's interfaces in the order of their index (their link entries
-// come first in the list the system gives), each with its addresses.
-QList<NetworkInterfaceInfo> systemInterfaces() {
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return {};
-  QList<NetworkInterfaceInfo> out;
-  auto entryFor = [&out](const char* name, unsigned flags) -> NetworkInterfaceInfo& {
-    const QString n = QString::fromLocal8Bit(name);
-    for (NetworkInterfaceInfo& i : out)
-      if (i.name == n) return i;
-    NetworkInterfaceInfo info;
-    info.name = n;
-    info.isUp = flags & IFF_UP;
-    info.isLoopback = flags & IFF_LOOPBACK;
-    info.isCellular = looksCellular(n, -1);
-    out << info;
-    return out.last();
-  };
-  for (ifaddrs* e = list; e; e = e->ifa_next) {
-    if (!e->ifa_name) continue;
-    NetworkInterfaceInfo& info = entryFor(e->ifa_name, e->ifa_flags);
-    if (!e->ifa_addr) continue;
-    if (e->ifa_addr->sa_family == AF_PACKET) {
-      const auto* link = reinterpret_cast<const sockaddr_ll*>(e->ifa_addr);
-      if (link->sll_halen > 0 && link->sll_halen <= sizeof link->sll_addr)
-        info.hardwareAddress = QByteArray(reinterpret_cast<const char*>(link->sll_addr), link->sll_halen);
-      info.isLoopback = info.isLoopback || link->sll_hatype == ARPHRD_LOOPBACK;
-      info.isCellular = looksCellular(info.name, link->sll_hatype);
-      continue;
-    }
-    const IpAddress a = addressOf(e->ifa_addr);
-    if (!a.isNull()) info.addresses << a;
-  }
-  ::freeifaddrs(list);
   return out;
 }
 
@@ -118,7 +63,18 @@ QList<NetworkInterfaceInfo> readInterfaces(qint64 maxAgeMs) {
   KeptInterfaces& k = kept();
   QMutexLocker lock(&k.mutex);
   if (maxAgeMs > 0 && k.read.isValid() && k.read.elapsed() < maxAgeMs) return k.list;
-  const QList<NetworkInterfaceInfo> out = systemInterfaces();
+  QList<NetworkInterfaceInfo> out;
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    NetworkInterfaceInfo info;
+    info.name = i.name();
+    info.hardwareAddress = parseHardwareAddress(i.hardwareAddress());
+    info.isUp = i.flags().testFlag(QNetworkInterface::IsUp);
+    info.isLoopback = i.flags().testFlag(QNetworkInterface::IsLoopBack) ||
+                      i.type() == QNetworkInterface::Loopback;
+    info.isCellular = looksCellular(i);
+    for (const QNetworkAddressEntry& e : i.addressEntries()) info.addresses << e.ip();
+    out << info;
+  }
   k.list = out;
   k.read.start();
   return out;
@@ -152,23 +108,6 @@ QString DeviceInfo::deviceModel() {
     model = readFirstLine("/sys/firmware/devicetree/base/model").remove(QChar(0));
   if (model.isEmpty()) model = QSysInfo::productType() + " " + QSysInfo::currentCpuArchitecture();
   return model;
-}
-
-IpAddress IpAddress::fromString(const QString& text) {
-  const qsizetype percent = text.indexOf(QLatin1Char('%'));
-  const QByteArray host = text.left(percent).trimmed().toLatin1();
-  sockaddr_storage storage{};
-  auto* sa = reinterpret_cast<sockaddr*>(&storage);
-  if (::inet_pton(AF_INET, host.constData(), &reinterpret_cast<sockaddr_in*>(sa)->sin_addr) == 1) {
-    if (percent >= 0) return {};
-    sa->sa_family = AF_INET;
-    return addressOf(sa);
-  }
-  if (::inet_pton(AF_INET6, host.constData(), &reinterpret_cast<sockaddr_in6*>(sa)->sin6_addr) != 1) return {};
-  sa->sa_family = AF_INET6;
-  IpAddress a = addressOf(sa);
-  if (percent >= 0) a.scopeId = text.mid(percent + 1).trimmed();
-  return a;
 }
 
 QList<NetworkInterfaceInfo> DeviceInfo::interfaces() { return readInterfaces(0); }

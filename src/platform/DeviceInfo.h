@@ -1,24 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
-
-// One address of an interface, as read from the system.
-struct IpAddress {
-  enum class Protocol { IPv4, IPv6, Other };
-  Protocol protocol = Protocol::Other;
-  QString text;     // "192.168.1.20", "fe80::1" (without the scope id)
-  QString scopeId;  // the interface of an IPv6 link-local address, else empty
-  bool isLoopback = false;
-  bool isLinkLocal = false;
-
-  bool isNull() const { return protocol == Protocol::Other; }
-  // Reads "10.0.0.2", "fe80::1%eth0" ...; a text that is no address gives a null one.
-  static IpAddress fromString(const QString& text);
-  friend bool operator==(const IpAddress&, const IpAddress&) = default;
-};
 
 // One network interface as the app sees it.
 struct NetworkInterfaceInfo {
@@ -27,7 +13,7 @@ struct NetworkInterfaceInfo {
   bool isUp = false;
   bool isLoopback = false;
   bool isCellular = false;
-  QList<IpAddress> addresses;
+  QList<QHostAddress> addresses;
 };
 
 // What the app needs to know about the machine it runs on: the system version

@@ -2,21 +2,21 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QNetworkInformation>
 #include <QThread>
 
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
-#include "platform/net/NetworkLibrary.h"
 
 namespace {
 QMutex g_mutex;
 std::optional<Reachability::Status> g_override;
 bool g_loadTried = false;
 
-// The system's network information (in the network library) lives on the
-// main thread, where its backend gets its events. A first call from a worker
-// starts the load there and answers from the interface list meanwhile.
+// QNetworkInformation lives on the main thread, where its backend gets its
+// events. A first call from a worker starts the load there and answers from
+// the interface list meanwhile.
 void ensureLoaded() {
   {
     QMutexLocker lock(&g_mutex);
@@ -27,8 +27,7 @@ void ensureLoaded() {
     }
     g_loadTried = true;
   }
-  const NetworkFunctions* network = NetworkLibrary::functions();
-  if (!network || !network->loadReachabilityBackend())
+  if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
     qCInfo(lcPlatform) << "no network information backend; reachability from the interface list";
 }
 
@@ -39,8 +38,8 @@ Reachability::Status Reachability::statusFromInterfaces() {
   for (const NetworkInterfaceInfo& i : DeviceInfo::interfaces()) {
     if (!i.isUp || i.isLoopback) continue;
     bool routable = false;
-    for (const IpAddress& a : i.addresses) {
-      if (!a.isLoopback && !a.isLinkLocal && !a.isNull()) routable = true;
+    for (const QHostAddress& a : i.addresses) {
+      if (!a.isLoopback() && !a.isLinkLocal() && !a.isNull()) routable = true;
     }
     if (!routable) continue;
     (i.isCellular ? cellular : other) = true;
@@ -56,11 +55,13 @@ Reachability::Status Reachability::currentStatus() {
     if (g_override) return *g_override;
   }
   ensureLoaded();
-  const NetworkFunctions* network = NetworkLibrary::functionsIfLoaded();
-  const NetworkReachability state = network ? network->reachability() : NetworkReachability::NoBackend;
-  if (state == NetworkReachability::NoBackend || state == NetworkReachability::Unknown) return statusFromInterfaces();
-  if (state != NetworkReachability::Online) return Status::NotReachable;
-  if (network->isCellular()) return Status::ReachableViaWWAN;
+  QNetworkInformation* info = QNetworkInformation::instance();
+  if (!info || !info->supports(QNetworkInformation::Feature::Reachability) ||
+      info->reachability() == QNetworkInformation::Reachability::Unknown)
+    return statusFromInterfaces();
+  if (info->reachability() != QNetworkInformation::Reachability::Online) return Status::NotReachable;
+  if (info->transportMedium() == QNetworkInformation::TransportMedium::Cellular)
+    return Status::ReachableViaWWAN;
   return Status::ReachableViaWiFi;
 }
 

@@ -351,12 +351,13 @@ std::optional<QVariantMap> QivConfigUtil::getIPAddresses() {
   for (const NetworkInterfaceInfo& iface : all) {
     if (!iface.isUp) continue;
     const QString mobileName = DeviceInfo::mobileNameOf(iface, all);
-    for (const IpAddress& a : iface.addresses) {
-      if (a.isNull()) continue;
-      // The address without its scope id.
-      const QString kind = a.protocol == IpAddress::Protocol::IPv4 ? "ipv4" : "ipv6";
-      addresses.insert(iface.name + "/" + kind, a.text);
-      if (mobileName != iface.name) addresses.insert(mobileName + "/" + kind, a.text);
+    for (QHostAddress a : iface.addresses) {
+      const auto proto = a.protocol();
+      if (proto != QAbstractSocket::IPv4Protocol && proto != QAbstractSocket::IPv6Protocol) continue;
+      a.setScopeId(QString());
+      const QString kind = proto == QAbstractSocket::IPv4Protocol ? "ipv4" : "ipv6";
+      addresses.insert(iface.name + "/" + kind, a.toString());
+      if (mobileName != iface.name) addresses.insert(mobileName + "/" + kind, a.toString());
     }
   }
   if (addresses.isEmpty()) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSaveFile>
 #include <QSet>
 #include <QTimer>
@@ -19,8 +21,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "platform/net/NetworkLibrary.h"
-#include "platform/net/NetworkReply.h"
 #include "platform/ui/ImageLoader.h"
 #include "store/WenloConfig.h"
 
@@ -244,21 +244,23 @@ QImage QivFileUtil::getImageFromURL(const QString& url) {
   qCDebug(lcStore) << "执行图片下载函数" << url;
   const QUrl address(url);
   if (!address.isValid() || address.isEmpty()) return {};
-  const NetworkFunctions* network = NetworkLibrary::functions();
-  if (!network) return {};
-  NetworkRequest request;
-  request.url = address;
-  request.transferTimeoutMs = kImageFetchTimeoutMs;
-  std::unique_ptr<NetworkReply> reply(network->send(request, nullptr));
+  QNetworkAccessManager manager;
+  QNetworkRequest request(address);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setTransferTimeout(kImageFetchTimeoutMs);
+  QNetworkReply* reply = manager.get(request);
   QEventLoop loop;
-  QObject::connect(reply.get(), &NetworkReply::finished, &loop, &QEventLoop::quit);
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QTimer::singleShot(kImageFetchTimeoutMs, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) loop.exec();
   QImage image;
-  if (reply->isFinished() && reply->error() == 0)
+  if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
     image.loadFromData(reply->readAll());
   else
     qCWarning(lcStore) << "picture" << url << "not fetched:" << reply->errorString();
+  reply->abort();
+  reply->deleteLater();
   return image;
 }
 

@@ -32,7 +32,7 @@ NetworkInterfaceInfo iface(const QString& name, bool up, std::initializer_list<c
   i.isLoopback = name == "lo";
   i.isCellular = cellular;
   i.hardwareAddress = mac;
-  for (const char* a : addrs) i.addresses << IpAddress::fromString(QString::fromLatin1(a));
+  for (const char* a : addrs) i.addresses << QHostAddress(QString::fromLatin1(a));
   return i;
 }
 

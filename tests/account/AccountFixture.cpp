@@ -40,7 +40,7 @@ void AccountTest::TearDown() {
   window = nullptr;
   AppDelegate::resetShared();
   ShareClient::setLoginProvider(QUrl());
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   server.stop();
   Dispatch::waitForGlobal();

@@ -24,7 +24,7 @@ void CentreTest::SetUp() {
 void CentreTest::TearDown() {
   for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
   ImagePickerController::setPickerOverride({});
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   server.stop();

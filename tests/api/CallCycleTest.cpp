@@ -2,7 +2,6 @@
 // decoding of plain and enciphered answers, and every failure path a
 // delegate can see.
 #include <QDateTime>
-#include <QNetworkReply>
 #include <QThread>
 
 #include "ApiTestSupport.h"

@@ -30,7 +30,7 @@ void MinePaneTest::SetUp() {
 }
 
 void MinePaneTest::TearDown() {
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   server.stop();

@@ -44,7 +44,7 @@ void CatalogTest::TearDown() {
   window = nullptr;
   AppDelegate::setOpenUrlHandler({});
   MoviePlayer::setFactory({});
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   server.stop();

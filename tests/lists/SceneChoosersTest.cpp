@@ -68,7 +68,7 @@ class SceneChoosersTest : public HomeTest {
   }
   void TearDown() override {
     QPointer<Window> window = AppDelegate::shared()->window;
-    HttpClient::clearConnectionCache();
+    HttpClient::managerForCurrentThread()->clearConnectionCache();
     HttpClient::setReachableOverride(std::nullopt);
     Reachability::setStatusOverride(std::nullopt);
     server.stop();

@@ -35,7 +35,7 @@ void ScenesTest::SetUp() {
 
 void ScenesTest::TearDown() {
   QPointer<Window> window = AppDelegate::shared()->window;
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   server.stop();

@@ -21,7 +21,7 @@ void MessagesTest::SetUp() {
 
 void MessagesTest::TearDown() {
   for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   AppDelegate::setOpenUrlHandler({});

@@ -20,7 +20,7 @@ class EngineServerTest : public EngineTest {
     HttpClient::setReachableOverride(true);
   }
   void TearDown() override {
-    HttpClient::clearConnectionCache();
+    HttpClient::managerForCurrentThread()->clearConnectionCache();
     HttpClient::setReachableOverride(std::nullopt);
     server.stop();
     EngineTest::TearDown();

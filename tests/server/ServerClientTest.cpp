@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         // idle connections closed first, so the server stops at once
-        HttpClient::clearConnectionCache();
+        HttpClient::managerForCurrentThread()->clearConnectionCache();
         HttpClient::setReachableOverride(std::nullopt);
         server.stop();
         AppDelegate::resetShared();
@@ -562,7 +562,7 @@ TEST_F(ServerClientTest, ServerProgramStartsQuicklyOnceTheAudioExists)
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(http://\\S+)/api.php")).match(QString::fromUtf8(out));
     ASSERT_TRUE(m.hasMatch());
     EXPECT_EQ(get(m.captured(1) + QStringLiteral("/files/covers/story-1001.png")).status, 200);
-    HttpClient::clearConnectionCache();
+    HttpClient::managerForCurrentThread()->clearConnectionCache();
     p.terminate();
     p.waitForFinished(5000);
 }

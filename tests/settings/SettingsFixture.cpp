@@ -37,7 +37,7 @@ void SettingsTest::SetUp() {
 void SettingsTest::TearDown() {
   for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
   delete stackOwner;
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   AppDelegate::setOpenUrlHandler({});

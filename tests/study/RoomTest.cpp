@@ -12,6 +12,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/WebView.h"
 #include "platform/net/HttpClient.h"
+#include <QNetworkReply>
 #include "platform/ui/Toast.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
@@ -309,13 +310,13 @@ TEST_F(RoomTest, SharingTheRoom) {
   // The shared page shows the room of the scrambled user id.
   QEventLoop wait;
   QString page;
-  HttpRequest get;
-  get.url = QUrl(dict.value("linkUrl").toString());
-  HttpClient::send(get, [&](const HttpResult& r) {
-    page = QString::fromUtf8(r.body);
+  auto* reply = HttpClient::managerForCurrentThread()->get(QNetworkRequest(QUrl(dict.value("linkUrl").toString())));
+  QObject::connect(reply, &QNetworkReply::finished, &wait, [&] {
+    page = QString::fromUtf8(reply->readAll());
     wait.quit();
   });
   wait.exec();
+  reply->deleteLater();
   EXPECT_TRUE(page.contains(QStringLiteral("小文的书房"))) << page.left(200).toStdString();
 }
 

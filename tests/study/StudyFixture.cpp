@@ -47,7 +47,7 @@ void StudyTest::TearDown() {
   CaptureDevice::setSourceFactory({});
   Clock::reset();
   Animator::setSpeedFactor(1);
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   server.stop();

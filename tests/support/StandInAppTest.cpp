@@ -42,7 +42,7 @@ void StandInAppTest::TearDown() {
   delete engine;
   engine = nullptr;
   AppDelegate::resetShared();
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   server.stop();
   MoviePlayer::setFactory({});

@@ -41,7 +41,7 @@ void WebTest::TearDown() {
   QPointer<Window> window = AppDelegate::shared()->window;
   for (QWidget* w : windows) delete w;
   windows.clear();
-  HttpClient::clearConnectionCache();
+  HttpClient::managerForCurrentThread()->clearConnectionCache();
   HttpClient::setReachableOverride(std::nullopt);
   Reachability::setStatusOverride(std::nullopt);
   AppDelegate::setOpenUrlHandler({});

@@ -1,6 +1,7 @@
 #include "platform/net/DownloadQueue.h"
 
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QThread>
 
 #include "platform/net/DownloadQueueRequest.h"
@@ -9,10 +10,10 @@
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {
   thread_ = new QThread(this);
   thread_->setObjectName(QStringLiteral("wenlo-downloads"));
-  // Every transfer lives on the queue's thread, which has a network manager
-  // of its own (made with its first transfer, gone with the thread). It
-  // starts with the first transfer: the queue is made during the start-up,
-  // which neither starts nor waits for a thread it has no work for yet.
+  // The network access manager and every transfer live on the queue's
+  // thread. It starts with the first transfer, which makes the manager
+  // there: the queue is made during the start-up, which neither starts nor
+  // waits for a thread it has no work for yet.
   anchor_ = new QObject;
   anchor_->moveToThread(thread_);
 }
@@ -32,6 +33,7 @@ DownloadQueue::~DownloadQueue() {
   waiting_.clear();
   if (!thread_->isRunning()) {  // never started (no transfer), or already ended
     qDeleteAll(transfers);
+    delete nam_;
     delete anchor_;
     return;
   }
@@ -39,11 +41,19 @@ DownloadQueue::~DownloadQueue() {
       anchor_,
       [this, transfers] {
         for (DownloadQueueTransfer* t : transfers) delete t;
+        delete nam_;
+        nam_ = nullptr;
       },
       Qt::BlockingQueuedConnection);
   thread_->quit();
   thread_->wait();
   delete anchor_;
+}
+
+QNetworkAccessManager* DownloadQueue::managerOnThread() {
+  Q_ASSERT(QThread::currentThread() == thread_);
+  if (!nam_) nam_ = new QNetworkAccessManager;
+  return nam_;
 }
 
 void DownloadQueue::setMaxConcurrentOperationCount(int n) {
@@ -132,7 +142,7 @@ void DownloadQueue::startWaiting() {
     settings.maxRetries = request->maxRetries_;
     settings.maxFileSize = request->maxFileSize_;
     settings.timeOutMs = int(qBound(0.001, request->timeOutSeconds_, 86400.0) * 1000.0);
-    auto* transfer = new DownloadQueueTransfer(settings, request->progress_, nullptr);
+    auto* transfer = new DownloadQueueTransfer(settings, request->progress_, [this] { return managerOnThread(); }, nullptr);
     transfer->moveToThread(thread_);
     if (!thread_->isRunning()) thread_->start();
     running_.append(request);

@@ -5,6 +5,7 @@
 
 class DownloadQueueRequest;
 class QThread;
+class QNetworkAccessManager;
 
 // The queue of file transfers: requests run in the order they were added, at
 // most maxConcurrentOperationCount() at a time, on one network thread of the
@@ -45,8 +46,12 @@ class DownloadQueue : public QObject {
   void forget(DownloadQueueRequest* request);
   void startWaiting();
 
+  // The queue's network access manager, made when first asked for; only on thread_.
+  QNetworkAccessManager* managerOnThread();
+
   QThread* thread_ = nullptr;
   QObject* anchor_ = nullptr;             // lives on thread_
+  QNetworkAccessManager* nam_ = nullptr;  // lives on thread_, made and deleted there
   int maxConcurrent_ = 1;
   bool cancelAllOnFailure_ = false;
   bool suspended_ = false;

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>  // its error codes only
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include "platform/Log.h"
-#include "platform/net/NetworkLibrary.h"
-#include "platform/net/NetworkReply.h"
 
 using Kind = DownloadQueueRequest::FailureKind;
 
@@ -43,8 +43,9 @@ bool parseContentRange(const QByteArray& value, qint64* first, qint64* total) {
 }  // namespace
 
 DownloadQueueTransfer::DownloadQueueTransfer(
-    const Settings& settings, std::shared_ptr<DownloadQueueRequest::Progress> progress, QObject* parent)
-    : QObject(parent), settings_(settings), progress_(std::move(progress)) {}
+    const Settings& settings, std::shared_ptr<DownloadQueueRequest::Progress> progress,
+    std::function<QNetworkAccessManager*()> manager, QObject* parent)
+    : QObject(parent), settings_(settings), progress_(std::move(progress)), manager_(std::move(manager)) {}
 
 DownloadQueueTransfer::~DownloadQueueTransfer() {
   ended_ = true;
@@ -81,38 +82,30 @@ void DownloadQueueTransfer::startAttempt() {
   progress_->bytesRead = 0;
   progress_->contentLength = -1;
 
-  const NetworkFunctions* network = NetworkLibrary::functions();
-  if (!network) {
-    // Reported from the event loop, as any failure of an attempt is.
-    QMetaObject::invokeMethod(
-        this, [this] { fail(Kind::ConnectionFailure, QStringLiteral("no network stack")); }, Qt::QueuedConnection);
-    emit started(retryCount_);
-    return;
-  }
-  NetworkRequest request;
-  request.url = settings_.url;
-  request.redirects = NetworkRequest::Redirects::AskFirst;
+  QNetworkRequest request(settings_.url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::UserVerifiedRedirectPolicy);
   // The file's own bytes: no transparent decompression that would change lengths.
-  request.headers.append(std::make_pair(QByteArray("Accept-Encoding"), QByteArray("identity")));
-  if (offset_ > 0) request.headers.append(std::make_pair(QByteArray("Range"), "bytes=" + QByteArray::number(offset_) + "-"));
-  request.readBufferSize = kReadBuffer;
+  request.setRawHeader("Accept-Encoding", "identity");
+  if (offset_ > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(offset_) + "-");
 
-  reply_ = network->send(request, nullptr);
-  connect(reply_, &NetworkReply::metaDataChanged, this, [this] {
+  reply_ = manager_()->get(request);
+  reply_->setReadBufferSize(kReadBuffer);
+  connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
     touch();
     answerAccepted();
   });
-  connect(reply_, &NetworkReply::readyRead, this, &DownloadQueueTransfer::onReadyRead);
-  connect(reply_, &NetworkReply::downloadProgress, this, [this] { touch(); });
-  connect(reply_, &NetworkReply::redirected, this, &DownloadQueueTransfer::onRedirected);
-  connect(reply_, &NetworkReply::finished, this, &DownloadQueueTransfer::onReplyFinished);
+  connect(reply_, &QNetworkReply::readyRead, this, &DownloadQueueTransfer::onReadyRead);
+  connect(reply_, &QNetworkReply::downloadProgress, this, [this] { touch(); });
+  connect(reply_, &QNetworkReply::redirected, this, &DownloadQueueTransfer::onRedirected);
+  connect(reply_, &QNetworkReply::finished, this, &DownloadQueueTransfer::onReplyFinished);
   timer_->start();
   emit started(retryCount_);
 }
 
 void DownloadQueueTransfer::dropReply() {
   if (!reply_) return;
-  NetworkReply* reply = reply_;
+  QNetworkReply* reply = reply_;
   reply_ = nullptr;
   reply->disconnect(this);
   if (reply->isRunning()) reply->abort();
@@ -141,8 +134,9 @@ void DownloadQueueTransfer::startOverFromZero() {
 bool DownloadQueueTransfer::answerAccepted() {
   if (ended_ || !reply_) return false;
   if (evaluated_) return true;
-  const int status = reply_->status();
-  if (status == 0) return true;  // nothing to look at yet
+  const QVariant statusAttr = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!statusAttr.isValid()) return true;  // nothing to look at yet
+  const int status = statusAttr.toInt();
   if (status >= 300 && status < 400 && !reply_->isFinished()) return true;  // a redirect goes on
   evaluated_ = true;
   status_ = status;
@@ -157,7 +151,9 @@ bool DownloadQueueTransfer::answerAccepted() {
     return false;
   }
 
-  const qint64 announced = reply_->contentLength();
+  qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).isValid()
+                         ? reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong()
+                         : -1;
   QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
   if (status == 206) {
     qint64 first = -1, total = -1;
@@ -233,7 +229,7 @@ void DownloadQueueTransfer::onReadyRead() {
 void DownloadQueueTransfer::onRedirected(const QUrl& url) {
   touch();
   emit willRedirect(url);
-  if (reply_) reply_->followRedirect();
+  if (reply_) emit reply_->redirectAllowed();
   emit redirected();
 }
 

@@ -10,8 +10,9 @@
 
 #include "platform/net/DownloadQueueRequest.h"
 
-class NetworkReply;
 class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QTimer;
 
 // The network-thread side of one DownloadQueueRequest: runs the attempts,
@@ -31,7 +32,8 @@ class DownloadQueueTransfer : public QObject {
   };
 
   DownloadQueueTransfer(const Settings& settings,
-                        std::shared_ptr<DownloadQueueRequest::Progress> progress, QObject* parent);
+                        std::shared_ptr<DownloadQueueRequest::Progress> progress,
+                        std::function<QNetworkAccessManager*()> manager, QObject* parent);
   ~DownloadQueueTransfer() override;
 
   // Both run on the network thread.
@@ -69,7 +71,9 @@ class DownloadQueueTransfer : public QObject {
 
   Settings settings_;
   std::shared_ptr<DownloadQueueRequest::Progress> progress_;
-  QPointer<NetworkReply> reply_;
+  // The queue's manager, asked for on the queue's thread.
+  std::function<QNetworkAccessManager*()> manager_;
+  QPointer<QNetworkReply> reply_;
   std::unique_ptr<QFile> file_;
   QTimer* timer_ = nullptr;
   std::vector<char> buffer_;

@@ -1,21 +1,23 @@
 #include "platform/net/HttpClient.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
-#include <QNetworkReply>  // its error codes only
+#include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
+#include <QThreadStorage>
 #include <QTimer>
 #include <atomic>
 
 #include "platform/Log.h"
-#include "platform/net/NetworkLibrary.h"
-#include "platform/net/NetworkReply.h"
 
 namespace {
 
 struct Exchange {
-  QPointer<NetworkReply> reply;
+  QPointer<QNetworkReply> reply;
   std::shared_ptr<std::atomic<bool>> cancelled;
 };
 
@@ -24,10 +26,12 @@ QHash<quint64, Exchange> g_exchanges;
 std::atomic<quint64> g_nextId{1};
 std::atomic<int> g_reachableOverride{-1};  // -1 ask the system, 0 offline, 1 online
 
-// The transport's codes of an exchange that did get an HTTP answer (the
-// content and protocol errors of Qt's network replies).
-bool isHttpLevelError(int e) {
-  return (e >= 201 && e <= 299) || (e >= 401 && e <= 499) || e == QNetworkReply::ProtocolInvalidOperationError;
+QThreadStorage<QNetworkAccessManager*> g_managers;
+
+bool isHttpLevelError(QNetworkReply::NetworkError e) {
+  const int v = int(e);
+  return (v >= 201 && v <= 299) || (v >= 401 && v <= 499) ||
+         e == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 }  // namespace
@@ -38,8 +42,15 @@ QByteArray HttpResult::header(const QByteArray& name) const {
   return {};
 }
 
-void HttpClient::clearConnectionCache() {
-  if (const NetworkFunctions* network = NetworkLibrary::functions()) network->clearConnectionCache();
+QNetworkAccessManager* HttpClient::managerForCurrentThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) {
+    static QPointer<QNetworkAccessManager> mainManager;
+    if (!mainManager) mainManager = new QNetworkAccessManager(app);
+    return mainManager;
+  }
+  if (!g_managers.hasLocalData()) g_managers.setLocalData(new QNetworkAccessManager());
+  return g_managers.localData();
 }
 
 bool HttpClient::isOffline() {
@@ -47,8 +58,8 @@ bool HttpClient::isOffline() {
   if (o >= 0) return o == 0;
   // Only asks when a backend was loaded by the app's reachability service;
   // without one the state is unknown and counts as reachable.
-  if (const NetworkFunctions* network = NetworkLibrary::functionsIfLoaded())
-    return network->reachability() == NetworkReachability::Disconnected;
+  if (QNetworkInformation* info = QNetworkInformation::instance())
+    return info->reachability() == QNetworkInformation::Reachability::Disconnected;
   return false;
 }
 
@@ -74,7 +85,7 @@ void HttpClient::cancel(quint64 id) {
     // sending thread removes an exchange under this lock before it lets the
     // reply go, so the reply is still alive here, and a posted call to a
     // reply deleted later is dropped with it.
-    NetworkReply* reply = ex.reply.data();
+    QNetworkReply* reply = ex.reply.data();
     if (reply && reply->thread() != QThread::currentThread()) {
       QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
       return;
@@ -82,38 +93,19 @@ void HttpClient::cancel(quint64 id) {
   }
   // On the reply's own thread it is aborted at once (its finished handler
   // takes the lock, so this runs after it is released).
-  if (NetworkReply* reply = ex.reply.data()) reply->abort();
+  if (QNetworkReply* reply = ex.reply.data()) reply->abort();
 }
 
 quint64 HttpClient::send(const HttpRequest& request, Completion done) {
+  QNetworkAccessManager* manager = managerForCurrentThread();
+  QNetworkRequest req(request.url);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                   QNetworkRequest::NoLessSafeRedirectPolicy);
+  for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+
   const quint64 id = g_nextId++;
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  const NetworkFunctions* network = NetworkLibrary::functions();
-  if (!network) {
-    // No network stack at all: the exchange fails as without a network, from
-    // the event loop as any answer would come.
-    {
-      QMutexLocker lock(&g_mutex);
-      g_exchanges.insert(id, Exchange{nullptr, cancelled});
-    }
-    QTimer::singleShot(0, [id, cancelled, done = std::move(done)] {
-      {
-        QMutexLocker lock(&g_mutex);
-        g_exchanges.remove(id);
-      }
-      if (*cancelled) return;
-      HttpResult result;
-      result.error = NetworkError::noNetwork();
-      if (done) done(result);
-    });
-    return id;
-  }
-  NetworkRequest req;
-  req.url = request.url;
-  req.verb = request.verb;
-  req.body = request.body;
-  req.headers = request.headers;
-  NetworkReply* reply = network->send(req, nullptr);
+  QNetworkReply* reply = manager->sendCustomRequest(req, request.verb, request.body);
   {
     QMutexLocker lock(&g_mutex);
     g_exchanges.insert(id, Exchange{reply, cancelled});
@@ -128,11 +120,11 @@ quint64 HttpClient::send(const HttpRequest& request, Completion done) {
     reply->abort();
   });
   auto restart = [timer] { timer->start(); };
-  QObject::connect(reply, &NetworkReply::downloadProgress, timer, restart);
-  QObject::connect(reply, &NetworkReply::uploadProgress, timer, restart);
+  QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+  QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
   timer->start();
 
-  QObject::connect(reply, &NetworkReply::finished, reply,
+  QObject::connect(reply, &QNetworkReply::finished, reply,
                    [reply, id, cancelled, timedOut, timer, done = std::move(done)] {
     timer->stop();
     {
@@ -143,9 +135,9 @@ quint64 HttpClient::send(const HttpRequest& request, Completion done) {
     if (*cancelled) return;
 
     HttpResult result;
-    result.status = reply->status();
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.headers = reply->rawHeaderPairs();
-    const int e = reply->error();
+    const QNetworkReply::NetworkError e = reply->error();
     const bool httpAnswer = result.status > 0 && (e == QNetworkReply::NoError || isHttpLevelError(e));
     if (httpAnswer && !*timedOut) {
       result.body = reply->readAll();

@@ -1,12 +1,15 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QUrl>
 #include <functional>
 #include <optional>
 #include <utility>
 
 #include "platform/net/NetworkError.h"
+
+class QNetworkAccessManager;
 
 // One HTTP exchange to send.
 struct HttpRequest {
@@ -25,17 +28,17 @@ struct HttpRequest {
 struct HttpResult {
   int status = 0;
   QByteArray body;
-  QList<std::pair<QByteArray, QByteArray>> headers;
+  QList<QNetworkReply::RawHeaderPair> headers;
   std::optional<NetworkError> error;
 
   bool isTransportFailure() const { return error && !error->isHttp(); }
   QByteArray header(const QByteArray& name) const;
 };
 
-// HTTP client over the network library's exchanges. Each thread that sends
-// gets its own network manager, so an exchange runs on, and answers on, the
-// event loop of the thread that sent it (the main thread, or a worker thread
-// running its own event loop). gzip answers are inflated by the stack.
+// HTTP client over QNetworkAccessManager. Each thread that sends gets its own
+// manager, so an exchange runs on, and answers on, the event loop of the
+// thread that sent it (the main thread, or a worker thread running its own
+// event loop). gzip answers are inflated by Qt.
 class HttpClient {
  public:
   using Completion = std::function<void(const HttpResult&)>;
@@ -47,9 +50,9 @@ class HttpClient {
   static void cancel(quint64 id);
   static int activeCount();
 
-  // Forgets the calling thread's open connections (tests that restart a
-  // server in between).
-  static void clearConnectionCache();
+  // The manager of the calling thread (for transfers that need Qt's reply
+  // object directly, such as resumable downloads).
+  static QNetworkAccessManager* managerForCurrentThread();
 
   // Whether the system reports no network at all. The override exists for
   // tests (nullopt = ask the system).

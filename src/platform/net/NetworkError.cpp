@@ -1,8 +1,5 @@
 #include "platform/net/NetworkError.h"
 
-// Only the reply's error codes are used here (no code of the network stack).
-#include <QNetworkReply>
-
 const QString NetworkError::kURLDomain = QStringLiteral("NSURLErrorDomain");
 const QString NetworkError::kHTTPDomain = QStringLiteral("HTTP");
 const QString NetworkError::kCFNetworkDomain = QStringLiteral("kCFErrorDomainCFNetwork");
@@ -19,8 +16,8 @@ NetworkError NetworkError::timedOut() {
   return NetworkError(kURLDomain, TimedOut, QStringLiteral("The request timed out."));
 }
 
-NetworkError NetworkError::fromReplyError(int replyError, bool timedOut, bool offline, const QString& description) {
-  const auto error = QNetworkReply::NetworkError(replyError);
+NetworkError NetworkError::fromReplyError(QNetworkReply::NetworkError error, bool timedOut,
+                                          bool offline, const QString& description) {
   if (timedOut || error == QNetworkReply::TimeoutError) return NetworkError::timedOut();
   switch (error) {
     case QNetworkReply::NetworkSessionFailedError:

@@ -1,4 +1,5 @@
 #pragma once
+#include <QNetworkReply>
 #include <QString>
 
 // A failed HTTP exchange in the terms the app's request delegates read: an
@@ -22,10 +23,9 @@ class NetworkError {
   static NetworkError http(int status);
   static NetworkError noNetwork();
   static NetworkError timedOut();
-  // Maps a transport failure of Qt's network stack (a code of its replies).
-  // timedOut: our own inactivity limit fired; offline: the system reports no
-  // network.
-  static NetworkError fromReplyError(int error, bool timedOut, bool offline,
+  // Maps a transport failure of Qt's network stack. timedOut: our own
+  // inactivity limit fired; offline: the system reports no network.
+  static NetworkError fromReplyError(QNetworkReply::NetworkError error, bool timedOut, bool offline,
                                      const QString& description = {});
 
   const QString& domain() const { return domain_; }

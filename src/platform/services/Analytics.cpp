@@ -6,14 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <utility>
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "platform/net/NetworkLibrary.h"
-#include "platform/net/NetworkReply.h"
 
 namespace {
 QMutex g_mutex;
@@ -77,19 +78,6 @@ void append(QVariantMap record) {
         if (Analytics::pendingRecords().size() >= batch) Analytics::flush();
       },
       Dispatch::Priority::Low);
-}
-// Under g_mutex. Puts the batch that was being sent back in front of anything
-// queued meanwhile.
-void putBack(const QString& sending) {
-  QFile old(sending), cur(Analytics::queueFilePath());
-  QByteArray merged;
-  if (old.open(QIODevice::ReadOnly)) merged = old.readAll();
-  if (cur.open(QIODevice::ReadOnly)) merged += cur.readAll();
-  old.close();
-  cur.close();
-  QFile out(Analytics::queueFilePath());
-  if (out.open(QIODevice::WriteOnly)) out.write(merged);
-  QFile::remove(sending);
 }
 }  // namespace
 
@@ -176,27 +164,27 @@ void Analytics::flush() {
     body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
   }
   Dispatch::mainSync([url, body, sending] {
-    NetworkRequest req;
-    req.url = url;
-    req.verb = "POST";
-    req.body = body;
-    req.headers.append(std::make_pair(QByteArray("Content-Type"), QByteArray("application/json")));
-    req.transferTimeoutMs = 30000;
-    const NetworkFunctions* network = NetworkLibrary::functions();
-    NetworkReply* reply = network ? network->send(req, nullptr) : nullptr;
-    if (!reply) {
-      // Without a network stack the batch goes back in front of the queue.
+    static QNetworkAccessManager* nam = new QNetworkAccessManager();
+    QNetworkRequest req(url);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    req.setTransferTimeout(30000);
+    QNetworkReply* reply = nam->post(req, body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, sending] {
       QMutexLocker lock(&g_mutex);
-      putBack(sending);
-      return;
-    }
-    QObject::connect(reply, &NetworkReply::finished, reply, [reply, sending] {
-      QMutexLocker lock(&g_mutex);
-      if (reply->error() == 0) {
+      if (reply->error() == QNetworkReply::NoError) {
         QFile::remove(sending);
       } else {
         qCInfo(lcPlatform) << "analytics upload failed; kept for later:" << reply->errorString();
-        putBack(sending);
+        // Put the unsent batch in front of anything queued meanwhile.
+        QFile old(sending), cur(Analytics::queueFilePath());
+        QByteArray merged;
+        if (old.open(QIODevice::ReadOnly)) merged = old.readAll();
+        if (cur.open(QIODevice::ReadOnly)) merged += cur.readAll();
+        old.close();
+        cur.close();
+        QFile out(Analytics::queueFilePath());
+        if (out.open(QIODevice::WriteOnly)) out.write(merged);
+        QFile::remove(sending);
       }
       reply->deleteLater();
     });

@@ -9,6 +9,9 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
 #include <memory>
@@ -17,8 +20,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "platform/net/NetworkLibrary.h"
-#include "platform/net/NetworkReply.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -283,15 +284,10 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
     fail(url, QStringLiteral("bad address"));
     return;
   }
-  const NetworkFunctions* network = NetworkLibrary::functions();
-  if (!network) {
-    fail(url, QStringLiteral("no network stack"));
-    return;
-  }
-  NetworkRequest req;
-  req.url = u;
-  req.transferTimeoutMs = kTimeoutMs;
-  req.readBufferSize = 256 * 1024;
+  if (!nam_) nam_ = new QNetworkAccessManager(this);
+  QNetworkRequest req(u);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  req.setTransferTimeout(kTimeoutMs);
   ++networkRequests_;
   // The body goes to a partial file as it arrives, never all into memory.
   const QString partial = cacheFileOf(url) + QStringLiteral(".part");
@@ -301,7 +297,8 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
     fail(url, QStringLiteral("cannot write %1").arg(partial));
     return;
   }
-  NetworkReply* reply = network->send(req, this);
+  QNetworkReply* reply = nam_->get(req);
+  reply->setReadBufferSize(256 * 1024);
   auto failed = std::make_shared<QString>();
   auto stop = [reply, file, failed, partial](const QString& why) {
     if (!failed->isEmpty()) return;
@@ -310,10 +307,11 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
     QFile::remove(partial);
     reply->abort();
   };
-  connect(reply, &NetworkReply::metaDataChanged, this, [reply, stop] {
-    if (reply->contentLength() > kMaxPictureBytes) stop(QStringLiteral("larger than any picture"));
+  connect(reply, &QNetworkReply::metaDataChanged, this, [reply, stop] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > kMaxPictureBytes) stop(QStringLiteral("larger than any picture"));
   });
-  connect(reply, &NetworkReply::readyRead, this, [reply, file, failed, stop] {
+  connect(reply, &QNetworkReply::readyRead, this, [reply, file, failed, stop] {
     if (!failed->isEmpty()) return;
     const QByteArray chunk = reply->readAll();
     if (file->size() + chunk.size() > kMaxPictureBytes) {
@@ -322,11 +320,11 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
     }
     if (file->write(chunk) != chunk.size()) stop(QStringLiteral("cannot write the picture"));
   });
-  connect(reply, &NetworkReply::finished, this, [this, reply, url, file, failed, partial] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, url, file, failed, partial] {
     reply->deleteLater();
-    const int status = reply->status();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QString error = *failed;
-    if (error.isEmpty() && (reply->error() != 0 || (status != 0 && status >= 400)))
+    if (error.isEmpty() && (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)))
       error = reply->errorString();
     if (error.isEmpty()) {
       const QByteArray rest = reply->readAll();

@@ -7,7 +7,9 @@
 #include <QSizeF>
 #include <functional>
 
+class QNetworkAccessManager;
 class QWidget;
+class QNetworkReply;
 
 // Where a picture will be shown: a box of size points at pixelRatio pixels
 // a point, filled by mode as QSize::scaled does. A null fit asks for the
@@ -112,6 +114,7 @@ class ImageLoader : public QObject {
   QString cacheFileOf(const QString& url) const;
   static QString localPathOf(const QString& url);
 
+  QNetworkAccessManager* nam_ = nullptr;
   QCache<QString, QPixmap> memory_;
   QHash<QString, QList<Waiter>> waiting_;
   quint64 nextTicket_ = 1;
