@@ -30,11 +30,12 @@ int main(int argc, char** argv) {
   }
 
   SingleInstance instance;
-  if (!instance.listen()) {
+  if (instance.start() == SingleInstance::Start::AnotherRuns) {
     // Another instance runs: it gets the message (or is only brought forward).
     const QByteArray message = AppCommandLine::handOverMessage(options).value_or(QByteArray("{}"));
-    if (SingleInstance::sendToRunning(message)) return 0;
-    std::fprintf(stderr, "wenlo: another instance runs but does not answer\n");
+    const SingleInstance::Sent sent = SingleInstance::sendToRunning(message);
+    if (sent == SingleInstance::Sent::Sent) return 0;
+    std::fprintf(stderr, "wenlo: %s\n", SingleInstance::describe(sent));
     return 1;
   }
 

@@ -138,16 +138,16 @@ TEST_F(AnalyticsTest, BatchesLeaveOnlyWithAnAddressAndFailedUploadsAreKept) {
 }
 
 TEST_F(HomeTest, SecondStartHandsItsMessageToTheRunningInstance) {
-  EXPECT_FALSE(SingleInstance::sendToRunning("nobody", 200));
+  EXPECT_EQ(SingleInstance::sendToRunning("nobody", 200), SingleInstance::Sent::NoAnswer);
   SingleInstance running;
-  ASSERT_TRUE(running.listen());
+  ASSERT_EQ(running.start(), SingleInstance::Start::Listening);
   SingleInstance second;
-  EXPECT_FALSE(second.listen());
+  EXPECT_EQ(second.start(), SingleInstance::Start::AnotherRuns);
   QList<QByteArray> got;
   QObject::connect(&running, &SingleInstance::messageReceived, [&](const QByteArray& m) { got << m; });
   // The sender blocks for the acknowledgement, so it runs on its own thread.
   std::atomic<bool> sent{false};
-  std::thread t([&] { sent = SingleInstance::sendToRunning("open\nwx123://oauth?code=abc"); });
+  std::thread t([&] { sent = SingleInstance::sendToRunning("open\nwx123://oauth?code=abc") == SingleInstance::Sent::Sent; });
   ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }));
   t.join();
   EXPECT_TRUE(sent.load());
@@ -219,8 +219,10 @@ TEST_F(HomeTest, PushTokenIsStableAndPayloadFilesAreChecked) {
   b.write("{not json");
   g.close();
   b.close();
-  EXPECT_EQ(PushClient::payloadFromFile(good).value("objname").toString(), QString("睡前故事"));
-  EXPECT_TRUE(PushClient::payloadFromFile(bad).isEmpty());
+  EXPECT_EQ(PushClient::payloadFromFile(good, 1024).value("objname").toString(), QString("睡前故事"));
+  QString why;
+  EXPECT_TRUE(PushClient::payloadFromFile(bad, 1024, &why).isEmpty());
+  EXPECT_EQ(why, "is not a JSON object");
 }
 
 TEST(SocialClients, WeChatIsNotInstalledButItsCallbacksAreParsed) {

@@ -7,8 +7,8 @@
 // start sends it, or anything else a local process writes), read by the
 // running instance and routed by the hub.
 #include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
-#include <QSocketNotifier>
 
 #include "FuzzApp.h"
 #include "FuzzSupport.h"
@@ -20,7 +20,7 @@ namespace {
 SingleInstance* runningInstance() {
   static SingleInstance* const instance = [] {
     auto* s = new SingleInstance();
-    if (!s->listen()) abort();
+    if (s->start() != SingleInstance::Start::Listening) abort();
     QObject::connect(s, &SingleInstance::messageReceived, FuzzApp::hub(), &AppDelegate::handOverMessageReceived);
     return s;
   }();
@@ -48,6 +48,7 @@ void launchWithPayloadFile(const QByteArray& content) {
 }
 
 void writeToSocket(const QByteArray& stream) {
+  QLocalServer* server = runningInstance()->findChild<QLocalServer*>();
   QLocalSocket socket;
   socket.connectToServer(SingleInstance::serverName());
   if (!socket.waitForConnected(2000)) abort();
@@ -55,9 +56,8 @@ void writeToSocket(const QByteArray& stream) {
   socket.write(stream);
   FuzzApp::waitFor([&] { return socket.bytesToWrite() == 0; });
   socket.disconnectFromServer();
-  // Until the instance has let go of the connection: its listener's is the
-  // one socket notifier left.
-  FuzzApp::waitFor([] { return runningInstance()->findChildren<QSocketNotifier*>().size() == 1; });
+  // Until the instance has let go of the connection.
+  FuzzApp::waitFor([&] { return server->findChildren<QLocalSocket*>().isEmpty(); });
 }
 }  // namespace
 
