@@ -5,6 +5,7 @@
 
 #include "platform/MemoryUse.h"
 #include "platform/services/PushClient.h"
+#include "platform/services/SingleInstance.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -35,8 +36,20 @@ AppCommandLine::Options AppCommandLine::parse(const QStringList& arguments) {
   takeOption(arguments, QStringLiteral("--api"), &o.api, &o.error);
   takeOption(arguments, QStringLiteral("--open"), &o.openUrl, &o.error);
   if (takeOption(arguments, QStringLiteral("--push"), &o.pushFile, &o.error) && o.error.isEmpty()) {
-    o.pushPayload = PushClient::payloadFromFile(o.pushFile);
-    if (o.pushPayload.isEmpty()) o.error = QStringLiteral("cannot read a push payload from %1").arg(o.pushFile);
+    QString why;
+    o.pushPayload = PushClient::payloadFromFile(o.pushFile, SingleInstance::kMaxMessageBytes, &why);
+    if (o.pushPayload.isEmpty())
+      o.error = why.isEmpty() ? QStringLiteral("push payload %1 is empty").arg(o.pushFile)
+                              : QStringLiteral("push payload %1 %2").arg(o.pushFile, why);
+  }
+  // What a second start sends must fit the running instance's limit: measured
+  // as sent, and the same for a first start, which would take it.
+  if (o.error.isEmpty()) {
+    if (const auto message = handOverMessage(o); message && message->size() > SingleInstance::kMaxMessageBytes)
+      o.error = QStringLiteral("%1 is too large to hand over to a running instance (%2 bytes as sent, at most %3)")
+                    .arg(o.pushFile.isEmpty() ? QStringLiteral("--open URL") : QStringLiteral("push payload ") + o.pushFile)
+                    .arg(message->size())
+                    .arg(SingleInstance::kMaxMessageBytes);
   }
   return o;
 }

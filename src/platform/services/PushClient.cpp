@@ -68,14 +68,21 @@ void PushClient::handleRemoteNotification(const QVariantMap& payload) {
 
 QVariantMap PushClient::lastPayload() { return g_lastPayload; }
 
-QVariantMap PushClient::payloadFromFile(const QString& path) {
+QVariantMap PushClient::payloadFromFile(const QString& path, qint64 maxBytes, QString* error) {
+  auto fail = [&](const QString& why) {
+    qCWarning(lcPlatform) << "push payload" << path << why;
+    if (error) *error = why;
+    return QVariantMap();
+  };
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
+  // One byte more than allowed tells a larger file (also one whose size the
+  // system does not know beforehand).
+  const QByteArray bytes = f.read(maxBytes + 1);
+  if (bytes.size() > maxBytes)
+    return fail(QStringLiteral("is too large (more than %1 bytes)").arg(maxBytes));
   QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(f.read(1024 * 1024), &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-    qCWarning(lcPlatform) << "push payload" << path << "is not a JSON object";
-    return {};
-  }
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject()) return fail(QStringLiteral("is not a JSON object"));
   return doc.object().toVariantMap();
 }

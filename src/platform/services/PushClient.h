@@ -29,6 +29,8 @@ class PushClient {
   static void handleRemoteNotification(const QVariantMap& payload);
   static QVariantMap lastPayload();
 
-  // Reads a payload file (a JSON object); empty on a damaged file.
-  static QVariantMap payloadFromFile(const QString& path);
+  // Reads a payload file (a JSON object of at most maxBytes); empty on a
+  // missing, damaged or larger file, with what was wrong in *error ("is too
+  // large ...", "is not a JSON object", "cannot be read").
+  static QVariantMap payloadFromFile(const QString& path, qint64 maxBytes, QString* error = nullptr);
 };
