@@ -7,23 +7,23 @@
 
 #include "platform/Log.h"
 
-bool loadOwnLibrary(QLibrary& library, const QString& fileName, const char* overrideVariable) {
-  QStringList candidates;
+QStringList ownLibraryCandidates(const QString& fileName, const char* overrideVariable) {
   const QString override = qEnvironmentVariable(overrideVariable);
-  if (!override.isEmpty()) candidates << override;
-  else if (QCoreApplication::instance()) {
-    const QDir dir(QCoreApplication::applicationDirPath());
-    candidates << dir.filePath(fileName) << dir.filePath(QStringLiteral("../") + fileName)
-               << dir.filePath(QStringLiteral("../lib/wenlo/") + fileName);
-  }
-  if (override.isEmpty()) {
-#ifdef WENLO_OWN_LIBRARY_BUILD_DIR
-    candidates << QStringLiteral(WENLO_OWN_LIBRARY_BUILD_DIR "/") + fileName;
-#endif
+  if (!override.isEmpty()) return {override};
+  // Only places as trusted as the program itself: its own folder, and the
+  // folder it was built to be installed with. Never the folder it was built
+  // in (under /tmp another user may make that folder once the build is gone),
+  // nor a folder above the program's.
+  QStringList candidates;
+  if (QCoreApplication::instance()) candidates << QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
 #ifdef WENLO_OWN_LIBRARY_INSTALL_DIR
-    candidates << QStringLiteral(WENLO_OWN_LIBRARY_INSTALL_DIR "/") + fileName;
+  candidates << QStringLiteral(WENLO_OWN_LIBRARY_INSTALL_DIR "/") + fileName;
 #endif
-  }
+  return candidates;
+}
+
+bool loadOwnLibrary(QLibrary& library, const QString& fileName, const char* overrideVariable) {
+  const QStringList candidates = ownLibraryCandidates(fileName, overrideVariable);
   // Every symbol is bound as it loads: one the program does not give shows
   // here, as a library that cannot be loaded, not as a crash at its first call.
   library.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ResolveAllSymbolsHint);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <mutex>
 
@@ -8,11 +9,14 @@
 // (the web engine's side of the web views, the media framework's side of the
 // players and the camera, the bar-code reader). The file the variable
 // overrideVariable names when it is set, else the first found of: beside the
-// program, one folder up, in ../lib/wenlo beside the program, in the build
-// folder, in the install folder. The library is never unloaded, and its
-// symbols are all bound when it loads. Answers whether one loaded; a
-// library missing or not loading is logged.
+// program, in the install folder (lib/wenlo of the install prefix). The
+// build puts the libraries, or links to them, beside every program that uses
+// them. The library is never unloaded, and its symbols are all bound when it
+// loads. Answers whether one loaded; a library missing or not loading is
+// logged.
 bool loadOwnLibrary(QLibrary& library, const QString& fileName, const char* overrideVariable);
+// Where loadOwnLibrary() looks, in its order.
+QStringList ownLibraryCandidates(const QString& fileName, const char* overrideVariable);
 
 // One of those libraries whose single entry point (extern "C", no arguments)
 // answers the table of its functions, a struct the library and the programs
