@@ -19,6 +19,7 @@
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
 #include "app/NewFeatureViewController.h"
+#include "app/StartupSequence.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
@@ -64,8 +65,6 @@ AppDelegate* g_shared = nullptr;
 [[maybe_unused]] const bool g_hubMakerSet =
     (ApplicationHub::setMaker([]() -> ApplicationHub* { return AppDelegate::shared(); }), true);
 
-void trace(const char* step) { qCInfo(lcApp).noquote() << "start-up:" << step; }
-
 const QString kChildPictureFile = QStringLiteral("userBabyIcon.png");
 
 // The child's picture while none of the child was saved: by the child's sex,
@@ -104,166 +103,147 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
   // The launch screen's splash is drawn on a worker while the steps run,
   // ready for its first frame; that worker reads the picture catalogue
-  // first, which the first screens' pictures need as well.
+  // first, which the first screens' pictures need as well. Nothing else goes
+  // to the workers before that frame (the step "workers" below): a worker
+  // that loads a library or maps memory meanwhile holds up the main thread's
+  // own loading and page faults.
   NewFeatureViewController::prepareSplash();
-  // Nothing else goes to the workers before that frame (prepareAfterFirstFrame):
-  // a worker that loads a library or maps memory meanwhile holds up the main
-  // thread's own loading and page faults.
-  trace("poll interval and channel");
-  intervalForMessageUpdate = 10;
-  channelNum = QStringLiteral("App Store");
-
-  trace("session analytics");
-  SessionAnalytics::setCrashReportEnabled(true);
-  SessionAnalytics::startWithAppId(AppServiceKeys::kSessionAnalyticsAppId, channelNum);
-
-  trace("switches");
-  if (!defaults().contains(key(QivConfigUtil::kChangeSureParents))) QivConfigUtil::updateChangeSureParents(true);
-  if (!defaults().contains(key(QivConfigUtil::kChangeBrevinMusic))) QivConfigUtil::updateChangeBrevinMusic(true);
-
-  trace("rating prompt");
-  RatingPrompt::setAppId(AppServiceKeys::kStoreAppId);
-  RatingPrompt::setDaysUntilPrompt(0);
-  RatingPrompt::setUsesUntilPrompt(6);
   QPointer<AppDelegate> self(this);
-  RatingPrompt::setDidDisplayPrompt([self] {
-    if (self) self->shouldShowRate = true;
+  StartupSequence steps;
+
+  // Before the launch screen's first frame: what that frame and the steps
+  // after it need, in the order of their reads (later steps read what earlier
+  // ones leave: the stored database version, the first-launch mark, the lists).
+  steps.beforeFirstFrame("poll interval and channel", [this] {
+    intervalForMessageUpdate = 10;
+    channelNum = QStringLiteral("App Store");
   });
-
-  trace("child's sex code of older versions");
-  QivConfigUtil::fixKidGenderBeforeVersion1_2();
-
-  trace("WeChat client");
-  WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
-
-  trace("share client platforms");
-  ShareClient::setQQ(AppServiceKeys::kQQAppId, AppServiceKeys::kQQAppKey, AppServiceKeys::kHomePage);
-  ShareClient::setQQWebLoginAllowed(true);
-  ShareClient::setWeChat(AppServiceKeys::kWeChatAppId, AppServiceKeys::kWeChatAppSecret, AppServiceKeys::kHomePage);
-  ShareClient::openSinaSSO(AppServiceKeys::kWeiboRedirectUrl);
-
-  trace("usage analytics");
-  Analytics::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, 1, channelNum);
-  ShareClient::setAppKey(AppServiceKeys::kAnalyticsAppKey);
-  ShareClient::setLogEnabled(false);
-  ShareClient::setSharePanelSize(QSize(520, 480));
-
-  trace("window");
-  window = new Window();
-  window->setWindowTitle(QString::fromUtf8(WENLO_APP_NAME));
-  window->afterFirstFrame([self] {
-    if (self) self->prepareAfterFirstFrame();
+  steps.beforeFirstFrame("session analytics", [this] {
+    SessionAnalytics::setCrashReportEnabled(true);
+    SessionAnalytics::startWithAppId(AppServiceKeys::kSessionAnalyticsAppId, channelNum);
   });
-  // The launch's requests go out, in their order, as soon as the launch
-  // screen's first frame is out, before anything else that waits for it:
-  // that frame waits for none of them, and their answers come while the
-  // launch screen shows.
-  window->afterFirstFrame([self] {
-    if (self) self->sendLaunchRequests();
+  steps.beforeFirstFrame("switches", [] {
+    if (!defaults().contains(key(QivConfigUtil::kChangeSureParents))) QivConfigUtil::updateChangeSureParents(true);
+    if (!defaults().contains(key(QivConfigUtil::kChangeBrevinMusic))) QivConfigUtil::updateChangeBrevinMusic(true);
   });
-
-  trace("first-launch mark");
-  if (!defaults().boolForKey(key(QivConfigUtil::kEverLaunched))) {
-    defaults().setBool(true, key(QivConfigUtil::kEverLaunched));
-    defaults().setBool(true, key(QivConfigUtil::kFirstLaunch));
-  }
-
-  trace("download tasks");
-  restoreDownloadTasks();
-
-  trace("categories list");
-  catListArray.clear();
-
-  trace("database");
-  initDB();
-
-  trace("controllers");
-  initViewController();
-
-  trace("saved categories");
-  if (const auto saved = readObjectsFromFileNamed(QStringLiteral("catlist.tmp"))) {
-    const QVariantList list = saved->toMap().value(QStringLiteral("playlist")).toList();
-    catListArray.append(list);
-  }
-
-  trace("window shown");
-  window->setRootViewController(launchScreen);
-  window->makeKeyAndVisible();
-  // The root screen is made while the launch screen shows, as soon as its
-  // first frame is out and the requests are sent: the hand-over then only
-  // puts it in place. (The launch screen prepares the media player later in
-  // its wait.)
-  window->afterFirstFrame([self] {
-    if (self && self->mainController) self->mainController->view();
-  });
-
-  trace("push client");
-  PushClient::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, launchOptions);
-  PushClient::setChannel(channelNum);
-  PushClient::setAutoAlert(false);
-  PushClient::setAlias(QivBizUtil::getApiDeviceId(), QStringLiteral("deviceId"), [](const QString& error) {
-    if (!error.isEmpty()) qCInfo(lcApp).noquote() << QStringLiteral("addAliasError=%1").arg(error);
-  });
-
-  trace("remote notifications");
-  PushClient::setOnDeviceToken([self](const QByteArray& token) {
-    if (self) self->didRegisterForRemoteNotificationsWithDeviceToken(token);
-  });
-  // Badge, sound and alert; from system version 8 on with the action category
-  // "category1" (accept in the foreground, reject in the background).
-  const bool withCategories = QivFileUtil::compareVersions(QivConfigUtil::getSystemVersion(), "8.0") >= 0;
-  // Asked once the launch screen's first frame is out: the token it answers
-  // with is sent to the server, which that frame does not wait for.
-  const QStringList categories = withCategories ? QStringList{QStringLiteral("category1")} : QStringList{};
-  window->afterFirstFrame([categories] { PushClient::registerForRemoteNotifications(categories); });
-  PushClient::setLogEnabled(true);
-
-  trace("launching push");
-  isOpenFromPush = false;
-  if (!launchOptions.isEmpty()) {
-    qCInfo(lcApp).noquote() << "\napns -> didFinishLaunchingWithOptions,launchOptions Data:\n" << launchOptions;
-    const QVariantMap payload = launchOptions.value(kRemoteNotificationKey).toMap();
-    if (!payload.isEmpty()) {
-      receiveRemoteNotification(payload);
-      if (!defaults().boolForKey(key(QivConfigUtil::kFirstLaunch))) {
-        isOpenFromPush = true;
-        pushWithNotification(payload);
-      }
-    }
-  }
-
-  trace("request error observer");
-  NotificationCenter::defaultCenter().addObserver(this, kRequestErrorNotification, [self](const Notification& n) {
-    if (!self) return;
-    const qint64 code = n.userInfo.value(QStringLiteral("retcode")).toLongLong();
-    // The answers of the status poll arrive on its thread; alerts live on the main one.
-    Dispatch::mainSync([self, code] {
-      if (self) self->showRequestErrorMessage(code);
+  steps.beforeFirstFrame("rating prompt", [self] {
+    RatingPrompt::setAppId(AppServiceKeys::kStoreAppId);
+    RatingPrompt::setDaysUntilPrompt(0);
+    RatingPrompt::setUsesUntilPrompt(6);
+    RatingPrompt::setDidDisplayPrompt([self] {
+      if (self) self->shouldShowRate = true;
     });
   });
+  steps.beforeFirstFrame("child's sex code of older versions", [] { QivConfigUtil::fixKidGenderBeforeVersion1_2(); });
+  steps.beforeFirstFrame("WeChat client", [] { WeChatClient::registerApp(AppServiceKeys::kWeChatAppId); });
+  steps.beforeFirstFrame("share client platforms", [] {
+    ShareClient::setQQ(AppServiceKeys::kQQAppId, AppServiceKeys::kQQAppKey, AppServiceKeys::kHomePage);
+    ShareClient::setQQWebLoginAllowed(true);
+    ShareClient::setWeChat(AppServiceKeys::kWeChatAppId, AppServiceKeys::kWeChatAppSecret, AppServiceKeys::kHomePage);
+    ShareClient::openSinaSSO(AppServiceKeys::kWeiboRedirectUrl);
+  });
+  steps.beforeFirstFrame("usage analytics", [this] {
+    Analytics::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, 1, channelNum);
+    ShareClient::setAppKey(AppServiceKeys::kAnalyticsAppKey);
+    ShareClient::setLogEnabled(false);
+    ShareClient::setSharePanelSize(QSize(520, 480));
+  });
+  steps.beforeFirstFrame("window", [this] {
+    window = new Window();
+    window->setWindowTitle(QString::fromUtf8(WENLO_APP_NAME));
+  });
+  steps.beforeFirstFrame("first-launch mark", [] {
+    if (!defaults().boolForKey(key(QivConfigUtil::kEverLaunched))) {
+      defaults().setBool(true, key(QivConfigUtil::kEverLaunched));
+      defaults().setBool(true, key(QivConfigUtil::kFirstLaunch));
+    }
+  });
+  // Before the database step: the tasks see the database version of the previous start.
+  steps.beforeFirstFrame("download tasks", [this] { restoreDownloadTasks(); });
+  steps.beforeFirstFrame("categories list", [this] { catListArray.clear(); });
+  steps.beforeFirstFrame("database", [this] { initDB(); });
+  steps.beforeFirstFrame("controllers", [this] { initViewController(); });
+  steps.beforeFirstFrame("saved categories", [this] {
+    if (const auto saved = readObjectsFromFileNamed(QStringLiteral("catlist.tmp")))
+      catListArray.append(saved->toMap().value(QStringLiteral("playlist")).toList());
+  });
+  steps.beforeFirstFrame("window shown", [this] {
+    window->setRootViewController(launchScreen);
+    window->makeKeyAndVisible();
+  });
+  steps.beforeFirstFrame("push client", [this, launchOptions] {
+    PushClient::startWithAppkey(AppServiceKeys::kAnalyticsAppKey, launchOptions);
+    PushClient::setChannel(channelNum);
+    PushClient::setAutoAlert(false);
+    PushClient::setAlias(QivBizUtil::getApiDeviceId(), QStringLiteral("deviceId"), [](const QString& error) {
+      if (!error.isEmpty()) qCInfo(lcApp).noquote() << QStringLiteral("addAliasError=%1").arg(error);
+    });
+  });
+  steps.beforeFirstFrame("remote notifications", [self] {
+    PushClient::setOnDeviceToken([self](const QByteArray& token) {
+      if (self) self->didRegisterForRemoteNotificationsWithDeviceToken(token);
+    });
+    PushClient::setLogEnabled(true);
+  });
+  steps.beforeFirstFrame("launching push", [this, launchOptions] {
+    isOpenFromPush = false;
+    if (launchOptions.isEmpty()) return;
+    qCInfo(lcApp).noquote() << "\napns -> didFinishLaunchingWithOptions,launchOptions Data:\n" << launchOptions;
+    const QVariantMap payload = launchOptions.value(kRemoteNotificationKey).toMap();
+    if (payload.isEmpty()) return;
+    receiveRemoteNotification(payload);
+    if (!defaults().boolForKey(key(QivConfigUtil::kFirstLaunch))) {
+      isOpenFromPush = true;
+      pushWithNotification(payload);
+    }
+  });
+  steps.beforeFirstFrame("request error observer", [this, self] {
+    NotificationCenter::defaultCenter().addObserver(this, kRequestErrorNotification, [self](const Notification& n) {
+      if (!self) return;
+      const qint64 code = n.userInfo.value(QStringLiteral("retcode")).toLongLong();
+      // The answers of the status poll arrive on its thread; alerts live on the main one.
+      Dispatch::mainSync([self, code] {
+        if (self) self->showRequestErrorMessage(code);
+      });
+    });
+  });
+  steps.beforeFirstFrame("crash reporter", [] { CrashReporter::startWithAppId(AppServiceKeys::kCrashReporterAppId); });
 
-  trace("rating prompt launch");
-  // This use is counted once the launch screen's first frame is out: the
-  // count is written to the settings file, which that frame does not wait for.
-  window->afterFirstFrame([] { RatingPrompt::appLaunched(true); });
-
-  trace("keyboard");
-  // The text input is warmed up once the launch screen's first frame is out:
-  // making a field loads its font and style, which that frame does not need.
-  window->afterFirstFrame([self] {
-    if (self) self->preloadKeyboard();
+  // Once the launch screen's first frame is out, which waits for none of
+  // these. First the workers' share, then the launch's requests in their
+  // order (their answers come while the launch screen shows), then the root
+  // screen, made during the launch screen's wait so that the hand-over only
+  // puts it in place (the launch screen prepares the media player later in
+  // its wait).
+  steps.afterFirstFrame("workers", [this] { prepareAfterFirstFrame(); });
+  steps.afterFirstFrame("install-tracking ping", [this] { sendInstallTrackingPing(); });
+  steps.afterFirstFrame("qiv.getHotKeywords", [this] { loadHotKeywords(); });
+  steps.afterFirstFrame("wenlo.preload", [this] { loadPreload(); });
+  steps.afterFirstFrame("wenlo.getCatList", [this] { loadCategoryList(); });
+  steps.afterFirstFrame("qiv.getMemberBasicInfo", [this] { requestUserInfo(); });
+  steps.afterFirstFrame("qiv.checkNewCount", [this] { requestUserStatus(); });
+  steps.afterFirstFrame("root screen", [this] {
+    if (mainController) mainController->view();
+  });
+  // Badge, sound and alert; from system version 8 on with the action category
+  // "category1" (accept in the foreground, reject in the background). The
+  // token it answers with is sent to the server.
+  steps.afterFirstFrame("remote notification registration", [] {
+    const bool withCategories = QivFileUtil::compareVersions(QivConfigUtil::getSystemVersion(), "8.0") >= 0;
+    PushClient::registerForRemoteNotifications(withCategories ? QStringList{QStringLiteral("category1")}
+                                                              : QStringList{});
+  });
+  // The use count is written to the settings file.
+  steps.afterFirstFrame("rating prompt launch", [] { RatingPrompt::appLaunched(true); });
+  // Making a text field loads its font and style, which the launch screen does not need.
+  steps.afterFirstFrame("keyboard", [this] { preloadKeyboard(); });
+  // The poll's first call is an interval away (not when the app went to the
+  // background before this).
+  steps.afterFirstFrame("status poll", [this] {
+    if (AppLifecycle::shared()->state() == AppLifecycle::State::Active) setUpdateVIPStateTimer();
   });
 
-  trace("crash reporter");
-  CrashReporter::startWithAppId(AppServiceKeys::kCrashReporterAppId);
-
-  trace("status poll");
-  // The poll's first call is an interval away: its thread starts once the
-  // launch screen's first frame is out (unless the app went to the
-  // background before that).
-  window->afterFirstFrame([self] {
-    if (self && AppLifecycle::shared()->state() == AppLifecycle::State::Active) self->setUpdateVIPStateTimer();
-  });
+  steps.run(this, [this] { return window.data(); });
   return true;
 }
 
@@ -346,21 +326,6 @@ void AppDelegate::prepareAfterFirstFrame() {
   // The child's default picture (no picture of the child saved), ready when
   // the mine tab or a profile pane asks for it.
   if (!QivFileUtil::hasImageWithNameString(kChildPictureFile)) UIImage::prepare(defaultChildPictureName());
-}
-
-void AppDelegate::sendLaunchRequests() {
-  trace("install-tracking ping");
-  sendInstallTrackingPing();
-  trace("qiv.getHotKeywords");
-  loadHotKeywords();
-  trace("wenlo.preload");
-  loadPreload();
-  trace("wenlo.getCatList");
-  loadCategoryList();
-  trace("qiv.getMemberBasicInfo");
-  requestUserInfo();
-  trace("qiv.checkNewCount");
-  requestUserStatus();
 }
 
 void AppDelegate::buildRootControllers() {

@@ -274,9 +274,6 @@ class AppDelegate : public QObject,
   // Begins on workers what the launch screen's first frame does not need:
   // the signing key, the store's open, the font list and the child's picture.
   void prepareAfterFirstFrame();
-  // The launch's requests, in their order: the install-tracking ping, the hot
-  // keywords, the preload, the categories, the member's information, the status.
-  void sendLaunchRequests();
   void sendInstallTrackingPing();
   void restoreDownloadTasks();
   void createPlaybackControllers();

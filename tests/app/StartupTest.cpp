@@ -59,15 +59,20 @@
 
 namespace {
 
+// Before the launch screen's first frame, in this order.
 const QStringList kSteps = {
     "poll interval and channel", "session analytics", "switches", "rating prompt",
     "child's sex code of older versions", "WeChat client", "share client platforms", "usage analytics",
     "window", "first-launch mark", "download tasks", "categories list", "database", "controllers",
     "saved categories", "window shown", "push client", "remote notifications", "launching push",
-    "request error observer", "rating prompt launch", "keyboard", "crash reporter", "status poll"};
-// Sent once the launch screen's first frame is out, in this order.
+    "request error observer", "crash reporter"};
+// The launch's requests, in this order.
 const QStringList kLaunchRequests = {"install-tracking ping", "qiv.getHotKeywords", "wenlo.preload",
                                      "wenlo.getCatList", "qiv.getMemberBasicInfo", "qiv.checkNewCount"};
+// Once the launch screen's first frame is out, in this order.
+const QStringList kAfterFirstFrame = QStringList{"workers"} + kLaunchRequests +
+                                     QStringList{"root screen", "remote notification registration",
+                                                 "rating prompt launch", "keyboard", "status poll"};
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString k(const char* name) { return QString::fromLatin1(name); }
@@ -459,13 +464,13 @@ TEST_F(StartupTest, TheLaunchRequestsGoOutInOrderOnceTheLaunchScreensFirstFrameI
   qApp->installEventFilter(&atFrame);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_EQ(startupSteps(), kSteps);
-  const bool sent = waitUntil([&] { return startupSteps().size() == kSteps.size() + kLaunchRequests.size(); }, 5000);
+  const bool sent = waitUntil([&] { return startupSteps().size() == kSteps.size() + kAfterFirstFrame.size(); }, 5000);
   qApp->removeEventFilter(&atFrame);
   ASSERT_TRUE(atFrame.steps.has_value());
   EXPECT_EQ(*atFrame.steps, kSteps);
   EXPECT_FALSE(atFrame.rootScreenMade);
   ASSERT_TRUE(sent) << startupSteps().join(", ").toStdString();
-  EXPECT_EQ(startupSteps().mid(kSteps.size()), kLaunchRequests);
+  EXPECT_EQ(startupSteps().mid(kSteps.size()), kAfterFirstFrame);
   // The root screen is then made in the launch screen's wait.
   EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 3000));
 }
