@@ -1,5 +1,7 @@
 // Start-up time: from process start to the root screen's first frame
-// (offscreen, on a desktop-sized screen), beside a bare Qt Widgets program
+// (offscreen, on a desktop-sized screen, or on the X display of
+// WENLO_BENCH_QPA=xcb and DISPLAY), with a stored launch advertisement as a
+// returning user has, beside a bare Qt Widgets program
 // that opens one 1024 x 768 window: a program of its own that links Qt
 // Widgets only, and the same window opened by the app's children's program
 // (children/), which links the app's code and loads its libraries at start
@@ -59,8 +61,14 @@ QString offscreenDesktop() {
 Start startChild(const QString& program, const char* mode, const QString& home, bool endNormally = false) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (endNormally) env.insert("WENLO_BENCH_END_NORMALLY", "1");
-  env.insert("QT_QPA_PLATFORM", offscreenDesktop());
+  // The untimed start ends as the app does, and leaves a launch
+  // advertisement stored, as a returning user has one.
+  if (endNormally) {
+    env.insert("WENLO_BENCH_END_NORMALLY", "1");
+    env.insert("WENLO_BENCH_STORE_LAUNCH_AD", "1");
+  }
+  // WENLO_BENCH_QPA=xcb (with DISPLAY): on an X display, e.g. Xvfb.
+  env.insert("QT_QPA_PLATFORM", env.value("WENLO_BENCH_QPA", offscreenDesktop()));
   env.insert("WENLO_HOME", home);
   env.insert("QT_LOGGING_RULES", "*.info=false");
   child.setProcessEnvironment(env);

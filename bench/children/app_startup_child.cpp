@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "app/AppCommandLine.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/Window.h"
+#include "store/QivFileUtil.h"
 
 namespace {
 
@@ -25,7 +29,23 @@ namespace {
 // Runs in a home of its own, so finds no other instance.
 void startAsTheProgram(int argc, char** argv) { AppCommandLine::prepareProcess(argc, argv); }
 void checkSingleInstance(SingleInstance& instance) {
-  if (!instance.listen()) announce("another instance runs");
+  if (instance.start() == SingleInstance::Start::AnotherRuns) announce("another instance runs");
+}
+
+// With WENLO_BENCH_STORE_LAUNCH_AD set (the untimed start before the timed
+// ones), a launch advertisement's picture is stored in the home, as a
+// returning user has one from an earlier start: the launch screen shows it.
+void storeLaunchAdvertisementWhenAsked() {
+  if (!qEnvironmentVariableIsSet("WENLO_BENCH_STORE_LAUNCH_AD")) return;
+  Paths::setHome(qEnvironmentVariable("WENLO_HOME"));
+  QImage picture(2048, 1536, QImage::Format_RGB32);
+  QPainter painter(&picture);
+  QLinearGradient gradient(0, 0, picture.width(), picture.height());
+  gradient.setColorAt(0, QColor(255, 180, 60));
+  gradient.setColorAt(1, QColor(60, 140, 255));
+  painter.fillRect(picture.rect(), gradient);
+  painter.end();
+  QivFileUtil::saveImage(picture, QStringLiteral("launchAD.png"));
 }
 
 // Child: the app's start-up until the launch screen's first frame, or the
@@ -48,6 +68,7 @@ int appChild(int argc, char** argv, bool untilRoot) {
     return w == root || root->isAncestorOf(w);
   });
   app.installEventFilter(&watch);
+  storeLaunchAdvertisementWhenAsked();
   delegate = bench::launchAsLaterStart(QStringLiteral("http://127.0.0.1:9/api.php"));
   return app.exec();
 }
