@@ -16,6 +16,11 @@
 // wenlo [--api URL] [--open URL] [--push FILE.json] [--scale F] [--camera-image FILE-or-FOLDER]
 // A second start hands --open and --push to the running instance and exits.
 int main(int argc, char** argv) {
+  const QString noDisplay = AppCommandLine::missingDisplay(argc, argv);
+  if (!noDisplay.isEmpty()) {
+    std::fprintf(stderr, "wenlo: %s\n", qPrintable(noDisplay));
+    return AppCommandLine::kNoDisplayExitCode;
+  }
   AppCommandLine::prepareProcess(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName("wenlo");

@@ -74,6 +74,23 @@ AppCommandLine::Message AppCommandLine::readMessage(const QByteArray& bytes) {
   return m;
 }
 
+QString AppCommandLine::missingDisplay(int argc, char** argv) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!qEnvironmentVariableIsEmpty(name)) return QString();
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "-platform" || arg == "--platform" || arg.startsWith("-platform=") || arg.startsWith("--platform="))
+      return QString();
+  }
+  return QStringLiteral(
+      "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+      "Start it in a desktop session, or under a virtual X server:\n"
+      "  Xvfb :99 -screen 0 1280x900x24 &\n"
+      "  DISPLAY=:99 %1\n"
+      "(QT_QPA_PLATFORM=offscreen runs it without showing anything.)")
+      .arg(QString::fromLocal8Bit(argc > 0 ? argv[0] : "wenlo"));
+}
+
 void AppCommandLine::prepareProcess(int argc, char** argv) {
   MemoryUse::returnLargeBlocksWhenFreed();
   Window::applyScaleFactor(argc, argv);

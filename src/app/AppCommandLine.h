@@ -28,6 +28,14 @@ class AppCommandLine {
   // WENLO_SCALE; the root area is shown on a stage that scales it).
   static void prepareProcess(int argc, char** argv);
 
+  // Why the window has nowhere to be shown, before the application object
+  // is made (Qt would abort with an advice to reinstall): no X or Wayland
+  // display, no platform chosen (QT_QPA_PLATFORM or "-platform NAME").
+  // Empty when there is a place for it.
+  static QString missingDisplay(int argc, char** argv);
+  // The exit code of a start without a display.
+  static constexpr int kNoDisplayExitCode = 3;
+
   // The hand-over message of a second start; nullopt when there is nothing
   // to hand over.
   static std::optional<QByteArray> handOverMessage(const Options& options);

@@ -26,6 +26,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
 
 namespace {
 QTemporaryDir* g_home = nullptr;
@@ -75,6 +76,11 @@ void start() {
   new QApplication(argc, argv);
   QNetworkProxyFactory::setApplicationProxyFactory(new LoopbackOnly());
   QCoreApplication::setApplicationName(QStringLiteral("wenlo-fuzz"));
+  // Views change at once, as in the tests: what an input shows (a toast
+  // fading out, a pane sliding in) is over, and its animation objects gone,
+  // when the input's settle() has run, instead of still running under the
+  // next inputs and at the exit's leak check.
+  Animator::setSpeedFactor(0);
   // The folder goes when the process ends normally; a crash leaves it for a look.
   std::atexit([] { delete g_home; });
 }
@@ -97,6 +103,8 @@ QString freshHome() {
 // work on the queue may wait for this thread (an answer of a loopback server
 // here, a call made on the main thread).
 void waitForGlobalWork() {
+  // Nothing queued nor running: no waiter thread needed.
+  if (Dispatch::waitForGlobal(0)) return;
   std::atomic<bool> done{false};
   std::thread waiter([&done] {
     Dispatch::waitForGlobal();

@@ -34,15 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MarkupParser::escapeText(text);
     return 0;
   }
-  QPointer<FeedbackController> chat(new FeedbackController(QRect(0, 0, 820, 624)));
-  chat->view();
+  // The chat is made once: every message goes through the same one.
+  static QPointer<FeedbackController> chat;
+  if (!chat) {
+    chat = new FeedbackController(QRect(0, 0, 820, 624));
+    chat->view();
+  }
   chat->messageArr = {FeedbackMessage::initWithGuestBookId(QStringLiteral("1"), 1, QStringLiteral("10001"),
                                                             QString(), text, QStringLiteral("2026-12-13 08:00:00")),
                       FeedbackMessage::initWithGuestBookId(QStringLiteral("2"), 0, QStringLiteral("10001"),
                                                             QStringLiteral("7"), text, QStringLiteral("2026-12-13 08:01:00"))};
   chat->prepareLabels();
   FuzzSupport::settle();
-  delete chat.data();
   FuzzApp::tidy();
   return 0;
 }

@@ -50,8 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzApp::hub();
   const int statuses[] = {200, 200, 200, 400, 500, 302};
   provider().answer(statuses[data[0] % 6], FuzzSupport::bytes(data + 1, size - 1));
-  QPointer<LoginEntryController> screen(new LoginEntryController());
-  screen->view();
+  // The log-in screen is made once: every input goes through the same one.
+  static QPointer<LoginEntryController> screen;
+  if (!screen) {
+    screen = new LoginEntryController();
+    screen->view();
+  }
   logInWith(QStringLiteral("qq"), screen);
   logInWith(QStringLiteral("sina"), screen);
   // WeChat: the code from its app, the token asked on a worker.
@@ -59,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen->getAccess_token(QStringLiteral("c0de"));
   FuzzApp::waitFor([&] { return provider().requests() > before; });
   FuzzSupport::settle();
-  delete screen.data();
   FuzzApp::tidy();
   return 0;
 }

@@ -1,10 +1,12 @@
-// The store file ("WenloSong.db") as two starts meet it: one after a
-// connection marked it damaged (the full check, and the salvage of what can
-// be read into a new file when the check fails), one with no mark (the quick
-// look at the table list, then the check only when that fails). After each
-// open the app's lists are read from it (downloads, favourites, scenes, the
-// feedback chat, categories, saved positions, chapters), its version is
-// upgraded as the start does, and a story is stored. The input is the file.
+// The store file ("WenloSong.db") as a start meets it: after a connection
+// marked it damaged (the full check, and the salvage of what can be read into
+// a new file when the check fails) when the input's length is odd, with no
+// mark (the quick look at the table list, then the check only when that
+// fails) when it is even. After the open the app's lists are read from it
+// (downloads, favourites, scenes, the feedback chat, categories, saved
+// positions, chapters), its version is upgraded as the start does, and a
+// story is stored. When that start salvaged the file or marked it damaged,
+// the next start opens it again and does the same. The input is the file.
 #include <QFile>
 
 #include "FuzzSupport.h"
@@ -38,24 +40,23 @@ void readLists() {
   QivDBUtil::getSong(song->sid);
 }
 
-void start(const QByteArray& file, bool marked) {
-  FuzzSupport::freshHome();
-  FuzzSupport::writeFile(WLDBManager::databasePath(), file);
-  if (marked) FuzzSupport::writeFile(WLDBManager::checkMarkerPath(), QByteArrayLiteral("database disk image is malformed"));
+// One start on the file; answers whether it left work for the next one
+// (a salvaged file in place of the input, or a mark to check it).
+bool start() {
   readLists();
+  const bool salvaged = !WLDBManager::shareInstance()->movedAsidePath().isEmpty();
   FuzzSupport::settle();
   WLDBManager::resetShareInstance();
-  // A start after a salvage, or after reading marked the file damaged.
-  readLists();
-  FuzzSupport::settle();
-  WLDBManager::resetShareInstance();
+  return salvaged || QFile::exists(WLDBManager::checkMarkerPath());
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSupport::start();
-  const QByteArray file = FuzzSupport::bytes(data, size);
-  start(file, true);
-  start(file, false);
+  FuzzSupport::freshHome();
+  FuzzSupport::writeFile(WLDBManager::databasePath(), FuzzSupport::bytes(data, size));
+  if (size % 2)
+    FuzzSupport::writeFile(WLDBManager::checkMarkerPath(), QByteArrayLiteral("database disk image is malformed"));
+  if (start()) start();
   return 0;
 }
