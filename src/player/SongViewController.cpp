@@ -194,6 +194,8 @@ void SongViewController::removeCurrentPlayingSong() {
   if (player) player->setContentURL(QUrl());
   beginLoad();
   stop();
+  // Nothing loads any more.
+  if (activty) activty->stopAnimating();
   NowPlayingCenter::defaultCenter()->setNowPlayingInfo({});
 }
 

@@ -225,6 +225,10 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void mediaTypesAvailable();
   void preparedToPlayDidChange();
   void playbackDidFinish(int reason, int errorCode, const QString& errorText);
+  // The player stopped the item with an error: the panel shows it stopped.
+  void stoppedByFailure();
+  // The player's sound output can be opened again.
+  void soundOutputAvailable();
   // The step to the next item at the end of the loaded one, taken once.
   void stepAtItemEnd();
   // A new load (or play-through) of the current item begins: from here on
@@ -280,6 +284,18 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // The sleep timer paused playback: only a play asked for (or a new item)
   // ends that pause; buffering never resumes it nor moves on.
   bool sleepPaused_ = false;
+  // The item stopped because the sound output failed, and nobody asked
+  // anything of the engine since: it plays on once the output is back.
+  bool waitingForSoundOutput_ = false;
+  // Where the playing item stood at a progress tick, and since when (seconds
+  // since 1970; 0: not watched).
+  double watchedPosition_ = -1;
+  double watchedSince_ = 0;
+  void watchProgressAnew();
+  // At a progress tick of a playing item: whether it stood still past the
+  // time the rest of it would have taken (its end passed without a word
+  // from the player); after a moment of standing still the spinner turns.
+  bool endPassedWithoutProgress(double current, double duration);
   QSet<QString> localFilesAllowed_;
   qsizetype addresslessSkips_ = 0;  // items skipped in a row for want of an address
   quint64 coverTicket_ = 0;

@@ -67,12 +67,14 @@ QString SongViewController::streamAddress(const AudioPtr& item) const {
 void SongViewController::ensurePlayer() {
   if (player) return;
   player = MoviePlayer::create(this);
+  connect(player, &MoviePlayer::soundOutputAvailable, this, &SongViewController::soundOutputAvailable);
 }
 
 void SongViewController::loadSongDidFinish() {
   if (!currentSong) return;
   positionKnown_ = false;
   sleepPaused_ = false;
+  waitingForSoundOutput_ = false;
   isManualPause = false;
   prepareLyrics(true);
   if (songPlayPanelView && songPlayPanelView->playingTime)
@@ -149,6 +151,7 @@ void SongViewController::saveQueueInBackground() {
 
 void SongViewController::beginLoad() {
   ++loadGeneration_;
+  watchProgressAnew();
   const quint64 content = player ? player->contentGeneration() : 0;
   if (content != playerGeneration_) loadMediaKnown_ = false;  // a play-through again keeps it
   playerGeneration_ = content;

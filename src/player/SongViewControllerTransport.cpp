@@ -27,6 +27,11 @@ using namespace SongViewControllerInternal;
 
 namespace {
 constexpr double kLoadTimeout = 30.0;
+// An item whose place stands still while it plays: the spinner turns after
+// this long, and the item counts as ended this long after the rest of it
+// would have played (the media framework may report an end late, or never).
+constexpr double kStillBeforeSpinner = 1.0;
+constexpr double kLateEndGrace = 0.5;
 }  // namespace
 
 // --- transport --------------------------------------------------------------------
@@ -46,6 +51,7 @@ bool SongViewController::play() {
   setPlayButtonImage(true);
   isPlay = true;
   sleepPaused_ = false;
+  waitingForSoundOutput_ = false;
   startRequestTimer();
   if (player && player->playbackState() != MoviePlayer::PlaybackStatePlaying) player->play();
   isManualPause = false;
@@ -66,6 +72,7 @@ void SongViewController::stop() {
   setPlayButtonImage(false);
   isPlay = false;
   positionKnown_ = false;
+  waitingForSoundOutput_ = false;
   if (player) {
     player->stop();
     player->setInitialPlaybackTime(0);
@@ -157,8 +164,9 @@ void SongViewController::playbackStateDidChange() {
 }
 
 void SongViewController::loadStateDidChange() {
-  // The sleep timer's pause holds while a stream's buffer refills or stalls.
-  if (sleepPaused_) return;
+  // The sleep timer's pause holds while a stream's buffer refills or stalls;
+  // an item stopped by its sound output plays on once the output is back.
+  if (sleepPaused_ || waitingForSoundOutput_) return;
   const int state = player->loadState();
   if (state == (MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK) ||
       state == (MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled)) {
@@ -191,6 +199,18 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
       qCWarning(lcPlayer).noquote() << QStringLiteral("%1 error : %2").arg(currentSong->name, currentSong->url)
                                     << errorText;
   }
+  if (reason == MoviePlayer::FinishReasonPlaybackError) {
+    // The player stopped: the panel says so (the play picture), and a tap on
+    // play opens the item again where it was.
+    stoppedByFailure();
+    if (errorCode == MoviePlayer::ErrorSoundOutputFailed) {
+      // Nothing the network did: the item plays on once the sound output is
+      // back (soundOutputAvailable), or at a tap on play.
+      waitingForSoundOutput_ = true;
+      showMessage(tr8(kSoundOutputFailed), 1.0, true);
+      return;
+    }
+  }
   if (QivConfigUtil::NotReachable()) return;
   if (reason == MoviePlayer::FinishReasonPlaybackEnded) {
     if (!songsData.isEmpty() && loadUnderWay() &&
@@ -199,6 +219,22 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
   } else if (reason == MoviePlayer::FinishReasonPlaybackError) {
     showMessage(tr8("网络异常"), 0.6, true);
   }
+}
+
+void SongViewController::stoppedByFailure() {
+  isManualPause = false;
+  setPlayButtonImage(false);
+  isPlay = false;
+  stopRequestTimer();
+  if (activty) activty->stopAnimating();
+  reportNowPlayingStatus();
+}
+
+void SongViewController::soundOutputAvailable() {
+  if (!waitingForSoundOutput_ || isPlay || !currentSong) return;
+  waitingForSoundOutput_ = false;
+  qCInfo(lcPlayer).noquote() << "the sound output is back: playing on" << currentSong->name;
+  playOrpause();
 }
 
 void SongViewController::stepAtItemEnd() {
@@ -232,7 +268,30 @@ void SongViewController::stopRepeatingTimer(QTimer*& slot) {
 }
 
 void SongViewController::startRequestTimer() {
+  if (!updatePlayBackRateTimer) watchProgressAnew();
   startRepeatingTimer(updatePlayBackRateTimer, 500, &SongViewController::updatePlayProgress);
+}
+
+void SongViewController::watchProgressAnew() {
+  watchedPosition_ = -1;
+  watchedSince_ = 0;
+}
+
+bool SongViewController::endPassedWithoutProgress(double current, double duration) {
+  if (!isPlay || !loadUnderWay() || steppedGeneration_ == loadGeneration_) {
+    watchProgressAnew();
+    return false;
+  }
+  const double t = now();
+  if (current != watchedPosition_ || watchedSince_ <= 0) {
+    watchedPosition_ = current;
+    watchedSince_ = t;
+    return false;
+  }
+  const double still = t - watchedSince_;
+  if (still >= qMax(0.0, duration - current) + kLateEndGrace) return true;
+  if (still >= kStillBeforeSpinner && activty) activty->startAnimating();
+  return false;
 }
 
 void SongViewController::stopRequestTimer() { stopRepeatingTimer(updatePlayBackRateTimer); }
@@ -252,7 +311,14 @@ void SongViewController::updatePlayProgress() {
     emit playPositionChanged(current);
     // The end of the item loaded last, once it was playing: not a time read
     // before the player had taken up the item, nor one of another content.
-    if (std::floor(current) >= std::floor(duration) && loadUnderWay()) {
+    // Or the item stood still past the time its rest would have taken: the
+    // player did not tell its end (or not yet).
+    const bool atEnd = std::floor(current) >= std::floor(duration) && loadUnderWay();
+    const bool endPassed = !atEnd && endPassedWithoutProgress(current, duration);
+    if (endPassed && currentSong)
+      qCInfo(lcPlayer).noquote() << "no end from the player:" << currentSong->name << "stood at" << current << "of"
+                                 << duration << "s";
+    if (atEnd || endPassed) {
       if (steppedGeneration_ != loadGeneration_ && currentSong)
         QivStatClick::eventTagObjid(QStringLiteral("play_end"), QString(), QString::number(currentSong->sid));
       stepAtItemEnd();
@@ -354,6 +420,7 @@ void SongViewController::touchInSidePlayProgress() {
   if (held > 0.3 || (held > 0.08 && moved > 0.05)) {
     if (player) player->setCurrentPlaybackTime(duration * value);
     emit playPositionChanged(duration * value);
+    watchProgressAnew();
     startRequestTimer();
     if (songPlayPanelView && songPlayPanelView->playingTime)
       songPlayPanelView->playingTime->setText(
@@ -370,5 +437,6 @@ void SongViewController::changePlayProgressWithValue(float value) {
   if (!player) return;
   player->setCurrentPlaybackTime(player->duration() * value);
   if (songPlayPanelView && songPlayPanelView->progressView) songPlayPanelView->progressView->setValue(value);
+  watchProgressAnew();
   startRequestTimer();
 }

@@ -41,6 +41,9 @@ class MoviePlayer : public QObject {
   static constexpr int ErrorFileDoesNotExist = -1100;
   static constexpr int ErrorNoPermissionsToReadFile = -1102;
   static constexpr int ErrorCannotDecodeContent = -1016;
+  // The sound output could not be opened or went away (the sound server
+  // died): nothing is wrong with the item or the network.
+  static constexpr int ErrorSoundOutputFailed = -11800;
 
   using Factory = std::function<MoviePlayer*(QObject* parent)>;
 
@@ -88,8 +91,12 @@ class MoviePlayer : public QObject {
   // The player knows what the item holds (its media and duration); once per item.
   void mediaTypesAvailable();
   void preparedToPlayDidChange();
-  // Once per item. errorCode is 0 when no error occurred.
+  // Once per play-through of an item. errorCode is 0 when no error occurred.
+  // After an end with an error, play() opens the item afresh where it was.
   void playbackDidFinish(int reason, int errorCode, const QString& errorText);
+  // After an end with ErrorSoundOutputFailed: the sound output can be opened
+  // again, and the item waits, paused, where it was for play().
+  void soundOutputAvailable();
 
  protected:
   // setContentURL() begins a new generation before it tells anything of the

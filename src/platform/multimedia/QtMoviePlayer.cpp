@@ -108,6 +108,11 @@ void QtMoviePlayer::resetItem() {
   reopenPending_ = false;
   wantPlaying_ = false;
   heldDuration_ = 0;
+  earlyEnds_ = 0;
+  failed_ = false;
+  failedAt_ = 0;
+  outputProbe_ = false;
+  stopWatchingForOutput();
 }
 
 void QtMoviePlayer::setContentURL(const QUrl& url) {
@@ -139,6 +144,7 @@ void QtMoviePlayer::ensureSource() {
 }
 
 double QtMoviePlayer::currentPlaybackTime() const {
+  if (failed_) return failedAt_;
   if (atEnd_) return endPosition_;
   if (reopenPending_) return qMax(pendingSeek_, 0.0);
   // A seek still waiting reads as done, unless the item turned out not to be
@@ -213,7 +219,7 @@ void QtMoviePlayer::verifySeek(quint64 item) {
 
 double QtMoviePlayer::duration() const {
   if (!sourceSet_) return 0;
-  if (reopenPending_) return heldDuration_;
+  if (reopenPending_ || (failed_ && heldDuration_ > 0)) return heldDuration_;
   const qint64 d = player_->duration();
   return d > 0 ? d / 1000.0 : 0;
 }
@@ -244,11 +250,16 @@ void QtMoviePlayer::play() {
     setState(PlaybackStatePlaying);
     return;
   }
+  if (failed_) {  // ended with an error: opened afresh where it was
+    openAgain(true);
+    return;
+  }
   player_->play();
 }
 
 void QtMoviePlayer::pause() {
-  if (!sourceSet_) return;
+  // An item that ended with an error stays stopped: play() opens it again.
+  if (!sourceSet_ || failed_) return;
   if (reopenPending_) {
     wantPlaying_ = false;
     setState(PlaybackStatePaused);
@@ -264,6 +275,7 @@ void QtMoviePlayer::stop() {
   playedSinceStop_ = false;
   pendingSeek_ = -1;
   seekTarget_ = -1;
+  failedAt_ = 0;
   if (reopenPending_) {
     // Nothing is open: a later play() opens the item afresh.
     reopenPending_ = false;
@@ -333,6 +345,16 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
     case QMediaPlayer::BufferingMedia: {
+      const bool outputBack = outputProbe_;
+      if (outputBack) {
+        // The probe's player opened its sound output: the item waits in it,
+        // paused where it was, for play().
+        qCInfo(lcPlatform) << "the sound output is back" << url_;
+        stopWatchingForOutput();
+        outputProbe_ = false;
+        failed_ = false;
+        finished_ = false;
+      }
       const bool first = !everPlayable_;
       everPlayable_ = true;
       applyPendingSeek();
@@ -346,6 +368,7 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
       checkMediaTypes();
       if (!stillCurrent(item)) return;
       if (first && autoplay_ && state_ != PlaybackStatePlaying) player_->play();
+      if (outputBack) emit soundOutputAvailable();
       break;
     }
     case QMediaPlayer::StalledMedia:
@@ -355,6 +378,7 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
       // Only the end of a play-through that was playing: not a late report
       // of a stopped one.
       if (!everPlayable_ || !playedSinceStop_) break;
+      if (endedEarly()) break;
       playedSinceStop_ = false;
       atEnd_ = true;
       endPosition_ = player_->position() / 1000.0;
@@ -365,7 +389,7 @@ void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
       break;
     }
     case QMediaPlayer::InvalidMedia:
-      finish(FinishReasonPlaybackError, ErrorCannotDecodeContent, player_->errorString());
+      if (!outputProbe_) failItem(ErrorCannotDecodeContent, player_->errorString());
       break;
   }
 }
@@ -383,12 +407,32 @@ void QtMoviePlayer::stateChanged(QMediaPlayer::PlaybackState state) {
   }
 }
 
+bool QtMoviePlayer::isSoundOutputFailure(const QString& text) {
+  // What the backend's sound-server sink says when it cannot reach its
+  // server or loses it; the sources and decoders say other things.
+  static const char* const kOutputTexts[] = {"Failed to create context", "Failed to connect", "Disconnected:",
+                                             "Failed to create stream", "pa_stream_",
+                                             "failed to start the ringbuffer",
+                                             "Could not open audio device for playback"};
+  for (const char* t : kOutputTexts)
+    if (text.startsWith(QLatin1String(t))) return true;
+  return false;
+}
+
 void QtMoviePlayer::errorOccurred(QMediaPlayer::Error error, const QString& text) {
   if (muted_ || !sourceSet_ || reopenPending_ || error == QMediaPlayer::NoError) return;
+  const bool output = error == QMediaPlayer::ResourceError && isSoundOutputFailure(text);
+  if (outputProbe_) {
+    // The sound output is still away: the next look opens the item again.
+    outputProbe_ = false;
+    qCDebug(lcPlatform) << "no sound output yet:" << text;
+    return;
+  }
   int code = ErrorCannotDecodeContent;
   switch (error) {
     case QMediaPlayer::ResourceError:
-      code = url_.isLocalFile() ? ErrorFileDoesNotExist : ErrorNetworkConnectionLost;
+      code = output ? ErrorSoundOutputFailed
+                    : (url_.isLocalFile() ? ErrorFileDoesNotExist : ErrorNetworkConnectionLost);
       break;
     case QMediaPlayer::NetworkError: code = ErrorNetworkConnectionLost; break;
     case QMediaPlayer::AccessDeniedError: code = ErrorNoPermissionsToReadFile; break;
@@ -399,16 +443,99 @@ void QtMoviePlayer::errorOccurred(QMediaPlayer::Error error, const QString& text
   // The stream or the sound output failed while the item played (the sound
   // server went away or restarted, the connection dropped): the item is
   // opened again where it was, a few times after growing pauses, and only
-  // ends with the error when none of that helped.
+  // ends with the error when none of that helped. A sound server that is
+  // not back after the first pause is waited for without a player (below).
+  const int reopenings = output ? 1 : kReopenings;
   if ((error == QMediaPlayer::ResourceError || error == QMediaPlayer::NetworkError) && everPlayable_ &&
-      playedSinceStop_ && reopenings_ < kReopenings) {
+      playedSinceStop_ && reopenings_ < reopenings) {
     scheduleReopen();
     return;
   }
+  failItem(code, text);
+}
+
+void QtMoviePlayer::failItem(int code, const QString& text) {
+  if (finished_) return;
   const quint64 item = item_;
+  // The item keeps its place and length for whoever looks, and opens afresh
+  // there on the next play().
+  failedAt_ = qMax(pendingSeek_, player_->position() / 1000.0);
+  if (player_->duration() > 0) heldDuration_ = player_->duration() / 1000.0;
+  failed_ = true;
   setState(PlaybackStateStopped);
   if (!stillCurrent(item)) return;
   finish(FinishReasonPlaybackError, code, text);
+  if (!stillCurrent(item)) return;
+  if (code == ErrorSoundOutputFailed) watchForOutput();
+}
+
+bool QtMoviePlayer::endedEarly() {
+  // The backend may end an item well before its length: Qt's seeks stop the
+  // stream at the length known when they are made, and the seek made as the
+  // item is opened, before its length is known, can take effect on a busy
+  // machine (the item then ends at once, at 0). Such an end is no end: the
+  // item plays on from where it stopped, a few times at most.
+  const double length = player_->duration() / 1000.0;
+  const double at = player_->position() / 1000.0;
+  if (length <= 0 || at >= length - kEarlyEndMargin || earlyEnds_ >= kEarlyEnds) return false;
+  ++earlyEnds_;
+  qCInfo(lcPlatform) << "the backend ended the item at" << at << "s of" << length << "s: playing on" << url_;
+  // From a zero timer: the backend is still inside its own end.
+  QTimer::singleShot(0, this, [this, item = item_, at] {
+    if (!stillCurrent(item) || !playedSinceStop_ || atEnd_ || failed_ || reopenPending_ ||
+        player_->mediaStatus() != QMediaPlayer::EndOfMedia)
+      return;
+    // Played after its end, the backend seeks back to the start with the
+    // length it now knows as the stop; then on to where it was.
+    player_->play();
+    if (at > 0.2) {
+      pendingSeek_ = at;
+      seekRetried_ = false;
+      applyPendingSeek();
+    }
+  });
+  return true;
+}
+
+void QtMoviePlayer::openAgain(bool play) {
+  // Only a play ends the failure; a look at the sound output keeps it until
+  // the item loads.
+  if (play) {
+    failed_ = false;
+    finished_ = false;
+    stopWatchingForOutput();
+  }
+  outputProbe_ = !play;
+  probeTicks_ = 0;
+  atEnd_ = false;
+  reopenings_ = 0;
+  makeMediaPlayer();
+  pendingSeek_ = failedAt_ > 0 ? failedAt_ : -1;
+  seekTarget_ = -1;
+  seekRetried_ = false;
+  sourceSet_ = true;
+  player_->setSource(url_);
+  if (play) player_->play();
+}
+
+void QtMoviePlayer::watchForOutput() {
+  if (!outputWatch_) {
+    outputWatch_ = new QTimer(this);
+    outputWatch_->setInterval(kOutputWatchMs);
+    connect(outputWatch_, &QTimer::timeout, this, [this] {
+      // One look at a time (a look that tells nothing for a while is given
+      // up); none once the item plays again or went.
+      if (!failed_ || reopenPending_) return;
+      if (outputProbe_ && ++probeTicks_ < 3) return;
+      openAgain(false);
+    });
+  }
+  qCInfo(lcPlatform) << "waiting for the sound output" << url_;
+  outputWatch_->start();
+}
+
+void QtMoviePlayer::stopWatchingForOutput() {
+  if (outputWatch_) outputWatch_->stop();
 }
 
 void QtMoviePlayer::scheduleReopen() {

@@ -6,6 +6,7 @@
 
 class QAudioOutput;
 class QMediaDevices;
+class QTimer;
 
 // The platform's movie player over QMediaPlayer and QAudioOutput.
 //
@@ -89,10 +90,35 @@ class QtMoviePlayer : public MoviePlayer {
   void errorOccurred(QMediaPlayer::Error error, const QString& text);
   void checkMediaTypes();
   void finish(int reason, int code, const QString& text);
+  // The item ends with an error (once): it keeps its place and length, and
+  // a sound output that failed is watched for.
+  void failItem(int code, const QString& text);
   // A fresh QMediaPlayer now, the item opened in it again where it was after
   // a pause that grows with each time.
   void scheduleReopen();
   static constexpr int kReopenings = 3;
+  // Whether an end the backend reported lies well before the item's length;
+  // then the item plays on from there (at most kEarlyEnds times).
+  bool endedEarly();
+  static constexpr double kEarlyEndMargin = 1.0;  // seconds
+  static constexpr int kEarlyEnds = 3;
+  int earlyEnds_ = 0;
+  // Whether the backend's error text is its sound output's.
+  static bool isSoundOutputFailure(const QString& text);
+  // The item that ended with an error opened in a fresh QMediaPlayer where
+  // it was: to play on, or (play false) to see whether the sound output
+  // can be opened again.
+  void openAgain(bool play);
+  // After the sound output failed: looks every kOutputWatchMs whether it is
+  // back, and tells soundOutputAvailable() once it is.
+  void watchForOutput();
+  void stopWatchingForOutput();
+  static constexpr int kOutputWatchMs = 2000;
+  QTimer* outputWatch_ = nullptr;
+  bool outputProbe_ = false;  // the item is being opened to look at the sound output
+  int probeTicks_ = 0;        // watch ticks since that look began
+  bool failed_ = false;       // the item ended with an error
+  double failedAt_ = 0;       // ... there (seconds)
   // Whether a seek made now would be kept.
   bool canSeekNow() const;
   void applyPendingSeek();
