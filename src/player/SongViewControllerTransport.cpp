@@ -359,7 +359,9 @@ void SongViewController::updateCurrentPlayingTime(double seconds) {
   const double duration = player ? player->duration() : 0;
   if (songPlayPanelView && songPlayPanelView->playingTime)
     songPlayPanelView->playingTime->setText(QStringLiteral("%1/%2").arg(timeText(seconds), timeText(duration)));
-  if (sliderValue() != 0 && activty) activty->stopAnimating();
+  // (An item that stands still while it plays keeps its spinner.)
+  const bool standingStill = watchedSince_ > 0 && now() - watchedSince_ >= kStillBeforeSpinner;
+  if (sliderValue() != 0 && !standingStill && activty) activty->stopAnimating();
 }
 
 QString SongViewController::loadingTimeLabel(double s) {

@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/media/AudioSession.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -213,6 +214,56 @@ TEST_F(PlaybackScreensTest, ClearingEmptiesQueueBadgePanelAndSavedList) {
   // The list button no longer opens the overlay.
   engine->playingListClick();
   EXPECT_TRUE(engine->playListPopover->isHidden());
+}
+
+// The playing list's 清空 while the next story loads (its alert opened
+// before, answered during the load), all taps through the shown window: the
+// spinner over the cover stops with the queue, over the placeholder cover.
+TEST_F(PlaybackScreensTest, ClearingWhileTheNextStoryLoadsStopsTheSpinner) {
+  AppDelegate* hub = AppDelegate::shared();
+  std::unique_ptr<Window> window(new Window());
+  hub->window = window.get();
+  hub->buildRootControllers();
+  window->setRootViewController(hub->homeVC);
+  window->makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const auto tap = [&](QWidget* w) {
+    ASSERT_TRUE(w && w->isVisible());
+    const QPoint at = w->mapTo(window.get(), w->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      window->windowHandle()->mapFromGlobal(window->mapToGlobal(at)));
+  };
+  const QList<AudioPtr> queue = storiesList(3);
+  engine->loadSceneAllSongs(queue, queue.first(), -4);
+  ready(60);
+  player()->current = 5;
+  engine->updatePlayProgress();
+  ASSERT_FALSE(engine->activty->isAnimating());
+
+  tap(engine->songPlayPanelView->playListButton);
+  ASSERT_FALSE(engine->playListPopover->isHidden());
+  tap(list()->clearButton);
+  ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+  AlertView* ask = AlertView::visibleAlerts().first();
+  // The next story begins to load while the alert is open.
+  engine->nextSong();
+  ASSERT_EQ(engine->currentSong->name, "S2");
+  ASSERT_TRUE(engine->activty->isAnimating());
+  Button* clear = nullptr;
+  for (Button* b : ask->findChildren<Button*>())
+    if (b->titleForState(Button::Normal) == QStringLiteral("清空")) clear = b;
+  tap(clear);
+  ASSERT_TRUE(engine->songsData.isEmpty());
+  EXPECT_FALSE(engine->activty->isAnimating());
+  EXPECT_FALSE(engine->activty->isVisible());
+  EXPECT_EQ(engine->songPlayPanelView->songName->text(), "BrevinWenlo");
+  // What the player might still tell of the story it was loading changes
+  // nothing.
+  player()->becomeReady(60);
+  engine->updatePlayProgress();
+  QTest::qWait(100);
+  EXPECT_FALSE(engine->activty->isAnimating());
+  hub->window = nullptr;
 }
 
 TEST_F(PlaybackScreensTest, ActionRowFollowsTheFeatureSwitch) {
