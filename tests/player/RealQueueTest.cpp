@@ -3,8 +3,14 @@
 // plays to its end, in queue order, and one ending is one step.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QProcess>
@@ -21,10 +27,33 @@
 #include "platform/ui/Button.h"
 #include "player/SongPlayPanelView.h"
 #include "store/QivDBUtil.h"
+#include "store/QivFileUtil.h"
 
 namespace {
 constexpr double kItemSeconds = 2.0;
 constexpr qint64 kRecentlyPlayed = -3;
+const QString kSoundMessage = QString::fromUtf8("声音输出异常");
+const QString kNetworkMessage = QString::fromUtf8("网络异常");
+
+// Threads that keep every core busy for as long as they live.
+class BusyCores {
+ public:
+  explicit BusyCores(int threads) {
+    for (int i = 0; i < threads; ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 // A tone of the given length as the catalogue's files are: MP3, mono, 32 kbit/s.
 QByteArray toneMp3(double seconds) {
@@ -203,6 +232,102 @@ TEST_P(RealQueueTest, TheNextStoryPickedAfterTheSoundServerRestartedPlays) {
   ASSERT_GE(times.size(), 2);
   EXPECT_GE(times[1], qint64(kItemSeconds * 1000) - 100) << "S2 left after " << times[1] << " ms";
   EXPECT_TRUE(messages.isEmpty()) << messages.join(",").toStdString();
+}
+
+// The sound server dies while a story plays and stays away past the player's
+// retry: the panel shows the story stopped (the play picture) with the
+// message about the sound, never the network's; a story started meanwhile
+// fails the same way. Once a server listens again the story plays on by
+// itself, to its end, and the queue goes on.
+TEST_P(RealQueueTest, AStoryStoppedByALostSoundServerPlaysOnOnceItIsBack) {
+  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  QList<AudioPtr> list;
+  for (int i = 1; i <= 3; ++i) list << streamed(50 + i, QStringLiteral("S%1").arg(i));
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
+  sound->kill();
+  ASSERT_TRUE(waitUntil([&] { return messages.contains(kSoundMessage); }, 15000)) << messages.join(",").toStdString();
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(engine->songPlayPanelView->playButton->imageNameForState(Button::Normal), "playPanel_btn_play.png");
+  EXPECT_GT(engine->player->duration(), 0);  // the time shown stays the item's
+
+  // A story started while the server is away.
+  engine->nextSong();
+  ASSERT_TRUE(waitUntil([&] { return messages.count(kSoundMessage) >= 2; }, 15000))
+      << messages.join(",").toStdString();
+  EXPECT_FALSE(engine->isPlay);
+  waitUntil([] { return false; }, 3000);  // away well past the retry
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_EQ(started, (QStringList{"S1", "S2"}));
+
+  ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return engine->isPlay; }, 10000)) << "not playing again";
+  ASSERT_TRUE(waitUntil([&] { return started.size() >= 3; }, 20000)) << started.join(",").toStdString();
+  EXPECT_EQ(started, (QStringList{"S1", "S2", "S3"}));
+  EXPECT_FALSE(messages.contains(kNetworkMessage)) << messages.join(",").toStdString();
+  // S2 played to its end once the server was back.
+  const QList<qint64> times = playingTimes();
+  ASSERT_GE(times.size(), 2);
+  EXPECT_GE(times[1], qint64(kItemSeconds * 1000) + 3000) << "S2 left after " << times[1] << " ms";
+}
+
+// On a machine whose cores are all busy, a queue of downloaded files and
+// streams: every item is heard to its end and the next one starts within
+// about a second of it (the media framework may end an item at once, or
+// tell its end late).
+TEST_P(RealQueueTest, OnABusyMachineEveryItemStepsWithinASecondOfItsEnd) {
+  constexpr double kShort = 1.5;
+  constexpr int kItems = 10;
+  const QByteArray audio = toneMp3(kShort);
+  ASSERT_FALSE(audio.isEmpty());
+  QList<AudioPtr> list;
+  for (int i = 0; i < kItems; ++i) {
+    SongPtr s = streamed(300 + i, QStringLiteral("S%1").arg(i + 1));
+    if (i % 2 == 0) {  // downloaded
+      const QString path = QivFileUtil::filePathAtSong(s->songId);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(audio);
+      f.close();
+      QivDBUtil::addSong(s, -1);
+    }
+    list << s;
+  }
+  server->setBody(audio);
+  // Where each item stood last and when it last moved, sampled often.
+  QList<double> furthest;
+  QList<qint64> lastMoved;
+  double lastAt = -1;
+  QTimer sampler;
+  sampler.setInterval(50);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (!engine->player || startedAt.isEmpty()) return;
+    while (furthest.size() < startedAt.size()) {
+      furthest << 0;
+      lastMoved << clock.elapsed();
+      lastAt = -1;
+    }
+    const double at = engine->player->currentPlaybackTime();
+    if (at != lastAt) {
+      lastAt = at;
+      lastMoved.last() = clock.elapsed();
+      furthest.last() = qMax(furthest.last(), at);
+    }
+  });
+  sampler.start();
+  {
+    BusyCores busy(3 * qMax(2, QThread::idealThreadCount()));
+    engine->loadSceneAllSongs(list, list.first(), -4);
+    ASSERT_TRUE(waitUntil([&] { return started.size() > kItems; }, 120000)) << started.join(",").toStdString();
+  }
+  sampler.stop();
+  ASSERT_GE(furthest.size(), kItems);
+  for (int i = 0; i < kItems; ++i) {
+    EXPECT_GE(furthest[i], kShort - 0.6) << started[i].toStdString() << " was left at " << furthest[i] << " s";
+    EXPECT_LE(startedAt[i + 1] - lastMoved[i], 2500)
+        << started[i].toStdString() << " stood still " << startedAt[i + 1] - lastMoved[i] << " ms before the next";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, RealQueueTest, ::testing::Values(SoundServer::NullSink, SoundServer::None),

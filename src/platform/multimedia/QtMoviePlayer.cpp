@@ -336,6 +336,10 @@ int QtMoviePlayer::loadStateForStatus(QMediaPlayer::MediaStatus status, bool eve
 void QtMoviePlayer::statusChanged(QMediaPlayer::MediaStatus status) {
   qCDebug(lcPlatform) << "media status" << status << player_->position() << player_->duration() << url_;
   if (muted_ || !sourceSet_) return;
+  // An item that ended with an error hears nothing more of its players but
+  // the load of a look at the sound output (a stream's source buffers on
+  // even when its sound output failed: only a load tells that it opened).
+  if (failed_ && !(outputProbe_ && status == QMediaPlayer::LoadedMedia)) return;
   const quint64 item = item_;
   switch (status) {
     case QMediaPlayer::NoMedia:
@@ -422,10 +426,11 @@ bool QtMoviePlayer::isSoundOutputFailure(const QString& text) {
 void QtMoviePlayer::errorOccurred(QMediaPlayer::Error error, const QString& text) {
   if (muted_ || !sourceSet_ || reopenPending_ || error == QMediaPlayer::NoError) return;
   const bool output = error == QMediaPlayer::ResourceError && isSoundOutputFailure(text);
-  if (outputProbe_) {
-    // The sound output is still away: the next look opens the item again.
+  if (failed_) {
+    // A look at the sound output: still away, the next look opens the item
+    // again.
+    if (outputProbe_) qCDebug(lcPlatform) << "no sound output yet:" << text;
     outputProbe_ = false;
-    qCDebug(lcPlatform) << "no sound output yet:" << text;
     return;
   }
   int code = ErrorCannotDecodeContent;
@@ -455,7 +460,7 @@ void QtMoviePlayer::errorOccurred(QMediaPlayer::Error error, const QString& text
 }
 
 void QtMoviePlayer::failItem(int code, const QString& text) {
-  if (finished_) return;
+  if (failed_) return;
   const quint64 item = item_;
   // The item keeps its place and length for whoever looks, and opens afresh
   // there on the next play().
