@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "api/QivStatClick.h"
+#include "platform/AppLifecycle.h"
 #include "platform/Log.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/NowPlayingCenter.h"
@@ -157,6 +158,7 @@ void SongViewController::playbackStateDidChange() {
 }
 
 void SongViewController::loadStateDidChange() {
+  updatePlayTrack();
   // The sleep timer's pause holds while a stream's buffer refills or stalls.
   if (sleepPaused_) return;
   const int state = player->loadState();
@@ -233,12 +235,32 @@ void SongViewController::stopRepeatingTimer(QTimer*& slot) {
 
 void SongViewController::startRequestTimer() {
   startRepeatingTimer(updatePlayBackRateTimer, 500, &SongViewController::updatePlayProgress);
+  followBufferBar();
 }
 
-void SongViewController::stopRequestTimer() { stopRepeatingTimer(updatePlayBackRateTimer); }
+void SongViewController::stopRequestTimer() {
+  stopRepeatingTimer(updatePlayBackRateTimer);
+  // What the buffer holds when the item stops moving stays on the bar.
+  if (updatePlayTrackTimer) updatePlayTrack();
+  followBufferBar();
+}
 
-void SongViewController::startBufferTimer() {
-  startRepeatingTimer(updatePlayTrackTimer, 100, &SongViewController::updatePlayTrack);
+bool SongViewController::bufferBarFull() const {
+  return songPlayPanelView && songPlayPanelView->trackView && songPlayPanelView->trackView->progress() >= 1.0f;
+}
+
+// The buffer bar moves only while the item plays (a paused, stopped or
+// not yet given item buffers no further here: the player reads ahead of
+// the play position only), so it is read every 0.1 s only while the
+// progress runs, the bar is not full yet and the panel is on screen (not
+// in the background); a change of the player's load state reads it once.
+void SongViewController::followBufferBar() {
+  const bool wanted =
+      updatePlayBackRateTimer && !bufferBarFull() && AppLifecycle::shared()->state() == AppLifecycle::State::Active;
+  if (wanted)
+    startRepeatingTimer(updatePlayTrackTimer, 100, &SongViewController::updatePlayTrack);
+  else
+    stopRepeatingTimer(updatePlayTrackTimer);
 }
 
 void SongViewController::updatePlayProgress() {
@@ -280,7 +302,7 @@ void SongViewController::updatePlayTrack() {
   const double duration = player->duration();
   const double playable = player->playableDuration();
   if (playable > 0 && duration > 0) songPlayPanelView->trackView->setProgress(float(playable / duration));
-  if (songPlayPanelView->trackView->progress() >= 1.0f) stopRepeatingTimer(updatePlayTrackTimer);
+  if (bufferBarFull()) stopRepeatingTimer(updatePlayTrackTimer);
 }
 
 QString SongViewController::timeText(double seconds) {
