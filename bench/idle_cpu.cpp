@@ -6,6 +6,8 @@
 //    every 7 s), against the stand-in server on loopback;
 //  - BM_WebTabsVisitedIdle: the app back on its store front after the square
 //    and video tabs (web pages) were opened;
+//  - BM_RestoredQueueIdle: a later start after a session that played: the
+//    queue it saved comes back paused, the store front showing;
 //  - BM_BarePlayerPlaying: a bare QMediaPlayer playing a local file;
 //  - BM_AppPlayingLocalFile: the app playing the same file ("--play"), the
 //    store front showing.
@@ -38,6 +40,10 @@
 #include "LaterStart.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
+#include "model/Song.h"
+#include "platform/Archiver.h"
+#include "platform/Paths.h"
+#include "store/QivFileUtil.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "player/PlayCommandLine.h"
@@ -103,10 +109,25 @@ int barePlayChild(int argc, char** argv, const QString& file) {
   return app.exec();
 }
 
-enum class AppMode { StoreFront, WebTabsVisited, Playing };
+enum class AppMode { StoreFront, WebTabsVisited, Playing, RestoredQueue };
+
+// The queue an earlier session saved when it went to the background: one
+// story of the stand-in server's catalogue, streamed, as the current item.
+void saveQueueOfAnEarlierSession(const QString& api) {
+  Paths::setHome(qEnvironmentVariable("WENLO_HOME"));
+  auto story = std::make_shared<Song>();
+  story->sid = 1002;
+  story->songId = QStringLiteral("1002");
+  story->name = QStringLiteral("小熊过河");
+  story->url = QUrl(api).resolved(QUrl(QStringLiteral("/files/audio/1002.mp3"))).toString();
+  Archiver::archiveRootObject(
+      QVariantMap{{"playingsong", story->encodeWithCoder()}, {"playlist", Audio::encodeList({story})}},
+      QivFileUtil::documentDirectory() + QStringLiteral("/playlist.tmp"));
+}
 
 int appChild(int argc, char** argv, AppMode mode, const QString& api, const QString& file) {
   QApplication app(argc, argv);
+  if (mode == AppMode::RestoredQueue) saveQueueOfAnEarlierSession(api);
   AppDelegate* delegate = bench::launchAsLaterStart(api);
   auto* poll = new QTimer(&app);
   QObject::connect(poll, &QTimer::timeout, [=] {
@@ -175,12 +196,14 @@ void measure(benchmark::State& state, const QStringList& args) {
 void BM_BareWindowIdle(benchmark::State& state) { measure(state, {"--child-bare-idle"}); }
 void BM_StoreFrontIdle(benchmark::State& state) { measure(state, {"--child-app-store", g_api}); }
 void BM_WebTabsVisitedIdle(benchmark::State& state) { measure(state, {"--child-app-web", g_api}); }
+void BM_RestoredQueueIdle(benchmark::State& state) { measure(state, {"--child-app-restored", g_api}); }
 void BM_BarePlayerPlaying(benchmark::State& state) { measure(state, {"--child-bare-play", g_sound}); }
 void BM_AppPlayingLocalFile(benchmark::State& state) { measure(state, {"--child-app-play", g_api, g_sound}); }
 
 BENCHMARK(BM_BareWindowIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_StoreFrontIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_WebTabsVisitedIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RestoredQueueIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_BarePlayerPlaying)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_AppPlayingLocalFile)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -194,6 +217,8 @@ int main(int argc, char** argv) {
     return appChild(argc, argv, AppMode::StoreFront, arg(2), QString());
   if (argc > 2 && std::strcmp(argv[1], "--child-app-web") == 0)
     return appChild(argc, argv, AppMode::WebTabsVisited, arg(2), QString());
+  if (argc > 2 && std::strcmp(argv[1], "--child-app-restored") == 0)
+    return appChild(argc, argv, AppMode::RestoredQueue, arg(2), QString());
   if (argc > 3 && std::strcmp(argv[1], "--child-app-play") == 0)
     return appChild(argc, argv, AppMode::Playing, arg(2), arg(3));
   // --seconds=N: the measured time of each figure (20 s when not given).

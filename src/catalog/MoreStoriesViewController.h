@@ -19,6 +19,7 @@
 #include "views/ShadowView.h"
 
 class TapGestureRecognizer;
+class OnScreenTimer;
 
 // The store front of the more-stories tab (1024 x 624): in one vertical
 // scroll view the banner carousel, the strip of four entry buttons (latest,
@@ -146,6 +147,8 @@ class MoreStoriesViewController : public ViewController,
   void viewDidLoad() override;
 
  private:
+  // Runs autoScrollADTimer while the carousel is on screen.
+  QPointer<OnScreenTimer> adAdvance_;
   void buildCarousel();
   void buildEntryStrip();
   void showEmptyAge(bool show);

@@ -13,6 +13,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/OnScreenTimer.h"
 #include "platform/ui/UIImage.h"
 #include "player/SongViewController.h"
 #include "store/WenloConfig.h"
@@ -72,11 +73,12 @@ void MoreStoriesViewController::buildCarousel() {
   adShowView->setDelegate(this);
   adShowView->reloadData();
 
-  autoScrollADTimer = new QTimer(this);
+  // The banners move on only while they can be seen: not behind another tab,
+  // not in the background (a minimised window).
+  adAdvance_ = new OnScreenTimer(adShowView, kAdInterval, [this] { changeToNextAd(); }, this);
+  autoScrollADTimer = adAdvance_->timer();
   autoScrollADTimer->setObjectName(QStringLiteral("autoScrollADTimer"));
-  autoScrollADTimer->setInterval(kAdInterval);
-  connect(autoScrollADTimer, &QTimer::timeout, this, &MoreStoriesViewController::changeToNextAd);
-  autoScrollADTimer->start();
+  adAdvance_->setWanted(true);
 }
 
 void MoreStoriesViewController::refreshAd() {

@@ -94,6 +94,8 @@ void SongViewController::viewDidLoad() {
   const auto saveOnLeavingApp = [this] { saveCurrentSongPlayProgress(); };
   connect(AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, saveOnLeavingApp);
   connect(AppLifecycle::shared(), &AppLifecycle::willTerminate, this, saveOnLeavingApp);
+  connect(AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, &SongViewController::enteredBackground);
+  connect(AppLifecycle::shared(), &AppLifecycle::willEnterForeground, this, &SongViewController::returnedToForeground);
 }
 
 void SongViewController::viewWillAppear(bool) {

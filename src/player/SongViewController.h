@@ -254,7 +254,17 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void setSliderValue(float value);
   float sliderValue() const;
   void connectSlider();
-  void startBufferTimer();
+  // Runs the buffer bar's timer while the progress runs, the bar is not
+  // full and the app is in the foreground; stops it otherwise.
+  void followBufferBar();
+  bool bufferBarFull() const;
+  // The app left or came back to the foreground: the timers that only
+  // draw stop and come back; the sleep countdown waits for its end alone.
+  void enteredBackground();
+  void returnedToForeground();
+  // The end of the sleep time in the background (single shot).
+  void armSleepDeadline();
+  QTimer* sleepDeadline_ = nullptr;
   void startRepeatingTimer(QTimer*& slot, int ms, void (SongViewController::*tick)());
   void stopRepeatingTimer(QTimer*& slot);
   void reportNowPlayingStatus();

@@ -127,13 +127,14 @@ void SongViewController::loadSongDidFinish() {
   warnWhenNotOnWiFiWithoutFile();
 }
 
-// The slider and the buffer bar from 0, the buffer timer, the recently
+// The slider and the buffer bar from 0, the recently
 // played list and the player's notifications, for a newly given item.
 void SongViewController::startWatchingItem() {
   setSliderValue(0);
   if (songPlayPanelView && songPlayPanelView->trackView) songPlayPanelView->trackView->setProgress(0);
   connectSlider();
-  startBufferTimer();
+  // The bar fills while the item plays (followBufferBar).
+  followBufferBar();
   addCurrentSongToLatestPlay();
   observePlayer();
 }

@@ -1,6 +1,9 @@
 // The sleep timer: after a number of items or a length of time.
 #include "player/SongViewController.h"
 
+#include <QTimer>
+
+#include "platform/AppLifecycle.h"
 #include "platform/services/Analytics.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewControllerInternal.h"
@@ -48,11 +51,54 @@ void SongViewController::changeTimeQuantityButtonTitle(const QString& title) {
   if (songPlayPanelView) songPlayPanelView->setTimeQuantityTitle(title);
 }
 
+// The countdown shows on the sleep button every 10 s while the app is in
+// the foreground; in the background nothing shows it, and one timer waits
+// for its end alone.
 void SongViewController::startScheduledTimer() {
+  if (AppLifecycle::shared()->state() != AppLifecycle::State::Active) {
+    armSleepDeadline();
+    return;
+  }
   startRepeatingTimer(timingTimer, 10000, &SongViewController::updateTimingTipsLabel);
 }
 
-void SongViewController::stopScheduledTimer() { stopRepeatingTimer(timingTimer); }
+void SongViewController::stopScheduledTimer() {
+  stopRepeatingTimer(timingTimer);
+  if (sleepDeadline_) sleepDeadline_->stop();
+}
+
+void SongViewController::armSleepDeadline() {
+  if (!sleepDeadline_) {
+    sleepDeadline_ = new QTimer(this);
+    sleepDeadline_->setSingleShot(true);
+    connect(sleepDeadline_, &QTimer::timeout, this, [this] {
+      updateTimingTipsLabel();
+      // Not quite there yet (the clock moved): wait for the rest.
+      if (isTimeRow(timeQuantity) && AppLifecycle::shared()->state() != AppLifecycle::State::Active)
+        armSleepDeadline();
+    });
+  }
+  const double remaining = timeQuantityTimeInterval - (now() - statPlayTimeInterval);
+  sleepDeadline_->start(int(qBound(0.0, remaining, 24 * 3600.0) * 1000) + 50);
+}
+
+void SongViewController::enteredBackground() {
+  followBufferBar();
+  if (timingTimer) {
+    stopRepeatingTimer(timingTimer);
+    armSleepDeadline();
+  }
+}
+
+void SongViewController::returnedToForeground() {
+  followBufferBar();
+  if (sleepDeadline_ && sleepDeadline_->isActive()) {
+    sleepDeadline_->stop();
+    // The button shows the time left at once; the end may have come meanwhile.
+    updateTimingTipsLabel();
+    if (isTimeRow(timeQuantity)) startScheduledTimer();
+  }
+}
 
 void SongViewController::updateTimingTipsLabel() {
   const qint64 remaining = qint64(timeQuantityTimeInterval - (now() - statPlayTimeInterval));

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "api/QivStatClick.h"
+#include "platform/AppLifecycle.h"
 #include "platform/Log.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/NowPlayingCenter.h"
@@ -164,6 +165,7 @@ void SongViewController::playbackStateDidChange() {
 }
 
 void SongViewController::loadStateDidChange() {
+  updatePlayTrack();
   // The sleep timer's pause holds while a stream's buffer refills or stalls;
   // an item stopped by its sound output plays on once the output is back.
   if (sleepPaused_ || waitingForSoundOutput_) return;
@@ -270,6 +272,7 @@ void SongViewController::stopRepeatingTimer(QTimer*& slot) {
 void SongViewController::startRequestTimer() {
   if (!updatePlayBackRateTimer) watchProgressAnew();
   startRepeatingTimer(updatePlayBackRateTimer, 500, &SongViewController::updatePlayProgress);
+  followBufferBar();
 }
 
 void SongViewController::watchProgressAnew() {
@@ -294,10 +297,29 @@ bool SongViewController::endPassedWithoutProgress(double current, double duratio
   return false;
 }
 
-void SongViewController::stopRequestTimer() { stopRepeatingTimer(updatePlayBackRateTimer); }
+void SongViewController::stopRequestTimer() {
+  stopRepeatingTimer(updatePlayBackRateTimer);
+  // What the buffer holds when the item stops moving stays on the bar.
+  if (updatePlayTrackTimer) updatePlayTrack();
+  followBufferBar();
+}
 
-void SongViewController::startBufferTimer() {
-  startRepeatingTimer(updatePlayTrackTimer, 100, &SongViewController::updatePlayTrack);
+bool SongViewController::bufferBarFull() const {
+  return songPlayPanelView && songPlayPanelView->trackView && songPlayPanelView->trackView->progress() >= 1.0f;
+}
+
+// The buffer bar moves only while the item plays (a paused, stopped or
+// not yet given item buffers no further here: the player reads ahead of
+// the play position only), so it is read every 0.1 s only while the
+// progress runs, the bar is not full yet and the panel is on screen (not
+// in the background); a change of the player's load state reads it once.
+void SongViewController::followBufferBar() {
+  const bool wanted =
+      updatePlayBackRateTimer && !bufferBarFull() && AppLifecycle::shared()->state() == AppLifecycle::State::Active;
+  if (wanted)
+    startRepeatingTimer(updatePlayTrackTimer, 100, &SongViewController::updatePlayTrack);
+  else
+    stopRepeatingTimer(updatePlayTrackTimer);
 }
 
 void SongViewController::updatePlayProgress() {
@@ -346,7 +368,7 @@ void SongViewController::updatePlayTrack() {
   const double duration = player->duration();
   const double playable = player->playableDuration();
   if (playable > 0 && duration > 0) songPlayPanelView->trackView->setProgress(float(playable / duration));
-  if (songPlayPanelView->trackView->progress() >= 1.0f) stopRepeatingTimer(updatePlayTrackTimer);
+  if (bufferBarFull()) stopRepeatingTimer(updatePlayTrackTimer);
 }
 
 QString SongViewController::timeText(double seconds) {

@@ -1,5 +1,7 @@
 #include "web/VideoViewController.h"
 
+#include <QTimer>
+
 #include "platform/ui/UIColor.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
@@ -7,7 +9,13 @@
 #include "web/WebPageContract.h"
 #include "web/WebScriptBridge.h"
 
+namespace {
+int g_releaseDelayMs = 30000;
+}  // namespace
+
 VideoViewController::VideoViewController(QObject* parent) : ViewController(parent) {}
+
+void VideoViewController::setReleaseDelay(int ms) { g_releaseDelayMs = qMax(0, ms); }
 
 QStringList VideoViewController::bridgeOperations() {
   return {QStringLiteral("open_window:"), QStringLiteral("setupBridge"), QStringLiteral("reloadMyWebView")};
@@ -35,11 +43,35 @@ void VideoViewController::makeWebView() {
 void VideoViewController::reloadMyWebView() {
   ++reloads;
   if (!isViewLoaded()) return;
+  releaseWebView();
+  makeWebView();
+}
+
+void VideoViewController::releaseWebView() {
+  if (releaseTimer_) releaseTimer_->stop();
   if (webView) {
     webView->hide();
-    webView->deleteLater();
+    webView->deleteLater();  // its bridge with it
   }
-  makeWebView();
+}
+
+void VideoViewController::viewWillAppear(bool) {
+  if (releaseTimer_) releaseTimer_->stop();
+  // Let go while the tab was away: the start page comes again.
+  if (isViewLoaded() && !webView) makeWebView();
+}
+
+void VideoViewController::viewDidDisappear(bool) {
+  if (!webView) return;
+  if (!releaseTimer_) {
+    releaseTimer_ = new QTimer(this);
+    releaseTimer_->setSingleShot(true);
+    connect(releaseTimer_, &QTimer::timeout, this, [this] {
+      if (isAppearing()) return;
+      releaseWebView();
+    });
+  }
+  releaseTimer_->start(g_releaseDelayMs);
 }
 
 void VideoViewController::setupBridge() {

@@ -11,6 +11,7 @@
 #include "app/HeadViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/StackedViewController.h"
+#include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/WebView.h"
 #include "store/QivConfigUtil.h"
 #include "web/FullScreenWebViewController.h"
@@ -135,4 +136,32 @@ TEST_F(RestingPageTest, RestingPagesAreDeletedCleanlyWithTheirPanes) {
     EXPECT_TRUE(waitUntil([&] { return page.isNull(); }, 5000));
     tap(&HeadViewController::squareBtn);
   }
+}
+
+TEST_F(RestingPageTest, TheVideoTabsPageIsLetGoAWhileAfterTheTabWasLeftAndMadeAgainOnReturn) {
+  VideoViewController::setReleaseDelay(300);
+  struct Restore {
+    ~Restore() { VideoViewController::setReleaseDelay(30000); }
+  } restore;
+  tap(&HeadViewController::videoBtn);
+  ASSERT_TRUE(head->videoController);
+  QPointer<WebView> video = head->videoController->webView;
+  ASSERT_TRUE(video);
+  ASSERT_TRUE(waitForPage(video, QStringLiteral("document.getElementById('probe').textContent"), QStringLiteral("1")));
+
+  // Left for the store front: a while later the page is gone, and with it
+  // the last page of the engine.
+  tap(&HeadViewController::moreStoriesBtn);
+  EXPECT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return video.isNull();
+  }, 5000));
+  EXPECT_TRUE(waitUntil([] { return WebEngineLibrary::pageCount() == 0; }, 5000));
+
+  // Chosen again: the start page comes in a new page.
+  tap(&HeadViewController::videoBtn);
+  QPointer<WebView> again = head->videoController->webView;
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(waitForPage(again, QStringLiteral("document.getElementById('probe').textContent"), QStringLiteral("1")));
+  EXPECT_EQ(state(again), State::Active);
 }

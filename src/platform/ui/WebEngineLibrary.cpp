@@ -6,6 +6,9 @@
 #include <QOpenGLContext>
 #include <QTimer>
 #include <QWidget>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/Log.h"
 #include "platform/OwnLibrary.h"
@@ -79,7 +82,13 @@ void releaseWhenIdle() {
     QObject::connect(e.releaseTimer, &QTimer::timeout, [] {
       Engine& en = engine();
       if (en.count() > 0) return;
-      if (en.release()) qCInfo(lcPlatform) << "web engine: the last page closed; its processes are let go";
+      if (!en.release()) return;
+      qCInfo(lcPlatform) << "web engine: the last page closed; its processes are let go";
+#ifdef __GLIBC__
+      // What the engine's side in the app freed goes back to the system
+      // (the allocator keeps freed memory of a large heap otherwise).
+      malloc_trim(0);
+#endif
     });
   }
   e.releaseTimer->start(e.delayMs);

@@ -1,0 +1,228 @@
+// An app at rest runs no repeating timer: not the engine's (buffer bar,
+// progress, sleep countdown) while nothing plays, not those of screens out
+// of sight (the banners in the background). Started as a later start with
+// the real media player and a queue saved by an earlier session.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include "MinePaneFixture.h"
+#include "ToneWav.h"
+#include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
+#include "app/NewFeatureViewController.h"
+#include "catalog/MoreStoriesViewController.h"
+#include "catalog/StoreController.h"
+#include "catalog/StoreViewController.h"
+#include "model/Song.h"
+#include "platform/AppLifecycle.h"
+#include "platform/Archiver.h"
+#include "platform/UserDefaults.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "player/DDPlayerProgressView.h"
+#include "player/SongPlayPanelView.h"
+#include "player/SongViewController.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivFileUtil.h"
+
+namespace {
+
+QString describe(const QObject* o) {
+  QStringList path;
+  for (const QObject* p = o; p && path.size() < 4; p = p->parent())
+    path << QStringLiteral("%1(%2)").arg(QString::fromLatin1(p->metaObject()->className()), p->objectName());
+  return path.join(QStringLiteral(" < "));
+}
+
+// Every object reachable from the application, the hub and the windows.
+QList<QObject*> everyObject() {
+  QList<QObject*> roots{qApp, AppDelegate::shared(), AppLifecycle::shared()};
+  for (QWidget* w : QApplication::topLevelWidgets()) roots << w;
+  QSet<QObject*> seen;
+  QList<QObject*> out;
+  while (!roots.isEmpty()) {
+    QObject* o = roots.takeLast();
+    if (!o || seen.contains(o)) continue;
+    seen.insert(o);
+    out << o;
+    for (QObject* child : o->children()) roots << child;
+  }
+  return out;
+}
+
+// Repeating QTimers running on the main thread.
+QStringList repeatingTimers() {
+  QStringList found;
+  for (QObject* o : everyObject()) {
+    auto* t = qobject_cast<QTimer*>(o);
+    if (t && t->thread() == qApp->thread() && t->isActive() && !t->isSingleShot())
+      found << QStringLiteral("%1 every %2 ms").arg(describe(t)).arg(t->interval());
+  }
+  return found;
+}
+
+// Objects of the main thread that timer events of any kind (QTimer, a
+// blinking cursor, an animation) wake twice or more within ms.
+QStringList wokenRepeatedly(int ms = 1300) {
+  struct Count : QObject {
+    QHash<QObject*, int> wakes;
+    QHash<QObject*, QString> names;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Timer) {
+        if (!wakes.contains(o)) {
+          QString name = describe(o);
+          if (auto* t = qobject_cast<QTimer*>(o)) name += QStringLiteral(" every %1 ms").arg(t->interval());
+          names.insert(o, name);
+        }
+        ++wakes[o];
+      }
+      return false;
+    }
+  } count;
+  qApp->installEventFilter(&count);
+  QTest::qWait(ms);
+  qApp->removeEventFilter(&count);
+  // What the app's objects own, and the toolkit's animation driver (the
+  // app's slides and fades); not the media framework's own parentless timers.
+  const QList<QObject*> apps = everyObject();
+  QStringList found;
+  for (auto it = count.wakes.cbegin(); it != count.wakes.cend(); ++it)
+    if (!apps.contains(it.key()) && !count.names.value(it.key()).startsWith(QLatin1String("QDefaultAnimationDriver")))
+      continue;
+    else
+    // The banners' slide is what they show while they move on (it ends by itself).
+    if (it.value() >= 2 && !count.names.value(it.key()).contains(QLatin1String("Carousel(adShowView)")))
+      found << QStringLiteral("%1 x%2").arg(count.names.value(it.key())).arg(it.value());
+  return found;
+}
+
+class RestingTimersTest : public MinePaneTest {
+ protected:
+  void SetUp() override {
+    MinePaneTest::SetUp();
+    UserDefaults& d = UserDefaults::standard();
+    d.setBool(true, QString::fromLatin1(QivConfigUtil::kEverLaunched));
+    d.setString(QStringLiteral("false"), QString::fromLatin1(QivConfigUtil::kFirstLaunch));
+    d.setString(QStringLiteral("0"), QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
+    QivConfigUtil::updateChangeSureParents(false);
+    NewFeatureViewController::setTimeScale(0.0001);  // ShellTest sets it back
+    MoviePlayer::setFactory({});                     // the platform's player
+  }
+  void TearDown() override {
+    if (AppDelegate::shared()->window) AppDelegate::shared()->window->showNormal();
+    AppLifecycle::shared()->enterForeground();
+    if (SongViewController* e = AppDelegate::shared()->songVC) e->stop();
+    MinePaneTest::TearDown();
+  }
+
+  // A later start after a session that played `seconds` of a stream: its
+  // queue was saved, and comes back paused on the store front.
+  AppDelegate* startAfterASessionThatPlayed(const QString& url, const QByteArray& downloaded = {}) {
+    if (!downloaded.isEmpty()) {
+      const QString path = QivFileUtil::filePathAtSong(QStringLiteral("701"));
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(downloaded) == downloaded.size());
+    }
+    auto s = std::make_shared<Song>();
+    s->sid = 701;
+    s->songId = QStringLiteral("701");
+    s->name = QStringLiteral("小熊过河");
+    s->url = url;
+    EXPECT_TRUE(Archiver::archiveRootObject(
+        QVariantMap{{"playingsong", s->encodeWithCoder()}, {"playlist", Audio::encodeList({s})}},
+        AppDelegate::getDocumentDirectory() + "/playlist.tmp"));
+    AppDelegate* hub = app();
+    EXPECT_TRUE(hub->didFinishLaunchingWithOptions());
+    hub->watchLifecycle();  // as the program does
+    EXPECT_TRUE(waitUntil(
+        [&] { return hub->homeVC && hub->homeVC->isViewLoaded() && hub->homeVC->view()->isVisible(); }, 15000));
+    EXPECT_TRUE(hub->songVC && hub->songVC->currentSong);
+    QTest::qWait(300);  // the store front's first answers
+    return hub;
+  }
+  static void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  static bool playing(SongViewController* e) {
+    return e->player && e->player->playbackState() == MoviePlayer::PlaybackStatePlaying &&
+           e->player->currentPlaybackTime() > 0.3;
+  }
+};
+
+}  // namespace
+
+// The states an app rests in, one after another in one session: none of
+// them runs a repeating timer, of any kind, on the main thread.
+TEST_F(RestingTimersTest, NoRepeatingTimerRunsInAnyStateOfRest) {
+  // The story's file was downloaded: the real player plays it from disk.
+  AppDelegate* hub = startAfterASessionThatPlayed(QStringLiteral("http://127.0.0.1:9/701.wav"), toneWavBytes(2.0));
+  SongViewController* engine = hub->songVC;
+  HeadViewController* head = hub->headVC;
+  ASSERT_TRUE(engine && head && head->moreStoriesViewController);
+  ASSERT_EQ(head->selectedTab(), QStringLiteral("moreStories"));
+  // Only the banners move on the store front, every 7 s.
+  auto onlyTheBanners = [&](const char* state) {
+    QStringList timers = repeatingTimers();
+    const qsizetype banners = timers.indexOf(QRegularExpression(QStringLiteral(
+        "^QTimer\\(autoScrollADTimer\\) < .*MoreStoriesViewController.* every 7000 ms$")));
+    EXPECT_GE(banners, 0) << state << ": the banners do not move on";
+    if (banners >= 0) timers.removeAt(banners);
+    EXPECT_TRUE(timers.isEmpty()) << state << ": " << timers.join(QStringLiteral("; ")).toStdString();
+    const QStringList woken = wokenRepeatedly();
+    EXPECT_TRUE(woken.isEmpty()) << state << ": " << woken.join(QStringLiteral("; ")).toStdString();
+  };
+
+  onlyTheBanners("restored");
+
+  // Played, then paused with the panel's button.
+  SongPlayPanelView* panel = engine->songPlayPanelView;
+  tap(panel->playButton);
+  ASSERT_TRUE(waitUntil([&] { return playing(engine); }, 15000));
+  EXPECT_TRUE(engine->updatePlayBackRateTimer && engine->updatePlayBackRateTimer->isActive());
+  tap(panel->playButton);
+  ASSERT_TRUE(waitUntil([&] { return engine->player->playbackState() == MoviePlayer::PlaybackStatePaused; }, 5000));
+  onlyTheBanners("paused");
+
+  // Played on, then stopped (as a load that took too long is stopped).
+  tap(panel->playButton);
+  ASSERT_TRUE(waitUntil([&] { return playing(engine); }, 15000));
+  engine->stop();
+  onlyTheBanners("stopped");
+
+  // Played to its end with the sleep timer at one story: playback ends.
+  engine->changeTimeQuantityWithTapIndex(1);
+  tap(panel->playButton);
+  ASSERT_TRUE(waitUntil([&] { return playing(engine); }, 15000));
+  ASSERT_TRUE(waitUntil([&] { return !engine->isPlay && engine->timeQuantity == 0; }, 15000));
+  onlyTheBanners("ended");
+
+  // In the background (the window minimised), with the sleep timer counting
+  // minutes: nothing repeats, not even the banners; the countdown waits for
+  // its end alone, and comes back to the button on return.
+  engine->changeTimeQuantityWithTapIndex(5);
+  ASSERT_TRUE(engine->timingTimer && engine->timingTimer->isActive());
+  hub->window->showMinimized();
+  ASSERT_EQ(AppLifecycle::shared()->state(), AppLifecycle::State::Background);
+  EXPECT_EQ(repeatingTimers().join(QStringLiteral("; ")), QString()) << "background";
+  EXPECT_EQ(wokenRepeatedly().join(QStringLiteral("; ")), QString()) << "background";
+  hub->window->showNormal();
+  ASSERT_EQ(AppLifecycle::shared()->state(), AppLifecycle::State::Active);
+  EXPECT_TRUE(engine->timingTimer && engine->timingTimer->isActive());
+  EXPECT_TRUE(head->moreStoriesViewController->autoScrollADTimer->isActive());
+  engine->changeTimeQuantityWithTapIndex(0);
+}
