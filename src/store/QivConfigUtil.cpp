@@ -124,7 +124,7 @@ void QivConfigUtil::clearBabyInfo() {
   d.synchronize();
 }
 
-void QivConfigUtil::logout() {
+void QivConfigUtil::logout(ScannedBooks books) {
   clearUserInfo();
   clearBabyInfo();
   updateDownloadLimitDayCount();
@@ -133,8 +133,20 @@ void QivConfigUtil::logout() {
     if (ApplicationHub* hub = ApplicationHub::shared()) hub->setBabyIcon(getDefaultImageForBaby());
   });
   QivFileUtil::removeBabyIconImage();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
-  if (defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
+  NotificationCenter& center = NotificationCenter::defaultCenter();
+  // The root pane draws the child's card (and its default picture) again.
+  center.post(QStringLiteral("ReloadBabyInfo"));
+  if (books == ScannedBooks::Forget && defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
+  // Open pages of the maker's site stop acting as the account.
+  center.post(QStringLiteral("refreshWebForLogin"));
+}
+
+void QivConfigUtil::signInWithToken(const QString& token) {
+  // Another account's session ends first, exactly as a log-out ends it:
+  // nothing of it (its child's id, name or picture) may go out with the
+  // new token.
+  if (!isNotLogin()) logout();
+  setToken(token);
 }
 
 void QivConfigUtil::updateDownloadLimitDayCount() {
