@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QTest>
 
 #include "SandboxServer.h"
 #include "TestHome.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Window.h"
 #include "store/QivDBUtil.h"
 #include "views/ScrollViewDelay.h"
+#include "views/TapSeriesGuard.h"
 
 namespace {
 
@@ -215,4 +217,29 @@ TEST_F(SceneChoosersTest, NonZeroRetcodeLeavesAnEmptyGrid) {
   EXPECT_TRUE(c->sceneArray.isEmpty());
   EXPECT_TRUE(c->moreSceneView->contentView()->findChildren<Button*>().isEmpty());
   EXPECT_FALSE(c->selectAllBtn->isEnabled());
+}
+
+// A child's double tap on a box, or on the scene's picture, is one tap: the
+// scene is checked once, not checked and unchecked. A tap after a pause
+// unchecks it again.
+TEST_F(SceneChoosersTest, ADoubleTapChecksASceneOnce) {
+  MoreSceneViewController* c = chooser();
+  ASSERT_NE(c, nullptr);
+  Window* window = AppDelegate::shared()->window;
+  ASSERT_TRUE(waitUntil([] { return !TapSeriesGuard::isGuarding(AppDelegate::shared()->psstackedVC->view()); }, 5000));
+  QWidget* grid = c->moreSceneView->contentView();
+  for (const QString& name : {QStringLiteral("checkBox_2"), QStringLiteral("scenePicture_3")}) {
+    SCOPED_TRACE(name.toStdString());
+    auto* tapped = grid->findChild<Button*>(name);
+    ASSERT_NE(tapped, nullptr);
+    const int index = name.section(QLatin1Char('_'), 1).toInt();
+    const QPoint at = tapped->mapTo(window, tapped->rect().center());
+    ASSERT_EQ(window->childAt(at), tapped);
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(c->checkBoxAt(index)->isSelected());
+    EXPECT_TRUE(c->sceneIndexSet.contains(index));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(c->checkBoxAt(index)->isSelected());
+    EXPECT_FALSE(c->sceneIndexSet.contains(index));
+  }
 }
