@@ -142,10 +142,15 @@ void QivConfigUtil::logout(ScannedBooks books) {
 }
 
 void QivConfigUtil::signInWithToken(const QString& token) {
-  // Another account's session ends first, exactly as a log-out ends it:
-  // nothing of it (its child's id, name or picture) may go out with the
-  // new token.
-  if (!isNotLogin()) logout();
+  // Another account's session ends first, as a log-out ends it: nothing of
+  // it (its child's id, name or picture) may go out with the new token. Its
+  // child's birthday goes too: a log-out keeps it for the age-based lists,
+  // but the next family's child form would start from it and send it.
+  if (!isNotLogin()) {
+    for (const char* key : {kKidBirthday, kKidBirthdayYear, kKidBirthdayMonth, kKidBirthdayDay, kKidAge})
+      defaults().removeObjectForKey(key);
+    logout();
+  }
   setToken(token);
 }
 

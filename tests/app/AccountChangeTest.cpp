@@ -188,6 +188,8 @@ TEST_F(AccountChangeTest, ARegistrationOverASessionStartsAFamilyOfItsOwn) {
     ASSERT_TRUE(pageActsAs(page, d().stringForKey("app_token")));
     EXPECT_EQ(pageText(page, "hello"), QStringLiteral("小文妈妈，欢迎回来！"));
     const QString demoToken = d().stringForKey("app_token");
+    const QString demoBirthday = d().stringForKey("kid_birthday");
+    ASSERT_FALSE(demoBirthday.isEmpty());
     keepRedPicture();
 
     LoginEntryController* login = tapLogInLink(page);
@@ -208,7 +210,8 @@ TEST_F(AccountChangeTest, ARegistrationOverASessionStartsAFamilyOfItsOwn) {
     EXPECT_EQ(saved.value("token").toString(), token);
     EXPECT_FALSE(saved.contains("kid_id")) << saved.value("kid_id").toString().toStdString();
     EXPECT_EQ(saved.value("kid_nickname").toString(), QStringLiteral("宝贝"));
-    EXPECT_EQ(foreignValuesSentWith(token, {"501", QStringLiteral("小文"), "10001", demoToken}), QStringList());
+    EXPECT_EQ(foreignValuesSentWith(token, {"501", QStringLiteral("小文"), "10001", demoToken, demoBirthday}),
+              QStringList());
 
     const QString kid = d().stringForKey("kid_id");
     EXPECT_GT(kid.toLongLong(), 0);
