@@ -15,11 +15,9 @@ void OneChangePerTapSeries::install(QWidget* control) {
 bool OneChangePerTapSeries::eventFilter(QObject* watched, QEvent* event) {
   if (watched != parent()) return false;
   switch (event->type()) {
+    // Widgets get the press that makes a double click as the double-click
+    // event alone: both are presses of the series.
     case QEvent::MouseButtonDblClick:
-      // It repeats the press just delivered, and goes where that press went.
-      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton || !swallowingRelease_) return false;
-      event->accept();
-      return true;
     case QEvent::MouseButtonPress: {
       const auto* press = static_cast<QMouseEvent*>(event);
       if (press->button() != Qt::LeftButton) return false;
