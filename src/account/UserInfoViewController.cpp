@@ -380,8 +380,8 @@ void UserInfoViewController::logoutAction() {
 }
 
 void UserInfoViewController::logoutConfirmed() {
-  // The store's own log-out, except that the scanned books stay.
-  QivConfigUtil::logout(QivConfigUtil::ScannedBooks::Keep);
+  // The store's own log-out: the scanned books belong to the account too.
+  QivConfigUtil::logout();
   telephoneNumber.clear();
   userInfoDataArray = refreshArrayAndViewWithLogin(false);
   if (userInfoTable) userInfoTable->reloadData();

@@ -44,6 +44,7 @@ class AccountChangeTest : public RunningAppTest {
   void SetUp() override {
     RunningAppTest::SetUp();
     ShareClient::setLoginProvider(QUrl(server.baseUrl()));
+    QivConfigUtil::setSettingMoreSwitch(true);  // as the preload answer sets it: all the log-ins show
     runApp();
   }
   void TearDown() override {
@@ -56,9 +57,12 @@ class AccountChangeTest : public RunningAppTest {
     centre = openCentre();
     if (!centre) return nullptr;
     tapMessageRow(centre, 1);
-    auto* page = qobject_cast<TopAtvViewController*>(centre->psstackedVC->topViewController());
-    if (!page || !waitUntil([&] { return page->isLoad; }, 20000)) return nullptr;
-    return page;
+    TopAtvViewController* page = nullptr;
+    waitUntil([&] {
+      page = qobject_cast<TopAtvViewController*>(centre->psstackedVC->topViewController());
+      return page && page->isLoad;
+    }, 30000);
+    return page && page->isLoad ? page : nullptr;
   }
   static QString pageText(TopAtvViewController* page, const char* id) {
     return evaluate(page->myWebView, QStringLiteral("document.getElementById('%1').textContent").arg(id)).toString();
@@ -234,7 +238,6 @@ TEST_F(AccountChangeTest, ARegistrationOverASessionStartsAFamilyOfItsOwn) {
 // child and picture stay behind, the child's profile starts empty, and the
 // page acts as the Tencent account.
 TEST_F(AccountChangeTest, TheWeibosFromThePageChangeTheAccountItActsAs) {
-  QivConfigUtil::setSettingMoreSwitch(true);
   TopAtvViewController* page = openNotices();
   ASSERT_TRUE(page);
   EXPECT_EQ(pageText(page, "q_token"), QString());

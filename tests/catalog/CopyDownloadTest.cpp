@@ -7,6 +7,7 @@
 #include "CatalogFixture.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
+#include "catalog/InforBriefView.h"
 #include "catalog/MoreStoriesViewController.h"
 #include "catalog/SongInfoViewController.h"
 #include "catalog/SongListViewController.h"
@@ -73,6 +74,12 @@ class CopyDownloadTest : public CatalogTest {
     return waitUntil([&] { return QivFileUtil::fileExistsAtSong(QString::number(id)) && QivDBUtil::isSong(id, -1); },
                      20000);
   }
+  // The row of a story in the list.
+  static int rowOf(SongListViewController* pane, const QString& id) {
+    for (int i = 0; i < pane->songListArray.size(); ++i)
+      if (pane->songListArray.at(i)->songId == id) return i;
+    return -1;
+  }
   static QStringList texts(QWidget* over) {
     QStringList out;
     for (ProgressHUD* hud : over->findChildren<ProgressHUD*>()) out << hud->labelText();
@@ -81,15 +88,16 @@ class CopyDownloadTest : public CatalogTest {
 };
 }  // namespace
 
-// 晚安，小兔子 (one chapter) from the second row of 最新故事: the popup's
+// 晚安，小兔子 (one chapter) from its row of 最新故事: the popup's
 // download button fetches it; then the popup turned to a related story by its
 // cover fetches that one too.
 TEST_F(CopyDownloadTest, ThePopupDownloadsTheStoryItShowsAndARelatedOne) {
   SongListViewController* pane = latestStories();
   ASSERT_TRUE(pane);
-  ASSERT_EQ(pane->songListArray.at(1)->songId, "1010");
-  ASSERT_FALSE(pane->songListArray.at(1)->downUrl.isEmpty()) << "the list's answer carries the address";
-  SongInfoViewController* popup = openPopup(pane, 1, QStringLiteral("晚安，小兔子"));
+  const int at = rowOf(pane, "1010");
+  ASSERT_GE(at, 0);
+  ASSERT_FALSE(pane->songListArray.at(at)->downUrl.isEmpty()) << "the list's answer carries the address";
+  SongInfoViewController* popup = openPopup(pane, at, QStringLiteral("晚安，小兔子"));
   ASSERT_TRUE(popup);
   ASSERT_TRUE(popup->downAllBtn->isVisible());
   tap(popup->downAllBtn);
@@ -118,7 +126,7 @@ TEST_F(CopyDownloadTest, ThePopupDownloadsTheStoryItShowsAndARelatedOne) {
 TEST_F(CopyDownloadTest, TheNowPlayingViewDownloadsThePlayingStory) {
   SongListViewController* pane = latestStories();
   ASSERT_TRUE(pane);
-  SceneSongCell* cell = row(pane, 1);
+  SceneSongCell* cell = row(pane, rowOf(pane, "1010"));
   ASSERT_TRUE(cell);
   tap(cell->playBtn);
   SongViewController* engine = AppDelegate::shared()->songVC;

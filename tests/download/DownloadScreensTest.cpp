@@ -267,7 +267,10 @@ TEST_F(DownloadScreensTest, TheRunningRowCountsThePartAResumedTransferStartedFro
   list.table->cellWasTapped(row(&list, 0));  // restart
   ASSERT_TRUE(list.downloadTimer);
   const double floor = double(partial) / body.size();
-  ASSERT_TRUE(waitUntil([&] { return task(a) && task(a)->downloadProgress() > 0; }, 5000));
+  // The refresh shows the running transfer (the failed task kept its part already).
+  ASSERT_TRUE(waitUntil([&] {
+    return task(a) && row(&list, 0) && row(&list, 0)->tipsLabel->text() == QStringLiteral("下载中，点击暂停");
+  }, 5000));
   EXPECT_GE(task(a)->downloadProgress(), floor - 1e-6) << "the resumed part counts as done";
   EXPECT_LT(task(a)->downloadProgress(), 1.0f);
   ASSERT_TRUE(row(&list, 0));

@@ -9,6 +9,7 @@
 #include "TestHome.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
+#include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
 #include "lists/MoreSceneViewController.h"
 #include "lists/addSceneViewController.h"
@@ -223,6 +224,7 @@ TEST_F(SceneChoosersTest, NonZeroRetcodeLeavesAnEmptyGrid) {
 // scene is checked once, not checked and unchecked. A tap after a pause
 // unchecks it again.
 TEST_F(SceneChoosersTest, ADoubleTapChecksASceneOnce) {
+  AppDelegate::shared()->headVC->mineBtn->sendActionsForEvent();  // 我的: the mine stack on screen
   MoreSceneViewController* c = chooser();
   ASSERT_NE(c, nullptr);
   Window* window = AppDelegate::shared()->window;
@@ -233,6 +235,7 @@ TEST_F(SceneChoosersTest, ADoubleTapChecksASceneOnce) {
     auto* tapped = grid->findChild<Button*>(name);
     ASSERT_NE(tapped, nullptr);
     const int index = name.section(QLatin1Char('_'), 1).toInt();
+    ASSERT_TRUE(window->isAncestorOf(tapped));
     const QPoint at = tapped->mapTo(window, tapped->rect().center());
     ASSERT_EQ(window->childAt(at), tapped);
     QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
