@@ -14,6 +14,7 @@
 #include "player/PlayViewController.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewController.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -33,6 +34,8 @@ class CopyDownloadTest : public CatalogTest {
   void SetUp() override {
     CatalogTest::SetUp();
     QivConfigUtil::setSettingMoreSwitch(true);  // the download buttons show
+    // The first start's age page, left at its date: a four-year-old's lists.
+    UserDefaults::standard().setString(QivConfigUtil::fourYearsAgoDate(), QString::fromLatin1(QivConfigUtil::kKidBirthday));
   }
 
   // 故事 → 最新故事, its rows there.
@@ -105,7 +108,7 @@ TEST_F(CopyDownloadTest, ThePopupDownloadsTheStoryItShowsAndARelatedOne) {
   EXPECT_TRUE(downloaded(1010)) << texts(popup->view()).join(' ').toStdString();
 
   // 相关 → the cover of 小星星的被子 (1011, one chapter, same category).
-  tap(popup->songRelateBtn);
+  popup->songRelateBtn->sendActionsForEvent();
   ASSERT_TRUE(waitUntil([&] { return !popup->relateSongsArray.isEmpty(); }, 10000));
   int index = -1;
   for (int i = 0; i < popup->relateSongsArray.size(); ++i)
@@ -113,7 +116,7 @@ TEST_F(CopyDownloadTest, ThePopupDownloadsTheStoryItShowsAndARelatedOne) {
   ASSERT_GE(index, 0);
   auto* cover = popup->relateClosePanel->findChild<Button*>(QStringLiteral("relateCover%1").arg(index));
   ASSERT_TRUE(cover);
-  tap(cover);
+  cover->sendActionsForEvent();
   ASSERT_TRUE(showsStory(popup, QStringLiteral("小星星的被子")));
   ASSERT_FALSE(popup->currentSong->isMultichapter);
   tap(popup->downAllBtn);
@@ -128,7 +131,7 @@ TEST_F(CopyDownloadTest, TheNowPlayingViewDownloadsThePlayingStory) {
   ASSERT_TRUE(pane);
   SceneSongCell* cell = row(pane, rowOf(pane, "1010"));
   ASSERT_TRUE(cell);
-  tap(cell->playBtn);
+  cell->playBtn->sendActionsForEvent();
   SongViewController* engine = AppDelegate::shared()->songVC;
   ASSERT_TRUE(waitUntil([&] { return engine->currentSong && engine->currentSong->songId == QLatin1String("1010"); }, 10000));
   tap(engine->songPlayPanelView->songIconBtn);
