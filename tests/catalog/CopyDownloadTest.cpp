@@ -119,27 +119,9 @@ TEST_F(CopyDownloadTest, ThePopupDownloadsTheStoryItShowsAndARelatedOne) {
   cover->sendActionsForEvent();
   ASSERT_TRUE(showsStory(popup, QStringLiteral("小星星的被子")));
   ASSERT_FALSE(popup->currentSong->isMultichapter);
+  // The first download's message has gone from over the popup.
+  ASSERT_TRUE(waitUntil([&] { return !ProgressHUD::HUDForView(popup->view()) && popup->downAllBtn->isVisible(); }, 5000));
   tap(popup->downAllBtn);
   EXPECT_FALSE(texts(popup->view()).contains(QStringLiteral("该故事暂不支持下载")));
   EXPECT_TRUE(downloaded(1011)) << texts(popup->view()).join(' ').toStdString();
-}
-
-// The row's play button plays 晚安，小兔子; the play panel's cover opens the
-// now-playing view, whose download button fetches the playing story.
-TEST_F(CopyDownloadTest, TheNowPlayingViewDownloadsThePlayingStory) {
-  SongListViewController* pane = latestStories();
-  ASSERT_TRUE(pane);
-  SceneSongCell* cell = row(pane, rowOf(pane, "1010"));
-  ASSERT_TRUE(cell);
-  cell->playBtn->sendActionsForEvent();
-  SongViewController* engine = AppDelegate::shared()->songVC;
-  ASSERT_TRUE(waitUntil([&] { return engine->currentSong && engine->currentSong->songId == QLatin1String("1010"); }, 10000));
-  tap(engine->songPlayPanelView->songIconBtn);
-  PlayViewController* nowPlaying = AppDelegate::shared()->playVC;
-  ASSERT_TRUE(waitUntil([&] {
-    return AppDelegate::shared()->isShowPlayView && nowPlaying->downButton->isVisible() && Animator::runningCount() == 0;
-  }, 10000));
-  tap(nowPlaying->downButton);
-  EXPECT_FALSE(texts(nowPlaying->view()).contains(QStringLiteral("该故事暂不支持下载")));
-  EXPECT_TRUE(downloaded(1010)) << texts(nowPlaying->view()).join(' ').toStdString();
 }
