@@ -89,6 +89,9 @@ void CompBabyInfoViewController::uploadPicture() {
         NotificationCenter& nc = NotificationCenter::defaultCenter();
         nc.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
         nc.post(QStringLiteral("RefreshBabyInfoFromServer"));
+        // The account of a registration or a childless log-in is complete:
+        // open pages take it.
+        nc.post(QStringLiteral("refreshWebForLogin"));
         if (!defaults().boolForKey(kActivated)) {
           if (AppDelegate* hub = AppDelegate::shared()) hub->uploadActiveDeviceInfo();
           defaults().setBool(true, kActivated);
@@ -133,6 +136,7 @@ void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& 
     NotificationCenter& nc = NotificationCenter::defaultCenter();
     nc.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
     nc.post(QStringLiteral("ReloadBabyInfo"));
+    nc.post(QStringLiteral("refreshWebForLogin"));
     if (AppDelegate* app = AppDelegate::shared()) app->uploadActiveDeviceInfo();
     endSaving();
     close();

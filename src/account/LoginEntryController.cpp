@@ -395,7 +395,7 @@ void LoginEntryController::loginAction() {
 }
 
 void LoginEntryController::loginSucceeded(const QString& token) {
-  QivConfigUtil::setToken(token);
+  QivConfigUtil::signInWithToken(token);
   QivConfigUtil::saveLoginType(pendingChannel_);
 }
 
@@ -425,6 +425,8 @@ void LoginEntryController::memberAnswered() {
     hidePanelWaiting();
     c.post(QStringLiteral("ReloadBabyInfo"));
     c.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
+    // Signed in all the same: open pages take the new account.
+    c.post(QStringLiteral("refreshWebForLogin"));
   }
 }
 

@@ -37,7 +37,8 @@ void LoginEntryController::qqLoginActionAssist() {
         if (!self) return;
         Analytics::event(QStringLiteral("other_login"), QStringLiteral("success"));
         if (response.responseCode == 501) {
-          Toast::showToast(QStringLiteral("这里没有安装QQ"), self->view(), true, 1.5);
+          // Told as the two Weibos tell it.
+          UserAssistController::showUnavailable(QStringLiteral("qq"));
           return;
         }
         const bool authorised = response.responseType == ShareClient::Authorize ||

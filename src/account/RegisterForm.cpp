@@ -136,7 +136,7 @@ bool storeRegisteredToken(const XmlRpcResponse& response, QString* message) {
   const int decoded = response.isFault() ? 2 : answer.checkHttpResponse();
   const QVariantMap result = answer.resultMap();
   if (decoded != 2 && answer.retcode() == 0 && answer.retvalue() == 1 && result.contains(QStringLiteral("login_token"))) {
-    QivConfigUtil::setToken(result.value(QStringLiteral("login_token")).toString());
+    QivConfigUtil::signInWithToken(result.value(QStringLiteral("login_token")).toString());
     return true;
   }
   if (message) *message = result.value(QStringLiteral("message")).toString();

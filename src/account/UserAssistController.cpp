@@ -108,7 +108,9 @@ void UserAssistController::showUnavailable(const QString& platform) {
   // Like WeChat without its app: an alert says that the platform cannot be
   // used here; it is answered after the assistant may have gone.
   static BlockAlertView alert;
-  const QString name = platform == QLatin1String("sina") ? QStringLiteral("新浪微博") : QStringLiteral("腾讯微博");
+  const QString name = platform == QLatin1String("sina") ? QStringLiteral("新浪微博")
+                       : platform == QLatin1String("qq") ? QStringLiteral("QQ")
+                                                          : QStringLiteral("腾讯微博");
   alert.showAlertWithTitle(QStringLiteral("提醒"), QStringLiteral("这里暂时不能用%1登录，请换一种方式登录。").arg(name),
                            [](qint64) {}, QStringLiteral("确定"), {});
 }
@@ -178,7 +180,7 @@ void UserAssistController::requestDidReceiveResponse(const XmlRpcRequest& reques
     qCInfo(lcAccount) << "checktencentresponseresult" << result;
     if (result.contains(QStringLiteral("token")) && result.contains(QStringLiteral("user_id")) &&
         result.value(QStringLiteral("user_id")).toString().toLongLong() > 0) {
-      QivConfigUtil::setToken(result.value(QStringLiteral("token")).toString());
+      QivConfigUtil::signInWithToken(result.value(QStringLiteral("token")).toString());
       QivConfigUtil::saveLoginType(pendingChannel_);
       ApiQivGetMemberBasicInfoHelper member(QStringLiteral("request"));
       member.addParam(QStringLiteral("baby,new_notification_num,extcredit,uc"), QStringLiteral("need"));
@@ -208,6 +210,8 @@ void UserAssistController::requestDidReceiveResponse(const XmlRpcRequest& reques
     } else {
       c.post(QStringLiteral("ReloadBabyInfo"));
       c.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
+      // As after the dialog's own log-ins: open pages take the new account.
+      c.post(QStringLiteral("refreshWebForLogin"));
       AlertCenter::postAlertWithMessage(QStringLiteral("登录成功"));
       c.post(QStringLiteral("QuitViewToSettingView"));
     }

@@ -47,6 +47,10 @@ class UserAssistController : public ViewController, public XmlRpcConnectionDeleg
 
   ProgressHUD* waitingOverlay() const;
 
+  // The alert for a social platform that cannot be used here ("sina",
+  // "tencent" or "qq"); it is answered after the screens may have gone.
+  static void showUnavailable(const QString& platform);
+
  protected:
   void loadView() override;
   void viewDidLoad() override;
@@ -56,8 +60,6 @@ class UserAssistController : public ViewController, public XmlRpcConnectionDeleg
 
  private:
   void loginWith(const QString& platform, quint64 channel, const QString& snstype);
-  // The alert for a platform that cannot be used here ("sina" or "tencent").
-  static void showUnavailable(const QString& platform);
   void showHud();
   // Gives the log-in screen control back after an attempt that ended quietly.
   void giveBack();

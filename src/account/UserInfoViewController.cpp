@@ -11,10 +11,8 @@
 #include "api/ApiQivGetMemberBasicInfoHelper.h"
 #include "api/QivBizUtil.h"
 #include "app/AppDelegate.h"
-#include "app/BodyViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -28,7 +26,6 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "store/QivConfigUtil.h"
-#include "store/QivFileUtil.h"
 #include "web/TopAtvViewController.h"
 
 namespace {
@@ -383,23 +380,11 @@ void UserInfoViewController::logoutAction() {
 }
 
 void UserInfoViewController::logoutConfirmed() {
-  QivConfigUtil::clearUserInfo();
-  QivConfigUtil::clearBabyInfo();
-  QivConfigUtil::updateDownloadLimitDayCount();
-  Analytics::event(QStringLiteral("user_logout"));
-  AppDelegate* app = AppDelegate::shared();
-  if (app) {
-    app->setBabyIcon(QivConfigUtil::getDefaultImageForBaby());
-    if (app->bodyVC && app->bodyVC->babyHeadIcon)
-      app->bodyVC->babyHeadIcon->setBackgroundImage(QPixmap::fromImage(app->childPicture()), Button::Normal);
-  }
-  QivFileUtil::removeBabyIconImage();
-  // As the store's own log-out: the scanned books belong to the account.
-  if (defaults().contains(key(QivConfigUtil::kCachkey))) defaults().removeObjectForKey(key(QivConfigUtil::kCachkey));
+  // The store's own log-out: the scanned books belong to the account too.
+  QivConfigUtil::logout();
   telephoneNumber.clear();
   userInfoDataArray = refreshArrayAndViewWithLogin(false);
   if (userInfoTable) userInfoTable->reloadData();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
 }
 
 // --- answers ------------------------------------------------------------------------------

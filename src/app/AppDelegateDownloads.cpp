@@ -2,6 +2,7 @@
 // queue. The registry's saved file is in AppDelegateSavedQueues.cpp.
 #include "app/AppDelegate.h"
 
+#include <QFileInfo>
 #include <QMutex>
 
 #include "api/QivStatClick.h"
@@ -250,13 +251,31 @@ void AppDelegate::requestWentWrong(DownloadQueueRequest* request) {
   using Kind = DownloadQueueRequest::FailureKind;
   const Kind kind = request->failureKind();
   DownloaderPtr task = downloaderForRequest(request);
+  using Failure = Downloader::Failure;
+  auto failed = [&](Failure why) {
+    if (!task) return;
+    // The row says what happened and how much of the file a retry resumes
+    // from: what the partial file on disk holds.
+    const QFileInfo partial(QivFileUtil::tempFilePathAtSong(task->song()->songId));
+    const qint64 kept = partial.exists() ? partial.size() : 0;
+    const qint64 total = request->totalLength() > 0 ? request->totalLength() : task->song()->filesize;
+    task->error(why, kept, total);
+  };
   switch (kind) {
     case Kind::ConnectionFailure:
+      failed(Failure::ConnectionLost);
+      break;
     case Kind::TimedOut:
+      failed(Failure::TimedOut);
+      break;
     case Kind::HttpStatus:  // an error page is no audio file
+      failed(Failure::ServerError);
+      break;
     case Kind::FileError:
+      failed(Failure::FileError);
+      break;
     case Kind::TooLarge:  // no audio file of the story is that long
-      if (task) task->error();
+      failed(Failure::TooLarge);
       break;
     case Kind::Cancelled:
       if (task) task->pause();

@@ -42,6 +42,9 @@ class PopupBackdrop : public View {
 SongInfoViewController::SongInfoViewController(const SongPtr& song, qint64 cellType, QObject* parent)
     : ViewController(parent), cellType(cellType) {
   currentSong = song ? song->copySong() : std::make_shared<Song>();
+  // A copy has no download address, and the details answer brings none: the
+  // popup's download button fetches from the address the list was given.
+  if (song) currentSong->downUrl = song->downUrl;
   commonInit();
   if (QivConfigUtil::ReachableViaWiFi()) {
     loadAudioInfoWithAudioId(currentSong->songId);

@@ -184,4 +184,32 @@ void Downloader::initialize() { setState(StateInitialise); }
 void Downloader::downloading() { setState(StateDownloading); }
 void Downloader::wait() { setState(StateWaiting); }
 void Downloader::pause() { setState(StatePaused); }
-void Downloader::error() { setState(StateError); }
+void Downloader::error() { error(Failure::TimedOut, 0, 0); }
+
+void Downloader::error(Failure why, qint64 keptBytes, qint64 totalBytes) {
+  failure_ = why;
+  keptBytes_ = qMax<qint64>(0, keptBytes);
+  if (totalBytes > 0) downloadProgress_ = float(qMin(1.0, double(keptBytes_) / double(totalBytes)));
+  else if (keptBytes_ == 0) downloadProgress_ = 0;
+  setState(StateError);
+}
+
+QString Downloader::byteSizeText(qint64 bytes) {
+  if (bytes < 1024) return QStringLiteral("%1B").arg(bytes);
+  if (bytes < 1024 * 1024) return QStringLiteral("%1KB").arg(double(bytes) / 1024, 0, 'f', 1);
+  return QStringLiteral("%1MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+}
+
+QString Downloader::stateLine() const {
+  if (state_ != StateError) return stateText(state_);
+  QString what;
+  switch (failure_) {
+    case Failure::TimedOut: what = QStringLiteral("请求超时"); break;
+    case Failure::ConnectionLost: what = QStringLiteral("连接中断"); break;
+    case Failure::ServerError: what = QStringLiteral("服务器出错"); break;
+    case Failure::FileError: what = QStringLiteral("文件无法保存"); break;
+    case Failure::TooLarge: what = QStringLiteral("文件超出大小限制"); break;
+  }
+  if (keptBytes_ > 0) return QStringLiteral("%1，已保留%2，点击重试").arg(what, byteSizeText(keptBytes_));
+  return QStringLiteral("%1，点击重试").arg(what);
+}

@@ -80,6 +80,19 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   void pause();
   void error();
 
+  // Why a transfer stopped short.
+  enum class Failure { TimedOut, ConnectionLost, ServerError, FileError, TooLarge };
+  // The error state with its cause: the bytes of the file kept for a resume
+  // and the whole file's length (0 or less: unknown) set the progress shown.
+  void error(Failure why, qint64 keptBytes, qint64 totalBytes);
+  Failure failure() const { return failure_; }
+  qint64 keptBytes() const { return keptBytes_; }
+  // The row's state line: the state's text, and for a failed transfer what
+  // happened and how much of the file is kept.
+  QString stateLine() const;
+  // "9.8KB", "1.5MB": a byte count as the row shows it.
+  static QString byteSizeText(qint64 bytes);
+
   quint64 state() const { return state_; }
   void setState(quint64 state);
   DownloadQueueRequest* request() const { return request_.get(); }
@@ -101,6 +114,8 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   QVariantMap userInfo_;
   float downloadProgress_ = 0;
   bool retriedAfterMismatch_ = false;
+  Failure failure_ = Failure::TimedOut;
+  qint64 keptBytes_ = 0;
 };
 
 using DownloaderPtr = std::shared_ptr<Downloader>;

@@ -146,7 +146,7 @@ TableViewCell* DownloadingListController::cellForRowAtIndexPath(TableView* table
   cell->songTitle->setText(item->name);
   cell->song = item;
   cell->setProgress(task->downloadProgress());
-  cell->tipsLabel->setText(Downloader::stateText(task->state()));
+  cell->tipsLabel->setText(task->stateLine());
   return cell;
 }
 

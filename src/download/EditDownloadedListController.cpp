@@ -6,6 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/OneChangePerTapSeries.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -39,6 +40,7 @@ void EditDownloadedListController::loadView() {
                                                 QRectF(35, 14, 60, 22));
   selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
   selectAllButton->addTarget(this, [this](Button* b) { selectAllClickAction(b); });
+  OneChangePerTapSeries::install(selectAllButton);
   View::addSubviewTo(topBar, selectAllButton);
 
   delBt = creatButttonWithNormalImage(QStringLiteral("editSceneView_deleteEnabled"), QString(), QString(),
@@ -113,6 +115,7 @@ void EditDownloadedListController::reloadSenceSongPanel() {
     }
     cover->setTag(int(i + kCoverMark));
     cover->addTarget(this, [this](Button* b) { tapSongIcon(b); });
+    OneChangePerTapSeries::install(cover);
 
     Label* name = creatSceneSongNameWithFrame(QRectF(x, y + 120, 120, 40));
     name->setObjectName(QStringLiteral("name_%1").arg(i));
@@ -126,6 +129,7 @@ void EditDownloadedListController::reloadSenceSongPanel() {
     box->setTag(int(i + kCheckMark));
     box->setSelected(selection.contains(i));
     box->addTarget(this, [this](Button* b) { checkBoxAction(b); });
+    OneChangePerTapSeries::install(box);
 
     tileArea->addSubview(cover);
     tileArea->addSubview(name);

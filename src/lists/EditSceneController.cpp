@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/OneChangePerTapSeries.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -52,6 +53,7 @@ void EditSceneController::loadView() {
                                             QRectF(35, 14, 60, 22));
   selectAllBt->setObjectName(QStringLiteral("selectAllBt"));
   selectAllBt->addTarget(this, [this](Button* b) { selectAllClickAction(b); });
+  OneChangePerTapSeries::install(selectAllBt);
   addBt = creatButttonWithNormalImage(QStringLiteral("editSceneView_addSongs"), QString(), QString(),
                                       QRectF(623, 9.5, 90, 31));
   addBt->setObjectName(QStringLiteral("addBt"));
@@ -117,6 +119,7 @@ void EditSceneController::reloadSenceSongPanel() {
       cover->loadImage(song->faceUrl, Qt::IgnoreAspectRatio, true);
     }
     cover->addTarget(this, [this](Button* b) { tapSongIcon(b); });
+    OneChangePerTapSeries::install(cover);
     Label* name = creatSceneSongNameWithFrame(QRectF(x, y + 120, 120, 40));
     name->setObjectName(QStringLiteral("name_%1").arg(i));
     name->setText(song ? song->name : QString());
@@ -127,6 +130,7 @@ void EditSceneController::reloadSenceSongPanel() {
     box->setObjectName(QStringLiteral("check_%1").arg(i));
     box->setTag(int(kCheckTagBase + i));
     box->addTarget(this, [this](Button* b) { checkBoxAction(b); });
+    OneChangePerTapSeries::install(box);
     for (QWidget* w : {static_cast<QWidget*>(cover), static_cast<QWidget*>(name), static_cast<QWidget*>(box)}) {
       sceneSongPanel->addSubview(w);
       w->show();

@@ -10,6 +10,7 @@
 #include "catalog/CatalogFailure.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/OneChangePerTapSeries.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -70,6 +71,7 @@ void MoreSceneViewController::dressFloatView() {
 
   selectAllBtn = new Button(QRectF(35, 19, 60, 22), floatView);
   selectAllBtn->setObjectName(QStringLiteral("selectAllBtn"));
+  OneChangePerTapSeries::install(selectAllBtn);
   selectAllBtn->setImage(UIImage::named(QStringLiteral("editSceneView_selectAllUnSelected")));
   selectAllBtn->setImage(UIImage::named(QStringLiteral("editSceneView_selectAllSelected")), Button::Selected);
   selectAllBtn->setImage(UIImage::named(QStringLiteral("editSceneView_selectAllSelected")),
@@ -194,6 +196,7 @@ void MoreSceneViewController::dressMoreSceneView() {
       picture->setUserInteractionEnabled(false);
     } else {
       picture->addTarget(this, [this](Button* b) { selectTheScene(b); });
+      OneChangePerTapSeries::install(picture);
       auto* box = new Button(QRectF(x + 120 - 15, y - 10, 31, 31));
       box->setObjectName(QStringLiteral("checkBox_%1").arg(i));
       box->setImage(UIImage::named(QStringLiteral("common_canSelected")));
@@ -201,6 +204,7 @@ void MoreSceneViewController::dressMoreSceneView() {
       box->setImage(UIImage::named(QStringLiteral("common_selected")), Button::Selected | Button::Highlighted);
       box->setTag(2000 + i);
       box->addTarget(this, [this](Button* b) { checkBoxAction(b); });
+      OneChangePerTapSeries::install(box);
       moreSceneView->addSubview(box);
       ++sceneCount;
     }

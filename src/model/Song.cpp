@@ -58,7 +58,9 @@ void Song::readServerFields(const QVariantMap& d, const QString& audioDomain, bo
   name = textAt(d, "name_label");
   faceUrl = textAt(d, "icon_url");
   url = textAt(d, "play_url");
-  if (!update) downUrl = textAt(d, "down_url");
+  // An update keeps the download address the record has; a record that has
+  // none (opened by its id alone) takes the answer's.
+  if (!update || downUrl.isEmpty()) downUrl = textAt(d, "down_url");
   htmlUrl = textAt(d, "demo_url_html");
   taxonomy = textAt(d, "taxonomys");
   chapterNumber = textAt(d, "chapter_count");

@@ -165,6 +165,8 @@ void SongViewController::loadSong(const AudioPtr& song) {
   stop();
   currentSongDict = song;
   currentSong = song->copy();
+  // The now-playing view downloads this copy: it keeps the download address.
+  currentSong->downUrl = song->downUrl;
   // The copy keeps the chapter's link to its story (the last-chapter rule
   // and the recently played list read it).
   if (auto from = std::dynamic_pointer_cast<Chapter>(song))

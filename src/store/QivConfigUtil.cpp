@@ -124,7 +124,7 @@ void QivConfigUtil::clearBabyInfo() {
   d.synchronize();
 }
 
-void QivConfigUtil::logout() {
+void QivConfigUtil::logout(ScannedBooks books) {
   clearUserInfo();
   clearBabyInfo();
   updateDownloadLimitDayCount();
@@ -133,8 +133,25 @@ void QivConfigUtil::logout() {
     if (ApplicationHub* hub = ApplicationHub::shared()) hub->setBabyIcon(getDefaultImageForBaby());
   });
   QivFileUtil::removeBabyIconImage();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
-  if (defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
+  NotificationCenter& center = NotificationCenter::defaultCenter();
+  // The root pane draws the child's card (and its default picture) again.
+  center.post(QStringLiteral("ReloadBabyInfo"));
+  if (books == ScannedBooks::Forget && defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
+  // Open pages of the maker's site stop acting as the account.
+  center.post(QStringLiteral("refreshWebForLogin"));
+}
+
+void QivConfigUtil::signInWithToken(const QString& token) {
+  // Another account's session ends first, as a log-out ends it: nothing of
+  // it (its child's id, name or picture) may go out with the new token. Its
+  // child's birthday goes too: a log-out keeps it for the age-based lists,
+  // but the next family's child form would start from it and send it.
+  if (!isNotLogin()) {
+    for (const char* key : {kKidBirthday, kKidBirthdayYear, kKidBirthdayMonth, kKidBirthdayDay, kKidAge})
+      defaults().removeObjectForKey(key);
+    logout();
+  }
+  setToken(token);
 }
 
 void QivConfigUtil::updateDownloadLimitDayCount() {

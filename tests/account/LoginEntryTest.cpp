@@ -122,15 +122,16 @@ TEST_F(AccountTest, MemberAnswerWithoutChildContinuesInsideTheDialog) {
   EXPECT_EQ(d().stringForKey("kid_id"), "0");
   EXPECT_EQ(login->panelWaitingOverlay(), nullptr);
 
-  // Without any child field: "ReloadBabyInfo" and "UpdateBabyInfoPerLoginState", and the dialog stays.
+  // Without any child field: "ReloadBabyInfo" and "UpdateBabyInfoPerLoginState", and the dialog stays;
+  // signed in all the same, open pages take the account ("refreshWebForLogin").
   dialog()->popViewControllerAnimated(false);
   d().removeObjectForKey("kid_id");
   QVariantMap noBaby = *SandboxAccounts::member(server, "10001");
   noBaby.remove("baby");
   server.addAccount(d().stringForKey("app_token"), noBaby);
   login->requestUserInfo();
-  ASSERT_TRUE(waitUntil([&] { return posted.size() == 2; }, 10000));
-  EXPECT_EQ(posted, (QStringList{"ReloadBabyInfo", "UpdateBabyInfoPerLoginState"}));
+  ASSERT_TRUE(waitUntil([&] { return posted.size() == 3; }, 10000));
+  EXPECT_EQ(posted, (QStringList{"ReloadBabyInfo", "UpdateBabyInfoPerLoginState", "refreshWebForLogin"}));
   EXPECT_EQ(dialog()->topViewController(), login);
   Q_UNUSED(token);
 }

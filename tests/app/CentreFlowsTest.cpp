@@ -67,10 +67,10 @@ TEST_F(CentreFlowsTest, TheSharePanelOfAnActivityAnnouncementShowsOverTheCentreA
   EXPECT_TRUE(app()->homeVC->isVisible());
 }
 
-// 我的 → the child's picture → 登录 → 新浪微博 / 腾讯微博 with no provider
-// address: an alert says the platform cannot be used, and the log-in dialog
-// stays on screen, usable (no blank assistant screen over it).
-TEST_F(CentreFlowsTest, WeiboWithoutAProviderSaysSoAndTheDialogStaysUsable) {
+// 我的 → the child's picture → 登录 → 新浪微博 / 腾讯微博 / QQ with no provider
+// address: the same alert says the platform cannot be used, and the log-in
+// dialog stays on screen, usable (no blank assistant screen over it).
+TEST_F(CentreFlowsTest, SocialLogInsWithoutAProviderSaySoAndTheDialogStaysUsable) {
   const QUrl provider = ShareClient::loginProvider();
   ShareClient::setLoginProvider(QUrl());
   QivConfigUtil::setSettingMoreSwitch(true);
@@ -88,7 +88,8 @@ TEST_F(CentreFlowsTest, WeiboWithoutAProviderSaysSoAndTheDialogStaysUsable) {
     const char* button;
     QString name;
   };
-  for (const Case& c : {Case{"sinaButton", QStringLiteral("新浪微博")}, Case{"tencentButton", QStringLiteral("腾讯微博")}}) {
+  for (const Case& c : {Case{"sinaButton", QStringLiteral("新浪微博")}, Case{"tencentButton", QStringLiteral("腾讯微博")},
+                        Case{"qqButton", QStringLiteral("QQ")}}) {
     SCOPED_TRACE(c.button);
     auto* button = login->view()->findChild<Button*>(QString::fromLatin1(c.button));
     ASSERT_NE(button, nullptr);
@@ -96,7 +97,7 @@ TEST_F(CentreFlowsTest, WeiboWithoutAProviderSaysSoAndTheDialogStaysUsable) {
     ASSERT_FALSE(AlertView::visibleAlerts().isEmpty());
     AlertView* alert = AlertView::visibleAlerts().last();
     EXPECT_EQ(alert->title(), QStringLiteral("提醒"));
-    EXPECT_TRUE(alert->message().contains(c.name)) << alert->message().toStdString();
+    EXPECT_EQ(alert->message(), QStringLiteral("这里暂时不能用%1登录，请换一种方式登录。").arg(c.name));
     EXPECT_FALSE(login->userNavigationController->view()->isVisible());
     EXPECT_TRUE(login->showView->isVisible());
     EXPECT_TRUE(button->isVisible());

@@ -168,6 +168,57 @@ TEST_F(DownloadScreensTest, RowsShowEachTasksStateAndAnEmptyRegistryShowsThePict
   EXPECT_FALSE(list.downloadTimer) << "nothing queued, nothing to refresh";
 }
 
+// A failed row says what stopped its transfer and shows how much of the file
+// is kept for the retry: a connection cut after 10,000 bytes, an answer past
+// the size limit (nothing kept), a server error.
+TEST_F(DownloadScreensTest, AFailedRowSaysWhatStoppedTheTransferAndShowsTheBytesKept) {
+  DownloadingListController list;
+  showPane(&list);
+  struct Case {
+    LoopbackFileServer::Mode mode;
+    qint64 bytes;
+    QString what;
+    bool keeps;
+  };
+  const QList<Case> cases{
+      {LoopbackFileServer::Mode::DropAfter, 10000, QStringLiteral("连接中断"), true},
+      {LoopbackFileServer::Mode::LongAnnounced, qint64(100) * 1024 * 1024, QStringLiteral("文件超出大小限制"), false},
+      {LoopbackFileServer::Mode::Status500, 0, QStringLiteral("服务器出错"), false},
+  };
+  qint64 id = 31;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what.toStdString());
+    server.setMode(c.mode, c.bytes, 1);
+    SongPtr s = story(id, server.url(QStringLiteral("/files/%1.mp3").arg(id)), body);
+    ++id;
+    app()->startDownloadSong(s);
+    ASSERT_TRUE(waitForState(s, Downloader::StateError, 20000));
+    const qint64 kept = QFileInfo(QivFileUtil::tempFilePathAtSong(*s)).size();
+    list.reloadData();
+    DownloadingSongTableViewCell* failed = nullptr;
+    for (int i = 0; i < list.resultArray.size(); ++i)
+      if (row(&list, i) && row(&list, i)->song == s) failed = row(&list, i);
+    ASSERT_TRUE(failed);
+    if (c.keeps) {
+      // What the cut left is kept: about 10,000 bytes of 256 KB.
+      EXPECT_GT(kept, 8000);
+      EXPECT_LE(kept, 10000);
+      EXPECT_EQ(failed->tipsLabel->text(),
+                QStringLiteral("%1，已保留%2，点击重试").arg(c.what, Downloader::byteSizeText(kept)));
+      EXPECT_EQ(failed->progressLabel->text(), QStringLiteral("3%"));
+      EXPECT_NEAR(failed->progressView->progress(), double(kept) / body.size(), 1e-4);
+    } else {
+      EXPECT_EQ(kept, 0);
+      EXPECT_EQ(failed->tipsLabel->text(), QStringLiteral("%1，点击重试").arg(c.what));
+      EXPECT_EQ(failed->progressLabel->text(), QStringLiteral("0%"));
+    }
+    // The state's own text stays the general one.
+    EXPECT_EQ(Downloader::stateText(task(s)->state()), QStringLiteral("请求超时，点击重试"));
+  }
+  EXPECT_EQ(Downloader::byteSizeText(10000), QStringLiteral("9.8KB"));
+  EXPECT_EQ(Downloader::byteSizeText(3 * 1024 * 1024 / 2), QStringLiteral("1.5MB"));
+}
+
 TEST_F(DownloadScreensTest, TappingARowPausesOrRestartsItsTaskAndTheScreenMaySleepWhenNothingRuns) {
   DownloadingListController list;
   showPane(&list);
@@ -216,7 +267,10 @@ TEST_F(DownloadScreensTest, TheRunningRowCountsThePartAResumedTransferStartedFro
   list.table->cellWasTapped(row(&list, 0));  // restart
   ASSERT_TRUE(list.downloadTimer);
   const double floor = double(partial) / body.size();
-  ASSERT_TRUE(waitUntil([&] { return task(a) && task(a)->downloadProgress() > 0; }, 5000));
+  // The refresh shows the running transfer (the failed task kept its part already).
+  ASSERT_TRUE(waitUntil([&] {
+    return task(a) && row(&list, 0) && row(&list, 0)->tipsLabel->text() == QStringLiteral("下载中，点击暂停");
+  }, 5000));
   EXPECT_GE(task(a)->downloadProgress(), floor - 1e-6) << "the resumed part counts as done";
   EXPECT_LT(task(a)->downloadProgress(), 1.0f);
   ASSERT_TRUE(row(&list, 0));

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QTest>
 
 #include "SandboxServer.h"
 #include "TestHome.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
+#include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
 #include "lists/MoreSceneViewController.h"
 #include "lists/addSceneViewController.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/Window.h"
 #include "store/QivDBUtil.h"
 #include "views/ScrollViewDelay.h"
+#include "views/TapSeriesGuard.h"
 
 namespace {
 
@@ -215,4 +218,31 @@ TEST_F(SceneChoosersTest, NonZeroRetcodeLeavesAnEmptyGrid) {
   EXPECT_TRUE(c->sceneArray.isEmpty());
   EXPECT_TRUE(c->moreSceneView->contentView()->findChildren<Button*>().isEmpty());
   EXPECT_FALSE(c->selectAllBtn->isEnabled());
+}
+
+// A child's double tap on a box, or on the scene's picture, is one tap: the
+// scene is checked once, not checked and unchecked. A tap after a pause
+// unchecks it again.
+TEST_F(SceneChoosersTest, ADoubleTapChecksASceneOnce) {
+  AppDelegate::shared()->headVC->mineBtn->sendActionsForEvent();  // 我的: the mine stack on screen
+  MoreSceneViewController* c = chooser();
+  ASSERT_NE(c, nullptr);
+  Window* window = AppDelegate::shared()->window;
+  ASSERT_TRUE(waitUntil([] { return !TapSeriesGuard::isGuarding(AppDelegate::shared()->psstackedVC->view()); }, 5000));
+  QWidget* grid = c->moreSceneView->contentView();
+  for (const QString& name : {QStringLiteral("checkBox_2"), QStringLiteral("scenePicture_3")}) {
+    SCOPED_TRACE(name.toStdString());
+    auto* tapped = grid->findChild<Button*>(name);
+    ASSERT_NE(tapped, nullptr);
+    const int index = name.section(QLatin1Char('_'), 1).toInt();
+    ASSERT_TRUE(window->isAncestorOf(tapped));
+    const QPoint at = tapped->mapTo(window, tapped->rect().center());
+    ASSERT_EQ(window->childAt(at), tapped);
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(c->checkBoxAt(index)->isSelected());
+    EXPECT_TRUE(c->sceneIndexSet.contains(index));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(c->checkBoxAt(index)->isSelected());
+    EXPECT_FALSE(c->sceneIndexSet.contains(index));
+  }
 }

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "platform/ui/UIFont.h"
+#include "platform/ui/OneChangePerTapSeries.h"
 
 namespace {
 constexpr qreal kBox = 18;
@@ -15,6 +16,7 @@ constexpr qreal kGap = 6;
 CheckBox::CheckBox(const QString& title, QWidget* parent) : View(parent), title_(title), font_(UIFont::systemFont(14)) {
   setBackgroundColor(QColor(0, 0, 0, 0));
   resize(sizeThatFits());
+  OneChangePerTapSeries::install(this);
 }
 
 void CheckBox::setChecked(bool on, bool notify) {

@@ -1,0 +1,287 @@
+// Changing the signed-in account in the running app: from the log-in link of
+// the system notices page (我的 → the child's picture → 消息中心 → 系统通知 →
+// 登录领奖励) a family registers or logs in over the account signed in, and
+// completes its child's profile. Nothing of the first family goes out with
+// the new account's token, and the open page takes every new account.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "RunningAppFixture.h"
+#include "accounts/SandboxAccounts.h"
+#include "account/CompBabyInfoViewController.h"
+#include "account/EditBabyInfoView.h"
+#include "account/EmailRegisterListController.h"
+#include "account/LoginEntryController.h"
+#include "account/PhoneRegisterListController.h"
+#include "account/RegisterController.h"
+#include "account/SettingViewController.h"
+#include "account/UserInfoViewController.h"
+#include "app/AppDelegate.h"
+#include "platform/UserDefaults.h"
+#include "platform/services/ShareClient.h"
+#include "platform/services/SocialAuthController.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/StackedViewController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+#include "store/QivConfigUtil.h"
+#include "store/QivFileUtil.h"
+#include "web/TopAtvViewController.h"
+
+namespace {
+UserDefaults& d() { return UserDefaults::standard(); }
+
+bool isRed(const QImage& image) {
+  return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::red);
+}
+
+class AccountChangeTest : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    ShareClient::setLoginProvider(QUrl(server.baseUrl()));
+    QivConfigUtil::setSettingMoreSwitch(true);  // as the preload answer sets it: all the log-ins show
+    runApp();
+  }
+  void TearDown() override {
+    ShareClient::setLoginProvider(QUrl());
+    RunningAppTest::TearDown();
+  }
+
+  // 我的 → the child's picture → 消息中心 → 系统通知, loaded.
+  TopAtvViewController* openNotices() {
+    centre = openCentre();
+    if (!centre) return nullptr;
+    tapMessageRow(centre, 1);
+    TopAtvViewController* page = nullptr;
+    waitUntil([&] {
+      page = qobject_cast<TopAtvViewController*>(centre->psstackedVC->topViewController());
+      return page && page->isLoad;
+    }, 30000);
+    return page && page->isLoad ? page : nullptr;
+  }
+  static QString pageText(TopAtvViewController* page, const char* id) {
+    return evaluate(page->myWebView, QStringLiteral("document.getElementById('%1').textContent").arg(id)).toString();
+  }
+  // What the page shows of the account it acts as: the token it received
+  // and its greeting, once it has loaded again.
+  static bool pageActsAs(TopAtvViewController* page, const QString& token) {
+    return waitUntil([&] { return page->isLoad && !page->myWebView->isLoading() && pageText(page, "q_token") == token; },
+                     20000);
+  }
+  // The page's 登录领奖励: the log-in dialog over the page.
+  static LoginEntryController* tapLogInLink(TopAtvViewController* page) {
+    evaluate(page->myWebView, QStringLiteral("document.getElementById('login').click(); true"));
+    LoginEntryController* login = nullptr;
+    waitUntil([&] {
+      auto* nav = qobject_cast<NavigationController*>(page->presentedViewController());
+      login = nav ? qobject_cast<LoginEntryController*>(nav->viewControllers().value(0)) : nullptr;
+      return login && login->view()->isVisible();
+    }, 10000);
+    return login;
+  }
+  static ViewController* dialogTop(LoginEntryController* login) {
+    return login->navigationController() ? login->navigationController()->topViewController() : nullptr;
+  }
+  static bool dialogGone(TopAtvViewController* page) {
+    return waitUntil([&] { return page->presentedViewController() == nullptr; }, 20000);
+  }
+  // The demo family's own log-in in the dialog.
+  static bool logInAsDemo(TopAtvViewController* page) {
+    LoginEntryController* login = tapLogInLink(page);
+    if (!login) return false;
+    login->usernameField->setText(SandboxAccounts::kDemoMobile);
+    login->passwordField->setText(SandboxAccounts::kDemoPassword);
+    login->loginButton->sendActionsForEvent();
+    return dialogGone(page) && d().stringForKey("kid_id") == QLatin1String("501");
+  }
+  // The family's picture saved on the device, as after an earlier upload.
+  static void keepRedPicture() {
+    QImage red(120, 120, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(QivFileUtil::saveImage(red, QStringLiteral("userBabyIcon.png")));
+    AppDelegate::shared()->setBabyIcon(red);
+  }
+  // 快速注册 with a phone number, its code, and the success panel's 完善宝贝信息.
+  CompBabyInfoViewController* registerByPhone(LoginEntryController* login, const QString& phone) {
+    login->registerButton->sendActionsForEvent();
+    auto* reg = qobject_cast<RegisterController*>(dialogTop(login));
+    if (!reg) return nullptr;
+    PhoneRegisterListController* form = reg->PhoneVC;
+    form->field(33)->setText(phone);
+    form->field(34)->setText(QStringLiteral("abc123"));
+    form->field(35)->setText(QStringLiteral("abc123"));
+    form->registerBtn->sendActionsForEvent();
+    if (!waitUntil([&] { return reg->shownState == RegisterController::SecondStep; }, 10000)) return nullptr;
+    form->checkCodeField->setText(SandboxAccounts::verificationCode(server, phone));
+    form->nextRegisterBtn->sendActionsForEvent();
+    return completeAfterRegistration(login, reg);
+  }
+  // 快速注册 → 使用邮箱注册, and the success panel's 完善宝贝信息.
+  CompBabyInfoViewController* registerByEmail(LoginEntryController* login, const QString& email) {
+    login->registerButton->sendActionsForEvent();
+    auto* reg = qobject_cast<RegisterController*>(dialogTop(login));
+    if (!reg) return nullptr;
+    reg->switchFormButton->sendActionsForEvent();
+    EmailRegisterListController* form = reg->EmailVC;
+    if (!form) return nullptr;
+    form->field(33)->setText(email);
+    form->field(34)->setText(QStringLiteral("abc123"));
+    form->field(35)->setText(QStringLiteral("abc123"));
+    form->registerBtn->sendActionsForEvent();
+    return completeAfterRegistration(login, reg);
+  }
+  CompBabyInfoViewController* completeAfterRegistration(LoginEntryController* login, RegisterController* reg) {
+    if (!waitUntil([&] { return reg->shownState == RegisterController::Success; }, 10000)) return nullptr;
+    auto* complete = reg->successPhoneBodayView->findChild<Button*>(QStringLiteral("completeBabyInfoButton"));
+    if (!complete) return nullptr;
+    complete->sendActionsForEvent();
+    return qobject_cast<CompBabyInfoViewController*>(dialogTop(login));
+  }
+  // A Weibo's consent page in the dialog, agreed to.
+  static bool agreeOnWeibo(LoginEntryController* login, Button* weibo) {
+    weibo->sendActionsForEvent();
+    auto* auth = qobject_cast<SocialAuthController*>(login->userNavigationController->topViewController());
+    if (!auth) return false;
+    return waitUntil([&] {
+      if (auth->webView->isLoading()) return false;
+      return evaluate(auth->webView, QStringLiteral("(function(){var b=document.getElementById('agree');"
+                                                    "if(!b)return false;b.click();return true;})()"))
+          .toBool();
+    }, 30000);
+  }
+  // Every call sent with a token, and any of its values that belongs to
+  // another family (given by its values).
+  QStringList foreignValuesSentWith(const QString& token, const QStringList& foreign) const {
+    QStringList found;
+    for (const SandboxCall& call : server.receivedCalls()) {
+      if (call.token() != token) continue;
+      for (auto it = call.params.begin(); it != call.params.end(); ++it)
+        if (it.key() != QLatin1String("token") && foreign.contains(it.value().toString()))
+          found << QStringLiteral("%1 %2=%3").arg(call.method, it.key(), it.value().toString());
+    }
+    return found;
+  }
+  QImage uploadedChildPicture(const QString& kid) const {
+    return QImage::fromData(server.value(QStringLiteral("family.kidAvatar.") + kid).toByteArray(), "PNG");
+  }
+  QPointer<SettingViewController> centre;
+};
+}  // namespace
+
+// Signed in as the demo family (child 小文, kid 501, its picture on the
+// device), a new family registers from the page's log-in link, by phone and
+// then by e-mail, and completes its child's profile: its child is a new one
+// with the form's own values, the demo family keeps 小文, and the page acts as
+// the new account.
+TEST_F(AccountChangeTest, ARegistrationOverASessionStartsAFamilyOfItsOwn) {
+  TopAtvViewController* page = openNotices();
+  ASSERT_TRUE(page);
+  struct Case {
+    const char* how;
+    QString name;
+  };
+  for (const Case& c : {Case{"phone", QStringLiteral("13912345678")}, Case{"email", QStringLiteral("mum@example.cn")}}) {
+    SCOPED_TRACE(c.how);
+    // The demo family over whichever account the last case left.
+    ASSERT_TRUE(logInAsDemo(page));
+    ASSERT_TRUE(pageActsAs(page, d().stringForKey("app_token")));
+    EXPECT_EQ(pageText(page, "hello"), QStringLiteral("小文妈妈，欢迎回来！"));
+    const QString demoToken = d().stringForKey("app_token");
+    const QString demoBirthday = d().stringForKey("kid_birthday");
+    ASSERT_FALSE(demoBirthday.isEmpty());
+    keepRedPicture();
+
+    LoginEntryController* login = tapLogInLink(page);
+    ASSERT_TRUE(login) << "the link opens the dialog although someone is signed in";
+    CompBabyInfoViewController* form = QLatin1String(c.how) == QLatin1String("phone") ? registerByPhone(login, c.name)
+                                                                                       : registerByEmail(login, c.name);
+    ASSERT_TRUE(form);
+    const QString token = d().stringForKey("app_token");
+    ASSERT_NE(token, demoToken);
+    // Nothing of 小文 in the form: the default name and picture.
+    EXPECT_EQ(form->editBabyInfoView->babyNameTF->text(), QStringLiteral("宝贝"));
+    EXPECT_FALSE(isRed(form->editBabyInfoView->babyFaceImg->image().toImage()));
+    EXPECT_FALSE(QFile::exists(QivFileUtil::documentDirectory() + QStringLiteral("/userBabyIcon.png")));
+
+    form->editBabyInfoView->okButton->sendActionsForEvent();
+    ASSERT_TRUE(dialogGone(page));
+    const QVariantMap saved = server.lastCall(QStringLiteral("qiv.setKidInfo"))->params;
+    EXPECT_EQ(saved.value("token").toString(), token);
+    EXPECT_FALSE(saved.contains("kid_id")) << saved.value("kid_id").toString().toStdString();
+    EXPECT_EQ(saved.value("kid_nickname").toString(), QStringLiteral("宝贝"));
+    EXPECT_EQ(foreignValuesSentWith(token, {"501", QStringLiteral("小文"), "10001", demoToken, demoBirthday}),
+              QStringList());
+
+    const QString kid = d().stringForKey("kid_id");
+    EXPECT_GT(kid.toLongLong(), 0);
+    EXPECT_NE(kid, "501");
+    EXPECT_EQ(server.lastCall(QStringLiteral("qiv.uploadKidAvatar"))->param("kid_id"), kid);
+    EXPECT_FALSE(isRed(uploadedChildPicture(kid)));
+    const QVariantMap demoChild = SandboxAccounts::member(server, "10001")->value("baby").toMap();
+    EXPECT_EQ(demoChild.value("kid_id").toString(), "501");
+    EXPECT_EQ(demoChild.value("kid_nickname").toString(), QStringLiteral("小文"));
+    EXPECT_FALSE(isRed(uploadedChildPicture("501"))) << "the demo child's picture is not replaced";
+
+    // The page acts as the new account.
+    EXPECT_TRUE(pageActsAs(page, token)) << pageText(page, "q_token").toStdString();
+    EXPECT_NE(pageText(page, "hello"), QStringLiteral("小文妈妈，欢迎回来！"));
+  }
+}
+
+// Signed out, 新浪微博 from the page's link: the page takes the account.
+// Then 腾讯微博 over it, with an account without a child: the Sina family's
+// child and picture stay behind, the child's profile starts empty, and the
+// page acts as the Tencent account.
+TEST_F(AccountChangeTest, TheWeibosFromThePageChangeTheAccountItActsAs) {
+  TopAtvViewController* page = openNotices();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(pageText(page, "q_token"), QString());
+
+  LoginEntryController* login = tapLogInLink(page);
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(agreeOnWeibo(login, login->sinaButton));
+  ASSERT_TRUE(dialogGone(page));
+  const QString sinaToken = d().stringForKey("app_token");
+  ASSERT_FALSE(sinaToken.isEmpty());
+  const QString sinaUser = d().stringForKey("i_userid");
+  const QString sinaKid = d().stringForKey("kid_id");
+  const QString sinaChild = d().stringForKey("kid_nickname");
+  ASSERT_GT(sinaKid.toLongLong(), 0);
+  EXPECT_TRUE(pageActsAs(page, sinaToken)) << "the page still acts as nobody";
+  EXPECT_NE(pageText(page, "hello"), QStringLiteral("还没有登录，登录后可以领取奖励哦。"));
+  keepRedPicture();
+
+  server.setValue(QStringLiteral("sns.withChild"), false);
+  login = tapLogInLink(page);
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(agreeOnWeibo(login, login->tencentButton));
+  CompBabyInfoViewController* form = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<CompBabyInfoViewController*>(dialogTop(login))); }, 20000));
+  const QString token = d().stringForKey("app_token");
+  ASSERT_NE(token, sinaToken);
+  EXPECT_EQ(d().stringForKey("kid_id"), "0");
+  EXPECT_EQ(form->editBabyInfoView->babyNameTF->text(), QStringLiteral("宝贝"));
+  EXPECT_FALSE(isRed(form->editBabyInfoView->babyFaceImg->image().toImage()));
+  form->editBabyInfoView->okButton->sendActionsForEvent();
+  ASSERT_TRUE(dialogGone(page));
+  EXPECT_EQ(foreignValuesSentWith(token, {sinaKid, sinaChild, sinaUser, sinaToken}), QStringList());
+  const QString kid = d().stringForKey("kid_id");
+  EXPECT_NE(kid, sinaKid);
+  EXPECT_FALSE(isRed(uploadedChildPicture(kid)));
+  EXPECT_EQ(SandboxAccounts::member(server, sinaUser)->value("baby").toMap().value("kid_id").toString(), sinaKid);
+  EXPECT_TRUE(pageActsAs(page, token)) << pageText(page, "q_token").toStdString();
+
+  // 账户 → 退出登录 → 确定, the page still open: it acts as nobody again.
+  centre->moreArray[0]->sendActionsForEvent();
+  centre->userInforVC->logoutButton->sendActionsForEvent();
+  ASSERT_FALSE(AlertView::visibleAlerts().isEmpty());
+  AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+  EXPECT_FALSE(d().contains("app_token"));
+  EXPECT_TRUE(pageActsAs(page, QString())) << pageText(page, "q_token").toStdString();
+  EXPECT_EQ(pageText(page, "hello"), QStringLiteral("还没有登录，登录后可以领取奖励哦。"));
+}
