@@ -2,6 +2,8 @@
 // the hub's navigation controller, then the root screen with the scene overlay.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "RunningAppFixture.h"
 #include "UserInput.h"
 #include "app/HeadViewController.h"
@@ -108,7 +110,7 @@ TEST_P(OfflineFirstStartTest, TheOverlayLetsTheFamilyGoOn) {
   server.stop();
   AgeFilterController* page = firstStart(true);
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
   UserInput::click(page->okButton);
   ASSERT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 5000));
   ASSERT_TRUE(waitUntil([&] { return body()->getAudioScenesState != BodyViewController::ScenesState::Waiting; }, 15000));

@@ -43,8 +43,8 @@ class KeyTableTest : public RunningAppTest {
     runApp();
     Window::setStartScale(0);
     app()->window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app()->window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app()->window.data()));
     ASSERT_LT(app()->window->layoutScale(), 1.0);
   }
   void key(Qt::Key k) { UserInput::key(app()->window, k); }
@@ -222,8 +222,9 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     settle(250);  // fades in
     if (row.key == Qt::Key_unknown) UserInput::click(centre()->view(), Qt::BackButton);
     else key(row.key);
-    if (row.closes) EXPECT_TRUE(waitUntil([&] { return !row.shown(); }, 2000)) << "still open";
-    else {
+    if (row.closes) {
+      EXPECT_TRUE(waitUntil([&] { return !row.shown(); }, 2000)) << "still open";
+    } else {
       settle(300);
       EXPECT_TRUE(row.shown()) << "closed";
     }

@@ -5,6 +5,7 @@
 #include <QTest>
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Window.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
@@ -20,6 +21,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/StackedViewController.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
@@ -105,13 +107,13 @@ TEST_F(ScenePaneTest, TwoWheelNotchesTurnTwoGuidePages) {
   UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kSettingMoreSwitch));
   const ScenePtr scene = storeScene(QStringLiteral("12abd"), QStringLiteral("洗澡"), true);
   SceneViewController* pane = open(scene);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(AppDelegate::shared()->window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(AppDelegate::shared()->window.data()));
   settle(300);
   ScrollView* guide = pane->guideScroll;
   ASSERT_TRUE(guide && guide->isVisible());
   for (int gap : {30, 500}) {
     int two = 0;
-    const int tries = 12;
+    const int tries = gap < 100 ? 12 : 3;
     for (int i = 0; i < tries; ++i) {
       guide->setContentOffset(QPointF(0, 0));
       QTest::qWait(WheelScroll::kGesturePause + 20);

@@ -32,7 +32,6 @@ class KeysTest : public StagedWindowTest {
   }
   void press(Qt::Key key) { UserInput::key(window, key); }
   static bool gone(const QPointer<OverlayView>& o) { return !o || !o->isShown(); }
-  Window* window = nullptr;
   QPointer<NavigationController> nav;
 };
 

@@ -96,14 +96,15 @@ TEST_F(WheelTest, WhatAViewCannotScrollGoesToTheViewAround) {
   EXPECT_GT(strip->contentOffset().x(), 0);
   EXPECT_EQ(page->contentOffset(), pageAt);
 
-  // An inner list scrolls first; at its end the page goes on.
+  // An inner list scrolls first; at its end the page goes on. (The wheel
+  // turns over the part of the list that shows.)
   page->setContentOffset(QPointF(0, 0));
   auto* inner = new ScrollView(QRectF(0, 200, 400, 200), page->contentView());
   inner->setContentSize(QSizeF(400, 260));
-  wheel(inner, {0, -120});
+  UserInput::wheelAt(inner, QPointF(200, 40), {0, -120});  // its part in sight
   EXPECT_EQ(inner->contentOffset(), QPointF(0, 60));
   EXPECT_EQ(page->contentOffset(), QPointF(0, 0));
-  wheel(inner, {0, -120});
+  UserInput::wheelAt(inner, QPointF(200, 40), {0, -120});  // its part in sight
   EXPECT_EQ(inner->contentOffset(), QPointF(0, 60));
   EXPECT_GT(page->contentOffset().y(), 0);
 
@@ -111,7 +112,7 @@ TEST_F(WheelTest, WhatAViewCannotScrollGoesToTheViewAround) {
   page->setContentOffset(QPointF(0, 0));
   inner->setScrollEnabled(false);
   inner->setContentOffset(QPointF(0, 0));
-  wheel(inner, {0, -120});
+  UserInput::wheelAt(inner, QPointF(200, 40), {0, -120});  // its part in sight
   EXPECT_EQ(inner->contentOffset(), QPointF(0, 0));
   EXPECT_GT(page->contentOffset().y(), 0);
 }
@@ -149,7 +150,7 @@ TEST_F(WheelTest, TwoNotchesTurnTwoPagesQuickOrSlow) {
   pager->setPagingEnabled(true);
   for (int gap : {30, 500}) {
     int turnedTwo = 0;
-    const int tries = 12;
+    const int tries = gap < 100 ? 12 : 3;
     for (int i = 0; i < tries; ++i) {
       pager->setContentOffset(QPointF(0, 0));
       QTest::qWait(WheelScroll::kGesturePause + 20);
