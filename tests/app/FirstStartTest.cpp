@@ -118,7 +118,7 @@ TEST_P(OfflineFirstStartTest, TheOverlayLetsTheFamilyGoOn) {
   ASSERT_TRUE(overlay && overlay->isVisible());
   ASSERT_TRUE(body()->getAudioScenesLaterBtn && body()->getAudioScenesLaterBtn->isVisible());
   // The tabs lie under the overlay.
-  auto mineShown = [&] { return shownTabPanes().contains(app()->bodyVC); };
+  auto mineShown = [&] { return shownTabPanes().contains(app()->psstackedVC.data()); };
   ASSERT_FALSE(mineShown());
   UserInput::click(app()->headVC->mineBtn);
   settle(100);

@@ -106,8 +106,10 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     hub->headVC->mineBtnClick(hub->headVC->mineBtn);
     body->sendGetAudioScenesApi();
     overlay = body->getAudioScenesView;
+    const bool ended =
+        waitUntil([&] { return body->getAudioScenesState != BodyViewController::ScenesState::Waiting; }, 15000);
     scenesBefore = scenesCalls();
-    return waitUntil([&] { return body->getAudioScenesState != BodyViewController::ScenesState::Waiting; }, 15000);
+    return ended;
   };
   auto overlayShown = [&] { return overlay && overlay->isVisible(); };
 

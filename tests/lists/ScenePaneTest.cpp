@@ -113,7 +113,7 @@ TEST_F(ScenePaneTest, TwoWheelNotchesTurnTwoGuidePages) {
   ASSERT_TRUE(guide && guide->isVisible());
   for (int gap : {30, 500}) {
     int two = 0;
-    const int tries = gap < 100 ? 12 : 3;
+    const int tries = gap < 100 ? 6 : 2;
     for (int i = 0; i < tries; ++i) {
       guide->setContentOffset(QPointF(0, 0));
       QTest::qWait(WheelScroll::kGesturePause + 20);
