@@ -7,6 +7,7 @@
 #include "RunningAppFixture.h"
 #include "UserInput.h"
 #include "app/HeadViewController.h"
+#include "platform/ui/StackedViewController.h"
 #include "account/AgeFilterController.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
@@ -118,7 +119,7 @@ TEST_P(OfflineFirstStartTest, TheOverlayLetsTheFamilyGoOn) {
   ASSERT_TRUE(overlay && overlay->isVisible());
   ASSERT_TRUE(body()->getAudioScenesLaterBtn && body()->getAudioScenesLaterBtn->isVisible());
   // The tabs lie under the overlay.
-  auto mineShown = [&] { return shownTabPanes().contains(app()->psstackedVC.data()); };
+  auto mineShown = [&] { return shownTabPanes().contains(static_cast<ViewController*>(app()->psstackedVC.data())); };
   ASSERT_FALSE(mineShown());
   UserInput::click(app()->headVC->mineBtn);
   settle(100);

@@ -189,7 +189,8 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
        [&] { return body->getAudioScenesView.isNull() && scenesCalls() == scenesBefore; }},
       {"scenes overlay after a failure: Enter tries again", Qt::Key_Return, [&] { return scenesOverlay(true); },
        overlayShown, true, [&] {
-         const bool retried = body->getAudioScenesView && scenesCalls() == scenesBefore + 1;
+         const bool fresh = body->getAudioScenesView && body->getAudioScenesView->isVisible();
+         const bool retried = fresh && waitUntil([&] { return scenesCalls() == scenesBefore + 1; }, 5000);
          waitUntil([&] { return body->getAudioScenesState == BodyViewController::ScenesState::EndOK; }, 15000);
          key(Qt::Key_Escape);
          return retried;
