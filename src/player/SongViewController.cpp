@@ -380,7 +380,8 @@ void SongViewController::toShowPlayView() {
 QWidget* SongViewController::rootView() const {
   AppDelegate* hub = AppDelegate::shared();
   if (hub->homeVC && hub->homeVC->isViewLoaded()) return hub->homeVC->view();
-  if (hub->window) return hub->window.data();
+  // Over the layout's root area (on the window's scaling stage).
+  if (hub->window) return hub->window->rootView();
   if (!isViewLoaded()) return nullptr;
   QWidget* top = const_cast<SongViewController*>(this)->view()->window();
   // In a window of the app, the root area under its title and status bars.

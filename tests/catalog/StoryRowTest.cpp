@@ -434,6 +434,8 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   EXPECT_EQ(picker->currentSong->songId, QStringLiteral("802"));
   EXPECT_EQ(picker->modalTransitionStyle(), ViewController::TransitionStyle::CrossDissolve);
   // Escape cancels the picker as its cancel button does.
+  root->view()->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root->view()->window()));
   UserInput::key(root->view(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
   EXPECT_TRUE(AppDelegate::shared()->downloaders.isEmpty());
