@@ -466,6 +466,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   r->setSongData(book(803, 3), nullptr, -4, 0);
   r->downloadBtn->sendActionsForEvent();
   ASSERT_NE(qobject_cast<ChapterDownloadController*>(root->presentedViewController()), nullptr);
+  QTest::qWait(400);  // it fades in
   const qsizetype before = AppDelegate::shared()->downloaders.size();
   UserInput::key(root->view(), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));

@@ -182,7 +182,9 @@ void install(QWidget* window) {
   key = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   key->setContext(Qt::ApplicationShortcut);
   QObject::connect(key, &QShortcut::activated, [] { press(currentRoot()); });
-  qApp->installEventFilter(new KeyWatch(qApp));
+  static bool watching = false;
+  if (!watching) qApp->installEventFilter(new KeyWatch(qApp));
+  watching = true;
 }
 
 }  // namespace EscapeKey
