@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Popover.h"
 #include "store/QivConfigUtil.h"
 
@@ -57,4 +58,11 @@ void DatePickerViewController::present(const QString& showDate, const QRect& rec
   held = pop;
   picker = content;
   pop->presentPopoverFromRect(rect, inView, Popover::ArrowDirection(arrowDirection), true);
+  // Enter takes the wheel's date as a touch outside does.
+  QPointer<Popover> shown(pop);
+  EscapeKey::setDefaultAction(pop, [shown] {
+    if (!shown || !shown->isShown()) return;
+    if (shown->onOutsideTouch) shown->onOutsideTouch();
+    shown->dismissOverlay(true);
+  });
 }

@@ -117,6 +117,8 @@ class BodyViewController : public ViewController, public XmlRpcConnectionDelegat
   QPointer<ImageView> getAudioScenesTimeOutImg;
   QPointer<ImageView> getAudioScenesNetErrorImg;
   QPointer<Button> getAudioScenesEndBtn;
+  // Shown after a failure: closes the overlay without trying again.
+  QPointer<Button> getAudioScenesLaterBtn;
 
   // Shows the waiting overlay over the root screen and asks for the scenes
   // of the child's age (the first-launch age screen calls it).
@@ -124,6 +126,8 @@ class BodyViewController : public ViewController, public XmlRpcConnectionDelegat
   void initGetAudioScenesView();
   void showGetAudioScenesState(ScenesState state);
   void getAudioScenesEndBtnAction(Button* sender);
+  // Takes the overlay off the screen (nothing is sent).
+  void closeGetAudioScenesView();
   // "RefreshBabyInfoFromServer": the member information, when signed in and online.
   void refreshFromRemoteServer();
   void requestUserInfo();

@@ -12,8 +12,10 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
@@ -89,6 +91,18 @@ void BodyViewController::initGetAudioScenesView() {
   getAudioScenesEndBtn->setObjectName(QStringLiteral("getAudioScenesEndBtn"));
   getAudioScenesEndBtn->setVisible(false);
   getAudioScenesEndBtn->addTarget(this, [this](Button* b) { getAudioScenesEndBtnAction(b); });
+  // After a failure the family can go on without scenes: the shelf's add
+  // tile fetches them later.
+  getAudioScenesLaterBtn = new Button(QRectF((443 - 197) / 2, 251, 186, 38), panel);
+  getAudioScenesLaterBtn->setObjectName(QStringLiteral("getAudioScenesLaterBtn"));
+  getAudioScenesLaterBtn->setTitle(QStringLiteral("稍后再说"));
+  getAudioScenesLaterBtn->setTitleFont(UIFont::systemFont(17));
+  getAudioScenesLaterBtn->setTitleColor(UIColor::rgb255(52, 181, 188));
+  getAudioScenesLaterBtn->setTitleColor(UIColor::rgb255(255, 173, 31), Button::Highlighted);
+  getAudioScenesLaterBtn->setVisible(false);
+  getAudioScenesLaterBtn->addTarget(this, [this](Button*) { closeGetAudioScenesView(); });
+  // While it waits, Escape reaches nothing under it.
+  EscapeKey::setBarrier(overlay);
 
   if (host) {
     overlay->show();
@@ -118,13 +132,23 @@ void BodyViewController::showGetAudioScenesState(ScenesState state) {
     getAudioScenesEndBtn->show();
     getAudioScenesEndBtn->raise();
   }
+  if (getAudioScenesLaterBtn) getAudioScenesLaterBtn->setVisible(!getAudioScenesOK);
+  // Escape closes the overlay as it ends (without a retry); Enter presses its button.
+  EscapeKey::setAction(getAudioScenesView, [this] { closeGetAudioScenesView(); });
+  EscapeKey::setDefaultAction(getAudioScenesView, [this] {
+    if (getAudioScenesEndBtn) getAudioScenesEndBtnAction(getAudioScenesEndBtn);
+  });
+}
+
+void BodyViewController::closeGetAudioScenesView() {
+  if (!getAudioScenesView) return;
+  getAudioScenesView->hide();
+  getAudioScenesView->deleteLater();
+  getAudioScenesView = nullptr;
 }
 
 void BodyViewController::getAudioScenesEndBtnAction(Button*) {
-  if (getAudioScenesView) {
-    getAudioScenesView->hide();
-    getAudioScenesView->deleteLater();
-  }
+  closeGetAudioScenesView();
   if (!getAudioScenesOK) sendGetAudioScenesApi();
 }
 

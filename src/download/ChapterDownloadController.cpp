@@ -10,6 +10,7 @@
 #include "download/QivSongUtil.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UIColor.h"
@@ -110,6 +111,9 @@ void ChapterDownloadController::loadView() {
                                 QStringLiteral("chapterDownloadView_OK"), headView);
   okButton->setObjectName(QStringLiteral("okButton"));
   okButton->addTarget(this, [this](Button*) { downloadChapters(); });
+  // Escape cancels as the cancel button does, Enter confirms as 确定 does.
+  EscapeKey::tapsButton(cancelButton);
+  EscapeKey::setDefaultAction(cancelButton, [this] { downloadChapters(); });
 
   chapterTabelView = new TableView(QRectF(0, 60, 784, 588), showView);
   chapterTabelView->setObjectName(QStringLiteral("chapterTabelView"));

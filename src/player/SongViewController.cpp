@@ -23,6 +23,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageLoader.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -241,6 +242,8 @@ void SongViewController::dressSongView() {
   songPlayPanelView = panel;
   panel->setTimeQuantityTitle(tr8("一直放"));
   panel->playButton->addTarget(this, [this](Button*) { playOrpause(); });
+  // Space presses it, as on a desktop player.
+  EscapeKey::setSpaceButton(panel->playButton);
   panel->playListButton->addTarget(this, [this](Button*) { playingListClick(); });
   panel->songIconBtn->addTarget(this, [this](Button*) {
     if (currentSong)
@@ -284,6 +287,8 @@ void SongViewController::dressSongView() {
   overlay->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.15)));
   overlay->hide();
   overlay->installEventFilter(this);
+  // Escape closes it as a tap beside the list does.
+  EscapeKey::setAction(overlay, [overlay] { overlay->hide(); });
   auto* holder = new View(QRectF(669, 118, 345, 590), overlay);
   View::addSubviewTo(holder, playingListController->view());
   playListPopover = overlay;
@@ -381,7 +386,8 @@ void SongViewController::toShowPlayView() {
 QWidget* SongViewController::rootView() const {
   AppDelegate* hub = AppDelegate::shared();
   if (hub->homeVC && hub->homeVC->isViewLoaded()) return hub->homeVC->view();
-  if (hub->window) return hub->window.data();
+  // Over the layout's root area (on the window's scaling stage).
+  if (hub->window) return hub->window->rootView();
   if (!isViewLoaded()) return nullptr;
   QWidget* top = const_cast<SongViewController*>(this)->view()->window();
   // In a window of the app, the root area under its title and status bars.

@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
@@ -60,6 +61,8 @@ void SongViewController::prepareLyrics(bool withFirstShowHint) {
       auto* tap = new TapGestureRecognizer(
           [this](TapGestureRecognizer* r) { showLyric(r->locationInView()); }, hint);
       tap->attachTo(hint);
+      // Escape takes the hint away as a tap beside its corner does.
+      EscapeKey::setAction(hint, [this] { showLyric(QPointF(-1, -1)); });
       hint->show();
       hint->raise();
       lyricFirstShow = hint;
@@ -87,10 +90,13 @@ void SongViewController::prepareLyrics(bool withFirstShowHint) {
 
 void SongViewController::showLyric(const QPointF& position) {
   if (!lyricFirstShow) return;
-  if (!(position.x() < 180 && position.y() > 598)) return;
+  // Any tap takes the hint away (it covers the whole screen); the one on the
+  // corner it points at also slides the now-playing view out.
+  const bool corner = position.x() >= 0 && position.x() < 180 && position.y() > 598;
+  lyricFirstShow->hide();
   lyricFirstShow->deleteLater();
   lyricFirstShow = nullptr;
-  if (AppDelegate::shared()->isShowPlayView) toShowPlayView();
+  if (corner && AppDelegate::shared()->isShowPlayView) toShowPlayView();
 }
 
 void SongViewController::loadAudioTextContent() {

@@ -2,7 +2,12 @@
 // the hub's navigation controller, then the root screen with the scene overlay.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "RunningAppFixture.h"
+#include "UserInput.h"
+#include "app/HeadViewController.h"
+#include "platform/ui/StackedViewController.h"
 #include "account/AgeFilterController.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
@@ -20,10 +25,13 @@ QString k(const char* key) { return QString::fromLatin1(key); }
 class FirstStartTest : public RunningAppTest {
  protected:
   // The controllers of a first start, the age page shown in the window.
-  AgeFilterController* firstStart() {
+  // staged: the window scales the layout on its stage, as the app's does.
+  AgeFilterController* firstStart(bool staged = false) {
     UserDefaults::standard().setBool(true, k(QivConfigUtil::kFirstLaunch));
     AppDelegate* hub = app();
+    if (staged) Window::setStartScale(0.75);
     hub->window = new Window();
+    Window::setStartScale(0);
     hub->initViewController();
     hub->window->setRootViewController(hub->mainController);
     hub->window->makeKeyAndVisible();
@@ -92,3 +100,40 @@ TEST_F(FirstStartTest, TheSceneOverlayWaitsAnswersAndRetriesAFailure) {
   for (const SandboxCall& c : server.receivedCalls()) calls += c.method == QLatin1String("wenlo.getAudioScenes");
   EXPECT_EQ(calls, 2);
 }
+
+// A first start with the server out of reach: after the failure the family
+// goes on without scenes (by Escape, or by "稍后再说"); the root screen then
+// takes a tap on a tab. Nothing is asked again; the shelf keeps its add tile.
+class OfflineFirstStartTest : public FirstStartTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OfflineFirstStartTest, TheOverlayLetsTheFamilyGoOn) {
+  const bool byEscape = GetParam();
+  server.stop();
+  AgeFilterController* page = firstStart(true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
+  UserInput::click(page->okButton);
+  ASSERT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return body()->getAudioScenesState != BodyViewController::ScenesState::Waiting; }, 15000));
+  QPointer<View> overlay = body()->getAudioScenesView;
+  ASSERT_TRUE(overlay && overlay->isVisible());
+  ASSERT_TRUE(body()->getAudioScenesLaterBtn && body()->getAudioScenesLaterBtn->isVisible());
+  // The tabs lie under the overlay.
+  auto mineShown = [&] { return shownTabPanes().contains(static_cast<ViewController*>(app()->psstackedVC.data())); };
+  ASSERT_FALSE(mineShown());
+  UserInput::click(app()->headVC->mineBtn);
+  settle(100);
+  EXPECT_FALSE(mineShown());
+
+  if (byEscape) UserInput::key(app()->window, Qt::Key_Escape);
+  else UserInput::click(body()->getAudioScenesLaterBtn);
+  ASSERT_TRUE(waitUntil([&] { return overlay.isNull() || !overlay->isVisible(); }, 2000));
+  settle(300);
+  EXPECT_EQ(body()->getAudioScenesView.data(), nullptr) << "no new overlay";
+  UserInput::click(app()->headVC->mineBtn);
+  EXPECT_TRUE(waitUntil(mineShown, 2000));
+  EXPECT_TRUE(body()->sceneArray.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EscapeOrLater, OfflineFirstStartTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Escape" : "LaterButton"; });

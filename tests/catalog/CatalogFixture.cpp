@@ -20,6 +20,7 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/Window.h"
+#include "UserInput.h"
 #include "store/QivConfigUtil.h"
 #include "views/TapSeriesGuard.h"
 
@@ -76,11 +77,7 @@ HeadViewController* CatalogTest::rootScreen() {
   return hub->headVC;
 }
 
-void CatalogTest::tapWindowAt(const QPoint& at) {
-  QWidget* target = window->childAt(at);
-  if (!target) target = window;
-  QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(window, at));
-}
+void CatalogTest::tapWindowAt(const QPoint& at) { UserInput::clickAt(window, at); }
 
 bool CatalogTest::closeTopPane(StackedViewController* stack) {
   const qsizetype panes = stack->viewControllers().size();

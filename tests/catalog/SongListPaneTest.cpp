@@ -449,23 +449,23 @@ TEST_F(SongListTest, TheWheelScrollsToTheEndAndAsksForEachPageOnce) {
   SongListViewController* pane = show(SongListViewController::initWithListType("update"));
   ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 20 && !pane->isLoading; }, 15000));
   TableView* table = pane->songListTable;
-  for (int i = 0; i < 10; ++i) wheelNotches(table, -1);
+  for (int i = 0; i < 10; ++i) UserInput::wheelNotches(table, -1);
   EXPECT_EQ(table->contentOffset(), QPointF(0, 0));
   EXPECT_EQ(listCalls().size(), 1);
   // Page 2 answers late: the wheel goes on pushing past the end meanwhile.
   answerNextWith(records("update", 2), 600);
   const qreal end = table->contentSize().height() - table->height();
-  for (int i = 0; i < 60; ++i) wheelNotches(table, 1);
+  for (int i = 0; i < 60; ++i) UserInput::wheelNotches(table, 1);
   EXPECT_GE(table->contentOffset().y(), end);
   ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 40 && !pane->isLoading; }, 15000));
   EXPECT_EQ(listCalls().size(), 2);
   // Pixel deltas of a touchpad on to the next end: page 3, once.
   for (int i = 0; i < 400 && pane->songListArray.size() < 44; ++i) {
-    sendWheel(table->window(), table->mapTo(table->window(), QPointF(400, 300)), QPoint(0, -40), QPoint(0, -30));
+    UserInput::wheelAt(table, QPointF(400, 300), QPoint(0, -40), QPoint(0, -30));
     QCoreApplication::processEvents();
   }
   ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 44 && !pane->isLoading; }, 15000));
-  for (int i = 0; i < 30; ++i) wheelNotches(table, 1);
+  for (int i = 0; i < 30; ++i) UserInput::wheelNotches(table, 1);
   QTest::qWait(300);
   EXPECT_EQ(listCalls().size(), 3);
   QStringList pages;

@@ -254,16 +254,16 @@ TEST_F(CatalogTest, TheWheelScrollsTheStoreFront) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   const qreal end = page->contentSize().height() - page->height();
   ASSERT_GT(end, 0);
-  wheelNotches(page, 2);
+  UserInput::wheelNotches(page, 2);
   EXPECT_GT(page->contentOffset().y(), 0);
-  for (int i = 0; i < 40; ++i) wheelNotches(page, 1);
+  for (int i = 0; i < 40; ++i) UserInput::wheelNotches(page, 1);
   EXPECT_EQ(page->contentOffset(), QPointF(0, end));
-  for (int i = 0; i < 40; ++i) wheelNotches(page, -1);
+  for (int i = 0; i < 40; ++i) UserInput::wheelNotches(page, -1);
   EXPECT_EQ(page->contentOffset(), QPointF(0, 0));
   // Over the carousel, an upright wheel still scrolls the page.
   QWidget* banner = f->adShowView;
   ASSERT_NE(banner, nullptr);
-  wheelNotches(banner, 1);
+  UserInput::wheelNotches(banner, 1);
   EXPECT_GT(page->contentOffset().y(), 0);
 }
 

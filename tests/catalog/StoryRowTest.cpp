@@ -8,6 +8,7 @@
 #include "SongInfoFixture.h"
 #include "app/AppDelegate.h"
 #include "download/ChapterDownloadController.h"
+#include "UserInput.h"
 #include "download/Downloader.h"
 #include "lists/AddSongToScenesController.h"
 #include "model/PurchaseGoods.h"
@@ -432,7 +433,12 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   ASSERT_NE(picker, nullptr);
   EXPECT_EQ(picker->currentSong->songId, QStringLiteral("802"));
   EXPECT_EQ(picker->modalTransitionStyle(), ViewController::TransitionStyle::CrossDissolve);
-  root->dismissViewControllerAnimated(false);
+  // Escape cancels the picker as its cancel button does.
+  root->view()->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root->view()->window()));
+  UserInput::key(root->view(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
+  EXPECT_TRUE(AppDelegate::shared()->downloaders.isEmpty());
 
   r->addToListBtn->sendActionsForEvent();
   auto* sheet = qobject_cast<AddSongToScenesController*>(root->presentedViewController());
@@ -455,6 +461,16 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   r->downloadBtn->sendActionsForEvent();
   EXPECT_TRUE(AppDelegate::shared()->downloaders.contains(story->songId));
   EXPECT_EQ(analyticsLabels("audio_download"), QStringList{"scene_list_view"});
+
+  // Enter in the chapter picker takes the chapters chosen (all, at first) as 确定 does.
+  r->setSongData(book(803, 3), nullptr, -4, 0);
+  r->downloadBtn->sendActionsForEvent();
+  ASSERT_NE(qobject_cast<ChapterDownloadController*>(root->presentedViewController()), nullptr);
+  QTest::qWait(400);  // it fades in
+  const qsizetype before = AppDelegate::shared()->downloaders.size();
+  UserInput::key(root->view(), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
+  EXPECT_EQ(AppDelegate::shared()->downloaders.size(), before + 3);
 }
 
 // Delete asks first; only the confirmed answer tells the list, with the

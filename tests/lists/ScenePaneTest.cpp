@@ -1,6 +1,11 @@
 // The scene pane against the stand-in server and the real store: the first
 // opening, later openings, the guide, failures, playing and download all.
 #include "ScenesFixture.h"
+#include "UserInput.h"
+#include <QTest>
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Window.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
@@ -16,6 +21,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/StackedViewController.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
@@ -92,6 +98,34 @@ TEST_F(ScenePaneTest, EmptyAnswerShowsTheGuideAndMarksTheSceneLocal) {
   ASSERT_TRUE(pane->myPage);
   EXPECT_EQ(pane->myPage->numberOfPages(), 3);
   EXPECT_EQ(pane->songTableView->numberOfRowsInSection(0), 0);
+}
+
+// The guide's pages under the wheel as it arrives through the window: two
+// notches 30 ms apart turn two pages, every time; so do two half a second
+// apart; the page dots follow.
+TEST_F(ScenePaneTest, TwoWheelNotchesTurnTwoGuidePages) {
+  UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kSettingMoreSwitch));
+  const ScenePtr scene = storeScene(QStringLiteral("12abd"), QStringLiteral("洗澡"), true);
+  SceneViewController* pane = open(scene);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(AppDelegate::shared()->window.data()));
+  settle(300);
+  ScrollView* guide = pane->guideScroll;
+  ASSERT_TRUE(guide && guide->isVisible());
+  for (int gap : {30, 500}) {
+    int two = 0;
+    const int tries = gap < 100 ? 6 : 2;
+    for (int i = 0; i < tries; ++i) {
+      guide->setContentOffset(QPointF(0, 0));
+      QTest::qWait(WheelScroll::kGesturePause + 20);
+      UserInput::wheelNotches(guide, 1, Qt::ShiftModifier);
+      QTest::qWait(gap);
+      UserInput::wheelNotches(guide, 1, Qt::ShiftModifier);
+      waitUntil([&] { return guide->contentOffset().x() == 2 * 780; }, 1500);
+      QTest::qWait(50);
+      if (guide->contentOffset().x() == 2 * 780 && pane->myPage->currentPage() == 2) ++two;
+    }
+    EXPECT_EQ(two, tries) << gap << " ms apart";
+  }
 }
 
 // A custom scene never asks the server; its guide goes when stories come.

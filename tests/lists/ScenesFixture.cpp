@@ -24,7 +24,10 @@ void ScenesTest::SetUp() {
   hub->selectedAPIURL = server.apiUrl();
   HttpClient::setReachableOverride(true);
   Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
+  // Scaled onto its stage, as the app's window is.
+  Window::setStartScale(0.75);
   hub->window = new Window();
+  Window::setStartScale(0);
   hub->buildRootControllers();
   hub->window->setRootViewController(hub->homeVC);
   hub->window->makeKeyAndVisible();

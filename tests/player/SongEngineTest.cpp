@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "UserInput.h"
+
 #include <QFile>
+#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -1008,21 +1011,37 @@ TEST_F(EngineTest, ServerTextsAreShownForTheirItemAndCached) {
   EXPECT_EQ(analyticsLabels("load_lyric").last(), "failed");
 }
 
-TEST_F(EngineTest, FirstTextHintShowsOnceAndGoesOnATapInItsCorner) {
+// The first-time hint of a text covers the screen once per installation; a
+// tap anywhere on it, or Escape, takes it away (tap and key go through the
+// window and its scaling stage).
+TEST_F(EngineTest, FirstTextHintShowsOnceAndGoesOnATapAnywhereOrEscape) {
+  Window::setStartScale(0.75);
   Window root;
-  root.resize(1024, 768);
+  Window::setStartScale(0);
   root.show();
+  root.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
   AppDelegate::shared()->window = &root;
   SongPtr s = story(41);
   s->hasLyrics = true;
   s->lyrics = "text";
-  engine->loadSceneAllSongs({s}, s, -4);
-  ASSERT_TRUE(engine->lyricFirstShow);
-  EXPECT_TRUE(UserDefaults::standard().boolForKey("songHasLyric_read"));
-  engine->showLyric(QPointF(500, 300));
-  EXPECT_TRUE(engine->lyricFirstShow);
-  engine->showLyric(QPointF(100, 650));
-  EXPECT_FALSE(engine->lyricFirstShow);
+  struct Case {
+    const char* how;
+    QPointF tap;  // where in the hint; none: Escape
+  };
+  for (const Case& c : {Case{"a tap in the middle", {500, 300}}, Case{"a tap in its corner", {100, 650}},
+                        Case{"Escape", {-1, -1}}}) {
+    SCOPED_TRACE(c.how);
+    UserDefaults::standard().removeObjectForKey("songHasLyric_read");
+    engine->loadSceneAllSongs({s}, s, -4);
+    ASSERT_TRUE(engine->lyricFirstShow);
+    EXPECT_TRUE(UserDefaults::standard().boolForKey("songHasLyric_read"));
+    QPointer<QWidget> hint = engine->lyricFirstShow.data();
+    if (c.tap.x() >= 0) UserInput::clickAt(hint, c.tap);
+    else UserInput::key(&root, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !engine->lyricFirstShow && (hint.isNull() || !hint->isVisible()); }, 2000));
+  }
   engine->loadSceneAllSongs({s}, s, -4);
   EXPECT_FALSE(engine->lyricFirstShow);  // once per installation
   AppDelegate::shared()->window = nullptr;

@@ -1,29 +1,127 @@
 #include "UserInput.h"
 
 #include <QApplication>
-#include <QWheelEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
-void sendWheel(QWidget* window, const QPointF& pos, const QPoint& angle, const QPoint& pixels,
-               Qt::KeyboardModifiers modifiers, Qt::ScrollPhase phase) {
-  QWidget* top = window->window();
-  QWidget* target = top->childAt(pos.toPoint());
-  if (!target) target = top;
-  // Qt passes only spontaneous wheel events up by itself; do as it does. The
-  // application looks at the event once, on its way to the widget under the
-  // pointer (the gesture handling of a scroll view swallows wheel events sent
-  // to the scroll view itself while it glides); the parents then get it
-  // straight.
-  for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-    QWheelEvent e(w->mapFrom(top, pos), top->mapToGlobal(pos), pixels, angle, Qt::NoButton, modifiers, phase, false);
-    e.setAccepted(false);
-    if (w == target) QApplication::sendEvent(w, &e);
-    else static_cast<QObject*>(w)->event(&e);
-    if (e.isAccepted()) return;
+#include "platform/ui/Window.h"
+
+namespace {
+
+// The graphics view that shows a top-level widget embedded in its scene.
+QGraphicsView* stageOf(const QWidget* top) {
+  QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+  if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty()) return nullptr;
+  return proxy->scene()->views().constFirst();
+}
+
+struct Target {
+  QWindow* window = nullptr;
+  QPointF local;   // in the window's coordinates
+  QPointF global;  // on the screen
+};
+
+Target targetOf(const QWidget* view, const QPointF& local) {
+  Target t;
+  t.local = UserInput::windowPoint(view, local);
+  t.window = UserInput::windowOf(view);
+  if (t.window) t.global = t.window->mapToGlobal(t.local);
+  return t;
+}
+
+void mouse(QWidget* view, const QPointF& local, Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type) {
+  const Target t = targetOf(view, local);
+  if (!t.window) return;
+  QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+      t.window, t.local, t.global, state, button, type, QGuiApplication::keyboardModifiers());
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+namespace UserInput {
+
+QPointF windowPoint(const QWidget* view, const QPointF& local) {
+  // Up through the stages: a widget on a stage lies in a top-level widget
+  // embedded in a graphics scene, which a graphics view shows scaled.
+  const QWidget* w = view;
+  QPointF p = local;
+  for (;;) {
+    const QWidget* top = w->window();
+    p = w->mapTo(top, p);
+    QGraphicsView* stage = stageOf(top);
+    if (!stage) return p;
+    const QPointF scenePoint = top->graphicsProxyWidget()->mapToScene(p);
+    p = stage->viewportTransform().map(scenePoint);
+    w = stage->viewport();
   }
 }
 
-void wheelNotches(QWidget* over, int notches, Qt::KeyboardModifiers modifiers) {
-  const QPointF at = over->mapTo(over->window(), QPointF(over->rect().center()));
-  sendWheel(over->window(), at, QPoint(0, -120 * notches), QPoint(), modifiers);
+QWindow* windowOf(const QWidget* view) {
+  const QWidget* w = view;
+  while (QGraphicsView* stage = stageOf(w->window())) w = stage;
+  return w->window()->windowHandle();
 }
+
+void wheelAt(QWidget* over, const QPointF& local, const QPoint& angle, const QPoint& pixels,
+             Qt::KeyboardModifiers modifiers, Qt::ScrollPhase phase) {
+  const Target t = targetOf(over, local);
+  if (!t.window) return;
+  QWindowSystemInterface::handleWheelEvent(t.window, t.local, t.global, pixels, angle, modifiers, phase);
+  QWindowSystemInterface::flushWindowSystemEvents();
+  QCoreApplication::processEvents();
+}
+
+void wheel(QWidget* over, const QPoint& angle, const QPoint& pixels, Qt::KeyboardModifiers modifiers,
+           Qt::ScrollPhase phase) {
+  wheelAt(over, QRectF(over->rect()).center(), angle, pixels, modifiers, phase);
+}
+
+void wheelNotches(QWidget* over, int notches, Qt::KeyboardModifiers modifiers) {
+  const int step = notches < 0 ? -1 : 1;
+  for (int i = 0; i != notches; i += step) wheel(over, QPoint(0, -120 * step), QPoint(), modifiers);
+}
+
+void press(QWidget* view, const QPointF& local, Qt::MouseButton button) {
+  mouse(view, local, QGuiApplication::mouseButtons() | button, button, QEvent::MouseButtonPress);
+}
+
+void release(QWidget* view, const QPointF& local, Qt::MouseButton button) {
+  mouse(view, local, QGuiApplication::mouseButtons() & ~Qt::MouseButtons(button), button,
+        QEvent::MouseButtonRelease);
+}
+
+void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button) {
+  press(view, local, button);
+  release(view, local, button);
+}
+
+void click(QWidget* view, Qt::MouseButton button) { clickAt(view, QRectF(view->rect()).center(), button); }
+
+void key(QWidget* anyView, Qt::Key k, Qt::KeyboardModifiers modifiers) {
+  QWindow* w = windowOf(anyView);
+  if (!w) return;
+  QTest::keyClick(w, k, modifiers);
+  QCoreApplication::processEvents();
+}
+
+}  // namespace UserInput
+
+void StagedWindowTest::SetUp() {
+  // As the app's start does it; the offscreen screen is smaller than the
+  // layout, so the window scales it on its stage.
+  Window::setStartScale(0.75);
+  window = new Window();
+  Window::setStartScale(0);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  ASSERT_LT(window->layoutScale(), 1.0);
+}
+
+void StagedWindowTest::TearDown() { delete window; }

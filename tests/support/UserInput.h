@@ -3,13 +3,51 @@
 #include <QPointF>
 #include <Qt>
 
-class QWidget;
+#include "TestHome.h"
 
-// Sends a wheel event at a point of the top-level window of `window` to the
-// widget under it, and up to its parents while they ignore it, as the
-// application does with the wheel events of the windowing system.
-// angle: eighths of a degree (120 = one notch); pixels: a touchpad's deltas.
-void sendWheel(QWidget* window, const QPointF& pos, const QPoint& angle, const QPoint& pixels = QPoint(),
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::ScrollPhase phase = Qt::NoScrollPhase);
-// Wheel notches down (positive) or up (negative) over a widget's centre.
+class QWidget;
+class QWindow;
+class Window;
+
+// A person's mouse, wheel and keys, delivered the way the windowing system
+// delivers them: to the top-level window that shows a view, at the window's
+// pixels, so that they take the real path (the window's scaling stage, the
+// scroll views' gesture handling, the application's propagation to parents).
+// Points are given in a view's own coordinates (points of the layout).
+namespace UserInput {
+
+// Where a point of view lies in its top-level window's own coordinates.
+QPointF windowPoint(const QWidget* view, const QPointF& local);
+// The top-level window that shows view.
+QWindow* windowOf(const QWidget* view);
+
+// The wheel over a point of view (its centre by default). angle: eighths of a
+// degree (120 = one notch); pixels: a touchpad's deltas.
+void wheel(QWidget* over, const QPoint& angle, const QPoint& pixels = QPoint(),
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::ScrollPhase phase = Qt::NoScrollPhase);
+void wheelAt(QWidget* over, const QPointF& local, const QPoint& angle, const QPoint& pixels = QPoint(),
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::ScrollPhase phase = Qt::NoScrollPhase);
+// Wheel notches down (positive) or up (negative) over a view's centre.
 void wheelNotches(QWidget* over, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A press and release of a mouse button over a point of view (its centre by default).
+void click(QWidget* view, Qt::MouseButton button = Qt::LeftButton);
+void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
+void press(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
+void release(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
+
+// A key pressed and released in the window that shows view (its focus widget
+// gets it, as when the window is active).
+void key(QWidget* anyView, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+}  // namespace UserInput
+
+// A window of the app as it starts: scaled onto its stage (the screen of the
+// offscreen platform is smaller than the layout), shown and active. Events go
+// through it with UserInput.
+class StagedWindowTest : public HomeTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  Window* window = nullptr;
+};

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "TestHome.h"
+#include "UserInput.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/CustomAlertView.h"
@@ -17,26 +18,20 @@
 
 namespace {
 
-class KeysTest : public HomeTest {
+class KeysTest : public StagedWindowTest {
  protected:
   void SetUp() override {
-    window = new Window();
+    StagedWindowTest::SetUp();
     nav = new NavigationController(new ViewController());
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
   void TearDown() override {
-    delete window;
+    StagedWindowTest::TearDown();
     delete nav.data();
   }
-  void press(Qt::Key key) {
-    QTest::keyClick(window->windowHandle(), key);
-    QCoreApplication::processEvents();
-  }
+  void press(Qt::Key key) { UserInput::key(window, key); }
   static bool gone(const QPointer<OverlayView>& o) { return !o || !o->isShown(); }
-  Window* window = nullptr;
   QPointer<NavigationController> nav;
 };
 
@@ -67,19 +62,29 @@ TEST_F(KeysTest, EscapeClosesTheTopmostOverlayAsATouchOutsideDoes) {
   ASSERT_TRUE(waitUntil([&] { return gone(popoverRef); }));
   EXPECT_EQ(popoverDismissed, 1);
 
-  // An alert without a cancel button stays; Escape reaches nothing under it.
+  // An alert of two buttons, neither of which closes, stays; Escape reaches
+  // nothing under it. An alert of one button answers Escape with it.
   auto* sheet = new ActionSheet("分享", "取消", QString(), {"微信", "微博"});
   sheet->setOnClicked([&](ActionSheet*, int i) { sheetAnswers << i; });
   sheet->showInView(window->rootView());
   QPointer<OverlayView> sheetRef(sheet);
+  auto* choice = new AlertView("提示", "两个都不是取消", QString(), {"好", "也好"});
+  choice->show();
+  QPointer<OverlayView> choiceRef(choice);
+  press(Qt::Key_Escape);
+  QTest::qWait(300);
+  EXPECT_FALSE(gone(choiceRef));
+  EXPECT_FALSE(gone(sheetRef));
+  choice->dismissWithClickedButtonIndex(0, false);
+  QList<int> noticeAnswers;
   auto* notice = new AlertView("提示", "只有一个按钮", QString(), {"知道了"});
+  notice->setOnClicked([&](AlertView*, int i) { noticeAnswers << i; });
   notice->show();
   QPointer<OverlayView> noticeRef(notice);
   press(Qt::Key_Escape);
-  QTest::qWait(300);
-  EXPECT_FALSE(gone(noticeRef));
+  ASSERT_TRUE(waitUntil([&] { return gone(noticeRef); }));
+  EXPECT_EQ(noticeAnswers, QList<int>{0});
   EXPECT_FALSE(gone(sheetRef));
-  notice->dismissWithClickedButtonIndex(0, false);
   press(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return gone(sheetRef); }));
   EXPECT_EQ(sheetAnswers, QList<int>{2});

@@ -28,25 +28,19 @@ class Rows : public TableViewDataSource {
   }
 };
 
-class WheelTest : public HomeTest {
+class WheelTest : public StagedWindowTest {
  protected:
-  void SetUp() override {
-    window = new Window();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  }
-  void TearDown() override { delete window; }
   // A scroll view of 400 x 300 at (100, 100) of the root area.
   ScrollView* scrollView(const QSizeF& content, QWidget* parent = nullptr) {
     auto* s = new ScrollView(QRectF(100, 100, 400, 300), parent ? parent : window->rootView());
     s->setContentSize(content);
+    s->show();
     return s;
   }
-  void wheel(QWidget* over, QPoint angle, QPoint pixels = QPoint(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    const QPointF at = over->mapTo(window, QPointF(over->rect().center()));
-    sendWheel(window, at, angle, pixels, mods);
+  // The wheel over the view's centre, through the window.
+  static void wheel(QWidget* over, QPoint angle, QPoint pixels = QPoint(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    UserInput::wheel(over, angle, pixels, mods);
   }
-  Window* window = nullptr;
 };
 
 }  // namespace
@@ -102,14 +96,15 @@ TEST_F(WheelTest, WhatAViewCannotScrollGoesToTheViewAround) {
   EXPECT_GT(strip->contentOffset().x(), 0);
   EXPECT_EQ(page->contentOffset(), pageAt);
 
-  // An inner list scrolls first; at its end the page goes on.
+  // An inner list scrolls first; at its end the page goes on. (The wheel
+  // turns over the part of the list that shows.)
   page->setContentOffset(QPointF(0, 0));
   auto* inner = new ScrollView(QRectF(0, 200, 400, 200), page->contentView());
   inner->setContentSize(QSizeF(400, 260));
-  wheel(inner, {0, -120});
+  UserInput::wheelAt(inner, QPointF(200, 40), {0, -120});  // its part in sight
   EXPECT_EQ(inner->contentOffset(), QPointF(0, 60));
   EXPECT_EQ(page->contentOffset(), QPointF(0, 0));
-  wheel(inner, {0, -120});
+  UserInput::wheelAt(inner, QPointF(200, 40), {0, -120});  // its part in sight
   EXPECT_EQ(inner->contentOffset(), QPointF(0, 60));
   EXPECT_GT(page->contentOffset().y(), 0);
 
@@ -117,7 +112,7 @@ TEST_F(WheelTest, WhatAViewCannotScrollGoesToTheViewAround) {
   page->setContentOffset(QPointF(0, 0));
   inner->setScrollEnabled(false);
   inner->setContentOffset(QPointF(0, 0));
-  wheel(inner, {0, -120});
+  UserInput::wheelAt(inner, QPointF(200, 40), {0, -120});  // its part in sight
   EXPECT_EQ(inner->contentOffset(), QPointF(0, 0));
   EXPECT_GT(page->contentOffset().y(), 0);
 }
@@ -145,6 +140,29 @@ TEST_F(WheelTest, PagingViewsTurnWholePages) {
   ASSERT_TRUE(waitUntil([&] { return pager->contentOffset() == QPointF(0, 0); }));
   QTest::qWait(400);
   EXPECT_EQ(pager->contentOffset(), QPointF(0, 0));
+}
+
+// Notches as a wheel sends them: two 30 ms apart turn two pages, as do two
+// half a second apart (each try from the first page, with the turn of the
+// first notch still running when the second comes).
+TEST_F(WheelTest, TwoNotchesTurnTwoPagesQuickOrSlow) {
+  ScrollView* pager = scrollView(QSizeF(1600, 300));
+  pager->setPagingEnabled(true);
+  for (int gap : {30, 500}) {
+    int turnedTwo = 0;
+    const int tries = gap < 100 ? 12 : 3;
+    for (int i = 0; i < tries; ++i) {
+      pager->setContentOffset(QPointF(0, 0));
+      QTest::qWait(WheelScroll::kGesturePause + 20);
+      wheel(pager, {0, -120}, {}, Qt::ShiftModifier);
+      QTest::qWait(gap);
+      wheel(pager, {0, -120}, {}, Qt::ShiftModifier);
+      waitUntil([&] { return pager->contentOffset() == QPointF(800, 0); }, 1500);
+      QTest::qWait(50);
+      if (pager->contentOffset() == QPointF(800, 0)) ++turnedTwo;
+    }
+    EXPECT_EQ(turnedTwo, tries) << gap << " ms apart";
+  }
 }
 
 // The pull rules of a list: the wheel at the top does not refresh; pushed on

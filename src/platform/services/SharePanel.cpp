@@ -4,6 +4,7 @@
 
 #include "platform/services/ShareClient.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIColor.h"
@@ -26,6 +27,8 @@ SharePanel::SharePanel(QWidget* over, const QString& text, const QPixmap& image,
   delegateObject_ = dynamic_cast<QObject*>(delegate);
   delegateIsObject_ = delegateObject_ != nullptr;
   setObjectName(QStringLiteral("sharePanel"));
+  // Escape closes the panel as its cancel button does, and nothing under it.
+  EscapeKey::setAction(this, [this] { close(); });
   setBackgroundColor(UIColor::grey(0, 0.4));
 
   const QSize size = ShareClient::sharePanelSize();

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -16,6 +17,12 @@ QList<QPointer<AlertView>>& alerts() {
 }
 constexpr int kBoxWidth = 320;
 constexpr int kButtonHeight = 48;
+// Room kept free above and below the box: the box never leaves the screen.
+constexpr int kScreenMargin = 24;
+
+bool closesLikeCancel(const QString& title) {
+  return title == QStringLiteral("取消") || title == QStringLiteral("关闭") || title == QStringLiteral("稍后再说");
+}
 }  // namespace
 
 AlertView::AlertView(const QString& title, const QString& message, const QString& cancelButtonTitle,
@@ -37,7 +44,12 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
   titleLabel_->setTextColor(UIColor::rgb255(74, 90, 106));
   titleLabel_->setTextAlignment(Qt::AlignHCenter);
   titleLabel_->setNumberOfLines(0);
-  messageLabel_ = new Label(box_);
+  // A long message scrolls inside the box, so that the box and its buttons
+  // stay on the screen.
+  messageScroll_ = new ScrollView(box_);
+  messageScroll_->setObjectName(QStringLiteral("alertMessageScroll"));
+  messageScroll_->setBounces(false);
+  messageLabel_ = new Label(messageScroll_->contentView());
   messageLabel_->setFont(UIFont::systemFont(15));
   messageLabel_->setTextColor(UIColor::rgb255(100, 112, 124));
   messageLabel_->setTextAlignment(Qt::AlignHCenter);
@@ -91,14 +103,25 @@ void AlertView::layoutBox() {
   int y = 22;
   const int textW = w - 40;
   if (!title_.isEmpty()) {
-    const QSize s = titleLabel_->sizeThatFits(QSize(textW, 0));
-    titleLabel_->setGeometry(20, y, textW, s.height());
-    y += s.height() + 8;
+    // A title of a few lines at most: the message is what scrolls.
+    const int h = qMin(titleLabel_->sizeThatFits(QSize(textW, 0)).height(), 4 * 24);
+    titleLabel_->setGeometry(20, y, textW, h);
+    y += h + 8;
   }
+  // What the box needs below the message: the field and the buttons.
+  const int buttonsHeight =
+      12 + (buttons_.size() == 2 ? kButtonHeight + 1 : int(buttons_.size()) * (kButtonHeight + 1));
+  const int below = buttonsHeight + (field_ ? 48 : 0);
+  messageScroll_->setHidden(message_.isEmpty());
   if (!message_.isEmpty()) {
     const QSize s = messageLabel_->sizeThatFits(QSize(textW, 0));
-    messageLabel_->setGeometry(20, y, textW, s.height());
-    y += s.height() + 8;
+    const int room = qMax(kButtonHeight, height() - 2 * kScreenMargin - y - 8 - below);
+    const int shown = qMin(s.height(), room);
+    messageScroll_->setGeometry(20, y, textW, shown);
+    messageLabel_->setGeometry(0, 0, textW, s.height());
+    messageScroll_->setContentSize(QSizeF(textW, s.height()));
+    messageScroll_->setContentOffset(QPointF(0, 0));
+    y += shown + 8;
   }
   if (field_) {
     field_->setGeometry(20, y + 4, textW, 36);
@@ -133,7 +156,25 @@ void AlertView::layoutBox() {
       y += kButtonHeight + 1;
     }
   }
-  box_->setGeometry((width() - w) / 2, (height() - y) / 2 - (field_ ? 60 : 0), w, y);
+  const int top = qMax(kScreenMargin, (height() - y) / 2 - (field_ ? 60 : 0));
+  box_->setGeometry((width() - w) / 2, top, w, y);
+}
+
+int AlertView::escapeButtonIndex() const {
+  if (hasCancel_) return 0;
+  if (titles_.size() == 1) return 0;
+  for (int i = 0; i < titles_.size(); ++i)
+    if (closesLikeCancel(titles_.at(i))) return i;
+  return -1;
+}
+
+int AlertView::defaultButtonIndex() const {
+  if (titles_.size() == 1) return 0;
+  const int escape = escapeButtonIndex();
+  if (escape < 0) return -1;
+  for (int i = 0; i < titles_.size(); ++i)
+    if (i != escape) return i;
+  return -1;
 }
 
 void AlertView::show() {
@@ -142,9 +183,17 @@ void AlertView::show() {
   alerts().removeAll(QPointer<AlertView>());  // alerts closed meanwhile
   alerts().append(this);
   showOver(nullptr, true);
-  // Escape answers the cancel button, when there is one; else it stays.
+  // Escape answers the cancel button (or the only one, or the one that
+  // closes like it); Enter the default one. Otherwise the alert stays.
   EscapeKey::setAction(this, [this] {
-    if (hasCancel_ && isShown()) dismissWithClickedButtonIndex(0, true);
+    const int index = escapeButtonIndex();
+    if (index >= 0 && isShown()) dismissWithClickedButtonIndex(index, true);
+  });
+  EscapeKey::setDefaultAction(this, [this] {
+    const int index = defaultButtonIndex();
+    if (index < 0 || !isShown()) return;
+    // A button switched off (a name still empty) stays off for Enter too.
+    if (Button* b = buttons_.value(index); b && b->isEnabled()) dismissWithClickedButtonIndex(index, true);
   });
   if (field_) field_->setFocus();
 }

@@ -6,13 +6,14 @@
 
 class Button;
 class Label;
+class ScrollView;
 class TextField;
 
 // A modal alert in the middle of the window: title, message, optional text
 // field, and buttons. With a cancel title the cancel button has index 0 and
 // the other titles follow from 1 in the order given; without one they count
 // from 0. A tap on a button closes the alert and runs onClicked once with the
-// button's index.
+// button's index. The box stays within the screen: a long message scrolls.
 class AlertView : public OverlayView {
   Q_OBJECT
  public:
@@ -29,6 +30,12 @@ class AlertView : public OverlayView {
   int numberOfButtons() const { return titles_.size(); }
   QString buttonTitleAtIndex(int index) const { return titles_.value(index); }
   int cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+  // The button Escape answers: the cancel button, else the only button, else
+  // one titled as closing ("取消", "关闭"); -1 when none.
+  int escapeButtonIndex() const;
+  // The button Enter and Return answer: the only button, else the first one
+  // besides the Escape button; -1 when none stands out.
+  int defaultButtonIndex() const;
   QString title() const { return title_; }
   QString message() const { return message_; }
 
@@ -54,6 +61,7 @@ class AlertView : public OverlayView {
   bool answered_ = false;
   View* box_ = nullptr;
   Label* titleLabel_ = nullptr;
+  ScrollView* messageScroll_ = nullptr;
   Label* messageLabel_ = nullptr;
   TextField* field_ = nullptr;
   QList<Button*> buttons_;

@@ -1,8 +1,18 @@
 #include "platform/ui/EscapeKey.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "platform/ui/Button.h"
@@ -10,23 +20,28 @@
 
 namespace {
 
-// An empty action is a barrier.
-QHash<const QWidget*, std::function<void()>>& actions() {
-  static QHash<const QWidget*, std::function<void()>> a;
+// What a view says: its Escape action (empty: a barrier) and its default
+// action for Enter (may be empty).
+struct Layer {
+  std::function<void()> escape;
+  std::function<void()> enter;
+};
+
+QHash<const QWidget*, Layer>& layers() {
+  static QHash<const QWidget*, Layer> a;
   return a;
 }
 
-void remember(QWidget* view, std::function<void()> action) {
-  if (!view) return;
-  auto& all = actions();
+Layer& entry(QWidget* view) {
+  auto& all = layers();
   if (!all.contains(view))
-    QObject::connect(view, &QObject::destroyed, [view] { actions().remove(view); });
-  all.insert(view, std::move(action));
+    QObject::connect(view, &QObject::destroyed, [view] { layers().remove(view); });
+  return all[view];
 }
 
 // Depth first from the top: later children lie above earlier ones, and a
 // view's children above the view. Answers the view found (action or barrier).
-const QWidget* topmost(const QWidget* w, std::function<void()>* action) {
+const QWidget* topmost(const QWidget* w, Layer* found) {
   const QObjectList& kids = w->children();
   for (qsizetype i = kids.size() - 1; i >= 0; --i) {
     QObject* o = kids.at(i);
@@ -34,21 +49,95 @@ const QWidget* topmost(const QWidget* w, std::function<void()>* action) {
     auto* child = static_cast<const QWidget*>(o);
     // Hidden views and views on their way out (fading, no longer touchable) do not count.
     if (child->isHidden() || child->isWindow() || child->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
-    if (const QWidget* found = topmost(child, action)) return found;
+    if (const QWidget* hit = topmost(child, found)) return hit;
   }
-  auto it = actions().constFind(w);
-  if (it == actions().cend()) return nullptr;
-  *action = it.value();
+  auto it = layers().constFind(w);
+  if (it == layers().cend()) return nullptr;
+  *found = it.value();
   return w;
 }
+
+QPointer<Button>& spaceButton() {
+  static QPointer<Button> b;
+  return b;
+}
+
+// The widget that has the keyboard, also inside the window's scaling stage.
+QWidget* keyboardWidget() {
+  QWidget* w = QApplication::focusWidget();
+  while (auto* stage = qobject_cast<QGraphicsView*>(w)) {
+    QGraphicsItem* item = stage->scene() ? stage->scene()->focusItem() : nullptr;
+    auto* proxy = item && item->isWidget() ? qgraphicsitem_cast<QGraphicsProxyWidget*>(item) : nullptr;
+    if (!proxy || !proxy->widget()) break;
+    QWidget* inner = proxy->widget()->focusWidget();
+    w = inner ? inner : proxy->widget();
+  }
+  return w;
+}
+
+bool takesText(const QWidget* w) {
+  if (!w) return false;
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)) return true;
+  if (auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();
+  if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return !t->isReadOnly();
+  // Web pages (forms, the chat's page) take what is typed.
+  for (const QWidget* p = w; p; p = p->parentWidget()) {
+    const char* name = p->metaObject()->className();
+    if (qstrcmp(name, "QWebEngineView") == 0 || qstrcmp(name, "QQuickWidget") == 0 ||
+        QByteArray(name).contains("RenderWidgetHostView"))
+      return true;
+  }
+  return false;
+}
+
+QWidget* currentRoot() {
+  Window* w = Window::current();
+  return w ? w->rootView() : nullptr;
+}
+
+// Sees the keys and mouse buttons as the windowing system delivers them (the
+// stage passes them on to the views as sent events, which are left alone) and
+// answers those that close or confirm what is on top.
+class KeyWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* receiver, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (!e->spontaneous() || !receiver->isWidgetType() || k->isAutoRepeat()) return false;
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (mods != Qt::NoModifier) return false;
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+          if (!EscapeKey::pressDefault(currentRoot())) return false;
+        } else if (k->key() == Qt::Key_Space) {
+          Button* b = spaceButton();
+          if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget())) return false;
+          b->sendActionsForEvent(Button::Event::TouchUpInside);
+        } else {
+          return false;
+        }
+        return true;
+      }
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() != Qt::BackButton || !e->spontaneous()) return false;
+        EscapeKey::press(currentRoot());
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+};
 
 }  // namespace
 
 namespace EscapeKey {
 
 void setAction(QWidget* view, std::function<void()> action) {
-  if (!action) return;
-  remember(view, std::move(action));
+  if (!action || !view) return;
+  entry(view).escape = std::move(action);
 }
 
 void tapsButton(Button* button) {
@@ -59,27 +148,43 @@ void tapsButton(Button* button) {
 }
 
 void setBarrier(QWidget* view) {
-  if (view && !actions().contains(view)) remember(view, {});
+  if (view && !layers().contains(view)) entry(view);
 }
 
-void clear(QWidget* view) { actions().remove(view); }
+void setDefaultAction(QWidget* view, std::function<void()> action) {
+  if (!view) return;
+  entry(view).enter = std::move(action);
+}
+
+void clear(QWidget* view) { layers().remove(view); }
 
 bool press(QWidget* root) {
   if (!root || !root->isVisible()) return false;
-  std::function<void()> action;
-  if (!topmost(root, &action) || !action) return false;
-  action();
+  Layer layer;
+  if (!topmost(root, &layer) || !layer.escape) return false;
+  layer.escape();
   return true;
 }
+
+bool pressDefault(QWidget* root) {
+  if (!root || !root->isVisible()) return false;
+  Layer layer;
+  if (!topmost(root, &layer) || !layer.enter) return false;
+  layer.enter();
+  return true;
+}
+
+void setSpaceButton(Button* button) { spaceButton() = button; }
 
 void install(QWidget* window) {
   static QPointer<QShortcut> key;
   if (key || !window) return;
   key = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   key->setContext(Qt::ApplicationShortcut);
-  QObject::connect(key, &QShortcut::activated, [] {
-    if (Window* w = Window::current()) press(w->rootView());
-  });
+  QObject::connect(key, &QShortcut::activated, [] { press(currentRoot()); });
+  static bool watching = false;
+  if (!watching) qApp->installEventFilter(new KeyWatch(qApp));
+  watching = true;
 }
 
 }  // namespace EscapeKey

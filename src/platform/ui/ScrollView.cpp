@@ -5,6 +5,7 @@
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -41,6 +42,19 @@ bool pushedPast(WheelScroll& w, qreal along, qreal distance) {
 }
 }  // namespace
 
+namespace {
+// The page turns of the wheel run on an animation of their own, not on the
+// kinetic scroller: while the scroller moves, its gesture handling swallows
+// the wheel events that reach the view, and a second notch right after the
+// first would be lost.
+QVariantAnimation* wheelTurnOf(ScrollView* view) {
+  return view->findChild<QVariantAnimation*>(QStringLiteral("wheelTurn"), Qt::FindDirectChildrenOnly);
+}
+void stopWheelTurn(ScrollView* view) {
+  if (QVariantAnimation* turn = wheelTurnOf(view)) turn->stop();
+}
+}  // namespace
+
 ScrollView::ScrollView(QWidget* parent) : View(parent) {
   content_ = new QWidget(this);
   content_->setAttribute(Qt::WA_NoSystemBackground);
@@ -58,6 +72,7 @@ ScrollView::ScrollView(QWidget* parent) : View(parent) {
   connect(s, &QScroller::stateChanged, this, [this](QScroller::State st) {
     switch (st) {
       case QScroller::Dragging:
+        stopWheelTurn(this);
         if (!dragging_) {
           cancelContentTouch();
           dragging_ = true;
@@ -187,6 +202,11 @@ void ScrollView::setContentInset(const QMargins& inset) {
 }
 
 void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
+  if (QVariantAnimation* turn = wheelTurnOf(this); turn && turn->state() == QAbstractAnimation::Running) {
+    turn->stop();
+    animating_ = false;
+    pageTarget_ = -1;
+  }
   if (animated) {
     animating_ = true;
     scroller()->scrollTo(offset, 300);
@@ -279,6 +299,7 @@ void ScrollView::wheelEvent(QWheelEvent* e) {
     emit wheelPulledPastEdge(pastBottom ? Qt::BottomEdge : Qt::TopEdge);
 }
 
+
 bool ScrollView::wheelPage(const QPointF& d, bool notched) {
   const qreal amount = qFuzzyIsNull(d.x()) ? 0 : d.x();
   const int step = wheel_.pageStep(amount, notched);
@@ -291,8 +312,27 @@ bool ScrollView::wheelPage(const QPointF& d, bool notched) {
   const QRectF range = maxRange();
   const qreal to = qBound(range.left(), from + step * w, range.right());
   if (qFuzzyCompare(to + 1, offset_.x() + 1) && !turning) return false;
+  stopScrolling();
+  QVariantAnimation* turn = wheelTurnOf(this);
+  if (!turn) {
+    turn = new QVariantAnimation(this);
+    turn->setObjectName(QStringLiteral("wheelTurn"));
+    turn->setDuration(300);
+    turn->setEasingCurve(QEasingCurve::OutCubic);
+    connect(turn, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& x) { applyOffset(QPointF(x.toReal(), offset_.y())); });
+    connect(turn, &QVariantAnimation::finished, this, [this] {
+      animating_ = false;
+      pageTarget_ = -1;
+      if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(this);
+    });
+  }
+  turn->stop();
   pageTarget_ = to;
-  setContentOffset(QPointF(to, offset_.y()), true);
+  animating_ = true;
+  turn->setStartValue(offset_.x());
+  turn->setEndValue(to);
+  turn->start();
   return true;
 }
 

@@ -1,0 +1,290 @@
+// What Escape, Enter, Return, Space and the mouse's back button do on each
+// layer of the running app, keys and buttons delivered through the window and
+// its scaling stage: Escape closes exactly the topmost layer, Enter presses
+// the default button of alerts and pickers.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "RunningAppFixture.h"
+#include "UserInput.h"
+#include "account/SettingViewController.h"
+#include "account/UserInfoViewController.h"
+#include "app/AppDelegate.h"
+#include "app/BodyViewController.h"
+#include "app/HeadViewController.h"
+#include "app/HomeViewController.h"
+#include "model/Song.h"
+#include "platform/UserDefaults.h"
+#include "platform/services/SharePanel.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "player/SongPlayPanelView.h"
+#include "player/SongViewController.h"
+#include "settings/UserSettingViewController.h"
+#include "store/QivConfigUtil.h"
+
+namespace {
+
+QString k(const char* key) { return QString::fromLatin1(key); }
+
+class KeyTableTest : public RunningAppTest {
+ protected:
+  void SetUp() override {
+    RunningAppTest::SetUp();
+    UserDefaults::standard().setBool(false, k(QivConfigUtil::kFirstLaunch));
+    Window::setStartScale(0.75);
+    runApp();
+    Window::setStartScale(0);
+    app()->window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app()->window.data()));
+    ASSERT_LT(app()->window->layoutScale(), 1.0);
+  }
+  void key(Qt::Key k) { UserInput::key(app()->window, k); }
+  SettingViewController* centre() {
+    return qobject_cast<SettingViewController*>(app()->mainController->topViewController());
+  }
+  // The alert on screen with this title.
+  static AlertView* alertTitled(const QString& title) {
+    for (AlertView* a : AlertView::visibleAlerts())
+      if (a->title() == title) return a;
+    return nullptr;
+  }
+  int scenesCalls() {
+    int n = 0;
+    for (const SandboxCall& c : server.receivedCalls()) n += c.method == QLatin1String("wenlo.getAudioScenes");
+    return n;
+  }
+  int messageId = 0;
+};
+
+// One layer of the table: how it is put on screen, whether it is still there,
+// and what the key did besides closing it (or not).
+struct Row {
+  const char* layer;
+  Qt::Key key;
+  std::function<bool()> open;
+  std::function<bool()> shown;
+  bool closes;
+  std::function<bool()> effect;
+};
+
+}  // namespace
+
+TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
+  AppDelegate* hub = app();
+  BodyViewController* body = hub->bodyVC;
+  SongViewController* engine = hub->songVC;
+  ASSERT_TRUE(body && engine);
+  const QString serverTitle = QStringLiteral("来自服务器");
+  QStringList engineMessages;
+  QObject::connect(engine, &SongViewController::messageShown, engine,
+                   [&](const QString& text) { engineMessages << text; });
+  int scenesBefore = 0;
+  QPointer<View> overlay;
+
+  auto serverMessage = [&] {
+    ++messageId;
+    hub->handlePreloadResult({{"push_msg", QVariantList{QVariantMap{{"msg_id", messageId},
+                                                                    {"msg_type", "msg"},
+                                                                    {"msg", "服务器的话"},
+                                                                    {"msg_title", serverTitle}}}}});
+    return waitUntil([&] { return alertTitled(serverTitle) != nullptr; }, 2000);
+  };
+  auto serverMessageShown = [&] { return alertTitled(serverTitle) != nullptr; };
+  auto readByKey = [&] { return analyticsLabels("self_pushmsg").endsWith(QStringLiteral("readmsg")); };
+
+  auto scenesOverlay = [&](bool fail) {
+    if (fail) server.setMisbehaviour(QStringLiteral("wenlo.getAudioScenes"), {.httpStatus = 500, .times = 1});
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    body->sendGetAudioScenesApi();
+    overlay = body->getAudioScenesView;
+    const bool ended =
+        waitUntil([&] { return body->getAudioScenesState != BodyViewController::ScenesState::Waiting; }, 15000);
+    scenesBefore = scenesCalls();
+    return ended;
+  };
+  auto overlayShown = [&] { return overlay && overlay->isVisible(); };
+
+  auto nameAlert = [&] {
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    body->addCustomScene();
+    AlertView* a = body->currentAlert;
+    if (!a || !a->textFieldAtIndex(0)) return false;
+    a->textFieldAtIndex(0)->insert(QStringLiteral("散步"));
+    return a->isVisible();
+  };
+  auto nameAlertShown = [&] { return body->currentAlert && body->currentAlert->isVisible(); };
+  auto sceneNamed = [&](const QString& name) {
+    for (const ScenePtr& s : body->sceneArray)
+      if (s->sceneName == name) return true;
+    return false;
+  };
+
+  auto playingList = [&] {
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    if (engine->songsData.isEmpty()) engine->songsData << std::make_shared<Song>();
+    UserInput::click(engine->songPlayPanelView->playListButton);
+    return engine->playListPopover->isVisible();
+  };
+  auto playingListShown = [&] { return engine->playListPopover->isVisible(); };
+
+  auto openCentreTab = [&](int tab) {
+    SettingViewController* c = centre();
+    if (!c) c = openCentre();
+    if (!c) return false;
+    UserInput::click(c->moreArray[tab]);
+    return true;
+  };
+  auto centreShown = [&] { return centre() != nullptr; };
+  auto sharePanel = [&] {
+    if (!openCentreTab(2) || !centre()->userSettingVC) return false;
+    centre()->userSettingVC->performSelectorWithName("shareApp");
+    return centre()->userSettingVC->sharePanel != nullptr;
+  };
+  auto sharePanelShown = [&] {
+    SettingViewController* c = centre();
+    return c && c->userSettingVC && c->userSettingVC->sharePanel && c->userSettingVC->sharePanel->isVisible();
+  };
+  auto logoutAlert = [&] {
+    signIn();
+    if (!openCentreTab(0) || !centre()->userInforVC) return false;
+    UserInfoViewController* account = centre()->userInforVC;
+    if (!waitUntil([&] { return account->logoutButton && account->logoutButton->isVisible(); }, 2000)) return false;
+    UserInput::click(account->logoutButton);
+    return account->logoutAlert && account->logoutAlert->isVisible();
+  };
+  auto logoutAlertShown = [&] {
+    SettingViewController* c = centre();
+    return c && c->userInforVC && c->userInforVC->logoutAlert && c->userInforVC->logoutAlert->isVisible();
+  };
+  auto birthdayPicker = [&] {
+    QivConfigUtil::logout();
+    if (!openCentreTab(0) || !centre()->userInforVC) return false;
+    centre()->userInforVC->changeBabyBrithday();
+    return centre()->userInforVC->popover && centre()->userInforVC->popover->isShown();
+  };
+  auto birthdayPickerShown = [&] {
+    SettingViewController* c = centre();
+    return c && c->userInforVC && c->userInforVC->popover && c->userInforVC->popover->isShown();
+  };
+  auto centreOpen = [&] { return centre() != nullptr || openCentre() != nullptr; };
+
+  const std::vector<Row> rows{
+      {"server message alert", Qt::Key_Escape, serverMessage, serverMessageShown, true, readByKey},
+      {"server message alert", Qt::Key_Return, serverMessage, serverMessageShown, true, readByKey},
+      {"server message alert", Qt::Key_Enter, serverMessage, serverMessageShown, true, readByKey},
+      {"场景添加好啦!", Qt::Key_Escape, [&] { return scenesOverlay(false); }, overlayShown, true,
+       [&] { return body->getAudioScenesView.isNull() && scenesCalls() == scenesBefore; }},
+      {"场景添加好啦!", Qt::Key_Return, [&] { return scenesOverlay(false); }, overlayShown, true,
+       [&] { return body->getAudioScenesView.isNull() && scenesCalls() == scenesBefore; }},
+      {"scenes overlay after a failure", Qt::Key_Escape, [&] { return scenesOverlay(true); }, overlayShown, true,
+       [&] { return body->getAudioScenesView.isNull() && scenesCalls() == scenesBefore; }},
+      {"scenes overlay after a failure: Enter tries again", Qt::Key_Return, [&] { return scenesOverlay(true); },
+       overlayShown, true, [&] {
+         const bool fresh = body->getAudioScenesView && body->getAudioScenesView->isVisible();
+         const bool retried = fresh && waitUntil([&] { return scenesCalls() == scenesBefore + 1; }, 5000);
+         waitUntil([&] { return body->getAudioScenesState == BodyViewController::ScenesState::EndOK; }, 15000);
+         key(Qt::Key_Escape);
+         return retried;
+       }},
+      {"scene-name alert", Qt::Key_Escape, nameAlert, nameAlertShown, true, [&] { return !sceneNamed("散步"); }},
+      {"scene-name alert", Qt::Key_Return, nameAlert, nameAlertShown, true, [&] { return sceneNamed("散步"); }},
+      {"playing list", Qt::Key_Escape, playingList, playingListShown, true, nullptr},
+      {"playing list: Enter", Qt::Key_Return, playingList, playingListShown, false,
+       [&] {
+         key(Qt::Key_Escape);
+         return true;
+       }},
+      {"share panel in the personal centre", Qt::Key_Escape, sharePanel, sharePanelShown, true, centreShown},
+      {"personal centre", Qt::Key_Escape, centreOpen, centreShown, true, nullptr},
+      {"log-out confirmation", Qt::Key_Escape, logoutAlert, logoutAlertShown, true,
+       [&] { return !QivConfigUtil::isNotLogin() && centreShown(); }},
+      {"log-out confirmation", Qt::Key_Return, logoutAlert, logoutAlertShown, true,
+       [&] { return QivConfigUtil::isNotLogin() && centreShown(); }},
+      {"birthday picker", Qt::Key_Return, [&] {
+         UserDefaults::standard().removeObjectForKey(k(QivConfigUtil::kKidBirthday));
+         return birthdayPicker();
+       }, birthdayPickerShown, true,
+       [&] { return UserDefaults::standard().contains(k(QivConfigUtil::kKidBirthday)) && centreShown(); }},
+      {"birthday picker", Qt::Key_Escape, birthdayPicker, birthdayPickerShown, true, centreShown},
+      {"personal centre: the mouse's back button", Qt::Key_unknown, centreOpen, centreShown, true, nullptr},
+  };
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.layer) + " / key " + QKeySequence(row.key).toString().toStdString());
+    ASSERT_TRUE(row.open()) << "the layer did not open";
+    ASSERT_TRUE(row.shown());
+    settle(250);  // fades in
+    if (row.key == Qt::Key_unknown) UserInput::click(centre()->view(), Qt::BackButton);
+    else key(row.key);
+    if (row.closes) {
+      EXPECT_TRUE(waitUntil([&] { return !row.shown(); }, 2000)) << "still open";
+    } else {
+      settle(300);
+      EXPECT_TRUE(row.shown()) << "closed";
+    }
+    if (row.effect) EXPECT_TRUE(row.effect());
+    settle(300);  // fades out
+  }
+  // Nothing left on top of the root screen.
+  EXPECT_EQ(hub->mainController->topViewController(), hub->homeVC);
+  EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+
+  // Space presses play/pause while no field has the keyboard, and types a
+  // space into a field that has it.
+  engine->songsData.clear();
+  engineMessages.clear();
+  key(Qt::Key_Space);
+  EXPECT_EQ(engineMessages, QStringList{QStringLiteral("还没有故事播放哦")});
+  ASSERT_TRUE(nameAlert());
+  settle(250);
+  TextField* field = body->currentAlert->textFieldAtIndex(0);
+  ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
+  engineMessages.clear();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(engineMessages.isEmpty());
+  EXPECT_EQ(field->text(), QStringLiteral("散步 "));
+  key(Qt::Key_Escape);
+}
+
+// A server message of 3,000 characters: the alert stays within the screen,
+// its text scrolls (the wheel moves it), and its button shows and answers a
+// click through the window.
+TEST_F(KeyTableTest, ALongServerMessageKeepsItsButtonOnScreen) {
+  const QString text = QString(QStringLiteral("很长的消息。")).repeated(500);
+  ASSERT_EQ(text.size(), 3000);
+  app()->handlePreloadResult({{"push_msg", QVariantList{QVariantMap{
+                                               {"msg_id", 7}, {"msg_type", "msg"}, {"msg", text}, {"msg_title", "通知"}}}}});
+  AlertView* alert = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (alert = alertTitled(QStringLiteral("通知"))) != nullptr; }, 2000));
+  settle(250);
+  QWidget* root = app()->window->rootView();
+  QPointer<AlertView> shown(alert);
+  Button* ok = nullptr;
+  for (Button* b : alert->findChildren<Button*>())
+    if (b->titleForState(Button::Normal) == QStringLiteral("确定")) ok = b;
+  ASSERT_NE(ok, nullptr);
+  ASSERT_TRUE(ok->isVisible());
+  const QRect okArea(ok->mapTo(root, QPoint(0, 0)), ok->size());
+  EXPECT_TRUE(root->rect().contains(okArea)) << okArea.y() << "+" << okArea.height();
+  // What is drawn at the button's place is the button.
+  EXPECT_EQ(root->childAt(okArea.center()), ok);
+  // The message scrolls within the box.
+  auto* scroll = alert->findChild<ScrollView*>(QStringLiteral("alertMessageScroll"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->contentSize().height(), scroll->height());
+  UserInput::wheelNotches(scroll, 3);
+  EXPECT_GT(scroll->contentOffset().y(), 0);
+
+  UserInput::click(ok);
+  EXPECT_TRUE(waitUntil([&] { return shown.isNull() || !shown->isShown(); }, 2000));
+  EXPECT_EQ(analyticsLabels("self_pushmsg"), QStringList{QStringLiteral("readmsg")});
+}
