@@ -76,6 +76,11 @@ void ApiBaseHelper::addDevicePara() {
 QString ApiBaseHelper::buildParams() {
   const QVariantMap common = QivBizUtil::getApiCommonParamsDict();
   for (auto it = common.begin(); it != common.end(); ++it) params_.insert(it.key(), it.value());
+  // A call that opens a new session carries nothing of the one signed in:
+  // the new account must not be tied to the previous family's token.
+  static const QStringList opensSession{QStringLiteral("qiv.register"), QStringLiteral("qiv.genLoginToken"),
+                                        QStringLiteral("qiv.snsLogin")};
+  if (opensSession.contains(msgtype_)) params_.insert(QStringLiteral("token"), QString());
   const QVariantMap signedParams = QivBizUtil::getSignatureParams(params_);
   params_.insert(QStringLiteral("timestamp"), signedParams.value(QStringLiteral("timestamp")));
   params_.insert(QStringLiteral("sign"), signedParams.value(QStringLiteral("sign")));

@@ -6,6 +6,9 @@
 
 #include "TestHome.h"
 #include "api/ApiBaseHelper.h"
+#include "api/ApiQivGenLoginTokenHelper.h"
+#include "api/ApiQivRegisterHelper.h"
+#include "api/ApiQivSnsLoginHelper.h"
 #include "api/ApiWenloGetCatListHelper.h"
 #include "api/QivBizUtil.h"
 #include "api/SecurityUtil.h"
@@ -97,6 +100,30 @@ TEST_F(SignatureTest, CommonParametersWinAndTheMergedMapIsSigned) {
   const QVariantMap sent2 =
       ApiBaseHelper::parseJsonText(*SecurityUtil::decodeBase64String(second.buildParams())).toMap();
   EXPECT_EQ(sent2.value("token").toString(), "tok-1");
+  AppDelegate::resetShared();
+}
+
+// The calls that open a session (a log-in, a social log-in, a registration)
+// carry nothing of the account signed in; every other call carries its token.
+TEST_F(SignatureTest, CallsThatOpenASessionCarryNoTokenOfTheSignedInAccount) {
+  AppDelegate::resetShared();
+  AppDelegate::shared()->selectedAPIURL = "http://127.0.0.1:1/api.php";
+  UserDefaults::standard().setString("tok-first-family", "app_token");
+  const auto sentToken = [](ApiBaseHelper& call) {
+    return ApiBaseHelper::parseJsonText(*SecurityUtil::decodeBase64String(call.buildParams()))
+        .toMap()
+        .value("token")
+        .toString();
+  };
+  ApiQivRegisterHelper reg("request");
+  ApiQivGenLoginTokenHelper login("request");
+  ApiQivSnsLoginHelper sns("request");
+  ApiWenloGetCatListHelper other("request");
+  const struct {
+    ApiBaseHelper* call;
+    const char* token;
+  } cases[] = {{&reg, ""}, {&login, ""}, {&sns, ""}, {&other, "tok-first-family"}};
+  for (const auto& c : cases) EXPECT_EQ(sentToken(*c.call), c.token) << c.call->msgtype().toStdString();
   AppDelegate::resetShared();
 }
 
