@@ -19,6 +19,7 @@
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
 #include "app/NewFeatureViewController.h"
+#include "app/StorageTroubleNotice.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
@@ -241,6 +242,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
       if (self) self->showRequestErrorMessage(code);
     });
   });
+
+  trace("storage trouble notice");
+  StorageTroubleNotice::watch(this);
 
   trace("rating prompt launch");
   // This use is counted once the launch screen's first frame is out: the

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <map>
@@ -14,6 +13,7 @@
 
 #include "model/Audio.h"
 #include "platform/Archiver.h"
+#include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
@@ -268,13 +268,7 @@ bool QivFileUtil::saveImage(const QImage& image, const QString& name) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) return false;
-  QSaveFile f(documentsFile(name));
-  if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size()) {
-    qCWarning(lcStore) << "cannot write picture" << f.fileName() << f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return AtomicFile::write(documentsFile(name), png);
 }
 
 void QivFileUtil::saveImageFromImageUrl(const QString& url, const QString& name) {

@@ -8,10 +8,12 @@
 #include <QJsonObject>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/StorageTrouble.h"
 #include "platform/net/NetworkLibrary.h"
 #include "platform/net/NetworkReply.h"
 
@@ -40,7 +42,7 @@ void writeOutLocked() {
       f.close();
       f.setFileName(path);
       writable = f.open(QIODevice::Append);
-      if (!writable) qCWarning(lcPlatform) << "analytics queue not writable:" << f.errorString();
+      if (!writable) StorageTrouble::report(path, QStringLiteral("analytics queue not writable: ") + f.errorString());
     }
     if (writable) f.write(line);
   }
@@ -87,9 +89,8 @@ void putBack(const QString& sending) {
   if (cur.open(QIODevice::ReadOnly)) merged += cur.readAll();
   old.close();
   cur.close();
-  QFile out(Analytics::queueFilePath());
-  if (out.open(QIODevice::WriteOnly)) out.write(merged);
-  QFile::remove(sending);
+  // The queue as it was stays when the merged one cannot be saved.
+  if (AtomicFile::write(Analytics::queueFilePath(), merged)) QFile::remove(sending);
 }
 }  // namespace
 
