@@ -46,7 +46,10 @@ bool ImageDiskCache::admit(const QString& folder, qint64 size) {
   QMutexLocker lock(&g_mutex);
   auto known = g_sizes.find(folder);
   if (known == g_sizes.end()) known = g_sizes.insert(folder, total(picturesIn(folder)));
-  const QStorageInfo disk(folder);
+  // The disk of the folder, or of the nearest folder around it there is.
+  QString at = folder;
+  while (!QFileInfo::exists(at) && QFileInfo(at).path() != at) at = QFileInfo(at).path();
+  const QStorageInfo disk(at);
   const qint64 free = disk.isValid() ? disk.bytesAvailable() : 0;
   const qint64 most = budget(*known, free);
   if (size > most) {

@@ -2,12 +2,13 @@
 #include <QString>
 #include <QtGlobal>
 
-// The bound of the pictures' disk cache: the cache never takes the room the
-// user's own files need (the store, the saved queues, downloaded stories).
-// It holds at most a tenth of what it could take on its disk (its own bytes
-// and the free ones), and never more than kMaxBytes; to take a new picture it
-// removes the oldest ones first. A picture that does not fit is not cached on
-// disk (it stays in the memory cache).
+// The bound of the picture caches on disk (the pictures loaded by address and
+// the pictures drawn): a cache never takes the room the user's own files need
+// (the store, the saved queues, downloaded stories). Each holds at most a
+// tenth of what it could take on its disk (its own bytes and the free ones),
+// and never more than kMaxBytes; to take a new picture it removes its oldest
+// ones first. A picture that does not fit is not kept on disk (it stays in
+// memory, or is drawn again).
 class ImageDiskCache {
  public:
   ImageDiskCache() = delete;
