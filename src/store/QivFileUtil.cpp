@@ -314,7 +314,8 @@ bool QivFileUtil::archiveObject(const QVariant& object, const QString& path) {
       hook = g_archiveHook;
     }
     if (hook) hook(path, object);
-    if (!Archiver::archiveRootObject(object, path)) qCWarning(lcStore) << "archive not written:" << path;
+    // A failure was told once (StorageTrouble); each one is in the debug log.
+    if (!Archiver::archiveRootObject(object, path)) qCDebug(lcStore) << "archive not written:" << path;
     state->written = number;
   });
   return true;
