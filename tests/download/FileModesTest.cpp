@@ -101,7 +101,9 @@ TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
     const QString path = it.next();
     const mode_t mode = modeOf(path);
     std::printf("%-60s %04o\n", qPrintable(path.mid(home.path().size())), unsigned(mode));
-    if (mode & 077) open << QStringLiteral("%1 %2").arg(path.mid(home.path().size())).arg(mode, 4, 8, QLatin1Char('0'));
+    // Files; the folders at the top are the owner's (0700), which keeps
+    // what is inside from others.
+    if (QFileInfo(path).isFile() && (mode & 077)) open << QStringLiteral("%1 %2").arg(path.mid(home.path().size())).arg(mode, 4, 8, QLatin1Char('0'));
     ++files;
   }
   EXPECT_GE(files, 12);

@@ -120,10 +120,11 @@ TEST_F(HostilePageTest, PushAndBannerAddressesOfOtherSchemesAreNeverLoadedNorRun
     hub->pushWithNotification({{"objtype", "atvweb"}, {"url", address}, {"objname", "活动"}});
     auto* activity = qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController());
     ASSERT_NE(activity, nullptr);
-    hub->adArray = {std::make_shared<AdItem>()};
-    hub->adArray[0]->objType = QStringLiteral("webopen");
-    hub->adArray[0]->url = address;
-    hub->adArray[0]->title = QStringLiteral("横幅");
+    auto ad = std::make_shared<AdItem>();
+    ad->objType = QStringLiteral("webopen");
+    ad->url = address;
+    ad->title = QStringLiteral("横幅");
+    front->adArray = {ad};
     front->carouselDidSelectItemAtIndex(front->adShowView, 0);
     auto* banner = qobject_cast<VKEasyWebViewController*>(front->psstackedVC->topViewController());
     ASSERT_NE(banner, nullptr);
