@@ -20,6 +20,7 @@
 #include "app/HomeViewController.h"
 #include "app/NewFeatureViewController.h"
 #include "app/StartupSequence.h"
+#include "app/StorageTroubleNotice.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
@@ -208,6 +209,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     });
   });
   steps.beforeFirstFrame("crash reporter", [] { CrashReporter::startWithAppId(AppServiceKeys::kCrashReporterAppId); });
+  steps.beforeFirstFrame("storage trouble notice", [this] { StorageTroubleNotice::watch(this); });
 
   // Once the launch screen's first frame is out, which waits for none of
   // these. First the workers' share, then the launch's requests in their

@@ -24,6 +24,7 @@
 #include "api/ApiWenloPreloadHelper.h"
 #include "app/AppDelegateInternal.h"
 #include "app/AppServiceKeys.h"
+#include "model/ServerValue.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
@@ -54,13 +55,23 @@ bool AppDelegate::isNewerVersion(const QString& offered, const QString& current)
 }
 
 void AppDelegate::saveHotKeywordsFrom(const QVariantMap& keywordsAge) {
+  // As many words of each age as the pages show, each as long as a word, for
+  // a few ages: what an answer holds beyond that is not kept.
+  constexpr qsizetype kMaxAges = 20;
   QVariantMap byAge;
-  for (auto it = keywordsAge.cbegin(); it != keywordsAge.cend(); ++it) {
+  for (auto it = keywordsAge.cbegin(); it != keywordsAge.cend() && byAge.size() < kMaxAges; ++it) {
+    if (it.key().size() > ServerValue::kMaxKeywordLength) continue;
     // "3-4岁" style keys end with three characters the app does not keep;
     // a shorter key becomes the empty key.
     const QString shortKey = it.key().left(qMax<qsizetype>(0, it.key().size() - 3));
     QStringList words;
-    for (const QVariant& entry : it.value().toList()) words.append(entry.toMap().value(QStringLiteral("qiv_keyword")).toString());
+    for (const QVariant& entry : it.value().toList()) {
+      const QVariant word = ServerValue::keepable(ServerValue::map(entry).value(QStringLiteral("qiv_keyword")),
+                                                  ServerValue::kMaxKeywordLength);
+      if (!word.isValid()) continue;
+      words.append(word.toString());
+      if (words.size() == ServerValue::kMaxKeywords) break;
+    }
     byAge.insert(shortKey, words);
   }
   QivFileUtil::archiveTempObject(byAge, QStringLiteral("hotKeywords"));

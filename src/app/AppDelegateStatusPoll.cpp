@@ -9,6 +9,7 @@
 #include "api/ApiQivGeneralHelper.h"
 #include "app/AppDelegateInternal.h"
 #include "app/StatusPollThread.h"
+#include "model/ServerValue.h"
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -125,7 +126,9 @@ void AppDelegate::handleStatusResult(const QVariantMap& answer) {
   }
   const QVariantMap counts = answer.value(QStringLiteral("result")).toMap();
   auto store = [&counts](const QString& field, const char* k) {
-    const QVariant v = counts.value(field);
+    // A count: a number, or a text as short as one (nothing else is kept).
+    constexpr qsizetype kMaxCountText = 20;
+    const QVariant v = ServerValue::keepable(counts.value(field), kMaxCountText);
     if (v.isValid() && !v.isNull())
       defaults().setObject(v, key(k));
     else

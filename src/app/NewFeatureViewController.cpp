@@ -13,6 +13,7 @@
 #include "app/LaunchADImageView.h"
 #include "messages/AlertPushMsg.h"
 #include "model/AdItem.h"
+#include "model/ServerValue.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -38,6 +39,22 @@
 namespace {
 double g_timeScale = 1.0;
 const QString kLaunchAdDictionary = QString::fromLatin1(QivConfigUtil::kLaunchAdDictionary);
+
+// What of an advertisement the server sent is kept for the next start: the
+// keys an advertisement has, each a number or a text of at most
+// kMaxKeptText characters (anything larger is left out: a title of megabytes,
+// which anyone on the way of the plain HTTP answer can send, would outgrow
+// the settings file).
+constexpr qsizetype kMaxKeptText = 2048;
+QVariantMap keptAdvertisement(const QVariant& dict) {
+  const QVariantMap d = ServerValue::map(dict);
+  QVariantMap kept;
+  for (const char* key : {"aid", "title", "target", "localImage", "image", "objtype", "objid", "url", "params"}) {
+    const QVariant v = ServerValue::keepable(d.value(QLatin1String(key)), kMaxKeptText);
+    if (v.isValid()) kept.insert(QLatin1String(key), v);
+  }
+  return kept;
+}
 const QString kSplash = QStringLiteral("newStartImg");
 
 // The jingle as a file the media player can open.
@@ -294,7 +311,7 @@ void NewFeatureViewController::takeAdsAnswer(const std::optional<QVariantMap>& r
   const QVariantList ads = result->value(QStringLiteral("ads")).toList();
   if (result->value(QStringLiteral("ads")).typeId() != QMetaType::QVariantList || ads.isEmpty()) return;
   // An entry that is no advertisement would replace the stored one with nothing.
-  const QVariantMap first = ads.first().toMap();
+  const QVariantMap first = keptAdvertisement(ads.first());
   if (first.isEmpty()) return;
   saveAdDictionary = first;
 }

@@ -111,6 +111,13 @@ QString ServerValue::text(const QVariant& v) {
   return QString();
 }
 
+QVariant ServerValue::keepable(const QVariant& v, qsizetype maxChars) {
+  if (isNumber(v) || v.typeId() == QMetaType::Bool) return v;
+  if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray) return {};
+  const QString t = text(v);
+  return t.size() <= maxChars ? QVariant(t) : QVariant();
+}
+
 qint64 ServerValue::integerValue(const QVariant& v) {
   if (isFloating(v)) return NumberCast::saturatedInteger(v.toDouble());
   if (v.typeId() == QMetaType::ULongLong) {

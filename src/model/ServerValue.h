@@ -51,6 +51,15 @@ class ServerValue {
   // Guarded float: as above with the floating-point value.
   static void readGuardedFloat(const QVariantMap& dict, const QString& key, float& field);
 
+  // What of a server value is kept on disk (settings, archives): the value as
+  // it is when it is a number or flag, or a text of at most maxChars
+  // characters; anything else, a longer text included, is left out (an
+  // invalid value): a text cut short would be a wrong address or word.
+  static QVariant keepable(const QVariant& v, qsizetype maxChars);
+  // Hot keywords kept from an answer: at most so many, each at most so long.
+  static constexpr qsizetype kMaxKeywords = 100;
+  static constexpr qsizetype kMaxKeywordLength = 64;
+
   // The value as an object (a QVariantMap, QVariantHash or QJsonObject);
   // anything that is not an object gives an empty map.
   static QVariantMap map(const QVariant& v);

@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <QtEndian>
 #include <cmath>
 #include <limits>
 
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 namespace {
@@ -266,18 +266,7 @@ std::optional<QVariant> Archiver::unarchive(const QByteArray& data, QString* err
 
 bool Archiver::archiveRootObject(const QVariant& root, const QString& path) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    qCWarning(lcPlatform) << "cannot write archive" << path << f.errorString();
-    return false;
-  }
-  const QByteArray data = archivedData(root);
-  if (f.write(data) != data.size()) {
-    f.cancelWriting();
-    qCWarning(lcPlatform) << "short write of archive" << path;
-    return false;
-  }
-  return f.commit();
+  return AtomicFile::write(path, archivedData(root));
 }
 
 QString Archiver::damagedCopyPath(const QString& path) {

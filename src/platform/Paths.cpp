@@ -3,12 +3,15 @@
 #include <sys/xattr.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
 
 #include "platform/Log.h"
+#include "platform/StorageTrouble.h"
 
 namespace {
 QMutex g_mutex;
@@ -23,22 +26,40 @@ QString homeOverride() {
 }
 
 QString ensured(const QString& path) {
-  if (!QDir().mkpath(path)) qCCritical(lcPlatform) << "cannot create folder" << path;
+  if (!QDir().mkpath(path)) StorageTrouble::report(path, QStringLiteral("cannot create the folder"));
   return path;
 }
 
+constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                       QFile::WriteOther | QFile::ExeOther;
+
+// Makes a file or folder its owner's alone when others may reach it.
+void makePrivate(const QFileInfo& info) {
+  if (!(info.permissions() & kOthers)) return;
+  const QFile::Permissions own = info.isDir() ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                              : QFile::ReadOwner | QFile::WriteOwner;
+  if (!QFile::setPermissions(info.filePath(), own))
+    qCWarning(lcPlatform) << "cannot make" << info.filePath() << "private";
+}
 // The folders of what the user owns (the store, the settings with the log-in
-// token) are for the user alone, also when an older run made them open.
+// token) and everything in them are for the user alone, also when an older
+// run made them open. New files are made so by the code that writes them.
 QString ensuredPrivate(const QString& path) {
   static QMutex mutex;
   static QSet<QString> done;
   ensured(path);
   QMutexLocker lock(&mutex);
-  if (!done.contains(path)) {
-    if (QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-      done.insert(path);
-    else
-      qCWarning(lcPlatform) << "cannot make folder" << path << "private";
+  if (done.contains(path)) return path;
+  done.insert(path);
+  makePrivate(QFileInfo(path));
+  // What an older run left open to others inside (the store, documents,
+  // downloaded stories) is closed once per run.
+  QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo info = it.fileInfo();
+    if (!info.isSymLink()) makePrivate(info);
   }
   return path;
 }

@@ -254,6 +254,31 @@ QByteArray quotedEscaped(const QString& s) {
   return out;
 }
 
+// Copies the INI file from to to without its lines longer than
+// kMaxEntrySize, reading it a piece at a time; the keys of the lines left out
+// are added to dropped.
+bool copyWithoutLargeEntries(const QString& from, const QString& to, QStringList* dropped) {
+  QFile in(from);
+  QFile out(to);
+  if (!in.open(QIODevice::ReadOnly) ||
+      !out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    return false;
+  constexpr qint64 kPiece = UserDefaultsFile::kMaxEntrySize + 1;
+  QByteArray line;
+  while (!in.atEnd()) {
+    line = in.readLine(kPiece + 1);  // at most kPiece bytes
+    if (line.isEmpty()) break;
+    if (line.size() < kPiece || line.endsWith('\n')) {
+      if (out.write(line) != line.size()) return false;
+      continue;
+    }
+    // Too long: its key is noted, and the rest of the line skipped.
+    dropped->append(QString::fromUtf8(line.left(qMin<qsizetype>(line.indexOf('='), 200))));
+    while (!in.atEnd() && !line.endsWith('\n')) line = in.readLine(kPiece + 1);
+  }
+  return out.flush() && out.error() == QFileDevice::NoError;
+}
+
 }  // namespace
 
 bool UserDefaultsFile::isSaneVariant(const QByteArray& bytes, bool legacyStream) {
@@ -268,14 +293,33 @@ QStringList UserDefaultsFile::unreadableKeys(const QString& path) {
 }
 
 QStringList UserDefaultsFile::repair(const QString& path, const QString& aside) {
-  const std::optional<Scan> s = scan(path);
+  std::optional<Scan> s = scan(path);
   if (!s || (!s->tooLarge && s->badKeys.isEmpty())) return {};
-  if (!QFile::rename(path, aside)) {
+  const bool movedAside = QFile::rename(path, aside);
+  if (!movedAside) {
     qCWarning(lcPlatform) << "cannot move the damaged settings file" << path << "aside";
     // Without the damaged values or not at all: QSettings must not read them.
     QFile::remove(path);
   }
-  if (s->tooLarge) return {QStringLiteral("*")};
+  QStringList dropped;
+  if (s->tooLarge) {
+    // One oversized value costs only itself: the other entries are read on.
+    const QString trimmed = path + QStringLiteral(".trimmed");
+    const bool kept = movedAside && copyWithoutLargeEntries(aside, trimmed, &dropped);
+    if (kept) s = scan(trimmed);
+    if (!kept || !s || s->tooLarge) {
+      QFile::remove(trimmed);
+      return {QStringLiteral("*")};
+    }
+    if (s->badKeys.isEmpty()) {
+      // Nothing else to mend: the file as it is, for its owner alone.
+      QFile::setPermissions(trimmed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      if (QFile::rename(trimmed, path)) return dropped;
+      QFile::remove(trimmed);
+      return {QStringLiteral("*")};
+    }
+    QFile::remove(trimmed);
+  }
   // The sound values are read back by QSettings itself from a file in which
   // each is written out in full, and stored again under their own keys.
   QTemporaryDir dir;
@@ -308,5 +352,5 @@ QStringList UserDefaultsFile::repair(const QString& path, const QString& aside) 
     if (v.isValid()) to.setValue(s->keys[i], v);
   }
   to.sync();
-  return s->badKeys;
+  return dropped + s->badKeys;
 }

@@ -16,14 +16,18 @@
 class UserDefaultsFile {
  public:
   static constexpr int kMaxDepth = 32;
-  // Larger than any file of settings the app writes: kept aside whole.
+  // Larger than any file of settings the app writes: kept aside, and read
+  // without its entries (lines) of more than kMaxEntrySize bytes, which no
+  // value the app keeps comes near; when that is not enough, not read at all.
   static constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
+  static constexpr qint64 kMaxEntrySize = 1024 * 1024;
 
   // The keys of the file at path whose values would not read back sanely
-  // ("*" alone when the whole file is unusable: too large).
+  // ("*" alone when the file is too large to be read).
   static QStringList unreadableKeys(const QString& path);
-  // Checks the file and, when some values would not read back sanely, moves
-  // it to aside and writes at path what is left. Answers the keys dropped.
+  // Checks the file and, when some values would not read back sanely or it
+  // is too large, moves it to aside and writes at path what is left. Answers
+  // the keys dropped ("*" alone when nothing could be kept).
   static QStringList repair(const QString& path, const QString& aside);
 
   // Whether bytes hold one whole QVariant in the form QSettings stores it

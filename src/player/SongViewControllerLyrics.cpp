@@ -10,6 +10,7 @@
 #include "api/ApiWenloGetAudioTextContentHelper.h"
 #include "app/AppDelegate.h"
 #include "model/Song.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
@@ -30,12 +31,9 @@ void SongViewController::saveLyrics(const QString& text, const QString& fileId) 
   const QString folder = QivFileUtil::lyricsDirectory();
   QDir().mkpath(folder);
   if (text.isEmpty()) return;
-  QFile f(QivFileUtil::lyricPathWithName(fileId));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    qCWarning(lcPlayer) << "Can not save Lyrics." << f.errorString();
-    return;
-  }
-  f.write(text.toUtf8());
+  QString why;
+  if (!AtomicFile::write(QivFileUtil::lyricPathWithName(fileId), text.toUtf8(), &why))
+    qCWarning(lcPlayer) << "Can not save Lyrics." << why;
 }
 
 QString SongViewController::readObjectsFromFileNamed(const QString& name) {

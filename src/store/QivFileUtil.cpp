@@ -8,7 +8,6 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <map>
@@ -16,6 +15,7 @@
 
 #include "model/Audio.h"
 #include "platform/Archiver.h"
+#include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
@@ -270,13 +270,7 @@ bool QivFileUtil::saveImage(const QImage& image, const QString& name) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) return false;
-  QSaveFile f(documentsFile(name));
-  if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size()) {
-    qCWarning(lcStore) << "cannot write picture" << f.fileName() << f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+  return AtomicFile::write(documentsFile(name), png);
 }
 
 void QivFileUtil::saveImageFromImageUrl(const QString& url, const QString& name) {
@@ -322,7 +316,8 @@ bool QivFileUtil::archiveObject(const QVariant& object, const QString& path) {
       hook = g_archiveHook;
     }
     if (hook) hook(path, object);
-    if (!Archiver::archiveRootObject(object, path)) qCWarning(lcStore) << "archive not written:" << path;
+    // A failure was told once (StorageTrouble); each one is in the debug log.
+    if (!Archiver::archiveRootObject(object, path)) qCDebug(lcStore) << "archive not written:" << path;
     state->written = number;
   });
   return true;

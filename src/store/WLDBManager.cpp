@@ -4,13 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
 #include <mutex>
 
 #include "model/ServerValue.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -146,8 +146,7 @@ void watchForCorruption() {
       const QString marker = WLDBManager::checkMarkerPath();
       if (QFile::exists(marker)) return;
       qCCritical(lcStore).noquote() << "the database file reports damage:" << message;
-      QFile mark(marker);
-      if (mark.open(QIODevice::WriteOnly)) mark.write(message.toUtf8());
+      AtomicFile::write(marker, message.toUtf8());
     });
   });
 }
@@ -237,11 +236,9 @@ void WLDBManager::salvageDamagedFile(bool* existed) {
   const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString target = databasePath() + QStringLiteral(".damaged-") + stamp;
   for (int n = 2; QFile::exists(target); ++n) target = databasePath() + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-  {
-    QSaveFile mark(salvageMarkerPath());
-    if (!mark.open(QIODevice::WriteOnly) || mark.write(target.toUtf8()) < 0 || !mark.commit())
-      qCWarning(lcStore) << "salvage: cannot note the file kept aside:" << mark.errorString();
-  }
+  QString why;
+  if (!AtomicFile::write(salvageMarkerPath(), target.toUtf8(), &why))
+    qCWarning(lcStore) << "salvage: cannot note the file kept aside:" << why;
   if (!moveDamagedFileAside(target)) {
     QFile::remove(salvageMarkerPath());
     return;  // opened as it is; checked again at the next start

@@ -63,7 +63,7 @@ void EasyWebViewController::loadView() {
 
 bool EasyWebViewController::shouldStartLoad(const QUrl& url) {
   QVariantMap content;
-  if (WebPageContract::hookForUrl(url, &content) == WebPageContract::Hook::Share) {
+  if (WebPageContract::hookForRequest(url, myWebView ? myWebView->url() : QUrl(), &content) == WebPageContract::Hook::Share) {
     shareDict = content;
     if (share_) share_->shareInWebView(shareDict);
     return false;

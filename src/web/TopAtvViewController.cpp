@@ -109,7 +109,7 @@ void TopAtvViewController::loadAddress(const QString& address) {
 
 bool TopAtvViewController::shouldStartLoad(const QUrl& url) {
   QVariantMap content;
-  switch (WebPageContract::hookForUrl(url, &content)) {
+  switch (WebPageContract::hookForRequest(url, myWebView ? myWebView->url() : QUrl(), &content)) {
     case WebPageContract::Hook::Login:
       loginInWebView();
       return false;

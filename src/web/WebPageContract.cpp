@@ -7,6 +7,7 @@
 
 #include "api/ApiBaseHelper.h"
 #include "api/QivBizUtil.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "store/QivConfigUtil.h"
 
@@ -109,6 +110,16 @@ WebPageContract::Hook WebPageContract::hookForUrl(const QUrl& url, QVariantMap* 
     if (share) *share = decodeSharePayload(path.mid(kSharePath.size()));
     return Hook::Share;
   }
+  return Hook::None;
+}
+
+WebPageContract::Hook WebPageContract::hookForRequest(const QUrl& url, const QUrl& page, QVariantMap* share) {
+  const Hook hook = hookForUrl(url, share);
+  if (hook == Hook::None || (isMakersAddress(url) && isMakersAddress(page))) return hook;
+  qCWarning(lcWeb).noquote() << "a page of another site asks for the app's"
+                             << (hook == Hook::Login ? "log-in" : "share") << "hook; refused:"
+                             << page.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+  if (share) share->clear();
   return Hook::None;
 }
 

@@ -39,6 +39,11 @@ class WebPageContract {
   // Which hook a page's request asks for. For a share, *share receives the
   // decoded content (empty when the payload is not base64 of a UTF-8 JSON object).
   static Hook hookForUrl(const QUrl& url, QVariantMap* share = nullptr);
+  // The hook a request of the page shown asks for: only the maker's own
+  // pages may ask (as for the script bridge), so the request's address and
+  // the page that makes it must both be the maker's; any other gives None
+  // (the request loads as a plain address).
+  static Hook hookForRequest(const QUrl& url, const QUrl& page, QVariantMap* share = nullptr);
   // The JSON object inside a share payload (standard or URL-safe base64), or empty.
   static QVariantMap decodeSharePayload(const QString& payload);
 

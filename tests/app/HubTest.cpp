@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QThread>
 
 #include "ShellFixture.h"
@@ -80,6 +81,34 @@ TEST_F(HubTest, StatusAnswersStoreTheCountsOnlyWithoutAToken) {
   EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kNotifitionCountForSystem)), "4");
   EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForFeedback)));  // absent removes it
   EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+TEST_F(HubTest, HostileStatusAndKeywordAnswersCostNoOtherSetting) {
+  defaults().setString("tk-4711", "app_token");
+  defaults().setString("DEVICE-1", k(QivConfigUtil::kDeviceId));
+  // A count of megabytes, and a keyword list of thousands of long words.
+  app()->handleStatusResult(
+      {{"result", QVariantMap{{"announcement_count", QString(6'000'000, '9')}, {"notification_count", 4},
+                              {"feedback_count", QVariantMap{{"x", QString(100000, 'x')}}}}}});
+  QVariantList words;
+  for (int i = 0; i < 5000; ++i)
+    words << QVariantMap{{"qiv_keyword", i % 2 ? QString(2000, 'w') : QStringLiteral("词%1").arg(i)}};
+  AppDelegate::saveHotKeywordsFrom({{"3-4岁_ab", words}});
+  Dispatch::waitForGlobal();
+  defaults().synchronize();
+  EXPECT_LT(QFileInfo(defaults().filePath()).size(), 64 * 1024);
+  EXPECT_LT(QFileInfo(QivFileUtil::tempFilePathWithType("hotKeywords")).size(), 64 * 1024);
+  UserDefaults::resetStandard();
+  EXPECT_EQ(defaults().stringForKey("app_token"), "tk-4711");
+  EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kDeviceId)), "DEVICE-1");
+  EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForPublic)));
+  EXPECT_EQ(defaults().integerForKey(k(QivConfigUtil::kNotifitionCountForSystem)), 4);
+  EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForFeedback)));
+  const auto stored = QivFileUtil::unarchiveObjectFromFilePath(QivFileUtil::tempFilePathWithType("hotKeywords"));
+  ASSERT_TRUE(stored.has_value());
+  const QStringList kept = stored->toMap().value(QStringLiteral("3-4岁")).toStringList();
+  EXPECT_EQ(kept.size(), 100);
+  EXPECT_EQ(kept.value(0), QStringLiteral("词0"));
 }
 
 TEST_F(HubTest, TheStatusRequestAsksForWhatWasReadSince) {

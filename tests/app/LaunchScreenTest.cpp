@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QThread>
 #include "platform/Dispatch.h"
@@ -294,6 +295,32 @@ TEST_F(LaunchScreenTest, TheNextAdvertisementIsStoredWhenTheScreenLeaves) {
   ASSERT_TRUE(launch->saveAdDictionary.has_value());
   launch->moveToQivTabBarController();
   EXPECT_EQ(defaults().dictionaryForKey(kAdKey).value("aid").toInt(), 8);
+}
+
+TEST_F(LaunchScreenTest, AnAdvertisementOfMegabytesCostsNoOtherSetting) {
+  // Anyone on the way of the plain HTTP answer can make its title 6 MB.
+  defaults().setString("tk-4711", "app_token");
+  defaults().setString("DEVICE-1", QString::fromLatin1(QivConfigUtil::kDeviceId));
+  defaults().synchronize();
+  NewFeatureViewController* launch = start(QTime(13, 0));
+  launch->takeAdsAnswer(QVariantMap{{"ads", QVariantList{QVariantMap{{"aid", 8},
+                                                                     {"title", QString(6'000'000, QChar(0x6587))},
+                                                                     {"objtype", "webopen"},
+                                                                     {"url", "http://a/x"},
+                                                                     {"params", QVariantMap{{"x", QString(100000, 'p')}}}}}}});
+  launch->moveToQivTabBarController();
+  defaults().synchronize();
+  const QString path = defaults().filePath();
+  EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+  // The next start reads all of it.
+  UserDefaults::resetStandard();
+  EXPECT_EQ(defaults().stringForKey("app_token"), "tk-4711");
+  EXPECT_EQ(defaults().stringForKey(QString::fromLatin1(QivConfigUtil::kDeviceId)), "DEVICE-1");
+  const QVariantMap ad = defaults().dictionaryForKey(kAdKey);
+  EXPECT_EQ(ad.value("aid").toInt(), 8);
+  EXPECT_EQ(ad.value("url").toString(), "http://a/x");
+  EXPECT_FALSE(ad.contains("title"));
+  EXPECT_FALSE(ad.contains("params"));
 }
 
 TEST_F(LaunchScreenTest, TheHandOverNeverWaitsForTheAdvertisementsPicture) {

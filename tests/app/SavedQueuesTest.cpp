@@ -2,6 +2,7 @@
 
 #include "ShellFixture.h"
 #include "app/AppDelegate.h"
+#include "app/StorageTroubleNotice.h"
 #include "app/HeadViewController.h"
 #include "download/Downloader.h"
 #include "model/Song.h"
@@ -11,7 +12,13 @@
 #include "player/SongViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StorageTrouble.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Toast.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include "platform/ui/ImageView.h"
 #include "store/QivConfigUtil.h"
 
@@ -112,3 +119,43 @@ TEST_F(SavedQueuesTest, TheMineTabShowsItsRedPointWhileTasksAreRegistered) {
 }
 
 }  // namespace
+
+namespace {
+QStringList g_critical;
+void keepCritical(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtCriticalMsg || type == QtWarningMsg) g_critical << text;
+}
+}  // namespace
+
+TEST_F(SavedQueuesTest, AHomeThatTakesNoMoreSavesIsToldOnceInTheLogAndOnScreen) {
+  StorageTrouble::reset();
+  app()->didFinishLaunchingWithOptions();
+  auto task = Downloader::initWithDownloadSong(story(501));
+  ASSERT_TRUE(task);
+  app()->saveDataInList();
+  Dispatch::waitForGlobal();
+  // The documents folder can no longer be written (a file where it was: a
+  // read-only home tells root, too, that nothing can be made there).
+  const QString docs = home.path() + "/Documents";
+  ASSERT_TRUE(QDir().rename(docs, docs + ".gone"));
+  QFile blocker(docs);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  g_critical.clear();
+  const QtMessageHandler before = qInstallMessageHandler(keepCritical);
+  for (int i = 0; i < 5; ++i) {
+    app()->saveDataInList();
+    app()->applicationDidEnterBackground();
+    app()->applicationWillEnterForeground();
+  }
+  Dispatch::waitForGlobal();
+  QCoreApplication::processEvents();
+  qInstallMessageHandler(before);
+  const QStringList told = g_critical.filter(QStringLiteral("cannot save"));
+  EXPECT_EQ(told.size(), 1) << told.join('\n').toStdString();
+  EXPECT_EQ(AlertCenter::pendingMessages().count(StorageTroubleNotice::kText), 1);
+  // Nothing of what was saved before went.
+  QFile::remove(docs);
+  ASSERT_TRUE(QDir().rename(docs + ".gone", docs));
+  EXPECT_TRUE(Archiver::unarchiveObjectWithFile(docs + "/downloaders.tmp").has_value());
+}

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include "TestHome.h"
 #include "platform/UserDefaults.h"
@@ -127,17 +128,42 @@ TEST_F(HomeTest, DamagedValuesAreDroppedBeforeQSettingsBuildsThem) {
   }
 }
 
-TEST_F(HomeTest, SettingsFileFarLargerThanTheAppWritesIsSetAside) {
+TEST_F(HomeTest, AnOversizedValueInTheSettingsFileCostsOnlyItself) {
+  // One value of megabytes among the account's settings (as an answer once
+  // grew it), before and after the others: only that value goes.
+  writeSoundValues();
+  const QString path = UserDefaults::standard().filePath();
+  UserDefaults::resetStandard();
+  appendLine(path, "launchAdDictionary=" + QByteArray(UserDefaultsFile::kMaxFileSize, 'a'));
+  appendLine(path, "app_token=tk-4711");
+  EXPECT_EQ(UserDefaultsFile::unreadableKeys(path), QStringList{"*"});
+  auto& d = UserDefaults::standard();
+  EXPECT_FALSE(d.contains("launchAdDictionary"));
+  EXPECT_EQ(d.stringForKey("app_token"), "tk-4711");
+  expectSoundValues();
+  EXPECT_EQ(damagedCopies(path).size(), 1);
+  EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+  EXPECT_FALSE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther));
+  d.setString("v", "after");
+  d.synchronize();
+  UserDefaults::resetStandard();
+  EXPECT_EQ(UserDefaults::standard().stringForKey("after"), "v");
+  EXPECT_EQ(UserDefaults::standard().stringForKey("app_token"), "tk-4711");
+}
+
+TEST_F(HomeTest, ASettingsFileTooLargeEvenWithoutItsLargestValuesIsSetAside) {
+  // Many values just under the bound of one entry: nothing to keep them by.
   const QString path = UserDefaults::standard().filePath();
   UserDefaults::resetStandard();
   {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[General]\nkey=");
-    f.write(QByteArray(UserDefaultsFile::kMaxFileSize, 'a'));
+    f.write("[General]\n");
+    for (int i = 0; UserDefaultsFile::kMaxEntrySize * i <= UserDefaultsFile::kMaxFileSize; ++i)
+      f.write("key" + QByteArray::number(i) + "=" + QByteArray(UserDefaultsFile::kMaxEntrySize - 100, 'a') + "\n");
   }
   auto& d = UserDefaults::standard();
-  EXPECT_FALSE(d.contains("key"));
+  EXPECT_FALSE(d.contains("key0"));
   EXPECT_EQ(damagedCopies(path).size(), 1);
   d.setString("v", "after");
   d.synchronize();

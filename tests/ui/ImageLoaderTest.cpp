@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
 #include "TestPictures.h"
+#include "platform/ui/ImageDiskCache.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 
@@ -248,4 +250,51 @@ TEST_F(ImageLoaderTest, APictureAnswerThatNeverEndsStopsAtTheCeilingAndKeepsNoth
     EXPECT_TRUE(loader.cachedFilePath(url).isEmpty());
     EXPECT_EQ(loader.diskCacheSize(), 0) << "no partial file is left either";
   }
+}
+
+TEST(ImageDiskCache, TheBoundLeavesTheDiskToTheUsersFiles) {
+  struct Case {
+    qint64 cached, free, most;
+  };
+  const Case cases[] = {
+      {0, 1'900'000, 190'000},                           // a fresh 2 MB home: a tenth of it
+      {150'000, 1'750'000, 190'000},                     // what the cache holds counts as its own
+      {0, 0, 0},                                         // a full disk: nothing more
+      {0, 50'000'000'000, ImageDiskCache::kMaxBytes},    // a large disk: the absolute cap
+      {-5, -5, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ImageDiskCache::budget(c.cached, c.free), c.most) << c.cached << " cached, " << c.free << " free";
+}
+
+TEST_F(ImageLoaderTest, TheDiskCacheStaysWithinItsBoundAndLetsTheOldestPicturesGoFirst) {
+  struct CapBack {
+    ~CapBack() { ImageDiskCache::setMaxBytes(0); }
+  } capBack;
+  ImageDiskCache::setMaxBytes(300 * 1024);
+  // A picture that does not compress: about 40 KB on disk.
+  QImage noise(116, 116, QImage::Format_RGB888);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width() * 3; ++x) noise.scanLine(y)[x] = uchar((x * 7919 + y * 104729) % 251);
+  QBuffer buffer(&server.body);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(noise.save(&buffer, "PNG"));
+  ASSERT_GT(server.body.size(), 30000);
+  ImageLoader loader;
+  QStringList urls;
+  for (int i = 0; i < 20; ++i) {
+    urls << server.url(QStringLiteral("covers/%1.png").arg(i));
+    Result r;
+    loadInto(loader, urls.last(), r);
+    ASSERT_TRUE(waitUntil([&] { return r.done; }));
+    EXPECT_FALSE(r.image.isNull()) << i;  // shown all the same
+    // One picture after the other, seen as older and newer on disk.
+    QThread::msleep(15);
+  }
+  EXPECT_LE(loader.diskCacheSize(), 300 * 1024);
+  EXPECT_GT(loader.diskCacheSize(), 150 * 1024);
+  EXPECT_TRUE(loader.isCachedOnDisk(urls.last()));
+  EXPECT_TRUE(loader.isCachedOnDisk(urls.value(18)));
+  EXPECT_FALSE(loader.isCachedOnDisk(urls.first()));
+  EXPECT_FALSE(loader.isCachedOnDisk(urls.value(5)));
 }

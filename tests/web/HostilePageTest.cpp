@@ -16,6 +16,9 @@
 #include "HostileSite.h"
 #include "WebFixture.h"
 #include "app/AppDelegate.h"
+#include "app/HeadViewController.h"
+#include "catalog/MoreStoriesViewController.h"
+#include "model/AdItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -92,6 +95,74 @@ TEST_F(HostilePageTest, PushAndBannerOfAnotherSiteOpenBareWithoutTokenOrChildDat
   EXPECT_EQ(refreshed->loginOKUrlStr, other.url("/fill?token=&x=1"));
   expectNothingHandedOver();
   EXPECT_FALSE(other.sawText(kToken + "-2"));
+}
+
+TEST_F(HostilePageTest, PushAndBannerAddressesOfOtherSchemesAreNeverLoadedNorRun) {
+  // The failed load's code for a refused scheme (the engine's own).
+  constexpr int kRefusedScheme = -301;
+  // Each address would fetch a page of the other site if the web view ran or
+  // loaded it: javascript: in the page shown (blank), data: as a page of its own.
+  const QString fetch = QStringLiteral("fetch('%1')").arg(other.url("/stolen"));
+  const QString addresses[] = {
+      QStringLiteral("javascript:%1;//").arg(fetch),
+      QStringLiteral("JavaScript:%1;//").arg(fetch),
+      QStringLiteral("data:text/html,<script>%1</script>").arg(fetch),
+      QStringLiteral("file:///etc/passwd"),
+  };
+  buildRootScreen();
+  AppDelegate* hub = AppDelegate::shared();
+  HeadViewController* head = hub->headVC;
+  ASSERT_TRUE(head && head->moreStoriesViewController);
+  MoreStoriesViewController* front = head->moreStoriesViewController;
+  for (const QString& address : addresses) {
+    SCOPED_TRACE(address.toStdString());
+    // A push of an activity page, and a store-front banner that opens a page.
+    hub->pushWithNotification({{"objtype", "atvweb"}, {"url", address}, {"objname", "活动"}});
+    auto* activity = qobject_cast<TopAtvViewController*>(hub->psstackedVC->topViewController());
+    ASSERT_NE(activity, nullptr);
+    auto ad = std::make_shared<AdItem>();
+    ad->objType = QStringLiteral("webopen");
+    ad->url = address;
+    ad->title = QStringLiteral("横幅");
+    front->adArray = {ad};
+    front->carouselDidSelectItemAtIndex(front->adShowView, 0);
+    auto* banner = qobject_cast<VKEasyWebViewController*>(front->psstackedVC->topViewController());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->webUrl, address);
+    // Both refuse the load and say so as a failed load.
+    ASSERT_TRUE(activity->myWebView && banner->myWebView);
+    EXPECT_TRUE(waitUntil([&] { return activity->myWebView->lastErrorCode() == kRefusedScheme; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return banner->myWebView->lastErrorCode() == kRefusedScheme; }, 10000));
+    // A second for any script that did run to reach the other site.
+    QTest::qWait(1000);
+    EXPECT_TRUE(other.targetsFor("/stolen").isEmpty());
+    EXPECT_TRUE(activity->myWebView->url().isEmpty());
+    EXPECT_TRUE(banner->myWebView->url().isEmpty());
+  }
+}
+
+TEST_F(HostilePageTest, APageOfAnotherSiteCannotOpenTheLogInOrTheSharePanel) {
+  const QByteArray share = QJsonDocument(QJsonObject{{"title", "t"}, {"linkUrl", "http://x/"}, {"description", "d"}})
+                               .toJson(QJsonDocument::Compact)
+                               .toBase64(QByteArray::Base64UrlEncoding);
+  // Hook addresses on the other site itself, and on the maker's site.
+  const QString hooks[] = {QStringLiteral("/loginInWebView"), QStringLiteral("/shareInWebView/") + share,
+                           server.baseUrl() + QStringLiteral("/loginInWebView"),
+                           server.baseUrl() + QStringLiteral("/shareInWebView/") + share};
+  for (const QString& hook : hooks) {
+    SCOPED_TRACE(hook.toStdString());
+    TopAtvViewController* pane = openActivity(other.url("/page.html"));
+    ASSERT_TRUE(waitUntil([&] { return pane->isLoad; }, 15000));
+    evaluate(pane->myWebView, QStringLiteral("location.href = '%1'; true").arg(hook));
+    // Neither opens (the request goes on as a plain address).
+    EXPECT_FALSE(waitUntil([&] { return pane->presentedViewController() || pane->share()->sharePanel; }, 2500));
+    delete stack.data();
+  }
+  // The maker's own page still opens both.
+  TopAtvViewController* own = openActivity(server.baseUrl() + "/pages/activity.html?");
+  ASSERT_TRUE(waitUntil([&] { return own->isLoad; }, 15000));
+  evaluate(own->myWebView, QStringLiteral("location.href = '/loginInWebView'; true"));
+  EXPECT_TRUE(waitUntil([&] { return own->presentedViewController() != nullptr; }, 10000));
 }
 
 TEST_F(HostilePageTest, MakersOwnPageStillGetsTheQueryAndTheRefresh) {
@@ -243,7 +314,8 @@ TEST_F(HostilePageTest, SharePayloadPassesOnNoLocalPictureAndNoOtherSchemeLink) 
                             {"linkUrl", "javascript:alert(document.cookie)"},
                             {"description", "分享"}};
   const QByteArray payload = QJsonDocument(content).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding);
-  TopAtvViewController* pane = openActivity(other.url("/page.html"));
+  // The maker's own page (only it reaches the hook), with a payload it was made to pass on.
+  TopAtvViewController* pane = openActivity(server.baseUrl() + "/pages/activity.html?");
   ASSERT_TRUE(waitUntil([&] { return pane->isLoad; }, 15000));
   evaluate(pane->myWebView, QStringLiteral("location.href = '/shareInWebView/%1'; true").arg(QString::fromLatin1(payload)));
   ASSERT_TRUE(waitUntil([&] { return pane->share()->sharePanel != nullptr; }, 10000));

@@ -180,7 +180,10 @@ bool DownloadQueueTransfer::answerAccepted() {
   if (announced > 0 && !withinLimit(offset_ + announced)) return false;
 
   file_ = std::make_unique<QFile>(settings_.temporaryPath);
-  if (!file_->open(mode)) {
+  // A story the family downloaded is theirs alone, from its first byte on
+  // (the finished file keeps the permissions when it is moved in place).
+  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!file_->open(mode, ownerOnly) || !file_->setPermissions(ownerOnly)) {
     fail(Kind::FileError, QStringLiteral("cannot write %1: %2")
                               .arg(settings_.temporaryPath, file_->errorString()));
     return false;

@@ -11,10 +11,12 @@
 #include <QNetworkRequest>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/StorageTrouble.h"
 
 namespace {
 QMutex g_mutex;
@@ -41,7 +43,7 @@ void writeOutLocked() {
       f.close();
       f.setFileName(path);
       writable = f.open(QIODevice::Append);
-      if (!writable) qCWarning(lcPlatform) << "analytics queue not writable:" << f.errorString();
+      if (!writable) StorageTrouble::report(path, QStringLiteral("analytics queue not writable: ") + f.errorString());
     }
     if (writable) f.write(line);
   }
@@ -78,6 +80,18 @@ void append(QVariantMap record) {
         if (Analytics::pendingRecords().size() >= batch) Analytics::flush();
       },
       Dispatch::Priority::Low);
+}
+// Under g_mutex. Puts the batch that was being sent back in front of anything
+// queued meanwhile.
+void putBack(const QString& sending) {
+  QFile old(sending), cur(Analytics::queueFilePath());
+  QByteArray merged;
+  if (old.open(QIODevice::ReadOnly)) merged = old.readAll();
+  if (cur.open(QIODevice::ReadOnly)) merged += cur.readAll();
+  old.close();
+  cur.close();
+  // The queue as it was stays when the merged one cannot be saved.
+  if (AtomicFile::write(Analytics::queueFilePath(), merged)) QFile::remove(sending);
 }
 }  // namespace
 
@@ -175,16 +189,7 @@ void Analytics::flush() {
         QFile::remove(sending);
       } else {
         qCInfo(lcPlatform) << "analytics upload failed; kept for later:" << reply->errorString();
-        // Put the unsent batch in front of anything queued meanwhile.
-        QFile old(sending), cur(Analytics::queueFilePath());
-        QByteArray merged;
-        if (old.open(QIODevice::ReadOnly)) merged = old.readAll();
-        if (cur.open(QIODevice::ReadOnly)) merged += cur.readAll();
-        old.close();
-        cur.close();
-        QFile out(Analytics::queueFilePath());
-        if (out.open(QIODevice::WriteOnly)) out.write(merged);
-        QFile::remove(sending);
+        putBack(sending);
       }
       reply->deleteLater();
     });

@@ -1,5 +1,9 @@
 #include "platform/sql/SqlDatabase.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/sql/SqliteFunctions.h"
 
 #include "platform/Log.h"
@@ -9,6 +13,24 @@ SqlDatabase::SqlDatabase(const QString& path) : path_(path) {}
 SqlDatabase::~SqlDatabase() { close(); }
 
 namespace {
+// A database holds what its user owns: the file is made for its owner alone
+// before SQLite creates it (SQLite gives its -journal, -wal and -shm files the
+// permissions of the database file), and tightened when it was made open.
+void makeOwnersOnly(const QByteArray& path) {
+  if (path.isEmpty() || path == ":memory:" || path.startsWith("file:")) return;
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const QByteArray file = path + suffix;
+    struct stat st {};
+    if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077))
+      ::chmod(file.constData(), st.st_mode & 0700);
+  }
+}
+
 std::mutex g_observerMutex;
 SqlDatabase::CorruptionObserver g_corruptionObserver;
 }  // namespace
@@ -36,6 +58,7 @@ bool SqlDatabase::openWithFlags(int flags, bool tune) {
     return false;
   }
   const QByteArray p = path_.toUtf8();
+  if (flags & SQLITE_OPEN_CREATE) makeOwnersOnly(p);
   sqlite3* handle = nullptr;
   const int rc = sq->open_v2(p.constData(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/ui/ImageDiskCache.h"
 #include "platform/Paths.h"
 #include "platform/ui/UIFont.h"
 
@@ -231,9 +232,13 @@ void DrawnPictureStore::save(const QString& key, const QImage& image) {
   // cut, a file of the right size whose lines never reached the disk.
   static std::atomic<int> serial{0};
   const QString part = QStringLiteral("%1.%2-%3.part").arg(path).arg(::getpid()).arg(serial++);
+  // Within the bound of the caches on disk, the oldest pictures going first;
+  // a picture that does not fit is drawn again next time.
+  if (!ImageDiskCache::admit(dir, qint64(sizeof(Header)) + image.sizeInBytes())) return;
   QFile file(part);
-  bool open = ensured(dir, false) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-  if (!open) open = ensured(dir, true) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  bool open = ensured(dir, false) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+  if (!open) open = ensured(dir, true) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
   if (!open) return;
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);

@@ -12,14 +12,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUrl>
 #include <memory>
 
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ui/ImageDiskCache.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -138,6 +139,7 @@ void ImageLoader::trimUnusedSoon() {
 
 void ImageLoader::clearDisk() {
   QDir(diskCacheFolder()).removeRecursively();
+  ImageDiskCache::forget(diskCacheFolder());
 }
 
 qint64 ImageLoader::diskCacheSize() const {
@@ -161,12 +163,8 @@ void ImageLoader::removeImage(const QString& url) {
 bool ImageLoader::storeImageData(const QString& url, const QByteArray& data) {
   const QImage img = decode(data);
   if (img.isNull()) return false;
-  QSaveFile f(diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8()));
-  if (f.open(QIODevice::WriteOnly)) {
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    f.write(data);
-    f.commit();
-  }
+  const QString folder = diskCacheFolder();
+  if (ImageDiskCache::admit(folder, data.size())) AtomicFile::write(folder + '/' + Crypto::md5Hex(url.toUtf8()), data);
   remember(url, Fit(), QPixmap::fromImage(img));
   return true;
 }
@@ -235,10 +233,13 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
     if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
     f.close();
     QImage img = decode(data);
+    const qint64 bytes = data.size();
     data.clear();
     if (origin == Origin::Download) {
-      // Only a picture goes into the cache.
-      if (img.isNull() || !QFile::rename(path, cacheFile)) QFile::remove(path);
+      // Only a picture goes into the cache, and only when it fits in its bound.
+      if (img.isNull() || !ImageDiskCache::admit(QFileInfo(cacheFile).path(), bytes) ||
+          !QFile::rename(path, cacheFile))
+        QFile::remove(path);
     }
     QHash<QString, QImage> made;
     if (!img.isNull())

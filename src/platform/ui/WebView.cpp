@@ -214,6 +214,23 @@ void WebView::wakePage() {
 
 void WebView::loadRequest(const QUrl& url) {
   if (!surface_) return;
+  // Only web pages, whoever hands the address over (a push, a banner, a page
+  // through the bridge): the engine runs a "javascript:" address in the page
+  // shown instead of loading it, which no navigation check ever sees.
+  if (!isWebAddress(url)) {
+    qCWarning(lcPlatform) << "web view refuses to load a" << url.scheme() << "address";
+    QPointer<WebView> self(this);
+    QTimer::singleShot(0, this, [self, url] {
+      if (!self) return;
+      // As the engine reports a scheme it refuses (net::ERR_DISALLOWED_URL_SCHEME).
+      constexpr int kRefusedScheme = -301;
+      self->lastErrorCode_ = kRefusedScheme;
+      self->lastErrorUrl_ = url;
+      if (self->didFailLoad) self->didFailLoad();
+      if (self && self->didFailLoadWithError) self->didFailLoadWithError(kRefusedScheme);
+    });
+    return;
+  }
   // Out of sight too a load runs; the page rests again when it has finished.
   wakePage();
   requested_ = url;
