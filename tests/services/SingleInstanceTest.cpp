@@ -289,8 +289,8 @@ TEST_F(SingleInstanceTest, PeerOfAnotherUserIsNeitherTrustedNorSentTo) {
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 2;
     if (::write(fd, "5\nhello", 7) != 7) return 3;
     char answer[4];
-    // Dropped: the connection ends without an answer.
-    return ::read(fd, answer, sizeof answer) == 0 ? 0 : 4;
+    // Dropped: the connection ends (closed or reset) without an answer.
+    return ::read(fd, answer, sizeof answer) <= 0 ? 0 : 4;
   });
   ASSERT_GT(sender, 0);
   std::atomic<int> code{-1};
