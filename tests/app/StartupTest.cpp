@@ -65,7 +65,7 @@ const QStringList kSteps = {
     "child's sex code of older versions", "WeChat client", "share client platforms", "usage analytics",
     "window", "first-launch mark", "download tasks", "categories list", "database", "controllers",
     "saved categories", "window shown", "push client", "remote notifications", "launching push",
-    "request error observer", "crash reporter"};
+    "request error observer", "crash reporter", "storage trouble notice"};
 // The launch's requests, in this order.
 const QStringList kLaunchRequests = {"install-tracking ping", "qiv.getHotKeywords", "wenlo.preload",
                                      "wenlo.getCatList", "qiv.getMemberBasicInfo", "qiv.checkNewCount"};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -274,8 +275,9 @@ TEST_F(ImageLoaderTest, TheDiskCacheStaysWithinItsBoundAndLetsTheOldestPicturesG
   ImageDiskCache::setMaxBytes(300 * 1024);
   // A picture that does not compress: about 40 KB on disk.
   QImage noise(116, 116, QImage::Format_RGB888);
+  QRandomGenerator noiseSource(7);
   for (int y = 0; y < noise.height(); ++y)
-    for (int x = 0; x < noise.width() * 3; ++x) noise.scanLine(y)[x] = uchar((x * 7919 + y * 104729) % 251);
+    for (int x = 0; x < noise.width() * 3; ++x) noise.scanLine(y)[x] = uchar(noiseSource.bounded(256));
   QBuffer buffer(&server.body);
   buffer.open(QIODevice::WriteOnly);
   ASSERT_TRUE(noise.save(&buffer, "PNG"));
