@@ -63,6 +63,16 @@ class PlaybackScreensTest : public EngineTest {
   PlayListCell* row(qint64 r) const {
     return static_cast<PlayListCell*>(list()->songListTableView->cellForRowAtIndexPath(IndexPath::forRow(r)));
   }
+  // The root screen shown in a window, as the app shows it: the panel in its foot.
+  static std::unique_ptr<Window> showRootScreen() {
+    AppDelegate* hub = AppDelegate::shared();
+    std::unique_ptr<Window> window(new Window());
+    hub->window = window.get();
+    hub->buildRootControllers();
+    window->setRootViewController(hub->homeVC);
+    window->makeKeyAndVisible();
+    return window;
+  }
   PlayViewController* nowPlaying = nullptr;
 };
 
@@ -221,11 +231,7 @@ TEST_F(PlaybackScreensTest, ClearingEmptiesQueueBadgePanelAndSavedList) {
 // spinner over the cover stops with the queue, over the placeholder cover.
 TEST_F(PlaybackScreensTest, ClearingWhileTheNextStoryLoadsStopsTheSpinner) {
   AppDelegate* hub = AppDelegate::shared();
-  std::unique_ptr<Window> window(new Window());
-  hub->window = window.get();
-  hub->buildRootControllers();
-  window->setRootViewController(hub->homeVC);
-  window->makeKeyAndVisible();
+  const std::unique_ptr<Window> window = showRootScreen();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const auto tap = [&](QWidget* w) {
     ASSERT_TRUE(w && w->isVisible());
@@ -462,11 +468,7 @@ ClockAndText clockAndText(Button* button) {
 TEST_F(PlaybackScreensTest, SleepButtonTextStartsRightOfItsClockForEveryChoice) {
   // The panel in the root screen's foot, as the app shows it.
   AppDelegate* hub = AppDelegate::shared();
-  std::unique_ptr<Window> window(new Window());
-  hub->window = window.get();
-  hub->buildRootControllers();
-  window->setRootViewController(hub->homeVC);
-  window->makeKeyAndVisible();
+  const std::unique_ptr<Window> window = showRootScreen();
   Button* button = engine->songPlayPanelView->timeQuantityButton;
   ASSERT_TRUE(button->isVisible());
   const QList<AudioPtr> queue = storiesList(3);
