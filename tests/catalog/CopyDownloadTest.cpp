@@ -27,6 +27,7 @@
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 #include "views/SceneSongCell.h"
+#include "views/TapSeriesGuard.h"
 
 namespace {
 class CopyDownloadTest : public CatalogTest {
@@ -51,6 +52,9 @@ class CopyDownloadTest : public CatalogTest {
       pane = qobject_cast<SongListViewController*>(store->psstackedVC->topViewController());
       return pane && !pane->isLoading && pane->songListArray.size() > 2 && Animator::runningCount() == 0;
     }, 15000);
+    // A tap right after the one that opened the list belongs to its series
+    // and is swallowed; a person's next tap comes after a pause.
+    if (!waitUntil([&] { return !TapSeriesGuard::isGuarding(store->psstackedVC->view()); }, 5000)) return nullptr;
     return pane;
   }
   SceneSongCell* row(SongListViewController* pane, int i) {

@@ -463,7 +463,9 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   EXPECT_EQ(analyticsLabels("audio_download"), QStringList{"scene_list_view"});
 
   // Enter in the chapter picker takes the chapters chosen (all, at first) as 确定 does.
-  r->setSongData(book(803, 3), nullptr, -4, 0);
+  SongPtr chapters = book(803, 3);
+  for (const AudioPtr& c : chapters->chapterSongs) c->downUrl = server.baseUrl() + c->url;
+  r->setSongData(chapters, nullptr, -4, 0);
   r->downloadBtn->sendActionsForEvent();
   ASSERT_NE(qobject_cast<ChapterDownloadController*>(root->presentedViewController()), nullptr);
   QTest::qWait(400);  // it fades in

@@ -87,6 +87,11 @@ void wheelNotches(QWidget* over, int notches, Qt::KeyboardModifiers modifiers) {
 }
 
 void press(QWidget* view, const QPointF& local, Qt::MouseButton button) {
+  // A pointer comes to the place before it presses there, as a mouse does:
+  // the window has sent its enter and hover events by the press. A press out
+  // of nowhere sends them while the kinetic scroller of a list holds the press
+  // back, and the press it replays then lands at a stale place.
+  mouse(view, local, QGuiApplication::mouseButtons(), Qt::NoButton, QEvent::MouseMove);
   mouse(view, local, QGuiApplication::mouseButtons() | button, button, QEvent::MouseButtonPress);
 }
 
