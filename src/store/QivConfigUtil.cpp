@@ -124,7 +124,7 @@ void QivConfigUtil::clearBabyInfo() {
   d.synchronize();
 }
 
-void QivConfigUtil::logout(ScannedBooks books) {
+void QivConfigUtil::logout() {
   clearUserInfo();
   clearBabyInfo();
   updateDownloadLimitDayCount();
@@ -136,7 +136,7 @@ void QivConfigUtil::logout(ScannedBooks books) {
   NotificationCenter& center = NotificationCenter::defaultCenter();
   // The root pane draws the child's card (and its default picture) again.
   center.post(QStringLiteral("ReloadBabyInfo"));
-  if (books == ScannedBooks::Forget && defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
+  if (defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
   // Open pages of the maker's site stop acting as the account.
   center.post(QStringLiteral("refreshWebForLogin"));
 }

@@ -86,9 +86,8 @@ class QivConfigUtil {
   // Signs out locally: the account and child fields, the day limit, the
   // child's picture (the file and the one shown), "ReloadBabyInfo", and
   // "refreshWebForLogin" for the open pages. The list of scanned books goes
-  // too unless kept (the account pane's own log-out keeps it).
-  enum class ScannedBooks { Forget, Keep };
-  static void logout(ScannedBooks books = ScannedBooks::Forget);
+  // too.
+  static void logout();
   // Stores the token of a log-in or registration that has just succeeded;
   // an account still signed in is logged out first.
   static void signInWithToken(const QString& token);

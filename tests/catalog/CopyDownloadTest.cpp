@@ -129,3 +129,32 @@ TEST_F(CopyDownloadTest, ThePopupDownloadsTheStoryItShowsAndARelatedOne) {
   EXPECT_FALSE(texts(popup->view()).contains(QStringLiteral("该故事暂不支持下载")));
   EXPECT_TRUE(downloaded(1011)) << texts(popup->view()).join(' ').toStdString();
 }
+
+// The popup's play button plays 晚安，小兔子; the play panel's cover opens the
+// now-playing view, whose download button fetches the playing story.
+TEST_F(CopyDownloadTest, TheNowPlayingViewDownloadsThePlayingStory) {
+  SongListViewController* pane = latestStories();
+  ASSERT_TRUE(pane);
+  SongInfoViewController* popup = openPopup(pane, rowOf(pane, "1010"), QStringLiteral("晚安，小兔子"));
+  ASSERT_TRUE(popup);
+  tap(popup->playAllBtn);
+  SongViewController* engine = AppDelegate::shared()->songVC;
+  ASSERT_TRUE(waitUntil([&] { return engine->currentSong && engine->currentSong->songId == QLatin1String("1010"); }, 10000));
+  if (pane->presentedViewController()) pane->dismissViewControllerAnimated(false);
+  ASSERT_TRUE(waitUntil([&] { return !pane->presentedViewController() && Animator::runningCount() == 0; }, 5000));
+  // The first story with a text brings its hint over the screen; a tap beside
+  // its corner takes it away.
+  if (QWidget* hint = window->findChild<QWidget*>(QStringLiteral("lyricFirstShow")); hint && hint->isVisible()) {
+    tapWindowAt(QPoint(600, 300));
+    ASSERT_TRUE(waitUntil([&] { return !window->findChild<QWidget*>(QStringLiteral("lyricFirstShow")); }, 5000));
+  }
+  tap(engine->songPlayPanelView->songIconBtn);
+  PlayViewController* nowPlaying = AppDelegate::shared()->playVC;
+  ASSERT_TRUE(waitUntil([&] {
+    return AppDelegate::shared()->isShowPlayView && nowPlaying->downButton->isVisible() && Animator::runningCount() == 0;
+  }, 10000));
+  ASSERT_EQ(nowPlaying->currentSong->songId, QLatin1String("1010"));
+  tap(nowPlaying->downButton);
+  EXPECT_FALSE(texts(nowPlaying->view()).contains(QStringLiteral("该故事暂不支持下载")));
+  EXPECT_TRUE(downloaded(1010)) << texts(nowPlaying->view()).join(' ').toStdString();
+}
