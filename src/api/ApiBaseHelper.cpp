@@ -77,9 +77,11 @@ QString ApiBaseHelper::buildParams() {
   const QVariantMap common = QivBizUtil::getApiCommonParamsDict();
   for (auto it = common.begin(); it != common.end(); ++it) params_.insert(it.key(), it.value());
   // A call that opens a new session carries nothing of the one signed in:
-  // the new account must not be tied to the previous family's token.
-  static const QStringList opensSession{QStringLiteral("qiv.register"), QStringLiteral("qiv.genLoginToken"),
-                                        QStringLiteral("qiv.snsLogin")};
+  // the new account must not be tied to the previous family's token. The
+  // phone's code and its check are steps of a registration.
+  static const QStringList opensSession{QStringLiteral("qiv.register"),           QStringLiteral("qiv.genLoginToken"),
+                                        QStringLiteral("qiv.snsLogin"),           QStringLiteral("qiv.sendMobileVerifyCode"),
+                                        QStringLiteral("qiv.isValidPassport")};
   if (opensSession.contains(msgtype_)) params_.insert(QStringLiteral("token"), QString());
   const QVariantMap signedParams = QivBizUtil::getSignatureParams(params_);
   params_.insert(QStringLiteral("timestamp"), signedParams.value(QStringLiteral("timestamp")));

@@ -126,7 +126,7 @@ bool TopAtvViewController::shouldStartLoad(const QUrl& url) {
 }
 
 void TopAtvViewController::refreshWebForLogin() {
-  const QString refreshed = WebPageContract::addressWithToken(loginOKUrlStr, QivBizUtil::getApiToken());
+  const QString refreshed = WebPageContract::addressForSignedInAccount(loginOKUrlStr);
   if (refreshed == loginOKUrlStr) return;
   qCInfo(lcWeb) << "activity page takes the new token";
   loadAddress(refreshed);

@@ -35,20 +35,48 @@ QString originOf(const QUrl& url) {
 }
 }  // namespace
 
-QString WebPageContract::activityQuery() {
+namespace {
+// What the query says of the account signed in: its child's birthday and
+// gender, and its token.
+struct AccountItems {
+  QString birthday;
+  QString gender;
+  QString token;
+};
+
+AccountItems accountItems() {
   UserDefaults& defaults = UserDefaults::standard();
+  AccountItems items;
   // No stored birthday is sent as an empty value; the pages cope with it.
-  const QString birthday = defaults.stringForKey(QString::fromLatin1(QivConfigUtil::kKidBirthday));
-  QString gender = defaults.stringForKey(QString::fromLatin1(QivConfigUtil::kKidGender));
-  if (gender.isEmpty()) gender = QStringLiteral("1");
+  items.birthday = defaults.stringForKey(QString::fromLatin1(QivConfigUtil::kKidBirthday));
+  items.gender = defaults.stringForKey(QString::fromLatin1(QivConfigUtil::kKidGender));
+  if (items.gender.isEmpty()) items.gender = QStringLiteral("1");
+  items.token = QivBizUtil::getApiToken();
+  return items;
+}
+
+// The address with the value of its item key set to value, when it has
+// that item (behind "?" or "&").
+QString withItem(const QString& address, const QString& key, const QString& value) {
+  const QRegularExpression item(QStringLiteral("([?&])%1=([^&#]*)").arg(QRegularExpression::escape(key)));
+  const QRegularExpressionMatch m = item.match(address);
+  if (!m.hasMatch()) return address;
+  QString out = address;
+  out.replace(m.capturedStart(2), m.capturedLength(2), encoded(value));
+  return out;
+}
+}  // namespace
+
+QString WebPageContract::activityQuery() {
+  const AccountItems account = accountItems();
   const QList<QPair<QString, QString>> pairs{{QStringLiteral("caller"), QStringLiteral("2007")},
-                                             {QStringLiteral("brithday"), birthday},
+                                             {QStringLiteral("brithday"), account.birthday},
                                              {QStringLiteral("prd_ver"), QivConfigUtil::getAppVersion()},
                                              {QStringLiteral("device_id"), QivBizUtil::getApiDeviceId()},
                                              {QStringLiteral("format"), QStringLiteral("json")},
                                              {QStringLiteral("ver"), QStringLiteral("1.1")},
-                                             {QStringLiteral("token"), QivBizUtil::getApiToken()},
-                                             {QStringLiteral("gender"), gender},
+                                             {QStringLiteral("token"), account.token},
+                                             {QStringLiteral("gender"), account.gender},
                                              {QStringLiteral("market_channel_id"), QStringLiteral("appstore")}};
   QStringList items;
   for (const auto& [key, value] : pairs) items << key + QLatin1Char('=') + encoded(value);
@@ -79,12 +107,17 @@ QString WebPageContract::addressWithToken(const QString& address, const QString&
   if (!isMakersAddress(QUrl(address))) return address;
   // The token item may follow the "?" or an "&" (addresses such as the
   // notices page carry their query behind an "&" only).
-  static const QRegularExpression item(QStringLiteral("([?&])token=([^&#]*)"));
-  const QRegularExpressionMatch m = item.match(address);
-  if (!m.hasMatch()) return address;
-  QString out = address;
-  out.replace(m.capturedStart(2), m.capturedLength(2), encoded(token));
-  return out;
+  return withItem(address, QStringLiteral("token"), token);
+}
+
+QString WebPageContract::addressForSignedInAccount(const QString& address) {
+  if (!isMakersAddress(QUrl(address))) return address;
+  const AccountItems account = accountItems();
+  // The child's data goes with the token it belongs to: a page that acted
+  // as another family never keeps that family's child.
+  QString out = withItem(address, QStringLiteral("token"), account.token);
+  out = withItem(out, QStringLiteral("brithday"), account.birthday);
+  return withItem(out, QStringLiteral("gender"), account.gender);
 }
 
 QVariantMap WebPageContract::decodeSharePayload(const QString& payload) {

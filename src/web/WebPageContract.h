@@ -26,6 +26,10 @@ class WebPageContract {
   // account. An address without a token item, or of another site than the
   // maker's own, comes back unchanged.
   static QString addressWithToken(const QString& address, const QString& token);
+  // The address acting as the account signed in now: its "token", "brithday"
+  // and "gender" items (those it has) set as activityQuery sets them. Another
+  // site's address comes back unchanged.
+  static QString addressForSignedInAccount(const QString& address);
 
   // Whether an address is a page of the maker's own site: http or https on the
   // scheme, host and port of the API address in use or of the deployment's

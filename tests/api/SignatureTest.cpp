@@ -7,7 +7,9 @@
 #include "TestHome.h"
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivGenLoginTokenHelper.h"
+#include "api/ApiQivIsValidPassportHelper.h"
 #include "api/ApiQivRegisterHelper.h"
+#include "api/ApiQivSendMobileVerifyCodeHelper.h"
 #include "api/ApiQivSnsLoginHelper.h"
 #include "api/ApiWenloGetCatListHelper.h"
 #include "api/QivBizUtil.h"
@@ -118,11 +120,14 @@ TEST_F(SignatureTest, CallsThatOpenASessionCarryNoTokenOfTheSignedInAccount) {
   ApiQivRegisterHelper reg("request");
   ApiQivGenLoginTokenHelper login("request");
   ApiQivSnsLoginHelper sns("request");
+  ApiQivSendMobileVerifyCodeHelper code("request");
+  ApiQivIsValidPassportHelper check("request");
   ApiWenloGetCatListHelper other("request");
   const struct {
     ApiBaseHelper* call;
     const char* token;
-  } cases[] = {{&reg, ""}, {&login, ""}, {&sns, ""}, {&other, "tok-first-family"}};
+  } cases[] = {{&reg, ""},  {&login, ""}, {&sns, ""}, {&code, ""}, {&check, ""},
+               {&other, "tok-first-family"}};
   for (const auto& c : cases) EXPECT_EQ(sentToken(*c.call), c.token) << c.call->msgtype().toStdString();
   AppDelegate::resetShared();
 }

@@ -227,9 +227,15 @@ TEST_F(AccountChangeTest, ARegistrationOverASessionStartsAFamilyOfItsOwn) {
     EXPECT_EQ(demoChild.value("kid_nickname").toString(), QStringLiteral("小文"));
     EXPECT_FALSE(isRed(uploadedChildPicture("501"))) << "the demo child's picture is not replaced";
 
-    // The page acts as the new account.
+    // The page acts as the new account, with its child's birthday and gender.
     EXPECT_TRUE(pageActsAs(page, token)) << pageText(page, "q_token").toStdString();
     EXPECT_NE(pageText(page, "hello"), QStringLiteral("小文妈妈，欢迎回来！"));
+    const QString birthday = d().stringForKey("kid_birthday");
+    const QString gender = d().stringForKey("kid_gender").isEmpty() ? QStringLiteral("1") : d().stringForKey("kid_gender");
+    ASSERT_NE(birthday, demoBirthday);
+    EXPECT_TRUE(waitUntil([&] { return pageText(page, "q_brithday") == birthday; }, 20000))
+        << pageText(page, "q_brithday").toStdString() << " instead of " << birthday.toStdString();
+    EXPECT_EQ(pageText(page, "q_gender"), gender);
   }
 }
 
