@@ -256,8 +256,10 @@ TEST_F(CatalogTest, TheWheelScrollsTheStoreFront) {
   ASSERT_GT(end, 0);
   UserInput::wheelNotches(page, 2);
   EXPECT_GT(page->contentOffset().y(), 0);
+  // At its end (the page may have grown meanwhile: on a loaded machine the
+  // categories can arrive while the wheel turns).
   for (int i = 0; i < 40; ++i) UserInput::wheelNotches(page, 1);
-  EXPECT_EQ(page->contentOffset(), QPointF(0, end));
+  EXPECT_EQ(page->contentOffset(), QPointF(0, page->contentSize().height() - page->height()));
   for (int i = 0; i < 40; ++i) UserInput::wheelNotches(page, -1);
   EXPECT_EQ(page->contentOffset(), QPointF(0, 0));
   // Over the carousel, an upright wheel still scrolls the page.
