@@ -17,6 +17,7 @@
 #include "platform/Archiver.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/CrashReporter.h"
 #include "platform/ui/DrawnPictureStore.h"
 #include "player/SongViewController.h"
@@ -108,6 +109,9 @@ TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
   DrawnPictureStore::save(QStringLiteral("card"), picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
   DrawnPictureStore::waitForWrites();
   CrashReporter::reportsFolder();
+  // The listening events waiting to be sent.
+  Analytics::event(QStringLiteral("play"), QStringLiteral("2002"));
+  ASSERT_FALSE(Analytics::pendingRecords().isEmpty());
   ASSERT_TRUE(Archiver::archiveRootObject(QVariantList{4}, docs + "/iRoom/shelf/room.tmp"));
 
   std::printf("%-60s %s\n", "file", "mode");
@@ -128,7 +132,7 @@ TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
   EXPECT_EQ(partialMode & 077, 0u);
   for (const char* made : {"/Documents/WenloSong.db", "/Documents/WenloSong.db-wal", "/Documents/WenloSong.db-shm",
                            "/Documents/iCache", "/Documents/iLyrics", "/Documents/iRoom/shelf", "/Documents/iParts/30",
-                           "/Caches/crash-reports"})
+                           "/Caches/crash-reports", "/Caches/analytics-queue.jsonl"})
     EXPECT_TRUE(QFile::exists(home.path() + made)) << made;
   EXPECT_TRUE(QFileInfo(DrawnPictureStore::folder()).isDir()) << DrawnPictureStore::folder().toStdString();
 }
