@@ -12,6 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 
 namespace {
 constexpr quint32 kMagic = 0x574e4c41;  // "WNLA"
@@ -265,7 +266,7 @@ std::optional<QVariant> Archiver::unarchive(const QByteArray& data, QString* err
 }
 
 bool Archiver::archiveRootObject(const QVariant& root, const QString& path) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
+  Paths::makePrivateFolder(QFileInfo(path).absolutePath());
   return AtomicFile::write(path, archivedData(root));
 }
 

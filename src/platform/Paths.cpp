@@ -26,7 +26,7 @@ QString homeOverride() {
 }
 
 QString ensured(const QString& path) {
-  if (!QDir().mkpath(path)) StorageTrouble::report(path, QStringLiteral("cannot create the folder"));
+  if (!Paths::makePrivateFolder(path)) StorageTrouble::report(path, QStringLiteral("cannot create the folder"));
   return path;
 }
 
@@ -84,6 +84,24 @@ QString Paths::dataFolder() {
   const QString home = homeOverride();
   if (!home.isEmpty()) return ensuredPrivate(home + "/Preferences");
   return ensuredPrivate(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/wenlo");
+}
+
+bool Paths::makePrivateFolder(const QString& path) {
+  if (path.isEmpty()) return false;
+  const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+  if (QFileInfo(folder).isDir()) return true;
+  QStringList missing;  // from the top down
+  for (QString at = folder; !QFileInfo::exists(at);) {
+    missing.prepend(at);
+    const QString up = QFileInfo(at).path();
+    if (up == at) break;
+    at = up;
+  }
+  constexpr QFile::Permissions kOwn = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  for (const QString& at : missing)
+    // Another thread may make it at the same time.
+    if (!QDir().mkdir(at, kOwn) && !QFileInfo(at).isDir()) return false;
+  return QFileInfo(folder).isDir();
 }
 
 QString Paths::documentPath(const QString& relative) { return documents() + "/" + relative; }

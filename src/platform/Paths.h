@@ -12,6 +12,11 @@ class Paths {
   static QString documentPath(const QString& relative);
   static QString cachePath(const QString& relative);
 
+  // Makes the folder and those missing above it, each new one for its owner
+  // alone (the user's data is kept from other users); answers whether the
+  // folder is there. A folder that is there already is left as it is.
+  static bool makePrivateFolder(const QString& path);
+
   // Moves every folder under home (empty = back to the environment/XDG rule).
   static void setHome(const QString& home);
 

@@ -12,6 +12,7 @@
 #include "model/Song.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -29,7 +30,7 @@ QString SongViewController::getDocumentDirectory() { return QivFileUtil::documen
 
 void SongViewController::saveLyrics(const QString& text, const QString& fileId) {
   const QString folder = QivFileUtil::lyricsDirectory();
-  QDir().mkpath(folder);
+  Paths::makePrivateFolder(folder);
   if (text.isEmpty()) return;
   QString why;
   if (!AtomicFile::write(QivFileUtil::lyricPathWithName(fileId), text.toUtf8(), &why))

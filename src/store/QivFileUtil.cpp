@@ -37,7 +37,7 @@ QString onceReady(const QString& path, const std::function<void(const QString&)>
     if (g_readyDirs.contains(path)) return path;
     g_readyDirs.insert(path);
   }
-  if (!QDir().mkpath(path)) qCWarning(lcStore) << "cannot create" << path;
+  if (!Paths::makePrivateFolder(path)) qCWarning(lcStore) << "cannot create" << path;
   if (prepare) prepare(path);
   return path;
 }
@@ -45,7 +45,7 @@ QString onceReady(const QString& path, const std::function<void(const QString&)>
 // Moves the audio files that earlier versions kept in Caches/babyStory.
 void moveLegacyAudioFiles(const QString& target) {
   const QString legacy = QivFileUtil::babyStoryDirectory();
-  QDir().mkpath(legacy);
+  Paths::makePrivateFolder(legacy);
   QDir dir(legacy);
   const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   if (names.isEmpty()) {
@@ -289,7 +289,7 @@ void QivFileUtil::removeLaunchADImage() { removeImageWithNameString(QStringLiter
 
 QString QivFileUtil::tempFilePathWithType(const QString& type) {
   const QString dir = documentDirectory() + "/iCache";
-  if (!QDir(dir).exists()) QDir().mkpath(dir);
+  Paths::makePrivateFolder(dir);
   return QStringLiteral("%1/%2.tmp").arg(dir, safeFileName(type));
 }
 

@@ -72,7 +72,7 @@ QString WenloConfig::babyStoryDirectory() {
   const QString path = Paths::caches() + "/babyStory";
   QMutexLocker lock(&g_dirMutex);
   if (!g_createdBabyStory.contains(path)) {
-    if (!QDir().mkpath(path)) qCWarning(lcStore) << "cannot create" << path;
+    if (!Paths::makePrivateFolder(path)) qCWarning(lcStore) << "cannot create" << path;
     g_createdBabyStory.insert(path);
   }
   return path;

@@ -1,7 +1,8 @@
 // What the family owns on disk is readable by its owner alone: the store with
 // its journal files, the saved archives and pictures, the settings, downloaded
-// stories (while they come in and once they are in place), and the files an
-// older run left open to others.
+// stories (while they come in and once they are in place), the files an older
+// run left open to others, and every folder the app makes for them, also the
+// ones it makes long after the start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,12 +17,17 @@
 #include "platform/Archiver.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/CrashReporter.h"
+#include "platform/ui/DrawnPictureStore.h"
+#include "player/SongViewController.h"
 #include "platform/net/DownloadQueue.h"
 #include "platform/net/DownloadQueueDelegate.h"
 #include "platform/net/DownloadQueueRequest.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 #include "store/WLDBManager.h"
+#include "store/WenloConfig.h"
 
 namespace {
 
@@ -85,13 +91,28 @@ TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
   ASSERT_TRUE(waitUntil([&] { return ended.ended > 0; }, 10000));
   const QString partial = docs + "/iMusic/2002.mp3.download";
   const mode_t partialMode = QFile::exists(partial) ? modeOf(partial) : 0600;
+  // The next one into folders that are not there yet.
   DownloadQueueRequest again(QUrl(server.url("/file")));
-  again.setDownloadDestinationPath(docs + "/iMusic/3003.mp3");
-  again.setTemporaryFileDownloadPath(docs + "/iMusic/3003.mp3.download");
+  again.setDownloadDestinationPath(docs + "/iStories/30/3003.mp3");
+  again.setTemporaryFileDownloadPath(docs + "/iParts/30/3003.mp3.download");
   again.setDelegate(&ended);
   queue.addOperation(&again);
   ASSERT_TRUE(waitUntil([&] { return ended.ended > 1; }, 10000));
-  ASSERT_TRUE(QFile::exists(docs + "/iMusic/3003.mp3"));
+  ASSERT_TRUE(QFile::exists(docs + "/iStories/30/3003.mp3"));
+
+  // Folders made later in a run: a story's text, the artists' pictures, the
+  // older stories' folder, drawn pictures, crash reports, an archive in a
+  // folder of its own.
+  SongViewController::saveLyrics(QStringLiteral("从前"), QStringLiteral("2002"));
+  QivFileUtil::SongArtistDirectory();
+  WenloConfig::babyStoryDirectory();
+  DrawnPictureStore::save(QStringLiteral("card"), picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  DrawnPictureStore::waitForWrites();
+  CrashReporter::reportsFolder();
+  // The listening events waiting to be sent.
+  Analytics::event(QStringLiteral("play"), QStringLiteral("2002"));
+  ASSERT_FALSE(Analytics::pendingRecords().isEmpty());
+  ASSERT_TRUE(Archiver::archiveRootObject(QVariantList{4}, docs + "/iRoom/shelf/room.tmp"));
 
   std::printf("%-60s %s\n", "file", "mode");
   QStringList open;
@@ -101,14 +122,17 @@ TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
     const QString path = it.next();
     const mode_t mode = modeOf(path);
     std::printf("%-60s %04o\n", qPrintable(path.mid(home.path().size())), unsigned(mode));
-    // Files; the folders at the top are the owner's (0700), which keeps
-    // what is inside from others.
-    if (QFileInfo(path).isFile() && (mode & 077)) open << QStringLiteral("%1 %2").arg(path.mid(home.path().size())).arg(mode, 4, 8, QLatin1Char('0'));
+    // Files and folders alike (a folder others may read tells them the
+    // stories downloaded and the pictures kept).
+    if (mode & 077) open << QStringLiteral("%1 %2").arg(path.mid(home.path().size())).arg(mode, 4, 8, QLatin1Char('0'));
     ++files;
   }
-  EXPECT_GE(files, 12);
+  EXPECT_GE(files, 20);
   EXPECT_EQ(open, QStringList());
   EXPECT_EQ(partialMode & 077, 0u);
-  for (const char* made : {"/Documents/WenloSong.db", "/Documents/WenloSong.db-wal", "/Documents/WenloSong.db-shm"})
+  for (const char* made : {"/Documents/WenloSong.db", "/Documents/WenloSong.db-wal", "/Documents/WenloSong.db-shm",
+                           "/Documents/iCache", "/Documents/iLyrics", "/Documents/iRoom/shelf", "/Documents/iParts/30",
+                           "/Caches/crash-reports", "/Caches/analytics-queue.jsonl"})
     EXPECT_TRUE(QFile::exists(home.path() + made)) << made;
+  EXPECT_TRUE(QFileInfo(DrawnPictureStore::folder()).isDir()) << DrawnPictureStore::folder().toStdString();
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
 
 using Kind = DownloadQueueRequest::FailureKind;
 
@@ -75,7 +76,7 @@ void DownloadQueueTransfer::startAttempt() {
   evaluated_ = false;
   status_ = 0;
   const QString temp = settings_.temporaryPath;
-  QDir().mkpath(QFileInfo(temp).absolutePath());
+  Paths::makePrivateFolder(QFileInfo(temp).absolutePath());
   if (!settings_.allowResume || fromZero_) QFile::remove(temp);
   offset_ = QFileInfo::exists(temp) ? QFileInfo(temp).size() : 0;
   progress_->partialSize = offset_;
@@ -268,7 +269,7 @@ void DownloadQueueTransfer::complete() {
   const QString dest = settings_.destinationPath;
   bool moved = flushed;
   if (moved && !dest.isEmpty()) {
-    QDir().mkpath(QFileInfo(dest).absolutePath());
+    Paths::makePrivateFolder(QFileInfo(dest).absolutePath());
     QFile::remove(dest);
     moved = QFile::rename(settings_.temporaryPath, dest);
   }

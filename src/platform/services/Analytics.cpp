@@ -42,7 +42,8 @@ void writeOutLocked() {
     if (path != f.fileName()) {
       f.close();
       f.setFileName(path);
-      writable = f.open(QIODevice::Append);
+      // What the family listened to is for its owner alone.
+      writable = f.open(QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner);
       if (!writable) StorageTrouble::report(path, QStringLiteral("analytics queue not writable: ") + f.errorString());
     }
     if (writable) f.write(line);

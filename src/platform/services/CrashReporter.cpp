@@ -47,7 +47,7 @@ void onFatal(int sig) {
 
 QString CrashReporter::reportsFolder() {
   const QString dir = Paths::caches() + "/crash-reports";
-  QDir().mkpath(dir);
+  Paths::makePrivateFolder(dir);
   return dir;
 }
 
@@ -64,7 +64,7 @@ void CrashReporter::startWithAppId(const QString& appId) {
   const QString folder = reportsFolder();
   const QString seen = folder + "/seen";
   const QStringList pending = pendingReports();
-  if (!pending.isEmpty()) QDir().mkpath(seen);
+  if (!pending.isEmpty()) Paths::makePrivateFolder(seen);
   for (const QString& path : pending) {
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {

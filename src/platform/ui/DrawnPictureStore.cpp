@@ -155,7 +155,7 @@ bool ensured(const QString& folder, bool again) {
   QMutexLocker lock(&g_folderMutex);
   if (again) g_made.clear();
   if (g_made == folder) return true;
-  if (!QDir().mkpath(folder)) return false;
+  if (!Paths::makePrivateFolder(folder)) return false;
   g_made = folder;
   return true;
 }

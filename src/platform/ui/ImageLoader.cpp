@@ -56,7 +56,7 @@ ImageLoader::~ImageLoader() = default;
 QString ImageLoader::diskCacheFolder() const {
   const QString dir = Paths::cachePath(QStringLiteral("ImageCache"));
   // The pictures of the account (its parent's and child's) are the user's alone.
-  if (QDir().mkpath(dir)) QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Paths::makePrivateFolder(dir);
   return dir;
 }
 
