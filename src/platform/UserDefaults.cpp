@@ -283,7 +283,15 @@ QVariantMap UserDefaults::dictionaryForKey(const QString& key) const {
 }
 
 QVariantList UserDefaults::arrayForKey(const QString& key) const {
-  return objectForKey(key).toList();
+  const QVariant value = objectForKey(key);
+  // The settings file spells a list of one text as that text, and an empty
+  // list as an empty text: read back by a later run, it is that one text,
+  // not a list of its letters.
+  if (value.typeId() == QMetaType::QString) {
+    const QString one = value.toString();
+    return one.isEmpty() ? QVariantList() : QVariantList{one};
+  }
+  return value.toList();
 }
 
 QStringList UserDefaults::allKeys() const {

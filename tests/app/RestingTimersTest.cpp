@@ -19,6 +19,7 @@
 
 #include "MinePaneFixture.h"
 #include "ToneWav.h"
+#include "UserInput.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
@@ -225,4 +226,50 @@ TEST_F(RestingTimersTest, NoRepeatingTimerRunsInAnyStateOfRest) {
   EXPECT_TRUE(engine->timingTimer && engine->timingTimer->isActive());
   EXPECT_TRUE(head->moreStoriesViewController->autoScrollADTimer->isActive());
   engine->changeTimeQuantityWithTapIndex(0);
+}
+
+// The search page used (its field tapped, a word typed, searched or not),
+// then the store front chosen in the head bar: no cursor blinks behind the
+// store front (the field knows it lost the keyboard, on the window's stage).
+TEST_F(RestingTimersTest, NoCursorBlinksBehindTheStoreFrontAfterTheSearchPage) {
+  // On its stage, as the app shows its window.
+  Window::setStartScale(0.75);
+  AppDelegate* hub = startAfterASessionThatPlayed(QStringLiteral("http://127.0.0.1:9/701.mp3"));
+  Window::setStartScale(0);
+  ASSERT_LT(hub->window->layoutScale(), 1.0);
+  HeadViewController* head = hub->headVC;
+  ASSERT_TRUE(head && head->searchBtn && head->moreStoriesBtn);
+  hub->window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(hub->window));
+  const auto type = [&](QWidget* in, const QList<Qt::Key>& keys) {
+    for (Qt::Key k : keys) UserInput::key(in, k);
+  };
+  struct Case {
+    const char* what;
+    bool searched;
+  };
+  for (const Case& c : {Case{"a word searched", true}, Case{"a word typed, not searched", false}}) {
+    SCOPED_TRACE(c.what);
+    UserInput::click(head->searchBtn);
+    ASSERT_EQ(head->selectedTab(), QStringLiteral("search"));
+    StoreViewController* page = head->searchController ? head->searchController->storeVC.data() : nullptr;
+    ASSERT_TRUE(page && page->view()->isVisible());
+    // The large field in the middle before the first search, the bar after.
+    QWidget* field = page->isTopBarLayout() ? static_cast<QWidget*>(page->searchBar->textField())
+                                            : static_cast<QWidget*>(page->searchText);
+    UserInput::click(field);
+    ASSERT_TRUE(waitUntil([&] { return page->searchBar->isVisible() && page->searchBar->textField()->hasFocus(); }, 3000));
+    type(page->searchBar, {Qt::Key_X, Qt::Key_I, Qt::Key_O, Qt::Key_N, Qt::Key_G});
+    ASSERT_EQ(page->searchBar->text(), QStringLiteral("xiong"));
+    if (c.searched) {
+      UserInput::key(page->searchBar, Qt::Key_Return);
+      QTest::qWait(300);  // the answer
+    }
+    UserInput::click(head->moreStoriesBtn);
+    ASSERT_EQ(head->selectedTab(), QStringLiteral("moreStories"));
+    ASSERT_FALSE(page->view()->isVisible());
+    QTest::qWait(1000);  // the page's own slides end
+    const QStringList woken = wokenRepeatedly();
+    EXPECT_TRUE(woken.isEmpty()) << woken.join(QStringLiteral("; ")).toStdString();
+  }
 }

@@ -170,3 +170,18 @@ TEST_F(HomeTest, ASettingsFileTooLargeEvenWithoutItsLargestValuesIsSetAside) {
   UserDefaults::resetStandard();
   EXPECT_EQ(UserDefaults::standard().stringForKey("after"), "v");
 }
+
+// A list of one text (a search history of one word) as an earlier run of the
+// app left it in the file, which spells it as that text: it reads back as
+// that one word, not as a list of its letters; an empty one as no words.
+TEST_F(HomeTest, AListOfOneWordFromAnEarlierRunReadsBackAsThatWord) {
+  writeSoundValues();
+  const QString path = UserDefaults::standard().filePath();
+  UserDefaults::resetStandard();
+  appendLine(path, "rec_search=xiong");
+  appendLine(path, "no_words=");
+  auto& d = UserDefaults::standard();
+  EXPECT_EQ(d.arrayForKey("rec_search"), QVariantList{QStringLiteral("xiong")});
+  EXPECT_EQ(d.arrayForKey("no_words"), QVariantList());
+  expectSoundValues();
+}

@@ -34,7 +34,7 @@ SearchBar::SearchBar(const QRectF& frame, QWidget* parent) : View(frame, parent)
 QString SearchBar::text() const { return field_->text(); }
 void SearchBar::setText(const QString& t) { field_->setText(t); }
 void SearchBar::setPlaceholder(const QString& t) { field_->setPlaceholderText(t); }
-void SearchBar::resignFirstResponder() { field_->clearFocus(); }
+void SearchBar::resignFirstResponder() { field_->resignFirstResponder(); }
 void SearchBar::becomeFirstResponder() { field_->setFocus(); }
 
 void SearchBar::setShowsCancelButton(bool on) {

@@ -17,10 +17,24 @@ class TextField : public QLineEdit {
   void setFontSize(qreal size);
   void setBackgroundColor(const QColor& c);
   void setShouldReturn(std::function<bool(TextField*)> fn) { shouldReturn_ = std::move(fn); }
-  void resignFirstResponder() { clearFocus(); }
+  // Gives up the keyboard: the field stops editing (its cursor stops
+  // blinking), also on the window's stage.
+  void resignFirstResponder();
   void becomeFirstResponder() { setFocus(Qt::OtherFocusReason); }
 
+ protected:
+  bool event(QEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  // A field that goes out of sight gives up the keyboard.
+  void hideEvent(QHideEvent* e) override;
+
  private:
+  // The field was told that it has the keyboard, and not yet that it lost
+  // it.
+  bool editing_ = false;
+  // The keyboard went elsewhere without telling the field: it is told here.
+  void endEditingIfLeft();
   void restyle();
   BorderStyle border_ = BorderStyle::RoundedRect;
   QColor text_ = QColor(74, 90, 106);
