@@ -176,6 +176,18 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     return c && c->userInforVC && c->userInforVC->popover && c->userInforVC->popover->isShown();
   };
   auto centreOpen = [&] { return centre() != nullptr || openCentre() != nullptr; };
+  // A layer a key failed to close is taken away by hand, so that the rows
+  // after it are judged on their own.
+  auto takeAwayStuckLayers = [&] {
+    for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
+    body->closeGetAudioScenesView();
+    engine->playListPopover->hide();
+    if (SettingViewController* c = centre()) {
+      if (c->userSettingVC && c->userSettingVC->sharePanel) c->userSettingVC->sharePanel->close();
+      if (c->userInforVC && c->userInforVC->popover) c->userInforVC->popover->dismissOverlay(false);
+    }
+    settle(300);
+  };
 
   const std::vector<Row> rows{
       {"server message alert", Qt::Key_Escape, serverMessage, serverMessageShown, true, readByKey},
@@ -225,13 +237,18 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     settle(250);  // fades in
     if (row.key == Qt::Key_unknown) UserInput::click(centre()->view(), Qt::BackButton);
     else key(row.key);
+    bool stuck = false;
     if (row.closes) {
-      EXPECT_TRUE(waitUntil([&] { return !row.shown(); }, 2000)) << "still open";
+      stuck = !waitUntil([&] { return !row.shown(); }, 2000);
+      EXPECT_FALSE(stuck) << "still open";
     } else {
       settle(300);
       EXPECT_TRUE(row.shown()) << "closed";
     }
-    if (row.effect) EXPECT_TRUE(row.effect());
+    if (row.effect) {
+      EXPECT_TRUE(row.effect());
+    }
+    if (stuck) takeAwayStuckLayers();
     settle(300);  // fades out
   }
   // Nothing left on top of the root screen.
