@@ -74,7 +74,8 @@ class KeyTableTest : public RunningAppTest {
 };
 
 // One layer of the table: how it is put on screen, whether it is still there,
-// and what the key did besides closing it (or not).
+// and what the key did besides closing it (or not). held: the key is held
+// down until it repeats.
 struct Row {
   const char* layer;
   Qt::Key key;
@@ -82,6 +83,7 @@ struct Row {
   std::function<bool()> shown;
   bool closes;
   std::function<bool()> effect;
+  bool held = false;
 };
 
 // The owner of a story row on the mine tab's root pane: it presents from it.
@@ -273,6 +275,16 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
       {"server message alert", Qt::Key_Escape, serverMessage, serverMessageShown, true, readByKey},
       {"server message alert", Qt::Key_Return, serverMessage, serverMessageShown, true, readByKey},
       {"server message alert", Qt::Key_Enter, serverMessage, serverMessageShown, true, readByKey},
+      // Space plays nothing under an alert.
+      {"server message alert: Space", Qt::Key_Space, [&] {
+         engine->songsData.clear();
+         engineMessages.clear();
+         return serverMessage();
+       }, serverMessageShown, false, [&] {
+         const bool quiet = engineMessages.isEmpty();
+         key(Qt::Key_Escape);
+         return quiet;
+       }},
       {"场景添加好啦!", Qt::Key_Escape, [&] { return scenesOverlay(false); }, overlayShown, true,
        [&] { return body->getAudioScenesView.isNull() && scenesCalls() == scenesBefore; }},
       {"场景添加好啦!", Qt::Key_Return, [&] { return scenesOverlay(false); }, overlayShown, true,
@@ -308,6 +320,8 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
          return true;
        }},
       {"share panel in the personal centre", Qt::Key_Escape, sharePanel, sharePanelShown, true, centreShown},
+      {"share panel in the personal centre: Escape held down", Qt::Key_Escape, sharePanel, sharePanelShown, true,
+       centreShown, true},
       {"personal centre", Qt::Key_Escape, centreOpen, centreShown, true, nullptr},
       {"log-out confirmation", Qt::Key_Escape, logoutAlert, logoutAlertShown, true,
        [&] { return !QivConfigUtil::isNotLogin() && centreShown(); }},
@@ -328,6 +342,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     ASSERT_TRUE(row.shown());
     settle(250);  // fades in
     if (row.key == Qt::Key_unknown) UserInput::click(centre()->view(), Qt::BackButton);
+    else if (row.held) UserInput::holdKey(app()->window, row.key, 6);
     else key(row.key);
     bool stuck = false;
     if (row.closes) {

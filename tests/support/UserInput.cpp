@@ -114,6 +114,21 @@ void key(QWidget* anyView, Qt::Key k, Qt::KeyboardModifiers modifiers) {
   QCoreApplication::processEvents();
 }
 
+void holdKey(QWidget* anyView, Qt::Key k, int repeats) {
+  QWindow* w = windowOf(anyView);
+  if (!w) return;
+  using Sys = QWindowSystemInterface;
+  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyPress, k, Qt::NoModifier);
+  QTest::qWait(500);  // the keyboard's delay before it repeats
+  for (int i = 0; i < repeats; ++i) {
+    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyRelease, k, Qt::NoModifier, QString(), true);
+    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
+    QTest::qWait(35);
+  }
+  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyRelease, k, Qt::NoModifier);
+  QCoreApplication::processEvents();
+}
+
 }  // namespace UserInput
 
 void StagedWindowTest::SetUp() {

@@ -95,6 +95,13 @@ QWidget* currentRoot() {
   return w ? w->rootView() : nullptr;
 }
 
+// An alert or picker with a default button is on top: it has the keys, and
+// nothing under it is played or paused.
+bool questionOnTop(QWidget* root) {
+  Layer layer;
+  return root && topmost(root, &layer) && layer.enter;
+}
+
 // Sees the keys and mouse buttons as the windowing system delivers them (the
 // stage passes them on to the views as sent events, which are left alone) and
 // answers those that close or confirm what is on top.
@@ -112,7 +119,9 @@ class KeyWatch : public QObject {
           if (!EscapeKey::pressDefault(currentRoot())) return false;
         } else if (k->key() == Qt::Key_Space) {
           Button* b = spaceButton();
-          if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget())) return false;
+          if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget()) ||
+              questionOnTop(currentRoot()))
+            return false;
           b->sendActionsForEvent(Button::Event::TouchUpInside);
         } else {
           return false;
@@ -181,6 +190,8 @@ void install(QWidget* window) {
   if (key || !window) return;
   key = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   key->setContext(Qt::ApplicationShortcut);
+  // A held key closes one layer, not one after another as it repeats.
+  key->setAutoRepeat(false);
   QObject::connect(key, &QShortcut::activated, [] { press(currentRoot()); });
   static bool watching = false;
   if (!watching) qApp->installEventFilter(new KeyWatch(qApp));
