@@ -75,7 +75,7 @@ class KeyTableTest : public RunningAppTest {
 
 // One layer of the table: how it is put on screen, whether it is still there,
 // and what the key did besides closing it (or not). held: the key is held
-// down until it repeats.
+// down until it repeats (its repeats in release-press pairs, or presses alone).
 struct Row {
   const char* layer;
   Qt::Key key;
@@ -84,6 +84,7 @@ struct Row {
   bool closes;
   std::function<bool()> effect;
   bool held = false;
+  bool repeatsInPairs = true;
 };
 
 // The owner of a story row on the mine tab's root pane: it presents from it.
@@ -322,6 +323,8 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
       {"share panel in the personal centre", Qt::Key_Escape, sharePanel, sharePanelShown, true, centreShown},
       {"share panel in the personal centre: Escape held down", Qt::Key_Escape, sharePanel, sharePanelShown, true,
        centreShown, true},
+      {"share panel in the personal centre: Escape held down (detectable repeats)", Qt::Key_Escape, sharePanel,
+       sharePanelShown, true, centreShown, true, false},
       {"personal centre", Qt::Key_Escape, centreOpen, centreShown, true, nullptr},
       {"log-out confirmation", Qt::Key_Escape, logoutAlert, logoutAlertShown, true,
        [&] { return !QivConfigUtil::isNotLogin() && centreShown(); }},
@@ -342,7 +345,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     ASSERT_TRUE(row.shown());
     settle(250);  // fades in
     if (row.key == Qt::Key_unknown) UserInput::click(centre()->view(), Qt::BackButton);
-    else if (row.held) UserInput::holdKey(app()->window, row.key, 6);
+    else if (row.held) UserInput::holdKey(app()->window, row.key, 6, row.repeatsInPairs);
     else key(row.key);
     bool stuck = false;
     if (row.closes) {

@@ -1,6 +1,7 @@
 #include "UserInput.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QTest>
@@ -114,18 +115,25 @@ void key(QWidget* anyView, Qt::Key k, Qt::KeyboardModifiers modifiers) {
   QCoreApplication::processEvents();
 }
 
-void holdKey(QWidget* anyView, Qt::Key k, int repeats) {
+void holdKey(QWidget* anyView, Qt::Key k, int repeats, bool pairs) {
   QWindow* w = windowOf(anyView);
   if (!w) return;
   using Sys = QWindowSystemInterface;
-  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyPress, k, Qt::NoModifier);
+  QElapsedTimer clock;
+  clock.start();
+  const ulong start = 1000000;  // the X server's clock, in ms
+  auto send = [&](QEvent::Type type) {
+    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, start + ulong(clock.elapsed()), type, k, Qt::NoModifier);
+  };
+  send(QEvent::KeyPress);
   QTest::qWait(500);  // the keyboard's delay before it repeats
   for (int i = 0; i < repeats; ++i) {
-    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyRelease, k, Qt::NoModifier, QString(), true);
-    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
+    const ulong at = start + ulong(clock.elapsed());
+    if (pairs) Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, QEvent::KeyRelease, k, Qt::NoModifier);
+    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, QEvent::KeyPress, k, Qt::NoModifier);
     QTest::qWait(35);
   }
-  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, QEvent::KeyRelease, k, Qt::NoModifier);
+  send(QEvent::KeyRelease);
   QCoreApplication::processEvents();
 }
 
