@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -50,6 +51,11 @@ SureParentsViewController::~SureParentsViewController() { stopTimer(); }
 void SureParentsViewController::loadView() {
   auto* v = new GateView(this);
   v->setBackgroundColor(UIColor::grey(0, 0.5));
+  // Escape closes the gate as a touch beside its box does (the action does not run).
+  QPointer<SureParentsViewController> self(this);
+  EscapeKey::setAction(v, [self] {
+    if (self) self->touchesBegan(QPointF(-1, -1));
+  });
   setView(v);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/UIColor.h"
@@ -109,6 +110,10 @@ void ChangeAgeViewController::loadView() {
   addGestureRecognizer(v, new TapGestureRecognizer([self](TapGestureRecognizer* r) {
     if (self) self->tapAt(r->locationInView());
   }));
+  // Escape closes the chooser as a tap beside its panel does (the age stays).
+  EscapeKey::setAction(v, [self] {
+    if (self) self->tapAt(QPointF(-1, -1));
+  });
   setView(v);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
@@ -132,6 +133,14 @@ void AddSongToScenesController::loadView() {
   addGestureRecognizer(v, new TapGestureRecognizer([self](TapGestureRecognizer* r) {
     if (self) self->touchBeganAt(r->locationInView());
   }));
+  // Escape closes the sheet as a tap beside it does (nothing is added);
+  // Enter adds as 确定 does.
+  EscapeKey::setAction(v, [self] {
+    if (self) self->touchBeganAt(QPointF(-1, -1));
+  });
+  EscapeKey::setDefaultAction(v, [self] {
+    if (self) self->okBtnClick(nullptr);
+  });
 }
 
 TableViewCell* AddSongToScenesController::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {

@@ -5,6 +5,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/UIColor.h"
@@ -48,6 +49,10 @@ void addSceneViewController::loadView() {
   addGestureRecognizer(v, new TapGestureRecognizer([self](TapGestureRecognizer* r) {
     if (self) self->touchBeganAt(r->locationInView());
   }));
+  // Escape closes the chooser as a tap beside its panel does.
+  EscapeKey::setAction(v, [self] {
+    if (self) self->touchBeganAt(QPointF(-1, -1));
+  });
   setView(v);
 }
 

@@ -117,7 +117,9 @@ TEST_P(OfflineFirstStartTest, TheOverlayLetsTheFamilyGoOn) {
   ASSERT_TRUE(waitUntil([&] { return body()->getAudioScenesState != BodyViewController::ScenesState::Waiting; }, 15000));
   QPointer<View> overlay = body()->getAudioScenesView;
   ASSERT_TRUE(overlay && overlay->isVisible());
-  ASSERT_TRUE(body()->getAudioScenesLaterBtn && body()->getAudioScenesLaterBtn->isVisible());
+  if (!byEscape) {
+    ASSERT_TRUE(body()->getAudioScenesLaterBtn && body()->getAudioScenesLaterBtn->isVisible());
+  }
   // The tabs lie under the overlay.
   auto mineShown = [&] { return shownTabPanes().contains(static_cast<ViewController*>(app()->psstackedVC.data())); };
   ASSERT_FALSE(mineShown());

@@ -9,6 +9,11 @@
 #include "RunningAppFixture.h"
 #include "UserInput.h"
 #include "account/SettingViewController.h"
+#include "account/SureParentsViewController.h"
+#include "catalog/ChangeAgeViewController.h"
+#include "catalog/MoreStoriesViewController.h"
+#include "lists/AddSongToScenesController.h"
+#include "lists/addSceneViewController.h"
 #include "account/UserInfoViewController.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
@@ -22,6 +27,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -29,6 +35,8 @@
 #include "player/SongViewController.h"
 #include "settings/UserSettingViewController.h"
 #include "store/QivConfigUtil.h"
+#include "store/QivDBUtil.h"
+#include "views/SceneSongCell.h"
 
 namespace {
 
@@ -66,7 +74,8 @@ class KeyTableTest : public RunningAppTest {
 };
 
 // One layer of the table: how it is put on screen, whether it is still there,
-// and what the key did besides closing it (or not).
+// and what the key did besides closing it (or not). held: the key is held
+// down until it repeats (its repeats in release-press pairs, or presses alone).
 struct Row {
   const char* layer;
   Qt::Key key;
@@ -74,6 +83,19 @@ struct Row {
   std::function<bool()> shown;
   bool closes;
   std::function<bool()> effect;
+  bool held = false;
+  bool repeatsInPairs = true;
+};
+
+// The owner of a story row on the mine tab's root pane: it presents from it.
+class RowOwner : public SceneCellDelegate {
+ public:
+  explicit RowOwner(ViewController* presenter) : presenter_(presenter) {}
+  ViewController* getSuperViewController() override { return presenter_; }
+  void playSong(const AudioPtr&, qint64) override {}
+
+ private:
+  ViewController* presenter_;
 };
 
 }  // namespace
@@ -177,10 +199,93 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   };
   auto centreOpen = [&] { return centre() != nullptr || openCentre() != nullptr; };
 
+  // Choosers and sheets presented over the whole screen.
+  auto presented = [](ViewController* by, const char* kind) {
+    ViewController* p = by ? by->presentedViewController() : nullptr;
+    return p && p->inherits(kind) && p->view()->isVisible();
+  };
+  auto addSceneChooser = [&] {
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    body->addSceneBtn->sendActionsForEvent();
+    return presented(body, "addSceneViewController");
+  };
+  auto addSceneChooserShown = [&] { return presented(body, "addSceneViewController"); };
+  auto storeFront = [&] { return hub->headVC->moreStoriesViewController.data(); };
+  const QString ageKey = QString::fromLatin1(ChangeAgeViewController::kCategoryViewAgeKey);
+  QString ageBefore;
+  auto ageChooser = [&] {
+    hub->headVC->morestoriesBtnClick(hub->headVC->moreStoriesBtn);
+    MoreStoriesViewController* f = storeFront();
+    if (!f) return false;
+    ageBefore = UserDefaults::standard().stringForKey(ageKey);
+    f->changeAge(f->changeAgeBtn);
+    return presented(f, "ChangeAgeViewController");
+  };
+  auto ageChooserShown = [&] { return presented(storeFront(), "ChangeAgeViewController"); };
+  auto parentalGate = [&] {
+    QivConfigUtil::updateChangeSureParents(true);
+    hub->headVC->videoBtnClick(hub->headVC->videoBtn);
+    return presented(hub->headVC, "SureParentsViewController");
+  };
+  auto parentalGateShown = [&] { return presented(hub->headVC, "SureParentsViewController"); };
+  // A story row of the mine tab opens the add-to-scenes sheet; the first
+  // scene is checked.
+  RowOwner rowOwner(body);
+  auto story = std::make_shared<Song>();
+  story->sid = 9901;
+  story->songId = QStringLiteral("9901");
+  story->name = QStringLiteral("小熊回家");
+  std::unique_ptr<SceneSongCell> storyRow(
+      new SceneSongCell(TableViewCell::Style::Default, -4, QStringLiteral("SongCell"), nullptr));
+  storyRow->setDelegate(&rowOwner);
+  storyRow->setSongData(story, nullptr, -4, 0);
+  ScenePtr checkedScene;
+  auto scenesSheet = [&] {
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    storyRow->addToListBtn->sendActionsForEvent();
+    auto* sheet = qobject_cast<AddSongToScenesController*>(body->presentedViewController());
+    if (!sheet || sheet->sceneArray.isEmpty()) return false;
+    settle(250);
+    TableViewCell* first = sheet->sceneList->cellForRowAtIndexPath(IndexPath::forRow(0));
+    if (!first) return false;
+    UserInput::click(first);
+    checkedScene = sheet->sceneArray.first();
+    return sheet->selectedIndexes.contains(0);
+  };
+  auto scenesSheetShown = [&] { return presented(body, "AddSongToScenesController"); };
+  auto storyInCheckedScene = [&] {
+    return checkedScene && QivDBUtil::isSong(story->sid, QivDBUtil::SceneFolderId(checkedScene->sceneId));
+  };
+  // A layer a key failed to close is taken away by hand, so that the rows
+  // after it are judged on their own.
+  auto takeAwayStuckLayers = [&] {
+    for (ViewController* by : {static_cast<ViewController*>(body), static_cast<ViewController*>(hub->headVC.data()),
+                               static_cast<ViewController*>(storeFront())})
+      if (by && by->presentedViewController()) by->dismissViewControllerAnimated(false);
+    for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
+    body->closeGetAudioScenesView();
+    engine->playListPopover->hide();
+    if (SettingViewController* c = centre()) {
+      if (c->userSettingVC && c->userSettingVC->sharePanel) c->userSettingVC->sharePanel->close();
+      if (c->userInforVC && c->userInforVC->popover) c->userInforVC->popover->dismissOverlay(false);
+    }
+    settle(300);
+  };
+
   const std::vector<Row> rows{
       {"server message alert", Qt::Key_Escape, serverMessage, serverMessageShown, true, readByKey},
       {"server message alert", Qt::Key_Return, serverMessage, serverMessageShown, true, readByKey},
       {"server message alert", Qt::Key_Enter, serverMessage, serverMessageShown, true, readByKey},
+      // Space plays nothing under an alert.
+      {"server message alert: Space", Qt::Key_Space, [&] {
+         engine->songsData.clear();
+         engineMessages.clear();
+         return serverMessage();
+       }, serverMessageShown, false, [&] {
+         const bool quiet = engineMessages.isEmpty();
+         key(Qt::Key_Escape);
+         return quiet;
+       }},
       {"场景添加好啦!", Qt::Key_Escape, [&] { return scenesOverlay(false); }, overlayShown, true,
        [&] { return body->getAudioScenesView.isNull() && scenesCalls() == scenesBefore; }},
       {"场景添加好啦!", Qt::Key_Return, [&] { return scenesOverlay(false); }, overlayShown, true,
@@ -197,6 +302,18 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
        }},
       {"scene-name alert", Qt::Key_Escape, nameAlert, nameAlertShown, true, [&] { return !sceneNamed("散步"); }},
       {"scene-name alert", Qt::Key_Return, nameAlert, nameAlertShown, true, [&] { return sceneNamed("散步"); }},
+      {"add-scene chooser", Qt::Key_Escape, addSceneChooser, addSceneChooserShown, true,
+       [&] { return body->presentedViewController() == nullptr; }},
+      {"add-to-scenes sheet", Qt::Key_Escape, scenesSheet, scenesSheetShown, true,
+       [&] { return !storyInCheckedScene(); }},
+      {"add-to-scenes sheet", Qt::Key_Return, scenesSheet, scenesSheetShown, true, storyInCheckedScene},
+      {"age chooser on the store front", Qt::Key_Escape, ageChooser, ageChooserShown, true,
+       [&] { return UserDefaults::standard().stringForKey(ageKey) == ageBefore; }},
+      {"parental gate", Qt::Key_Escape, parentalGate, parentalGateShown, true, [&] {
+         const bool stayed = hub->headVC->selectedTab() != QLatin1String("video");
+         QivConfigUtil::updateChangeSureParents(false);
+         return stayed;
+       }},
       {"playing list", Qt::Key_Escape, playingList, playingListShown, true, nullptr},
       {"playing list: Enter", Qt::Key_Return, playingList, playingListShown, false,
        [&] {
@@ -204,6 +321,10 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
          return true;
        }},
       {"share panel in the personal centre", Qt::Key_Escape, sharePanel, sharePanelShown, true, centreShown},
+      {"share panel in the personal centre: Escape held down", Qt::Key_Escape, sharePanel, sharePanelShown, true,
+       centreShown, true},
+      {"share panel in the personal centre: Escape held down (detectable repeats)", Qt::Key_Escape, sharePanel,
+       sharePanelShown, true, centreShown, true, false},
       {"personal centre", Qt::Key_Escape, centreOpen, centreShown, true, nullptr},
       {"log-out confirmation", Qt::Key_Escape, logoutAlert, logoutAlertShown, true,
        [&] { return !QivConfigUtil::isNotLogin() && centreShown(); }},
@@ -224,14 +345,20 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     ASSERT_TRUE(row.shown());
     settle(250);  // fades in
     if (row.key == Qt::Key_unknown) UserInput::click(centre()->view(), Qt::BackButton);
+    else if (row.held) UserInput::holdKey(app()->window, row.key, 6, row.repeatsInPairs);
     else key(row.key);
+    bool stuck = false;
     if (row.closes) {
-      EXPECT_TRUE(waitUntil([&] { return !row.shown(); }, 2000)) << "still open";
+      stuck = !waitUntil([&] { return !row.shown(); }, 2000);
+      EXPECT_FALSE(stuck) << "still open";
     } else {
       settle(300);
       EXPECT_TRUE(row.shown()) << "closed";
     }
-    if (row.effect) EXPECT_TRUE(row.effect());
+    if (row.effect) {
+      EXPECT_TRUE(row.effect());
+    }
+    if (stuck) takeAwayStuckLayers();
     settle(300);  // fades out
   }
   // Nothing left on top of the root screen.

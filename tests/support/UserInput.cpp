@@ -1,6 +1,7 @@
 #include "UserInput.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QTest>
@@ -111,6 +112,28 @@ void key(QWidget* anyView, Qt::Key k, Qt::KeyboardModifiers modifiers) {
   QWindow* w = windowOf(anyView);
   if (!w) return;
   QTest::keyClick(w, k, modifiers);
+  QCoreApplication::processEvents();
+}
+
+void holdKey(QWidget* anyView, Qt::Key k, int repeats, bool pairs) {
+  QWindow* w = windowOf(anyView);
+  if (!w) return;
+  using Sys = QWindowSystemInterface;
+  QElapsedTimer clock;
+  clock.start();
+  const ulong start = 1000000;  // the X server's clock, in ms
+  auto send = [&](QEvent::Type type) {
+    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, start + ulong(clock.elapsed()), type, k, Qt::NoModifier);
+  };
+  send(QEvent::KeyPress);
+  QTest::qWait(500);  // the keyboard's delay before it repeats
+  for (int i = 0; i < repeats; ++i) {
+    const ulong at = start + ulong(clock.elapsed());
+    if (pairs) Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, QEvent::KeyRelease, k, Qt::NoModifier);
+    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, QEvent::KeyPress, k, Qt::NoModifier);
+    QTest::qWait(35);
+  }
+  send(QEvent::KeyRelease);
   QCoreApplication::processEvents();
 }
 

@@ -39,6 +39,11 @@ void release(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::L
 // A key pressed and released in the window that shows view (its focus widget
 // gets it, as when the window is active).
 void key(QWidget* anyView, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key held down until it repeats: its press, then its repeats, then its
+// release. The repeats come as an X server sends them and the platform may
+// pass them on: unmarked, each a release and a press at the same moment
+// (pairs), or further presses without a release (detectable auto-repeat).
+void holdKey(QWidget* anyView, Qt::Key key, int repeats, bool pairs = true);
 
 }  // namespace UserInput
 

@@ -95,6 +95,13 @@ QWidget* currentRoot() {
   return w ? w->rootView() : nullptr;
 }
 
+// An alert or picker with a default button is on top: it has the keys, and
+// nothing under it is played or paused.
+bool questionOnTop(QWidget* root) {
+  Layer layer;
+  return root && topmost(root, &layer) && layer.enter;
+}
+
 // Sees the keys and mouse buttons as the windowing system delivers them (the
 // stage passes them on to the views as sent events, which are left alone) and
 // answers those that close or confirm what is on top.
@@ -103,6 +110,39 @@ class KeyWatch : public QObject {
   using QObject::QObject;
   bool eventFilter(QObject* receiver, QEvent* e) override {
     switch (e->type()) {
+      case QEvent::ShortcutOverride: {
+        // A held Escape arrives again and again, not always marked as a
+        // repeat: the X server's repeats are a release and a press at the
+        // same moment, or (detectable auto-repeat) presses without a release
+        // between them. Only the first press reaches the key's shortcut; the
+        // copies of one press carry its time stamp.
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Escape) return false;
+        const quint64 at = k->timestamp();
+        if (escapeDown_ && at == escapeDownAt_) {
+          // Another copy of the last press: it goes where that one went.
+          if (!repeating_) return false;
+        } else {
+          repeating_ = k->isAutoRepeat() || escapeDown_ || at == escapeUpAt_;
+          escapeDown_ = true;
+          escapeDownAt_ = at;
+          if (!repeating_) return false;
+        }
+        e->accept();
+        return true;
+      }
+      case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Escape && e->spontaneous()) {
+          escapeDown_ = false;
+          escapeUpAt_ = k->timestamp();
+        }
+        return false;
+      }
+      case QEvent::ApplicationStateChange:
+        // A release that went to another program is not waited for.
+        escapeDown_ = false;
+        return false;
       case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
         if (!e->spontaneous() || !receiver->isWidgetType() || k->isAutoRepeat()) return false;
@@ -112,7 +152,9 @@ class KeyWatch : public QObject {
           if (!EscapeKey::pressDefault(currentRoot())) return false;
         } else if (k->key() == Qt::Key_Space) {
           Button* b = spaceButton();
-          if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget())) return false;
+          if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget()) ||
+              questionOnTop(currentRoot()))
+            return false;
           b->sendActionsForEvent(Button::Event::TouchUpInside);
         } else {
           return false;
@@ -129,6 +171,12 @@ class KeyWatch : public QObject {
         return false;
     }
   }
+
+ private:
+  bool escapeDown_ = false;
+  quint64 escapeDownAt_ = 0;
+  quint64 escapeUpAt_ = 0;
+  bool repeating_ = false;
 };
 
 }  // namespace
@@ -181,6 +229,8 @@ void install(QWidget* window) {
   if (key || !window) return;
   key = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   key->setContext(Qt::ApplicationShortcut);
+  // A held key closes one layer, not one after another as it repeats.
+  key->setAutoRepeat(false);
   QObject::connect(key, &QShortcut::activated, [] { press(currentRoot()); });
   static bool watching = false;
   if (!watching) qApp->installEventFilter(new KeyWatch(qApp));

@@ -15,8 +15,9 @@ class QWidget;
 //
 // Enter and Return press the default button of that same topmost layer (an
 // alert's, a picker's), when it has one; otherwise they go to the focused
-// field as typed keys. Space, while no text field has the keyboard, presses
-// the play/pause button that the app names.
+// field as typed keys. Space, while no text field has the keyboard and no
+// layer with a default button is on top, presses the play/pause button that
+// the app names. A held Escape closes one layer.
 namespace EscapeKey {
 
 // What Escape runs while view is on top (replaces a barrier on the view).

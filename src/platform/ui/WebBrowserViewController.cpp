@@ -6,6 +6,7 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toast.h"
@@ -51,6 +52,8 @@ void WebBrowserViewController::setDismissButton(Button* button) {
                                                              : static_cast<ViewController*>(self);
     presented->dismissViewControllerAnimated(true);
   });
+  // Escape closes the browser as its dismiss button does.
+  EscapeKey::tapsButton(button);
   navigationItem().leftBarButtonItem = button;
 }
 
