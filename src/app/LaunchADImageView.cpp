@@ -7,15 +7,18 @@
 LaunchADImageView::LaunchADImageView(const QRectF& frame, const QPixmap& image, QWidget* parent)
     : ImageView(frame, parent) {
   setObjectName(QStringLiteral("launchADImageView"));
-  hasPicture_ = !image.isNull();
-  if (!hasPicture_) {
-    // Without a picture the view is empty, transparent and lets touches pass.
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    return;
-  }
+  // Without a picture the view is empty, transparent and lets touches pass.
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  setPicture(image);
+}
+
+void LaunchADImageView::setPicture(const QPixmap& image) {
+  if (hasPicture_ || image.isNull()) return;
+  hasPicture_ = true;
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
   times = 4;
-  setImage(image);
   setContentMode(ContentMode::ScaleAspectFill);
+  setImage(image);
   timesButton();
 }
 

@@ -13,6 +13,9 @@ class LaunchADImageView : public ImageView {
   LaunchADImageView(const QRectF& frame, const QPixmap& image, QWidget* parent = nullptr);
 
   bool hasPicture() const { return hasPicture_; }
+  // Gives a view made without a picture its picture (read after the view was
+  // made): from then on it counts, takes touches and shows it.
+  void setPicture(const QPixmap& image);
   qint64 times = 0;
   Button* timesButton();
   // "跳过 %ld" with the current `times`.

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QScreen>
+#include <future>
+#include <memory>
 
 #include "api/ApiQivGeneralHelper.h"
 #include "api/QivStatClick.h"
@@ -68,13 +71,94 @@ QUrl jingleUrl() {
 void NewFeatureViewController::setTimeScale(double scale) { g_timeScale = scale > 0 ? scale : 1.0; }
 int NewFeatureViewController::scaled(int ms) { return qMax(1, int(ms * g_timeScale)); }
 
-// The splash fills the screen's 1024 x 768 points, stretched (the image
-// view's default content mode), at the window's pixels and never fewer than
-// the screen's own per point (an image view draws at the larger of the two:
-// a window made smaller than its layout still paints on the screen's pixels).
-void NewFeatureViewController::prepareSplash() {
+// The pixels per point the first window shows the launch screen at, and
+// never fewer than the screen's own (an image view draws at the larger of the
+// two: a window made smaller than its layout still paints on the screen's
+// pixels).
+qreal NewFeatureViewController::firstFramePixelScale() {
   const qreal screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
-  UIImage::prepare(kSplash, QSize(Window::kWidth, Window::kHeight), qMax(Window::firstPixelScale(), screen));
+  return qMax(Window::firstPixelScale(), screen);
+}
+
+// The splash fills the screen's 1024 x 768 points, stretched (the image
+// view's default content mode).
+void NewFeatureViewController::prepareSplash() {
+  UIImage::prepare(kSplash, QSize(Window::kWidth, Window::kHeight), firstFramePixelScale());
+}
+
+namespace {
+// The stored advertisement's picture as a worker reads it at the start, the
+// file it reads, and the launch screen waiting for it.
+struct PreparedAdvertisement {
+  QString path;
+  std::shared_future<QImage> picture;
+  QPointer<NewFeatureViewController> waiting;
+};
+std::optional<PreparedAdvertisement>& preparedAdvertisement() {
+  static std::optional<PreparedAdvertisement> prepared;
+  return prepared;
+}
+QString launchAdvertisementFile() { return QivFileUtil::documentDirectory() + QStringLiteral("/launchAD.png"); }
+
+// The picture read at the start, when it is of this home's file: ready,
+// still being read (nullopt and reading), or none was read (nullopt).
+std::optional<QImage> takePreparedAdvertisement(bool* reading) {
+  *reading = false;
+  auto& prepared = preparedAdvertisement();
+  if (!prepared) return std::nullopt;
+  if (prepared->path != launchAdvertisementFile()) {
+    prepared.reset();
+    return std::nullopt;
+  }
+  if (prepared->picture.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    *reading = true;
+    return std::nullopt;
+  }
+  QImage picture = prepared->picture.get();
+  prepared.reset();
+  return picture;
+}
+}  // namespace
+
+// The advertisement's picture, as large as the server sent it (a tablet's
+// full screen at twice its points or more), takes longer to decode than the
+// launch screen takes to show (a 2048 x 1536 picture about 20 ms, and as much
+// again for the first touch of its memory). A worker reads it at the start,
+// scaled once to the pixels its view fills (aspect fill of the screen's
+// points), so its paint only copies it. The launch screen's first frame does
+// not wait for it: the splash shows, and the advertisement over it once read.
+void NewFeatureViewController::prepareLaunchAdvertisement() {
+  preparedAdvertisement().reset();
+  if (!QivFileUtil::hasImageWithNameString(QStringLiteral("launchAD.png"))) return;
+  const QString path = launchAdvertisementFile();
+  const qreal scale = firstFramePixelScale();
+  auto task = std::make_shared<std::packaged_task<QImage()>>([path, scale] {
+    QImage picture(path);
+    if (picture.isNull()) return picture;
+    const QSizeF shown =
+        QSizeF(picture.size()).scaled(QSizeF(Window::kWidth, Window::kHeight), Qt::KeepAspectRatioByExpanding);
+    const QSize pixels(qMax(1, qRound(shown.width() * scale)), qMax(1, qRound(shown.height() * scale)));
+    if (pixels.width() < picture.width())
+      picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture.setDevicePixelRatio(picture.width() / shown.width());
+    return picture;
+  });
+  preparedAdvertisement() = PreparedAdvertisement{path, task->get_future().share(), {}};
+  Dispatch::global([task] {
+    (*task)();
+    Dispatch::main([] {
+      auto& prepared = preparedAdvertisement();
+      if (prepared && prepared->waiting) prepared->waiting->showPreparedAdvertisement();
+    });
+  });
+}
+
+void NewFeatureViewController::showPreparedAdvertisement() {
+  bool reading = false;
+  const std::optional<QImage> picture = takePreparedAdvertisement(&reading);
+  if (!picture || picture->isNull() || !launchADImageView_ || handOvers_ > 0) return;
+  launchADImageView_->setPicture(QPixmap::fromImage(*picture));
+  startAdvertisement();
 }
 
 NewFeatureViewController::NewFeatureViewController(QObject* parent) : ViewController(parent) {
@@ -226,7 +310,16 @@ void NewFeatureViewController::audioPlayerDidFinishPlaying(bool) {
 
 LaunchADImageView* NewFeatureViewController::launchADImageView() {
   if (!launchADImageView_) {
-    const QImage picture = QivFileUtil::getLaunchADImage();
+    bool reading = false;
+    QImage picture;
+    if (std::optional<QImage> prepared = takePreparedAdvertisement(&reading)) {
+      picture = *prepared;
+    } else if (reading) {
+      // Shown once the worker has read it.
+      preparedAdvertisement()->waiting = this;
+    } else {
+      picture = QivFileUtil::getLaunchADImage();
+    }
     launchADImageView_ = new LaunchADImageView(QRectF(view()->rect()),
                                                picture.isNull() ? QPixmap() : QPixmap::fromImage(picture), view());
   }
@@ -234,9 +327,13 @@ LaunchADImageView* NewFeatureViewController::launchADImageView() {
 }
 
 void NewFeatureViewController::configureNomalView() {
-  LaunchADImageView* ad = launchADImageView();
-  ad->raise();
-  if (!ad->hasPicture()) return;
+  launchADImageView()->raise();
+  startAdvertisement();
+}
+
+void NewFeatureViewController::startAdvertisement() {
+  LaunchADImageView* ad = launchADImageView_;
+  if (!ad || !ad->hasPicture() || countdown_.isActive()) return;
   qCDebug(lcApp).noquote() << QStringLiteral("有开屏广告啦！！！！！！！！！");
   countdown_.start();
   ad->timesButton()->addTarget(this, [this](Button*) { jumpAction(); });

@@ -34,6 +34,11 @@ class NewFeatureViewController : public ViewController, public XmlRpcConnectionD
   // Begins drawing the full-screen splash on a worker at the pixels the
   // first window will show it at (the start, before the screen is made).
   static void prepareSplash();
+  // Begins reading the stored advertisement's picture on a worker, at the
+  // pixels the launch screen shows it at; the screen shows it once read.
+  static void prepareLaunchAdvertisement();
+  // Shows the picture that worker read, when this screen still shows.
+  void showPreparedAdvertisement();
 
   // Actions.
   void jumpAction();
@@ -68,8 +73,11 @@ class NewFeatureViewController : public ViewController, public XmlRpcConnectionD
   static void lowerVolumeForGreeting();
   void prepareMediaPlayerSoon();
   void configureNomalView();
+  // The countdown, the skip button and the tap, once the view has its picture.
+  void startAdvertisement();
   void loadLaunchAD();
   static int scaled(int ms);
+  static qreal firstFramePixelScale();
 
   QPointer<LaunchADImageView> launchADImageView_;
   QTimer countdown_;

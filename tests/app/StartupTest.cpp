@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ShellFixture.h"
+#include "UserInput.h"
 #include "ScriptedMoviePlayer.h"
 #include "PictureDrawWatch.h"
 #include "TestPictures.h"
@@ -27,6 +28,7 @@
 #include "app/BodyViewController.h"
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
+#include "app/LaunchADImageView.h"
 #include "app/NewFeatureViewController.h"
 #include "app/StatusPollThread.h"
 #include "catalog/SongListViewController.h"
@@ -683,6 +685,56 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
   held.release.release();
   EXPECT_EQ(app()->childPicture(), UIImage::named("boyIcon").toImage());
   EXPECT_FALSE(held.drawnOnMain);
+}
+
+// A returning user's stored advertisement, as large as a tablet's screen at
+// twice its points, is read by a worker from the start: the launch screen's
+// first frame does not wait for it (the workers are held busy here until that
+// frame is out), and once read it shows over the splash at the pixels it
+// fills, counts down and opens on a tap.
+TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHoldingTheFirstFrame) {
+  markLaterStartWithoutJingle();
+  NewFeatureViewController::setTimeScale(0.25);
+  QImage stored(2048, 1536, QImage::Format_RGB32);
+  stored.fill(QColor(255, 180, 60));
+  ASSERT_TRUE(QivFileUtil::saveImage(stored, QStringLiteral("launchAD.png")));
+  defaults().setObject(QVariantMap{{"aid", 7}, {"objtype", "story"}, {"url", "http://ad/7"}},
+                       QString::fromLatin1(QivConfigUtil::kLaunchAdDictionary));
+  QThreadPool* pool = Dispatch::workers();
+  QSemaphore gate;
+  for (int i = 0; i < pool->maxThreadCount(); ++i) Dispatch::global([&gate] { gate.acquire(); });
+  struct Restore {
+    QSemaphore& gate;
+    int held;
+    ~Restore() {
+      gate.release(held);
+      Dispatch::waitForGlobal(30000);
+      NewFeatureViewController::setTimeScale(1.0);
+    }
+  } restore{gate, pool->maxThreadCount()};
+
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(firstFrameOut(30000));
+  auto* launch = qobject_cast<NewFeatureViewController*>(app()->window->rootViewController());
+  ASSERT_NE(launch, nullptr);
+  LaunchADImageView* ad = launch->launchADImageView();
+  EXPECT_FALSE(ad->hasPicture()) << "the first frame waited for the advertisement";
+  EXPECT_FALSE(launch->countdownRunning());
+  gate.release(restore.held);
+  restore.held = 0;
+
+  ASSERT_TRUE(waitUntil([&] { return ad->hasPicture(); }, 10000));
+  ad->grab();
+  const qreal scale = qMax(Window::pixelScaleOf(ad), ad->devicePixelRatioF());
+  EXPECT_EQ(ad->image().size(), (QSizeF(1024, 768) * scale).toSize());
+  EXPECT_EQ(ad->image().deviceIndependentSize(), QSizeF(1024, 768));
+  EXPECT_EQ(ad->image().toImage().pixelColor(10, 10), QColor(255, 180, 60));
+  EXPECT_TRUE(launch->countdownRunning());
+  ASSERT_TRUE(waitUntil([&] { return !ad->timesButton()->isHidden(); }, 5000));
+  UserInput::clickAt(ad, QPointF(400, 400));
+  EXPECT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 3000));
+  EXPECT_TRUE(app()->isOpenLaunchAD);
+  EXPECT_FALSE(QivFileUtil::hasImageWithNameString(QStringLiteral("launchAD.png")));
 }
 
 // The start's work that the launch screen's first frame does not need begins
