@@ -104,8 +104,7 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions) {
   // The launch screen's splash is drawn on a worker while the steps run,
   // ready for its first frame; that worker reads the picture catalogue
-  // first, which the first screens' pictures need as well. A stored launch
-  // advertisement is read by another, and shown when read. Nothing else goes
+  // first, which the first screens' pictures need as well. Nothing else goes
   // to the workers before that frame (the step "workers" below): a worker
   // that loads a library or maps memory meanwhile holds up the main thread's
   // own loading and page faults.
@@ -319,6 +318,8 @@ void AppDelegate::initViewController() {
 }
 
 void AppDelegate::prepareAfterFirstFrame() {
+  // The launch screen's advertisement is the next thing the family sees.
+  NewFeatureViewController::beginReadingLaunchAdvertisement();
   // The launch's requests are signed.
   QivBizUtil::prepareSigningSoon();
   // The database is opened while nothing of this start has read or written

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <future>
 #include <memory>
+#include <utility>
 
 #include "api/ApiQivGeneralHelper.h"
 #include "api/QivStatClick.h"
@@ -91,6 +92,7 @@ namespace {
 // file it reads, and the launch screen waiting for it.
 struct PreparedAdvertisement {
   QString path;
+  std::shared_ptr<std::packaged_task<QImage()>> read;
   std::shared_future<QImage> picture;
   QPointer<NewFeatureViewController> waiting;
 };
@@ -122,11 +124,13 @@ std::optional<QImage> takePreparedAdvertisement(bool* reading) {
 
 // The advertisement's picture, as large as the server sent it (a tablet's
 // full screen at twice its points or more), takes longer to decode than the
-// launch screen takes to show (a 2048 x 1536 picture about 20 ms, and as much
-// again for the first touch of its memory). A worker reads it at the start,
-// scaled once to the pixels its view fills (aspect fill of the screen's
-// points), so its paint only copies it. The launch screen's first frame does
-// not wait for it: the splash shows, and the advertisement over it once read.
+// launch screen takes to show (a 2048 x 1536 picture about 20 ms, and several
+// times that for the first touch of its memory). A worker reads it once the
+// launch screen's first frame is out (a worker mapping memory before holds
+// up the main thread's own page faults), scaled once to the pixels its view
+// fills (aspect fill of the screen's points), so its paint only copies it.
+// The first frame shows the splash, and the advertisement comes over it once
+// read.
 void NewFeatureViewController::prepareLaunchAdvertisement() {
   preparedAdvertisement().reset();
   if (!QivFileUtil::hasImageWithNameString(QStringLiteral("launchAD.png"))) return;
@@ -143,8 +147,13 @@ void NewFeatureViewController::prepareLaunchAdvertisement() {
     picture.setDevicePixelRatio(picture.width() / shown.width());
     return picture;
   });
-  preparedAdvertisement() = PreparedAdvertisement{path, task->get_future().share(), {}};
-  Dispatch::global([task] {
+  preparedAdvertisement() = PreparedAdvertisement{path, task, task->get_future().share(), {}};
+}
+
+void NewFeatureViewController::beginReadingLaunchAdvertisement() {
+  auto& prepared = preparedAdvertisement();
+  if (!prepared || !prepared->read) return;
+  Dispatch::global([task = std::exchange(prepared->read, nullptr)] {
     (*task)();
     Dispatch::main([] {
       auto& prepared = preparedAdvertisement();

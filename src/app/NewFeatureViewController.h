@@ -34,9 +34,11 @@ class NewFeatureViewController : public ViewController, public XmlRpcConnectionD
   // Begins drawing the full-screen splash on a worker at the pixels the
   // first window will show it at (the start, before the screen is made).
   static void prepareSplash();
-  // Begins reading the stored advertisement's picture on a worker, at the
-  // pixels the launch screen shows it at; the screen shows it once read.
+  // Makes ready to read the stored advertisement's picture on a worker, at
+  // the pixels the launch screen shows it at, and begins the reading; the
+  // screen shows it once read.
   static void prepareLaunchAdvertisement();
+  static void beginReadingLaunchAdvertisement();
   // Shows the picture that worker read, when this screen still shows.
   void showPreparedAdvertisement();
 

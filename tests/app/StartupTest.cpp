@@ -688,10 +688,10 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
 }
 
 // A returning user's stored advertisement, as large as a tablet's screen at
-// twice its points, is read by a worker from the start: the launch screen's
-// first frame does not wait for it (the workers are held busy here until that
-// frame is out), and once read it shows over the splash at the pixels it
-// fills, counts down and opens on a tap.
+// twice its points, is read by a worker: the launch screen's first frame does
+// not wait for it (the workers are held busy here until that frame is out),
+// and once read it shows over the splash at the pixels it fills, counts down
+// and opens on a tap.
 TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHoldingTheFirstFrame) {
   markLaterStartWithoutJingle();
   NewFeatureViewController::setTimeScale(0.25);
