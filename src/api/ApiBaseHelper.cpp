@@ -78,11 +78,13 @@ QString ApiBaseHelper::buildParams() {
   for (auto it = common.begin(); it != common.end(); ++it) params_.insert(it.key(), it.value());
   // A call that opens a new session carries nothing of the one signed in:
   // the new account must not be tied to the previous family's token. The
-  // phone's code and its check are steps of a registration.
+  // phone's code and its check are steps of a registration; a code asked for
+  // to bind a phone to the account signed in is that account's own.
   static const QStringList opensSession{QStringLiteral("qiv.register"),           QStringLiteral("qiv.genLoginToken"),
                                         QStringLiteral("qiv.snsLogin"),           QStringLiteral("qiv.sendMobileVerifyCode"),
                                         QStringLiteral("qiv.isValidPassport")};
-  if (opensSession.contains(msgtype_)) params_.insert(QStringLiteral("token"), QString());
+  const bool bindsAPhone = params_.value(QStringLiteral("codeType")).toString() == QLatin1String("bind-mobile");
+  if (opensSession.contains(msgtype_) && !bindsAPhone) params_.insert(QStringLiteral("token"), QString());
   const QVariantMap signedParams = QivBizUtil::getSignatureParams(params_);
   params_.insert(QStringLiteral("timestamp"), signedParams.value(QStringLiteral("timestamp")));
   params_.insert(QStringLiteral("sign"), signedParams.value(QStringLiteral("sign")));

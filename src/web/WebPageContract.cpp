@@ -56,13 +56,14 @@ AccountItems accountItems() {
 }
 
 // The address with the value of its item key set to value, when it has
-// that item (behind "?" or "&").
+// that item (behind "?" or "&"); every time it has it (a page's server reads
+// the last one).
 QString withItem(const QString& address, const QString& key, const QString& value) {
   const QRegularExpression item(QStringLiteral("([?&])%1=([^&#]*)").arg(QRegularExpression::escape(key)));
-  const QRegularExpressionMatch m = item.match(address);
-  if (!m.hasMatch()) return address;
+  QList<QRegularExpressionMatch> found;
+  for (auto it = item.globalMatch(address); it.hasNext();) found.append(it.next());
   QString out = address;
-  out.replace(m.capturedStart(2), m.capturedLength(2), encoded(value));
+  for (auto m = found.crbegin(); m != found.crend(); ++m) out.replace(m->capturedStart(2), m->capturedLength(2), encoded(value));
   return out;
 }
 }  // namespace

@@ -123,11 +123,14 @@ TEST_F(SignatureTest, CallsThatOpenASessionCarryNoTokenOfTheSignedInAccount) {
   ApiQivSendMobileVerifyCodeHelper code("request");
   ApiQivIsValidPassportHelper check("request");
   ApiWenloGetCatListHelper other("request");
+  // Binding a phone to the account signed in is that account's own call.
+  ApiQivSendMobileVerifyCodeHelper bind("request");
+  bind.addParam(QStringLiteral("bind-mobile"), QStringLiteral("codeType"));
   const struct {
     ApiBaseHelper* call;
     const char* token;
   } cases[] = {{&reg, ""},  {&login, ""}, {&sns, ""}, {&code, ""}, {&check, ""},
-               {&other, "tok-first-family"}};
+               {&other, "tok-first-family"}, {&bind, "tok-first-family"}};
   for (const auto& c : cases) EXPECT_EQ(sentToken(*c.call), c.token) << c.call->msgtype().toStdString();
   AppDelegate::resetShared();
 }

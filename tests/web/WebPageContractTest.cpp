@@ -75,6 +75,8 @@ TEST_F(WebPageContractTest, TokenRefreshFillsEmptiesAndReplaces) {
       {"SITE/p?mytoken=1&a=2", "T1", "SITE/p?mytoken=1&a=2"},
       // the same token: unchanged
       {"SITE/p?token=T1", "T1", "SITE/p?token=T1"},
+      // a pushed address that carries the token twice: both are the new one
+      {"SITE/p?token=T1&a=1&token=T1", "T2", "SITE/p?token=T2&a=1&token=T2"},
       // another site's page never gets the token, nor loses what it has
       {"http://other.example/p?token=&a=1", "T1", "http://other.example/p?token=&a=1"},
       {"http://127.0.0.1:1/p?token=&a=1", "T1", "http://127.0.0.1:1/p?token=&a=1"},
