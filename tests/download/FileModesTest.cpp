@@ -54,6 +54,12 @@ struct Ended : DownloadQueueDelegate {
 }  // namespace
 
 TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
+  // The mask a desktop session usually has: with a stricter one every file
+  // would come out private whatever the app does.
+  struct Mask {
+    mode_t was = ::umask(022);
+    ~Mask() { ::umask(was); }
+  } mask;
   const QString docs = home.path() + "/Documents";
   // An older run left these open to others (files 0644, a folder 0755).
   writeOpen(docs + "/iMusic/1001.mp3", "story");
@@ -90,7 +96,9 @@ TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
   queue.addOperation(&request);
   ASSERT_TRUE(waitUntil([&] { return ended.ended > 0; }, 10000));
   const QString partial = docs + "/iMusic/2002.mp3.download";
-  const mode_t partialMode = QFile::exists(partial) ? modeOf(partial) : 0600;
+  // The transfer broke off: its partial file stays for the resume.
+  ASSERT_TRUE(QFile::exists(partial));
+  const mode_t partialMode = modeOf(partial);
   // The next one into folders that are not there yet.
   DownloadQueueRequest again(QUrl(server.url("/file")));
   again.setDownloadDestinationPath(docs + "/iStories/30/3003.mp3");

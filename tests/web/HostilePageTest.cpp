@@ -154,7 +154,10 @@ TEST_F(HostilePageTest, APageOfAnotherSiteCannotOpenTheLogInOrTheSharePanel) {
     TopAtvViewController* pane = openActivity(other.url("/page.html"));
     ASSERT_TRUE(waitUntil([&] { return pane->isLoad; }, 15000));
     evaluate(pane->myWebView, QStringLiteral("location.href = '%1'; true").arg(hook));
-    // Neither opens (the request goes on as a plain address).
+    // Neither opens: the request goes on as a plain address (to the other
+    // site, which sees it come).
+    if (hook.startsWith(QLatin1Char('/')))
+      EXPECT_TRUE(waitUntil([&] { return !other.targetsFor(hook).isEmpty(); }, 15000));
     EXPECT_FALSE(waitUntil([&] { return pane->presentedViewController() || pane->share()->sharePanel; }, 2500));
     delete stack.data();
   }
