@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -75,6 +76,12 @@ void AgeFilterController::loadView() {
   View::addSubviewTo(v, first);
   Label* second = createLablewithText(QStringLiteral("该消息不会泄露给第三方"), QRectF(0, 730, 1024, 15));
   View::addSubviewTo(v, second);
+  // Enter and Return press the confirm button. The page is the first
+  // screen: Escape has nothing to close on it.
+  QPointer<Button> ok(okButton);
+  EscapeKey::setDefaultAction(v, [ok] {
+    if (ok && ok->isEnabled()) ok->sendActionsForEvent(Button::Event::TouchUpInside);
+  });
   setView(v);
 }
 

@@ -9,13 +9,16 @@
 #include "app/HeadViewController.h"
 #include "platform/ui/StackedViewController.h"
 #include "account/AgeFilterController.h"
+#include "account/DatePickerViewController.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
 #include "app/HomeViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 
@@ -66,6 +69,48 @@ TEST_F(FirstStartTest, TheAgePageWritesTheChildsAgeText) {
   EXPECT_FALSE(UserDefaults::standard().contains(k(QivConfigUtil::kKidAge)));
   page->okButton->sendActionsForEvent();
   EXPECT_EQ(UserDefaults::standard().stringForKey(k(QivConfigUtil::kKidAge)), QStringLiteral("4岁"));
+}
+
+// The keys of the age page, delivered through the window: Escape has nothing
+// to close on the first screen; Enter with the birthday picker open takes the
+// wheel's date and closes only the picker; Return then presses the confirm
+// button, once, also when pressed again as the page slides away.
+TEST_F(FirstStartTest, ReturnOnTheAgePagePressesItsConfirmButton) {
+  AgeFilterController* page = firstStart(true);
+  ASSERT_NE(page, nullptr);
+  app()->window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app()->window.data()));
+  auto key = [&](Qt::Key k) { UserInput::key(app()->window, k); };
+  auto pageOnTop = [&] { return app()->mainController->topViewController() == page; };
+  settle(300);
+  key(Qt::Key_Escape);
+  settle(300);
+  EXPECT_TRUE(pageOnTop());
+  EXPECT_TRUE(UserDefaults::standard().boolForKey(k(QivConfigUtil::kFirstLaunch)));
+
+  UserInput::click(page->babyAgeBtn);
+  ASSERT_TRUE(waitUntil([&] { return page->popover && page->popover->isShown() && page->datePickerVC; }, 2000));
+  const QDate chosen = QDate::currentDate().addYears(-3).addMonths(-2);
+  ASSERT_TRUE(page->datePickerVC->datePicker);
+  page->datePickerVC->datePicker->setDate(chosen);
+  settle(300);
+  key(Qt::Key_Enter);
+  ASSERT_TRUE(waitUntil([&] { return !page->popover || !page->popover->isShown(); }, 2000));
+  EXPECT_TRUE(pageOnTop());
+  const QString chosenText = chosen.toString(QStringLiteral("yyyy-MM-dd"));
+  EXPECT_EQ(page->babyAgeBtn->titleForState(Button::Normal), chosenText);
+  settle(300);
+
+  key(Qt::Key_Return);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 5000));
+  EXPECT_FALSE(UserDefaults::standard().boolForKey(k(QivConfigUtil::kFirstLaunch)));
+  EXPECT_EQ(UserDefaults::standard().stringForKey(k(QivConfigUtil::kKidBirthday)), chosenText);
+  ASSERT_TRUE(waitForState(BodyViewController::ScenesState::EndOK));
+  int calls = 0;
+  for (const SandboxCall& c : server.receivedCalls()) calls += c.method == QLatin1String("wenlo.getAudioScenes");
+  EXPECT_EQ(calls, 1);
 }
 
 // The overlay covers the root screen while the scenes are asked for, shows
