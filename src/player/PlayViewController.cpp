@@ -9,6 +9,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -109,6 +110,8 @@ void PlayViewController::viewDidLoad() {
   hideButton->setObjectName(QStringLiteral("hideButton"));
   hideButton->setImage(img("playPanel_hide"));
   hideButton->addTarget(this, [this](Button*) { hiddenPlayView(); });
+  // Escape slides the view away as its hide button does, and nothing under it.
+  EscapeKey::tapsButton(hideButton);
 
   showLyricsOfCurrentSong();
   updateSongInfo();

@@ -8,6 +8,7 @@
 #include "model/Song.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UIColor.h"
@@ -221,11 +222,24 @@ void SceneSongCell::layoutSubviews() {
 // --- the action panel ---------------------------------------------------------------------
 
 void SceneSongCell::outMoreButtonViewAnimated(bool animated) {
-  if (moreButtonView) moreButtonView->outMoreButtonViewAnimated(showMoreBtn, animated, int(kRowWidth));
+  if (!moreButtonView) return;
+  moreButtonView->outMoreButtonViewAnimated(showMoreBtn, animated, int(kRowWidth));
+  // While it is out, the panel is the topmost thing Escape closes: as a tap
+  // on the toggle does (the list keeps track of its open panel), not the
+  // pane around it.
+  QPointer<SceneSongCell> self(this);
+  EscapeKey::setAction(moreButtonView, [self] {
+    if (!self || !self->isMoreButtonViewOut()) return;
+    if (self->showMoreBtn && self->showMoreBtn->isEnabled())
+      self->showMoreBtn->sendActionsForEvent(Button::Event::TouchUpInside);
+    if (self && self->isMoreButtonViewOut()) self->inMoreButtonViewAnimated(true);
+  });
 }
 
 void SceneSongCell::inMoreButtonViewAnimated(bool animated) {
-  if (moreButtonView) moreButtonView->inMoreButtonViewAnimated(showMoreBtn, animated, int(kRowWidth));
+  if (!moreButtonView) return;
+  moreButtonView->inMoreButtonViewAnimated(showMoreBtn, animated, int(kRowWidth));
+  EscapeKey::clear(moreButtonView);
 }
 
 bool SceneSongCell::isMoreButtonViewOut() const { return moreButtonView && moreButtonView->isOut(); }

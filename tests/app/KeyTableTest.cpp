@@ -13,6 +13,7 @@
 #include "catalog/ChangeAgeViewController.h"
 #include "catalog/MoreStoriesViewController.h"
 #include "lists/AddSongToScenesController.h"
+#include "lists/SceneViewController.h"
 #include "lists/addSceneViewController.h"
 #include "account/UserInfoViewController.h"
 #include "app/AppDelegate.h"
@@ -22,21 +23,27 @@
 #include "model/Song.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/SharePanel.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/StackedViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebBrowserViewController.h"
 #include "platform/ui/Window.h"
+#include "player/PlayViewController.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewController.h"
 #include "settings/UserSettingViewController.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 #include "views/SceneSongCell.h"
+#include "views/ScrollViewDelay.h"
+#include "views/TapSeriesGuard.h"
 
 namespace {
 
@@ -109,6 +116,10 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   QStringList engineMessages;
   QObject::connect(engine, &SongViewController::messageShown, engine,
                    [&](const QString& text) { engineMessages << text; });
+  // What Space pressed: the panel's play/pause button, as a finger would.
+  int playPresses = 0;
+  QObject playWatch;
+  engine->songPlayPanelView->playButton->addTarget(&playWatch, [&](Button*) { ++playPresses; });
   int scenesBefore = 0;
   QPointer<View> overlay;
 
@@ -134,6 +145,23 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     return ended;
   };
   auto overlayShown = [&] { return overlay && overlay->isVisible(); };
+  // The overlay while it waits for a slow answer (it waits at least 2 s).
+  auto waitingOverlay = [&] {
+    server.setMisbehaviour(QStringLiteral("wenlo.getAudioScenes"), {.delayMs = 3000, .times = 1});
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    body->sendGetAudioScenesApi();
+    overlay = body->getAudioScenesView;
+    playPresses = 0;
+    return overlayShown() && body->getAudioScenesState == BodyViewController::ScenesState::Waiting;
+  };
+  // Space pressed nothing under the overlay; Escape closes it once it has ended.
+  auto spaceStayedOnTheOverlay = [&] {
+    const bool quiet = playPresses == 0;
+    waitUntil([&] { return body->getAudioScenesState != BodyViewController::ScenesState::Waiting; }, 15000);
+    key(Qt::Key_Escape);
+    waitUntil([&] { return !overlayShown(); }, 2000);
+    return quiet;
+  };
 
   auto nameAlert = [&] {
     hub->headVC->mineBtnClick(hub->headVC->mineBtn);
@@ -256,14 +284,128 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   auto storyInCheckedScene = [&] {
     return checkedScene && QivDBUtil::isSong(story->sid, QivDBUtil::SceneFolderId(checkedScene->sceneId));
   };
+  // A scene of the shelf, opened by its tile, with its stories; then the
+  // first story row's action panel slid out by its toggle.
+  auto scenePane = [&] { return qobject_cast<SceneViewController*>(hub->psstackedVC->topViewController()); };
+  auto scenePaneShown = [&] { return scenePane() != nullptr; };
+  auto openScenePane = [&] {
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    if (body->sceneArray.isEmpty()) {
+      body->sendGetAudioScenesApi();
+      waitUntil([&] { return body->getAudioScenesState == BodyViewController::ScenesState::EndOK; }, 15000);
+      body->closeGetAudioScenesView();
+    }
+    Button* tile = body->sceneScrollView ? body->sceneScrollView->contentView()->findChild<Button*>(
+                                               QStringLiteral("sceneTile_0"))
+                                         : nullptr;
+    if (!tile) return false;
+    UserInput::click(tile);
+    return waitUntil([&] {
+      SceneViewController* p = scenePane();
+      return p && p->songTableView && p->songTableView->cellForRowAtIndexPath(IndexPath::forRow(0));
+    }, 5000);
+  };
+  QPointer<SceneSongCell> openRow;
+  auto rowPanel = [&] {
+    if (!openScenePane()) return false;
+    // The taps that follow the one that opened the pane are its series.
+    if (!waitUntil([&] { return !TapSeriesGuard::isGuarding(hub->psstackedVC->view()); }, 5000)) return false;
+    settle(350);  // slides in
+    openRow = qobject_cast<SceneSongCell*>(scenePane()->songTableView->cellForRowAtIndexPath(IndexPath::forRow(0)));
+    if (!openRow || !openRow->showMoreBtn) return false;
+    UserInput::click(openRow->showMoreBtn);
+    return waitUntil([&] { return openRow && openRow->isMoreButtonViewOut(); }, 2000);
+  };
+  auto rowPanelShown = [&] { return openRow && openRow->isMoreButtonViewOut(); };
+  // The panel went in, its pane stayed (and knows no panel is out); Escape then closes the pane.
+  auto paneStayed = [&] {
+    SceneViewController* p = scenePane();
+    const bool stayed = p && !p->showMoreViewCell;
+    key(Qt::Key_Escape);
+    waitUntil([&] { return !scenePaneShown(); }, 2000);
+    return stayed;
+  };
+  auto mineRootShown = [&] { return hub->psstackedVC->topViewController() == hub->psstackedVC->rootViewController(); };
+
+  // The full player, opened by the panel's cover button over a scene pane.
+  auto playerShown = [&] { return hub->isShowPlayView && hub->playVC && hub->playVC->view()->isVisible(); };
+  auto playerOverPane = [&] {
+    if (!openScenePane()) return false;
+    settle(350);
+    auto item = std::make_shared<Song>();
+    item->name = QStringLiteral("小熊回家");
+    engine->currentSong = item;
+    UserInput::click(engine->songPlayPanelView->songIconBtn);
+    if (!waitUntil(playerShown, 2000)) return false;
+    settle(400);  // slides up
+    return true;
+  };
+  auto playerClosedPaneStayed = [&] {
+    engine->currentSong = nullptr;
+    settle(400);  // slides down
+    return paneStayed();
+  };
+
+  // The in-app browser of a server message's page ("打开" in the message).
+  auto browserShown = [&] {
+    auto* nav = qobject_cast<NavigationController*>(hub->homeVC->presentedViewController());
+    return nav && qobject_cast<WebBrowserViewController*>(nav->topViewController()) && nav->view()->isVisible();
+  };
+  auto openBrowser = [&] {
+    ++messageId;
+    const QString title = QStringLiteral("小贴士");
+    hub->handlePreloadResult({{"push_msg", QVariantList{QVariantMap{
+                                               {"msg_id", messageId},
+                                               {"msg_type", "webopen"},
+                                               {"msg", "看看这一页"},
+                                               {"msg_title", title},
+                                               {"target_url", server.baseUrl() + "/pages/bridge.html"}}}}});
+    AlertView* a = nullptr;
+    if (!waitUntil([&] { return (a = alertTitled(title)) != nullptr; }, 2000)) return false;
+    settle(250);
+    for (Button* b : a->findChildren<Button*>())
+      if (b->titleForState(Button::Normal) == QStringLiteral("打开")) UserInput::click(b);
+    return waitUntil(browserShown, 3000);
+  };
+  auto browser = [&] {
+    auto* nav = qobject_cast<NavigationController*>(hub->homeVC->presentedViewController());
+    return nav ? qobject_cast<WebBrowserViewController*>(nav->topViewController()) : nullptr;
+  };
+  auto browserClosed = [&] {
+    return hub->homeVC->presentedViewController() == nullptr && hub->mainController->topViewController() == hub->homeVC &&
+           AlertView::visibleAlerts().isEmpty();
+  };
+  auto shownSheet = [&]() -> ActionSheet* {
+    for (ActionSheet* a : app()->window->rootView()->findChildren<ActionSheet*>())
+      if (a->isShown()) return a;
+    return nullptr;
+  };
+  auto browserSheet = [&] {
+    if (!openBrowser()) return false;
+    settle(300);
+    if (!browser() || !browser()->actionButton) return false;
+    UserInput::click(browser()->actionButton);
+    return waitUntil([&] { return shownSheet() != nullptr; }, 2000);
+  };
+  auto browserStayed = [&] {
+    const bool stayed = browserShown();
+    settle(300);
+    key(Qt::Key_Escape);
+    waitUntil(browserClosed, 3000);
+    return stayed;
+  };
+
   // A layer a key failed to close is taken away by hand, so that the rows
   // after it are judged on their own.
   auto takeAwayStuckLayers = [&] {
-    for (ViewController* by : {static_cast<ViewController*>(body), static_cast<ViewController*>(hub->headVC.data()),
-                               static_cast<ViewController*>(storeFront())})
+    for (ViewController* by :
+         {static_cast<ViewController*>(body), static_cast<ViewController*>(hub->headVC.data()),
+          static_cast<ViewController*>(storeFront()), static_cast<ViewController*>(hub->homeVC.data())})
       if (by && by->presentedViewController()) by->dismissViewControllerAnimated(false);
     for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
     body->closeGetAudioScenesView();
+    if (hub->isShowPlayView && hub->playVC) hub->playVC->hiddenPlayView();
+    hub->psstackedVC->popToRootViewControllerAnimated(false);
     engine->playListPopover->hide();
     if (SettingViewController* c = centre()) {
       if (c->userSettingVC && c->userSettingVC->sharePanel) c->userSettingVC->sharePanel->close();
@@ -300,6 +442,13 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
          key(Qt::Key_Escape);
          return retried;
        }},
+      {"scenes overlay while it waits: Space", Qt::Key_Space, waitingOverlay, overlayShown, false,
+       spaceStayedOnTheOverlay},
+      {"scenes overlay after a failure: Space", Qt::Key_Space, [&] {
+         const bool ended = scenesOverlay(true);
+         playPresses = 0;
+         return ended;
+       }, overlayShown, false, spaceStayedOnTheOverlay},
       {"scene-name alert", Qt::Key_Escape, nameAlert, nameAlertShown, true, [&] { return !sceneNamed("散步"); }},
       {"scene-name alert", Qt::Key_Return, nameAlert, nameAlertShown, true, [&] { return sceneNamed("散步"); }},
       {"add-scene chooser", Qt::Key_Escape, addSceneChooser, addSceneChooserShown, true,
@@ -314,7 +463,24 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
          QivConfigUtil::updateChangeSureParents(false);
          return stayed;
        }},
+      {"scene pane", Qt::Key_Escape, openScenePane, scenePaneShown, true, mineRootShown},
+      {"action panel of a story row on a scene pane", Qt::Key_Escape, rowPanel, rowPanelShown, true, paneStayed},
+      {"action panel of a story row on a scene pane: the mouse's back button", Qt::Key_unknown, rowPanel,
+       rowPanelShown, true, paneStayed},
+      {"full player over a scene pane", Qt::Key_Escape, playerOverPane, playerShown, true, playerClosedPaneStayed},
+      {"in-app browser of a server message", Qt::Key_Escape, openBrowser, browserShown, true, browserClosed},
+      {"action sheet of the in-app browser", Qt::Key_Escape, browserSheet, [&] { return shownSheet() != nullptr; },
+       true, browserStayed},
       {"playing list", Qt::Key_Escape, playingList, playingListShown, true, nullptr},
+      {"playing list: Space", Qt::Key_Space, [&] {
+         const bool shown = playingList();
+         playPresses = 0;
+         return shown;
+       }, playingListShown, false, [&] {
+         const bool quiet = playPresses == 0;
+         key(Qt::Key_Escape);
+         return quiet;
+       }},
       {"playing list: Enter", Qt::Key_Return, playingList, playingListShown, false,
        [&] {
          key(Qt::Key_Escape);
@@ -344,7 +510,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     ASSERT_TRUE(row.open()) << "the layer did not open";
     ASSERT_TRUE(row.shown());
     settle(250);  // fades in
-    if (row.key == Qt::Key_unknown) UserInput::click(centre()->view(), Qt::BackButton);
+    if (row.key == Qt::Key_unknown) UserInput::click(app()->window->rootView(), Qt::BackButton);
     else if (row.held) UserInput::holdKey(app()->window, row.key, 6, row.repeatsInPairs);
     else key(row.key);
     bool stuck = false;
@@ -369,7 +535,9 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   // space into a field that has it.
   engine->songsData.clear();
   engineMessages.clear();
+  playPresses = 0;
   key(Qt::Key_Space);
+  EXPECT_EQ(playPresses, 1);
   EXPECT_EQ(engineMessages, QStringList{QStringLiteral("还没有故事播放哦")});
   ASSERT_TRUE(nameAlert());
   settle(250);

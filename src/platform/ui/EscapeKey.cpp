@@ -102,6 +102,33 @@ bool questionOnTop(QWidget* root) {
   return root && topmost(root, &layer) && layer.enter;
 }
 
+// Whether a layer lies above target (later in the stacking order) over the
+// point at (in root's coordinates): a finger there would touch the layer,
+// not the target. Walks as topmost() does and stops at target.
+enum class Cover { NotYet, ReachedTarget, Covered };
+Cover coverAbove(const QWidget* w, const QWidget* target, const QWidget* root, const QPoint& at) {
+  if (w == target) return Cover::ReachedTarget;
+  const QObjectList& kids = w->children();
+  for (qsizetype i = kids.size() - 1; i >= 0; --i) {
+    QObject* o = kids.at(i);
+    if (!o->isWidgetType()) continue;
+    auto* child = static_cast<const QWidget*>(o);
+    if (child->isHidden() || child->isWindow() || child->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+    const Cover c = coverAbove(child, target, root, at);
+    if (c != Cover::NotYet) return c;
+  }
+  if (w != root && layers().contains(w) && QRect(w->mapTo(root, QPoint(0, 0)), w->size()).contains(at))
+    return Cover::Covered;
+  return Cover::NotYet;
+}
+
+// A layer (an overlay, a sheet, a presented page) covers the button.
+bool coveredByLayer(QWidget* root, const QWidget* button) {
+  if (!root || !button || !root->isAncestorOf(button)) return false;
+  const QPoint centre = button->mapTo(root, button->rect().center());
+  return coverAbove(root, button, root, centre) == Cover::Covered;
+}
+
 // Sees the keys and mouse buttons as the windowing system delivers them (the
 // stage passes them on to the views as sent events, which are left alone) and
 // answers those that close or confirm what is on top.
@@ -153,7 +180,7 @@ class KeyWatch : public QObject {
         } else if (k->key() == Qt::Key_Space) {
           Button* b = spaceButton();
           if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget()) ||
-              questionOnTop(currentRoot()))
+              questionOnTop(currentRoot()) || coveredByLayer(currentRoot(), b))
             return false;
           b->sendActionsForEvent(Button::Event::TouchUpInside);
         } else {
