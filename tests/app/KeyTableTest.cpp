@@ -469,6 +469,16 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
        rowPanelShown, true, paneStayed},
       {"full player over a scene pane", Qt::Key_Escape, playerOverPane, playerShown, true, playerClosedPaneStayed},
       {"in-app browser of a server message", Qt::Key_Escape, openBrowser, browserShown, true, browserClosed},
+      {"in-app browser: Space", Qt::Key_Space, [&] {
+         const bool shown = openBrowser();
+         playPresses = 0;
+         return shown;
+       }, browserShown, false, [&] {
+         const bool quiet = playPresses == 0;
+         key(Qt::Key_Escape);
+         waitUntil(browserClosed, 3000);
+         return quiet;
+       }},
       {"action sheet of the in-app browser", Qt::Key_Escape, browserSheet, [&] { return shownSheet() != nullptr; },
        true, browserStayed},
       {"playing list", Qt::Key_Escape, playingList, playingListShown, true, nullptr},

@@ -122,11 +122,13 @@ Cover coverAbove(const QWidget* w, const QWidget* target, const QWidget* root, c
   return Cover::NotYet;
 }
 
-// A layer (an overlay, a sheet, a presented page) covers the button.
-bool coveredByLayer(QWidget* root, const QWidget* button) {
+// The button is off the screen (moved away under a full-screen page) or a
+// layer (an overlay, a sheet, a presented page) covers it: a finger could
+// not press it.
+bool outOfReach(QWidget* root, const QWidget* button) {
   if (!root || !button || !root->isAncestorOf(button)) return false;
   const QPoint centre = button->mapTo(root, button->rect().center());
-  return coverAbove(root, button, root, centre) == Cover::Covered;
+  return !root->rect().contains(centre) || coverAbove(root, button, root, centre) == Cover::Covered;
 }
 
 // Sees the keys and mouse buttons as the windowing system delivers them (the
@@ -180,7 +182,7 @@ class KeyWatch : public QObject {
         } else if (k->key() == Qt::Key_Space) {
           Button* b = spaceButton();
           if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget()) ||
-              questionOnTop(currentRoot()) || coveredByLayer(currentRoot(), b))
+              questionOnTop(currentRoot()) || outOfReach(currentRoot(), b))
             return false;
           b->sendActionsForEvent(Button::Event::TouchUpInside);
         } else {

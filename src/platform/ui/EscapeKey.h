@@ -16,9 +16,10 @@ class QWidget;
 // Enter and Return press the default button of that same topmost layer (an
 // alert's, a picker's), when it has one; otherwise they go to the focused
 // field as typed keys. Space, while no text field has the keyboard, no layer
-// with a default button is on top and no layer lies over the button (a modal
-// overlay, a presented page, a popup), presses the play/pause button that the
-// app names, as a finger would. A held Escape closes one layer.
+// with a default button is on top and the button is on screen with no layer
+// over it (a modal overlay, a presented page, a popup), presses the
+// play/pause button that the app names, as a finger would. A held Escape
+// closes one layer.
 namespace EscapeKey {
 
 // What Escape runs while view is on top (replaces a barrier on the view).
