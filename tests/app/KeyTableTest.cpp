@@ -12,6 +12,8 @@
 #include "account/SureParentsViewController.h"
 #include "catalog/ChangeAgeViewController.h"
 #include "catalog/MoreStoriesViewController.h"
+#include "catalog/StoreController.h"
+#include "catalog/StoreViewController.h"
 #include "lists/AddSongToScenesController.h"
 #include "lists/SceneViewController.h"
 #include "lists/addSceneViewController.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -395,6 +398,32 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     return stayed;
   };
 
+  // The search tab's field, tapped: the search display with its cancel button.
+  auto storeSearch = [&]() -> StoreViewController* {
+    StoreController* tab = hub->headVC->searchController;
+    return tab ? tab->storeVC.data() : nullptr;
+  };
+  auto searchDisplayShown = [&] {
+    StoreViewController* s = storeSearch();
+    return s && s->searchDisplayController && s->searchDisplayController->isActive();
+  };
+  auto searchDisplay = [&] {
+    UserInput::click(hub->headVC->searchBtn);
+    StoreViewController* s = storeSearch();
+    if (!s || !s->searchText) return false;
+    settle(300);
+    UserInput::click(s->searchText);
+    if (!waitUntil(searchDisplayShown, 2000)) return false;
+    settle(600);  // moves into the top bar
+    return true;
+  };
+  auto searchTabStayed = [&] {
+    const bool stayed = hub->headVC->selectedTab() == QLatin1String("search") && storeSearch() &&
+                        storeSearch()->view()->isVisible();
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    return stayed;
+  };
+
   // A layer a key failed to close is taken away by hand, so that the rows
   // after it are judged on their own.
   auto takeAwayStuckLayers = [&] {
@@ -405,6 +434,8 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
     body->closeGetAudioScenesView();
     if (hub->isShowPlayView && hub->playVC) hub->playVC->hiddenPlayView();
+    if (StoreViewController* s = storeSearch(); s && s->searchDisplayController)
+      s->searchDisplayController->setActive(false, false);
     hub->psstackedVC->popToRootViewControllerAnimated(false);
     engine->playListPopover->hide();
     if (SettingViewController* c = centre()) {
@@ -481,6 +512,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
        }},
       {"action sheet of the in-app browser", Qt::Key_Escape, browserSheet, [&] { return shownSheet() != nullptr; },
        true, browserStayed},
+      {"search display of the search tab", Qt::Key_Escape, searchDisplay, searchDisplayShown, true, searchTabStayed},
       {"playing list", Qt::Key_Escape, playingList, playingListShown, true, nullptr},
       {"playing list: Space", Qt::Key_Space, [&] {
          const bool shown = playingList();

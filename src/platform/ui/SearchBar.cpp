@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UIFont.h"
 
@@ -23,6 +24,8 @@ SearchBar::SearchBar(const QRectF& frame, QWidget* parent) : View(frame, parent)
   cancel_->addTarget(this, [this](Button*) {
     if (onCancelButtonClicked) onCancelButtonClicked(this);
   });
+  // While it shows, Escape ends the search as it does.
+  EscapeKey::tapsButton(cancel_);
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (onTextChanged) onTextChanged(this, t);
   });
