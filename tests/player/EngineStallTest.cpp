@@ -128,3 +128,127 @@ TEST_F(EngineTest, StalledAndNotPlayableStepsButPlayableAndStalledPlaysOn) {
   player()->setLoad(MoviePlayer::LoadStateStalled);
   EXPECT_EQ(started, (QStringList{"A", "B"}));
 }
+
+
+// A stream whose data runs late near its end stands still while it buffers
+// or stalls: that is no end. The item keeps its spinner and waits, however
+// long; once its player holds all of it, standing still for as long as the
+// rest would have taken is its end.
+TEST_F(EngineTest, AStreamWaitingForItsDataNearItsEndIsNotSteppedPast) {
+  struct Case {
+    const char* what;
+    int loadWhileWaiting;
+  };
+  const Case cases[] = {
+      {"stalls", MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled},
+      {"buffers", MoviePlayer::LoadStatePlayable},
+  };
+  qint64 id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
+    started.clear();
+    QList<AudioPtr> list{story(++id, "A"), story(++id, "B")};
+    engine->loadSceneAllSongs(list, list[0], -4);
+    ready(100);
+    for (double at = 96; at < 97; at += 0.5) {
+      player()->current = at;
+      engine->updatePlayProgress();
+      Clock::advance(500);
+    }
+    // The data runs out half a second past where it stands.
+    player()->current = 97;
+    player()->playable = 97.5;
+    player()->setLoad(c.loadWhileWaiting);
+    bool spinning = false;
+    for (int tick = 0; tick < 40; ++tick) {  // 20 s
+      engine->updatePlayProgress();
+      spinning = spinning || engine->activty->isAnimating();
+      Clock::advance(500);
+    }
+    EXPECT_EQ(started, QStringList{"A"});
+    EXPECT_TRUE(spinning);
+    EXPECT_TRUE(engine->isPlay);
+
+    // All of it has come, and the player still does not move: the rest
+    // (3 s) plus a moment after that, it counts as ended.
+    player()->playable = 100;
+    player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK);
+    const qint64 complete = Clock::currentMSecsSinceEpoch();
+    qint64 steppedAt = 0;
+    for (int tick = 0; tick < 20 && !steppedAt; ++tick) {
+      engine->updatePlayProgress();
+      if (started.size() > 1) steppedAt = Clock::currentMSecsSinceEpoch();
+      Clock::advance(500);
+    }
+    ASSERT_GT(steppedAt, 0);
+    EXPECT_EQ(started, (QStringList{"A", "B"}));
+    EXPECT_GE(steppedAt - complete, 3000);
+    EXPECT_LE(steppedAt - complete, 4000);
+  }
+  Clock::reset();
+}
+
+// The sound output fails while an item plays, and before it is back the
+// listener pauses (on the desktop's controls), the sleep timer's time runs
+// out, or playback is stopped: the output coming back later starts
+// nothing, and the player was told to pause or stop (so that it stops
+// looking for the output). A tap on play still plays on.
+TEST_F(EngineTest, NothingPlaysByItselfWhenTheSoundOutputReturnsAfterAPause) {
+  enum How { SleepTimer, DesktopPause, DesktopStop, Stopped };
+  struct Case {
+    const char* what;
+    How how;
+  };
+  const Case cases[] = {
+      {"the sleep timer's time ran out", SleepTimer},
+      {"paused on the desktop's controls", DesktopPause},
+      {"stopped on the desktop's controls", DesktopStop},
+      {"stopped", Stopped},
+  };
+  RemoteCommands* remote = RemoteCommands::shared();
+  remote->beginReceivingRemoteControlEvents();
+  qint64 id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clock::setNow(QDateTime::fromSecsSinceEpoch(1700000000));
+    QList<AudioPtr> list{story(++id, "A"), story(++id, "B")};
+    engine->loadSceneAllSongs(list, list[0], -4);
+    ready(3600);
+    if (c.how == SleepTimer) engine->changeTimeQuantityWithTapIndex(7);  // 30 minutes
+    Clock::advance(20 * 60 * 1000);
+    player()->current = 1200;
+    engine->updatePlayProgress();
+    ASSERT_TRUE(engine->isPlay);
+    player()->setState(MoviePlayer::PlaybackStateStopped);
+    emit player()->playbackDidFinish(MoviePlayer::FinishReasonPlaybackError, MoviePlayer::ErrorSoundOutputFailed,
+                                     QStringLiteral("Disconnected: Connection terminated"));
+    ASSERT_FALSE(engine->isPlay);
+    const int toldToRest = player()->pauseCalls + player()->stopCalls;
+    switch (c.how) {
+      case SleepTimer:
+        Clock::advance(10 * 60 * 1000);
+        engine->updateTimingTipsLabel();
+        ASSERT_EQ(engine->timeQuantity, 0);
+        break;
+      case DesktopPause: remote->send(RemoteCommands::RemoteControlPause); break;
+      case DesktopStop: remote->send(RemoteCommands::RemoteControlStop); break;
+      case Stopped: engine->stop(); break;
+    }
+    EXPECT_GT(player()->pauseCalls + player()->stopCalls, toldToRest);
+
+    const int plays = player()->playCalls;
+    emit player()->soundOutputAvailable();
+    EXPECT_FALSE(engine->isPlay);
+    EXPECT_EQ(player()->playCalls, plays);
+    EXPECT_NE(player()->state, MoviePlayer::PlaybackStatePlaying);
+    EXPECT_EQ(engine->songPlayPanelView->playButton->imageNameForState(Button::Normal), "playPanel_btn_play.png");
+    EXPECT_EQ(engine->currentSong->name, "A");
+
+    engine->playOrpause();
+    EXPECT_TRUE(engine->isPlay);
+    EXPECT_EQ(player()->state, MoviePlayer::PlaybackStatePlaying);
+  }
+  remote->endReceivingRemoteControlEvents();
+  Clock::reset();
+}
