@@ -208,13 +208,17 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
                                     << errorText;
   }
   if (reason == MoviePlayer::FinishReasonPlaybackError) {
+    const bool wasPlaying = isPlay;
     // The player stopped: the panel says so (the play picture), and a tap on
     // play opens the item again where it was.
     stoppedByFailure();
     if (errorCode == MoviePlayer::ErrorSoundOutputFailed) {
       // Nothing the network did: the item plays on once the sound output is
-      // back (soundOutputAvailable), or at a tap on play.
-      waitingForSoundOutput_ = true;
+      // back (soundOutputAvailable), or at a tap on play. One the listener
+      // had paused just before stays paused (and nobody looks for the
+      // output).
+      waitingForSoundOutput_ = wasPlaying;
+      if (!wasPlaying) player->pause();
       showMessage(tr8(kSoundOutputFailed), 1.0, true);
       return;
     }

@@ -251,4 +251,20 @@ TEST_F(EngineTest, NothingPlaysByItselfWhenTheSoundOutputReturnsAfterAPause) {
   }
   remote->endReceivingRemoteControlEvents();
   Clock::reset();
+
+  // Paused just before the failure came (the player was opening the item
+  // again): it stays paused too.
+  QList<AudioPtr> list{story(++id, "A"), story(++id, "B")};
+  engine->loadSceneAllSongs(list, list[0], -4);
+  ready(100);
+  engine->playOrpause();
+  ASSERT_FALSE(engine->isPlay);
+  const int pauses = player()->pauseCalls;
+  player()->setState(MoviePlayer::PlaybackStateStopped);
+  emit player()->playbackDidFinish(MoviePlayer::FinishReasonPlaybackError, MoviePlayer::ErrorSoundOutputFailed,
+                                   QStringLiteral("Failed to connect: Connection refused"));
+  EXPECT_GT(player()->pauseCalls, pauses);
+  emit player()->soundOutputAvailable();
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_NE(player()->state, MoviePlayer::PlaybackStatePlaying);
 }
