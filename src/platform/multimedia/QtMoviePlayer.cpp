@@ -478,12 +478,13 @@ void QtMoviePlayer::failItem(int code, const QString& text) {
   failed_ = true;
   setState(PlaybackStateStopped);
   if (!stillCurrent(item)) return;
-  finish(FinishReasonPlaybackError, code, text);
-  if (!stillCurrent(item)) return;
   // The failed player goes: its source would buffer on, and nothing of it is
   // needed any more (play() opens the item afresh).
   makeMediaPlayer();
+  // Watched for before the end is told: a pause or stop in answer to it
+  // ends the watch.
   if (code == ErrorSoundOutputFailed) watchForOutput();
+  finish(FinishReasonPlaybackError, code, text);
 }
 
 bool QtMoviePlayer::endedEarly() {
