@@ -301,6 +301,12 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // since 1970; 0: not watched).
   double watchedPosition_ = -1;
   double watchedSince_ = 0;
+  // Since when the player held the whole item while it stood still (0: it
+  // did not).
+  double wholeSince_ = 0;
+  // Whether the player holds the whole item: a file on disk, or a stream
+  // fully buffered that neither buffers nor stalls.
+  bool playerHoldsWholeItem(double duration) const;
   void watchProgressAnew();
   // At a progress tick of a playing item: whether it stood still past the
   // time the rest of it would have taken (its end passed without a word

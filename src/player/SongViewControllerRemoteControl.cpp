@@ -62,7 +62,10 @@ void SongViewController::remoteControlReceivedWithEvent(int subtype) {
       break;
     case RemoteCommands::RemoteControlPause:
     case RemoteCommands::RemoteControlStop:
-      if (isPlay) togglePlayPause();
+      if (isPlay)
+        togglePlayPause();
+      else if (waitingForSoundOutput_)
+        pause();  // stopped by its sound output: it stays paused once the output is back
       break;
     case RemoteCommands::RemoteControlTogglePlayPause:
       togglePlayPause();

@@ -33,6 +33,9 @@ constexpr double kLoadTimeout = 30.0;
 // would have played (the media framework may report an end late, or never).
 constexpr double kStillBeforeSpinner = 1.0;
 constexpr double kLateEndGrace = 0.5;
+// What a stream's player may lack of its length and still hold all of it
+// (seconds).
+constexpr double kWholeItemMargin = 0.5;
 }  // namespace
 
 // --- transport --------------------------------------------------------------------
@@ -62,6 +65,9 @@ bool SongViewController::play() {
 
 void SongViewController::pauseWithHandle(bool manual) {
   isManualPause = manual;
+  // Whoever paused (the listener, the sleep timer) meant it: the sound
+  // output coming back later starts nothing.
+  waitingForSoundOutput_ = false;
   setPlayButtonImage(false);
   isPlay = false;
   stopRequestTimer();
@@ -202,13 +208,17 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
                                     << errorText;
   }
   if (reason == MoviePlayer::FinishReasonPlaybackError) {
+    const bool wasPlaying = isPlay;
     // The player stopped: the panel says so (the play picture), and a tap on
     // play opens the item again where it was.
     stoppedByFailure();
     if (errorCode == MoviePlayer::ErrorSoundOutputFailed) {
       // Nothing the network did: the item plays on once the sound output is
-      // back (soundOutputAvailable), or at a tap on play.
-      waitingForSoundOutput_ = true;
+      // back (soundOutputAvailable), or at a tap on play. One the listener
+      // had paused just before stays paused (and nobody looks for the
+      // output).
+      waitingForSoundOutput_ = wasPlaying;
+      if (!wasPlaying) player->pause();
       showMessage(tr8(kSoundOutputFailed), 1.0, true);
       return;
     }
@@ -233,7 +243,7 @@ void SongViewController::stoppedByFailure() {
 }
 
 void SongViewController::soundOutputAvailable() {
-  if (!waitingForSoundOutput_ || isPlay || !currentSong) return;
+  if (!waitingForSoundOutput_ || sleepPaused_ || isPlay || !currentSong) return;
   waitingForSoundOutput_ = false;
   qCInfo(lcPlayer).noquote() << "the sound output is back: playing on" << currentSong->name;
   playOrpause();
@@ -278,6 +288,7 @@ void SongViewController::startRequestTimer() {
 void SongViewController::watchProgressAnew() {
   watchedPosition_ = -1;
   watchedSince_ = 0;
+  wholeSince_ = 0;
 }
 
 bool SongViewController::endPassedWithoutProgress(double current, double duration) {
@@ -286,15 +297,29 @@ bool SongViewController::endPassedWithoutProgress(double current, double duratio
     return false;
   }
   const double t = now();
+  // A stream that waits for the rest of its data stands still while it
+  // buffers: its end is lost only once the player holds all of it and has
+  // stood still with it for as long as the rest would have taken.
+  if (!playerHoldsWholeItem(duration))
+    wholeSince_ = 0;
+  else if (wholeSince_ <= 0)
+    wholeSince_ = t;
   if (current != watchedPosition_ || watchedSince_ <= 0) {
     watchedPosition_ = current;
     watchedSince_ = t;
     return false;
   }
-  const double still = t - watchedSince_;
-  if (still >= qMax(0.0, duration - current) + kLateEndGrace) return true;
-  if (still >= kStillBeforeSpinner && activty) activty->startAnimating();
-  return false;
+  if (t - watchedSince_ >= kStillBeforeSpinner && activty) activty->startAnimating();
+  if (wholeSince_ <= 0) return false;
+  return t - qMax(watchedSince_, wholeSince_) >= qMax(0.0, duration - current) + kLateEndGrace;
+}
+
+bool SongViewController::playerHoldsWholeItem(double duration) const {
+  if (!player) return false;
+  if (player->contentURL().isLocalFile()) return true;
+  const int load = player->loadState();
+  if ((load & MoviePlayer::LoadStateStalled) || !(load & MoviePlayer::LoadStatePlaythroughOK)) return false;
+  return player->playableDuration() >= duration - kWholeItemMargin;
 }
 
 void SongViewController::stopRequestTimer() {

@@ -21,9 +21,11 @@
 #include "LoopbackFileServer.h"
 #include "MediaTestSupport.h"
 #include "SoundServer.h"
+#include "platform/AppLifecycle.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/RemoteCommands.h"
 #include "platform/ui/Button.h"
 #include "player/SongPlayPanelView.h"
 #include "store/QivDBUtil.h"
@@ -269,6 +271,71 @@ TEST_P(RealQueueTest, AStoryStoppedByALostSoundServerPlaysOnOnceItIsBack) {
   const QList<qint64> times = playingTimes();
   ASSERT_GE(times.size(), 2);
   EXPECT_GE(times[1], qint64(kItemSeconds * 1000) + 3000) << "S2 left after " << times[1] << " ms";
+}
+
+// While the sound server is away, the player looks for it (each look opens
+// the stream afresh): after 2 s, then less and less often, and not at all
+// while the app is in the background; back in the foreground it looks again
+// soon.
+TEST_P(RealQueueTest, ALostSoundServerIsLookedForLessOftenAndNotInTheBackground) {
+  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  QList<AudioPtr> list{streamed(41, QStringLiteral("S1")), streamed(42, QStringLiteral("S2"))};
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
+  sound->kill();
+  ASSERT_TRUE(waitUntil([&] { return messages.contains(kSoundMessage); }, 15000)) << messages.join(",").toStdString();
+  // A look is a new request for the stream.
+  const auto nextLook = [&](int timeoutMs) {
+    const int before = server->requestCount();
+    if (!waitUntil([&] { return server->requestCount() > before; }, timeoutMs)) return qint64(-1);
+    const qint64 at = clock.elapsed();
+    waitUntil([] { return false; }, 300);  // the rest of its requests
+    return at;
+  };
+  const qint64 first = nextLook(4000);
+  ASSERT_GE(first, 0) << "no look at the sound output";
+  const qint64 second = nextLook(7000);
+  ASSERT_GE(second, 0) << "no second look";
+  EXPECT_GE(second - first, 3500) << "the looks do not grow apart";
+
+  AppLifecycle::shared()->enterBackground();
+  EXPECT_LT(nextLook(4500), 0) << "looks in the background";
+  AppLifecycle::shared()->enterForeground();
+  EXPECT_GE(nextLook(3500), 0) << "no look back in the foreground";
+  EXPECT_FALSE(engine->isPlay);
+}
+
+// The sound server dies while a story plays, and the listener pauses on the
+// desktop's controls before it is back: the player stops looking for it at
+// once, and when a server listens again nothing plays by itself. A tap on
+// play plays the story on.
+TEST_P(RealQueueTest, AStoryPausedWhileTheSoundServerIsAwayStaysPausedWhenItIsBack) {
+  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  QList<AudioPtr> list{streamed(43, QStringLiteral("S1")), streamed(44, QStringLiteral("S2"))};
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
+  sound->kill();
+  ASSERT_TRUE(waitUntil([&] { return messages.contains(kSoundMessage); }, 15000)) << messages.join(",").toStdString();
+  RemoteCommands::shared()->beginReceivingRemoteControlEvents();
+  RemoteCommands::shared()->send(RemoteCommands::RemoteControlPause);
+  RemoteCommands::shared()->endReceivingRemoteControlEvents();
+  const int requests = server->requestCount();
+  waitUntil([] { return false; }, 3000);
+  EXPECT_EQ(server->requestCount(), requests) << "the player still looks for the sound output";
+  for (QTimer* t : engine->player->findChildren<QTimer*>())
+    EXPECT_FALSE(t->isActive() && t->interval() >= 1000) << "a timer of the player runs every " << t->interval();
+
+  ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
+  waitUntil([] { return false; }, 3000);
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_NE(engine->player->playbackState(), MoviePlayer::PlaybackStatePlaying);
+  EXPECT_EQ(engine->songPlayPanelView->playButton->imageNameForState(Button::Normal), "playPanel_btn_play.png");
+
+  const double at = engine->player->currentPlaybackTime();
+  engine->playOrpause();
+  ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() > at + 0.3 || started.size() > 1; }, 10000));
+  EXPECT_TRUE(engine->isPlay || started.size() > 1);
+  EXPECT_EQ(started.first(), "S1");
 }
 
 // On a machine whose cores are all busy, a queue of downloaded files and

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "platform/AppLifecycle.h"
 #include "platform/Log.h"
 #include "platform/media/AudioSession.h"
 
@@ -20,6 +21,10 @@ QtMoviePlayer::QtMoviePlayer(QObject* parent) : MoviePlayer(parent) {
   connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] {
     if (output_) output_->setDevice(QMediaDevices::defaultAudioOutput());
   });
+  // The sound output is not looked for while the app is in the background.
+  AppLifecycle* life = AppLifecycle::shared();
+  connect(life, &AppLifecycle::didEnterBackground, this, &QtMoviePlayer::suspendWatchInBackground);
+  connect(life, &AppLifecycle::willEnterForeground, this, &QtMoviePlayer::resumeWatchInForeground);
   makeMediaPlayer();
 }
 
@@ -113,6 +118,7 @@ void QtMoviePlayer::resetItem() {
   failedAt_ = 0;
   outputProbe_ = false;
   stopWatchingForOutput();
+  watchSuspended_ = false;
 }
 
 void QtMoviePlayer::setContentURL(const QUrl& url) {
@@ -258,7 +264,9 @@ void QtMoviePlayer::play() {
 }
 
 void QtMoviePlayer::pause() {
-  // An item that ended with an error stays stopped: play() opens it again.
+  // An item that ended with an error stays stopped: play() opens it again;
+  // nobody waits for its sound output any more.
+  if (failed_) endWatch();
   if (!sourceSet_ || failed_) return;
   if (reopenPending_) {
     wantPlaying_ = false;
@@ -276,6 +284,7 @@ void QtMoviePlayer::stop() {
   pendingSeek_ = -1;
   seekTarget_ = -1;
   failedAt_ = 0;
+  endWatch();
   if (reopenPending_) {
     // Nothing is open: a later play() opens the item afresh.
     reopenPending_ = false;
@@ -469,9 +478,13 @@ void QtMoviePlayer::failItem(int code, const QString& text) {
   failed_ = true;
   setState(PlaybackStateStopped);
   if (!stillCurrent(item)) return;
-  finish(FinishReasonPlaybackError, code, text);
-  if (!stillCurrent(item)) return;
+  // The failed player goes: its source would buffer on, and nothing of it is
+  // needed any more (play() opens the item afresh).
+  makeMediaPlayer();
+  // Watched for before the end is told: a pause or stop in answer to it
+  // ends the watch.
   if (code == ErrorSoundOutputFailed) watchForOutput();
+  finish(FinishReasonPlaybackError, code, text);
 }
 
 bool QtMoviePlayer::endedEarly() {
@@ -526,21 +539,57 @@ void QtMoviePlayer::openAgain(bool play) {
 void QtMoviePlayer::watchForOutput() {
   if (!outputWatch_) {
     outputWatch_ = new QTimer(this);
-    outputWatch_->setInterval(kOutputWatchMs);
-    connect(outputWatch_, &QTimer::timeout, this, [this] {
-      // One look at a time (a look that tells nothing for a while is given
-      // up); none once the item plays again or went.
-      if (!failed_ || reopenPending_) return;
-      if (outputProbe_ && ++probeTicks_ < 3) return;
-      openAgain(false);
-    });
+    outputWatch_->setSingleShot(true);
+    connect(outputWatch_, &QTimer::timeout, this, [this] { lookForOutput(); });
   }
   qCInfo(lcPlatform) << "waiting for the sound output" << url_;
-  outputWatch_->start();
+  watchSuspended_ = false;
+  outputWatchSince_.start();
+  outputWatch_->start(kOutputWatchFirstMs);
+}
+
+void QtMoviePlayer::lookForOutput() {
+  if (!failed_ || reopenPending_) return;
+  if (outputWatchSince_.elapsed() >= kOutputWatchLimitMs) {
+    // Away for minutes: the next play() tries again.
+    qCInfo(lcPlatform) << "no sound output for" << outputWatchSince_.elapsed() / 1000 << "s: no more looks" << url_;
+    endWatch();
+    return;
+  }
+  // One look at a time: a look still under way at the next turn goes on,
+  // and is given up at the turn after.
+  if (!outputProbe_ || ++probeTicks_ >= 2) openAgain(false);
+  // Each look waits twice as long as the one before, up to a minute.
+  const int next = qMin(outputWatch_->interval() * 2, kOutputWatchMaxMs);
+  outputWatch_->start(next);
 }
 
 void QtMoviePlayer::stopWatchingForOutput() {
   if (outputWatch_) outputWatch_->stop();
+}
+
+void QtMoviePlayer::endWatch() {
+  stopWatchingForOutput();
+  watchSuspended_ = false;
+  if (outputProbe_) {
+    // The look's player goes with its pipeline; the item waits without one
+    // until play() opens it again.
+    outputProbe_ = false;
+    makeMediaPlayer();
+  }
+}
+
+void QtMoviePlayer::suspendWatchInBackground() {
+  if (!outputWatch_ || !outputWatch_->isActive()) return;
+  qCInfo(lcPlatform) << "in the background: no looks at the sound output" << url_;
+  endWatch();
+  watchSuspended_ = true;
+}
+
+void QtMoviePlayer::resumeWatchInForeground() {
+  if (!watchSuspended_) return;
+  watchSuspended_ = false;
+  if (failed_ && !reopenPending_) watchForOutput();
 }
 
 void QtMoviePlayer::scheduleReopen() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <QElapsedTimer>
 #include <QMediaPlayer>
 
 #include "platform/media/MoviePlayer.h"
@@ -109,11 +110,23 @@ class QtMoviePlayer : public MoviePlayer {
   // it was: to play on, or (play false) to see whether the sound output
   // can be opened again.
   void openAgain(bool play);
-  // After the sound output failed: looks every kOutputWatchMs whether it is
-  // back, and tells soundOutputAvailable() once it is.
+  // After the sound output failed: looks whether it is back, after 2 s and
+  // then twice as long each time up to a minute, and tells
+  // soundOutputAvailable() once it is. The looks end at pause() and stop(),
+  // for as long as the app is in the background, and after some minutes
+  // (play() opens the item again anyway).
   void watchForOutput();
+  void lookForOutput();
   void stopWatchingForOutput();
-  static constexpr int kOutputWatchMs = 2000;
+  // The looks end, and the player of one under way goes.
+  void endWatch();
+  void suspendWatchInBackground();
+  void resumeWatchInForeground();
+  static constexpr int kOutputWatchFirstMs = 2000;
+  static constexpr int kOutputWatchMaxMs = 60000;
+  static constexpr qint64 kOutputWatchLimitMs = 5 * 60000;
+  QElapsedTimer outputWatchSince_;
+  bool watchSuspended_ = false;  // the looks wait for the app's return to the foreground
   QTimer* outputWatch_ = nullptr;
   bool outputProbe_ = false;  // the item is being opened to look at the sound output
   int probeTicks_ = 0;        // watch ticks since that look began
