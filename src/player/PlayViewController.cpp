@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
+#include "platform/AppLifecycle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Animator.h"
@@ -34,6 +35,12 @@ PlayViewController::PlayViewController(QObject* parent) : ViewController(parent)
   // The view is made when it first slides in; until then the engine's feed
   // only keeps the shown item and its text.
   AppDelegate::shared()->playVC = this;
+  connect(AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, [this] {
+    if (songLyricsView) songLyricsView->settle();
+  });
+  connect(AppLifecycle::shared(), &AppLifecycle::willEnterForeground, this, [this] {
+    if (isViewLoaded() && AppDelegate::shared()->isShowPlayView) catchUpLyrics();
+  });
 }
 
 PlayViewController::~PlayViewController() {
@@ -147,10 +154,22 @@ void PlayViewController::attachEngine(SongViewController* engine) {
       songLyricsView->addLyricsFailed();
     }
   });
-  connect(engine, &SongViewController::playPositionChanged, this,
-          [this](double seconds) {
-            if (songLyricsView) songLyricsView->displaySondWord(float(seconds));
-          });
+  // The lines follow the play position only while they are in sight: out
+  // of it (the view slid away, the app in the background) the position is
+  // kept, and the line is put in place at once when they come back.
+  connect(engine, &SongViewController::playPositionChanged, this, [this](double seconds) {
+    playPosition_ = seconds;
+    if (songLyricsView && lyricsInSight()) songLyricsView->displaySondWord(float(seconds));
+  });
+}
+
+bool PlayViewController::lyricsInSight() const {
+  return isViewLoaded() && AppDelegate::shared()->isShowPlayView && songLyricsView && songLyricsView->isVisible() &&
+         AppLifecycle::shared()->state() == AppLifecycle::State::Active;
+}
+
+void PlayViewController::catchUpLyrics() {
+  if (songLyricsView && playPosition_ >= 0) songLyricsView->displaySondWord(float(playPosition_), false);
 }
 
 AudioPtr PlayViewController::playingItem() const {
@@ -161,6 +180,7 @@ AudioPtr PlayViewController::playingItem() const {
 // --- refreshing --------------------------------------------------------------------------------------
 
 void PlayViewController::reloadWithSong(const AudioPtr& item) {
+  playPosition_ = -1;  // the new item's lines start at their first
   currentSong = item ? item->copy() : nullptr;
   if (currentSong) currentSong->lyrics = item->lyrics;  // the copy does not carry the text
   if (auto from = std::dynamic_pointer_cast<Chapter>(item))
@@ -272,6 +292,7 @@ void PlayViewController::showPlayView(QWidget* root, QWidget* footView) {
   Animator::cancelAnimations(v);
   View::setFrameOf(v, QRectF(0, kHeight, kWidth, kHeight));
   updateSongInfo();
+  catchUpLyrics();
   if (root && v->parentWidget() != root) View::addSubviewTo(root, v);
   v->show();
   v->raise();
@@ -282,6 +303,7 @@ void PlayViewController::showPlayView(QWidget* root, QWidget* footView) {
 
 void PlayViewController::hiddenPlayView() {
   AppDelegate::shared()->isShowPlayView = false;
+  if (songLyricsView) songLyricsView->settle();
   QPointer<QWidget> v = view();
   Animator::animate(
       kSlide, [v] { Animator::setFrame(v, QRectF(0, kHeight, kWidth, kHeight)); },
