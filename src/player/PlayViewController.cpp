@@ -29,6 +29,15 @@ constexpr int kLyricButtonX = 971;
 constexpr qreal kButton = 52;
 
 QPixmap img(const char* name) { return UIImage::named(QString::fromLatin1(name)); }
+
+// Every picture the view shows when it is made or refreshed.
+constexpr const char* kPictures[] = {
+    "playPanel_background",       "playPanel_songInfo_placeHolderImage", "playPanel_decorator",
+    "playPanel_musicSymbol",      "playPanel_lyricField",                "playPanel_lyricButton",
+    "playPanel_lyricHideButton",  "playPanel_hide",                      "playPanel_btn_unFavorite",
+    "playPanel_btn_favorite",     "playPanel_btn_download",              "playPanel_btn_downloaded",
+    "playPanel_btn_downloading",  "playPanel_btn_details",               "playPanel_addSongToScenes_btn",
+    "playPanel_btn_no_comment",   "playPanel_btn_comment",               "playPanel_btn_share"};
 }  // namespace
 
 PlayViewController::PlayViewController(QObject* parent) : ViewController(parent) {
@@ -181,6 +190,13 @@ AudioPtr PlayViewController::playingItem() const {
 
 void PlayViewController::reloadWithSong(const AudioPtr& item) {
   playPosition_ = -1;  // the new item's lines start at their first
+  // Once there is something to show, the view may be asked for at any tap:
+  // its pictures are drawn (or read as drawn before) by workers meanwhile,
+  // so that making it does not hold the tap's slide.
+  if (item && !isViewLoaded() && !picturesPrepared_) {
+    picturesPrepared_ = true;
+    for (const char* name : kPictures) UIImage::prepare(QString::fromLatin1(name));
+  }
   currentSong = item ? item->copy() : nullptr;
   if (currentSong) currentSong->lyrics = item->lyrics;  // the copy does not carry the text
   if (auto from = std::dynamic_pointer_cast<Chapter>(item))

@@ -123,7 +123,8 @@ class PlayViewController : public ViewController, public XmlRpcConnectionDelegat
   // Puts the line of the last known play position in place, without a slide.
   void catchUpLyrics();
   QPointer<SongViewController> engine_;
-  double playPosition_ = -1;  // the engine's last play position for the shown item
+  double playPosition_ = -1;
+  bool picturesPrepared_ = false;  // the engine's last play position for the shown item
   QString lyricsFailedFor_;
   // The shown item's text, its loading label or its failure, in the lyrics view.
   void showLyricsOfCurrentSong();  // the item whose text could not be loaded

@@ -346,7 +346,8 @@ TEST_F(RestingTimersTest, TheLinesOfASongMoveOnlyWhileTheNowPlayingViewShowsThem
   EXPECT_TRUE(woken.isEmpty()) << "background: " << woken.join(QStringLiteral("; ")).toStdString();
   hub->window->showNormal();
   ASSERT_EQ(AppLifecycle::shared()->state(), AppLifecycle::State::Active);
-  if (playing(engine))
+  if (playing(engine)) {
     EXPECT_GE(lyrics->lrcTableView->indexPathForSelectedRow().row, qint64(engine->player->currentPlaybackTime()) - 1)
         << "back at an earlier line than the song's";
+  }
 }
