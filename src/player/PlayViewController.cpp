@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
+#include "platform/AppLifecycle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/Animator.h"
@@ -29,12 +30,27 @@ constexpr int kLyricButtonX = 971;
 constexpr qreal kButton = 52;
 
 QPixmap img(const char* name) { return UIImage::named(QString::fromLatin1(name)); }
+
+// Every picture the view shows when it is made or refreshed.
+constexpr const char* kPictures[] = {
+    "playPanel_background",       "playPanel_songInfo_placeHolderImage", "playPanel_decorator",
+    "playPanel_musicSymbol",      "playPanel_lyricField",                "playPanel_lyricButton",
+    "playPanel_lyricHideButton",  "playPanel_hide",                      "playPanel_btn_unFavorite",
+    "playPanel_btn_favorite",     "playPanel_btn_download",              "playPanel_btn_downloaded",
+    "playPanel_btn_downloading",  "playPanel_btn_details",               "playPanel_addSongToScenes_btn",
+    "playPanel_btn_no_comment",   "playPanel_btn_comment",               "playPanel_btn_share"};
 }  // namespace
 
 PlayViewController::PlayViewController(QObject* parent) : ViewController(parent) {
   // The view is made when it first slides in; until then the engine's feed
   // only keeps the shown item and its text.
   AppDelegate::shared()->playVC = this;
+  connect(AppLifecycle::shared(), &AppLifecycle::didEnterBackground, this, [this] {
+    if (songLyricsView) songLyricsView->settle();
+  });
+  connect(AppLifecycle::shared(), &AppLifecycle::willEnterForeground, this, [this] {
+    if (isViewLoaded() && AppDelegate::shared()->isShowPlayView) catchUpLyrics();
+  });
 }
 
 PlayViewController::~PlayViewController() {
@@ -150,10 +166,22 @@ void PlayViewController::attachEngine(SongViewController* engine) {
       songLyricsView->addLyricsFailed();
     }
   });
-  connect(engine, &SongViewController::playPositionChanged, this,
-          [this](double seconds) {
-            if (songLyricsView) songLyricsView->displaySondWord(float(seconds));
-          });
+  // The lines follow the play position only while they are in sight: out
+  // of it (the view slid away, the app in the background) the position is
+  // kept, and the line is put in place at once when they come back.
+  connect(engine, &SongViewController::playPositionChanged, this, [this](double seconds) {
+    playPosition_ = seconds;
+    if (songLyricsView && lyricsInSight()) songLyricsView->displaySondWord(float(seconds));
+  });
+}
+
+bool PlayViewController::lyricsInSight() const {
+  return isViewLoaded() && AppDelegate::shared()->isShowPlayView && songLyricsView && songLyricsView->isVisible() &&
+         AppLifecycle::shared()->state() == AppLifecycle::State::Active;
+}
+
+void PlayViewController::catchUpLyrics() {
+  if (songLyricsView && playPosition_ >= 0) songLyricsView->displaySondWord(float(playPosition_), false);
 }
 
 AudioPtr PlayViewController::playingItem() const {
@@ -164,6 +192,14 @@ AudioPtr PlayViewController::playingItem() const {
 // --- refreshing --------------------------------------------------------------------------------------
 
 void PlayViewController::reloadWithSong(const AudioPtr& item) {
+  playPosition_ = -1;  // the new item's lines start at their first
+  // Once there is something to show, the view may be asked for at any tap:
+  // its pictures are drawn (or read as drawn before) by workers meanwhile,
+  // so that making it does not hold the tap's slide.
+  if (item && !isViewLoaded() && !picturesPrepared_) {
+    picturesPrepared_ = true;
+    for (const char* name : kPictures) UIImage::prepare(QString::fromLatin1(name));
+  }
   currentSong = item ? item->copy() : nullptr;
   if (currentSong) currentSong->lyrics = item->lyrics;  // the copy does not carry the text
   if (auto from = std::dynamic_pointer_cast<Chapter>(item))
@@ -275,6 +311,7 @@ void PlayViewController::showPlayView(QWidget* root, QWidget* footView) {
   Animator::cancelAnimations(v);
   View::setFrameOf(v, QRectF(0, kHeight, kWidth, kHeight));
   updateSongInfo();
+  catchUpLyrics();
   if (root && v->parentWidget() != root) View::addSubviewTo(root, v);
   v->show();
   v->raise();
@@ -285,6 +322,7 @@ void PlayViewController::showPlayView(QWidget* root, QWidget* footView) {
 
 void PlayViewController::hiddenPlayView() {
   AppDelegate::shared()->isShowPlayView = false;
+  if (songLyricsView) songLyricsView->settle();
   QPointer<QWidget> v = view();
   Animator::animate(
       kSlide, [v] { Animator::setFrame(v, QRectF(0, kHeight, kWidth, kHeight)); },

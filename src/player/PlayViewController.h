@@ -118,7 +118,13 @@ class PlayViewController : public ViewController, public XmlRpcConnectionDelegat
   void hideLoadingOverlay();
   AudioPtr playingItem() const;
 
+  // Whether the lyrics view is on screen (the view shown, the app active).
+  bool lyricsInSight() const;
+  // Puts the line of the last known play position in place, without a slide.
+  void catchUpLyrics();
   QPointer<SongViewController> engine_;
+  double playPosition_ = -1;
+  bool picturesPrepared_ = false;  // the engine's last play position for the shown item
   QString lyricsFailedFor_;
   // The shown item's text, its loading label or its failure, in the lyrics view.
   void showLyricsOfCurrentSong();  // the item whose text could not be loaded

@@ -1,6 +1,7 @@
 #include "player/SongLyricsView.h"
 
 #include <QFontMetrics>
+#include <QScroller>
 
 #include "app/AppDelegate.h"
 #include "platform/ui/ImageView.h"
@@ -97,10 +98,10 @@ void SongLyricsView::showLoading() {
 void SongLyricsView::addLyricssucceed() {
   lyricsLabel->hide();
   lrcTableView->show();
-  updateLrcTableView(0);
+  updateLrcTableView(0, false);  // a new text starts at its top at once
 }
 
-void SongLyricsView::displaySondWord(float seconds) {
+void SongLyricsView::displaySondWord(float seconds, bool animated) {
   if (!lyricsMove || timeArray.isEmpty()) return;
   const int row = LrcParser::rowForPosition(timeArray, seconds);
   if (row < 0) return;
@@ -109,15 +110,23 @@ void SongLyricsView::displaySondWord(float seconds) {
   if (row == lrcLineNumber && lrcTableView->indexPathForSelectedRow() == path &&
       lrcTableView->indexPathsForVisibleRows().contains(path))
     return;
-  updateLrcTableView(row);
+  updateLrcTableView(row, animated);
 }
 
-void SongLyricsView::updateLrcTableView(qint64 row) {
+void SongLyricsView::updateLrcTableView(qint64 row, bool animated) {
   lrcLineNumber = row;
   lrcTableView->reloadData();
   // Only rows that exist are selected and scrolled to.
   if (row >= 0 && row < rowCount())
-    lrcTableView->selectRowAtIndexPath(IndexPath::forRow(row), true, TableView::ScrollPosition::Middle);
+    lrcTableView->selectRowAtIndexPath(IndexPath::forRow(row), animated, TableView::ScrollPosition::Middle);
+}
+
+void SongLyricsView::settle() {
+  if (!lrcTableView || lrcTableView->scroller()->state() == QScroller::Inactive) return;
+  lrcTableView->stopScrolling();
+  const IndexPath marked = lrcTableView->indexPathForSelectedRow();
+  if (marked.row >= 0 && marked.row < rowCount())
+    lrcTableView->scrollToRowAtIndexPath(marked, TableView::ScrollPosition::Middle, false);
 }
 
 void SongLyricsView::loadLyricsAgain() {

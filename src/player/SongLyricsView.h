@@ -44,9 +44,13 @@ class SongLyricsView : public View, public TableViewDataSource, public TableView
   // Shows the loading label over an empty list.
   void showLoading();
   void addLyricssucceed();
-  // Highlights the row for the play position (seconds), timed texts only.
-  void displaySondWord(float seconds);
-  void updateLrcTableView(qint64 row);
+  // Highlights the row for the play position (seconds), timed texts only,
+  // scrolled to with a slide, or at once (a view coming back into sight).
+  void displaySondWord(float seconds, bool animated = true);
+  void updateLrcTableView(qint64 row, bool animated = true);
+  // A slide to the marked line under way ends there at once (the view goes
+  // out of sight).
+  void settle();
   // The label's tap after a failure: the engine loads the text again.
   void loadLyricsAgain();
 

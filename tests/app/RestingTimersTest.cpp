@@ -32,11 +32,15 @@
 #include "platform/Archiver.h"
 #include "platform/UserDefaults.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "player/DDPlayerProgressView.h"
+#include "player/PlayViewController.h"
+#include "player/SongLyricsView.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewController.h"
 #include "store/QivConfigUtil.h"
@@ -134,7 +138,16 @@ class RestingTimersTest : public MinePaneTest {
 
   // A later start after a session that played `seconds` of a stream: its
   // queue was saved, and comes back paused on the store front.
-  AppDelegate* startAfterASessionThatPlayed(const QString& url, const QByteArray& downloaded = {}) {
+  AppDelegate* startAfterASessionThatPlayed(const QString& url, const QByteArray& downloaded = {},
+                                            const QString& timedText = {}) {
+    if (!timedText.isEmpty()) {
+      // A song whose timed lines were fetched by the earlier session.
+      const QString path = QivFileUtil::lyricPathWithName(QStringLiteral("701"));
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(timedText.toUtf8()) > 0);
+      UserDefaults::standard().setBool(true, QStringLiteral("songHasLyric_read"));  // its hint was seen
+    }
     if (!downloaded.isEmpty()) {
       const QString path = QivFileUtil::filePathAtSong(QStringLiteral("701"));
       QDir().mkpath(QFileInfo(path).absolutePath());
@@ -146,12 +159,16 @@ class RestingTimersTest : public MinePaneTest {
     s->songId = QStringLiteral("701");
     s->name = QStringLiteral("小熊过河");
     s->url = url;
+    s->hasLyrics = !timedText.isEmpty();
     EXPECT_TRUE(Archiver::archiveRootObject(
         QVariantMap{{"playingsong", s->encodeWithCoder()}, {"playlist", Audio::encodeList({s})}},
         AppDelegate::getDocumentDirectory() + "/playlist.tmp"));
     AppDelegate* hub = app();
     EXPECT_TRUE(hub->didFinishLaunchingWithOptions());
     hub->watchLifecycle();  // as the program does
+    // A new program starts in the foreground (an earlier test's window,
+    // gone, left the shared lifecycle in the background).
+    AppLifecycle::shared()->enterForeground();
     EXPECT_TRUE(waitUntil(
         [&] { return hub->homeVC && hub->homeVC->isViewLoaded() && hub->homeVC->view()->isVisible(); }, 15000));
     EXPECT_TRUE(hub->songVC && hub->songVC->currentSong);
@@ -271,5 +288,66 @@ TEST_F(RestingTimersTest, NoCursorBlinksBehindTheStoreFrontAfterTheSearchPage) {
     QTest::qWait(1000);  // the page's own slides end
     const QStringList woken = wokenRepeatedly();
     EXPECT_TRUE(woken.isEmpty()) << woken.join(QStringLiteral("; ")).toStdString();
+  }
+}
+
+// A song's timed lines follow the play position while the now-playing view
+// shows them, and rest while they are out of sight: the view slid away, or
+// the app in the background. Back in sight, they stand at the playing line.
+TEST_F(RestingTimersTest, TheLinesOfASongMoveOnlyWhileTheNowPlayingViewShowsThem) {
+  // A long line every second for 12 s (the text tags whole seconds), each
+  // a few rows high: the list scrolls from the second line on.
+  QString lines;
+  for (int i = 0; i < 12; ++i)
+    lines += QStringLiteral("[00:%1.00]第%2行：").arg(i, 2, 10, QLatin1Char('0')).arg(i + 1) +
+             QStringLiteral("小熊过河的时候看见水里的月亮，").repeated(5) + '\n';
+  AppDelegate* hub =
+      startAfterASessionThatPlayed(QStringLiteral("http://127.0.0.1:9/701.wav"), toneWavBytes(12.0), lines);
+  SongViewController* engine = hub->songVC;
+  PlayViewController* nowPlaying = hub->playVC;
+  ASSERT_TRUE(engine && nowPlaying);
+  SongPlayPanelView* panel = engine->songPlayPanelView;
+  const auto settled = [&] { return Animator::runningCount() == 0; };
+  // Opened with the panel's cover and slid away again with its hide button.
+  UserInput::click(panel->songIconBtn);
+  ASSERT_TRUE(waitUntil([&] { return hub->isShowPlayView && nowPlaying->hideButton && settled(); }, 5000));
+  SongLyricsView* lyrics = nowPlaying->songLyricsView;
+  ASSERT_TRUE(lyrics);
+  UserInput::click(nowPlaying->hideButton);
+  ASSERT_TRUE(waitUntil([&] { return !hub->isShowPlayView && !nowPlaying->view()->isVisible() && settled(); }, 5000));
+
+  // What wakes while the song plays, but the engine's own progress and
+  // buffer timers (the panel's slider and bar are in sight).
+  const auto wokenBesidesTheEngine = [&] {
+    QStringList woken = wokenRepeatedly();
+    woken.removeIf([](const QString& w) { return w.startsWith(QLatin1String("QTimer() < SongViewController")); });
+    return woken;
+  };
+  UserInput::click(panel->playButton);
+  ASSERT_TRUE(waitUntil([&] { return playing(engine) && lyrics->lyricsMove; }, 15000));
+  QStringList woken = wokenBesidesTheEngine();
+  EXPECT_TRUE(woken.isEmpty()) << "the view slid away: " << woken.join(QStringLiteral("; ")).toStdString();
+
+  // In sight, the lines move on with the song, from the line it has reached.
+  UserInput::click(panel->songIconBtn);
+  ASSERT_TRUE(waitUntil([&] { return hub->isShowPlayView && settled(); }, 5000));
+  const qint64 shownAt = lyrics->lrcTableView->indexPathForSelectedRow().row;
+  EXPECT_GE(shownAt, qint64(engine->player->currentPlaybackTime()) - 1) << "the view came back at an earlier line";
+  ASSERT_TRUE(waitUntil([&] { return lyrics->lrcTableView->indexPathForSelectedRow().row >= shownAt + 2; }, 4000))
+      << "the lines stood still in sight: at " << lyrics->lrcTableView->indexPathForSelectedRow().row << " from "
+      << shownAt << ", played " << engine->player->currentPlaybackTime() << " s, lyrics visible "
+      << lyrics->isVisible() << ", state " << int(AppLifecycle::shared()->state()) << ", timed " << lyrics->lyricsMove;
+  ASSERT_TRUE(playing(engine));
+
+  // Minimised with the view open: nothing moves the lines.
+  hub->window->showMinimized();
+  ASSERT_EQ(AppLifecycle::shared()->state(), AppLifecycle::State::Background);
+  woken = wokenBesidesTheEngine();
+  EXPECT_TRUE(woken.isEmpty()) << "background: " << woken.join(QStringLiteral("; ")).toStdString();
+  hub->window->showNormal();
+  ASSERT_EQ(AppLifecycle::shared()->state(), AppLifecycle::State::Active);
+  if (playing(engine)) {
+    EXPECT_GE(lyrics->lrcTableView->indexPathForSelectedRow().row, qint64(engine->player->currentPlaybackTime()) - 1)
+        << "back at an earlier line than the song's";
   }
 }

@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,6 +28,42 @@
 namespace {
 ImageLoader* g_shared = nullptr;
 constexpr int kTimeoutMs = 30000;
+
+// Pictures read and fitted by workers need the application's painting, which
+// goes as the application object ends: before it goes, reads not begun are
+// left, and those under way are waited for.
+QMutex g_workMutex;
+QWaitCondition g_noneWorking;
+int g_working = 0;
+bool g_closing = false;
+
+void finishWork() {
+  QMutexLocker lock(&g_workMutex);
+  g_closing = true;
+  while (g_working > 0) g_noneWorking.wait(&g_workMutex);
+}
+
+// On the main thread, before the first worker is started.
+void finishWorkAtTheEnd() {
+  static const bool hooked = [] {
+    qAddPostRoutine(finishWork);
+    return true;
+  }();
+  Q_UNUSED(hooked);
+}
+
+// Whether a worker may begin (counted as working until it calls endWork).
+bool beginWork() {
+  QMutexLocker lock(&g_workMutex);
+  if (g_closing) return false;
+  ++g_working;
+  return true;
+}
+
+void endWork() {
+  QMutexLocker lock(&g_workMutex);
+  if (--g_working == 0) g_noneWorking.wakeAll();
+}
 
 QImage decode(const QByteArray& data) {
   QBuffer buf;
@@ -227,7 +265,9 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
   QList<Fit> fits;
   for (const Waiter& w : waiting_.value(url))
     if (!fits.contains(w.fit)) fits << w.fit;
+  finishWorkAtTheEnd();
   Dispatch::global([self, url, path, origin, cacheFile, fits] {
+    if (!beginWork()) return;
     QFile f(path);
     QByteArray data;
     if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
@@ -244,6 +284,7 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
     QHash<QString, QImage> made;
     if (!img.isNull())
       for (const Fit& fit : fits) made.insert(memoryKey(url, fit), fitted(img, fit));
+    endWork();
     Dispatch::main([self, url, path, origin, img = std::move(img), made = std::move(made)] {
       if (!self) return;
       if (img.isNull()) {
