@@ -41,15 +41,15 @@ void makePrivate(const QFileInfo& info) {
   if (!QFile::setPermissions(info.filePath(), own))
     qCWarning(lcPlatform) << "cannot make" << info.filePath() << "private";
 }
-// The folders of what the user owns (the store, the settings with the log-in
-// token) and everything in them are for the user alone, also when an older
-// run made them open. New files are made so by the code that writes them.
 // The folders closed so far under the home in use; forgotten when the home
 // moves (setHome()), so that a process that moves it often (the tests, the
 // fuzz targets) keeps only those of its present home.
 QMutex g_closedMutex;
 QSet<QString> g_closed;
 
+// The folders of what the user owns (the store, the settings with the log-in
+// token) and everything in them are for the user alone, also when an older
+// run made them open. New files are made so by the code that writes them.
 QString ensuredPrivate(const QString& path) {
   ensured(path);
   QMutexLocker lock(&g_closedMutex);

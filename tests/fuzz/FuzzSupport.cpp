@@ -98,7 +98,7 @@ QString freshHome() {
   // and backgrounds) are kept on disk for later runs: all inputs share that
   // one store, as the runs of one installation do. Nothing an input gives
   // reaches it; with a store of its own, every input drew and wrote every
-  // picture of its screens again (most of the time of a screen's input).
+  // picture of its screens again (a large part of a screen's input).
   // The link goes with the input's home; the store stays.
   const QString pictures = g_home->path() + QStringLiteral("/pictures");
   QDir().mkpath(pictures);
