@@ -41,16 +41,20 @@ void makePrivate(const QFileInfo& info) {
   if (!QFile::setPermissions(info.filePath(), own))
     qCWarning(lcPlatform) << "cannot make" << info.filePath() << "private";
 }
+// The folders closed so far under the home in use; forgotten when the home
+// moves (setHome()), so that a process that moves it often (the tests, the
+// fuzz targets) keeps only those of its present home.
+QMutex g_closedMutex;
+QSet<QString> g_closed;
+
 // The folders of what the user owns (the store, the settings with the log-in
 // token) and everything in them are for the user alone, also when an older
 // run made them open. New files are made so by the code that writes them.
 QString ensuredPrivate(const QString& path) {
-  static QMutex mutex;
-  static QSet<QString> done;
   ensured(path);
-  QMutexLocker lock(&mutex);
-  if (done.contains(path)) return path;
-  done.insert(path);
+  QMutexLocker lock(&g_closedMutex);
+  if (g_closed.contains(path)) return path;
+  g_closed.insert(path);
   makePrivate(QFileInfo(path));
   // What an older run left open to others inside (the store, documents,
   // downloaded stories) is closed once per run.
@@ -108,9 +112,13 @@ QString Paths::documentPath(const QString& relative) { return documents() + "/" 
 QString Paths::cachePath(const QString& relative) { return caches() + "/" + relative; }
 
 void Paths::setHome(const QString& home) {
-  QMutexLocker lock(&g_mutex);
-  g_home = home;
-  g_homeSet = !home.isEmpty();
+  {
+    QMutexLocker lock(&g_mutex);
+    g_home = home;
+    g_homeSet = !home.isEmpty();
+  }
+  QMutexLocker lock(&g_closedMutex);
+  g_closed.clear();
 }
 
 bool Paths::excludeFromBackup(const QString& path) {

@@ -65,21 +65,23 @@ LoopbackHttp::LoopbackHttp() : server_(new QTcpServer()) {
     while (QTcpSocket* s = server_->nextPendingConnection()) {
       auto request = std::make_shared<QByteArray>();
       QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      // The connection stays open for the client's next requests (as a web
+      // server's does): a new one for each request cost more than the reader.
       QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
         request->append(s->readAll());
-        const qsizetype head = request->indexOf("\r\n\r\n");
-        if (head < 0) return;
-        qsizetype length = 0;
-        for (const QByteArray& line : request->left(head).split('\n'))
-          if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
-        if (request->size() < head + 4 + length) return;
-        ++requests_;
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: application/json\r\n" +
-                           "Content-Length: " + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" +
-                           body_;
-        request->clear();
-        s->write(reply);
-        s->disconnectFromHost();
+        for (;;) {
+          const qsizetype head = request->indexOf("\r\n\r\n");
+          if (head < 0) return;
+          qsizetype length = 0;
+          for (const QByteArray& line : request->left(head).split('\n'))
+            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+          if (length < 0 || request->size() < head + 4 + length) return;
+          ++requests_;
+          QByteArray reply = "HTTP/1.1 " + QByteArray::number(status_) + " X\r\nContent-Type: application/json\r\n" +
+                             "Content-Length: " + QByteArray::number(body_.size()) + "\r\n\r\n" + body_;
+          request->remove(0, head + 4 + length);
+          s->write(reply);
+        }
       });
     }
   });

@@ -24,7 +24,7 @@ bool waitForImpl(const std::function<bool()>& done, int ms);
 }  // namespace FuzzApp
 
 // A loopback HTTP server: every request gets the status and body set last
-// (the connection closes after the answer).
+// (the connection stays open for the next requests).
 class LoopbackHttp {
  public:
   LoopbackHttp();

@@ -93,7 +93,16 @@ QString home() {
 QString freshHome() {
   if (!g_inputHome.isEmpty()) QDir(g_inputHome).removeRecursively();
   g_inputHome = g_home->path() + QStringLiteral("/input-%1").arg(++g_inputs);
-  QDir().mkpath(g_inputHome);
+  QDir().mkpath(g_inputHome + QStringLiteral("/Caches"));
+  // The pictures the app draws from its own recipes (the screens' buttons
+  // and backgrounds) are kept on disk for later runs: all inputs share that
+  // one store, as the runs of one installation do. Nothing an input gives
+  // reaches it; with a store of its own, every input drew and wrote every
+  // picture of its screens again (a large part of a screen's input).
+  // The link goes with the input's home; the store stays.
+  const QString pictures = g_home->path() + QStringLiteral("/pictures");
+  QDir().mkpath(pictures);
+  QFile::link(pictures, g_inputHome + QStringLiteral("/Caches/pictures"));
   Paths::setHome(g_inputHome);
   UserDefaults::resetStandard();
   return g_inputHome;

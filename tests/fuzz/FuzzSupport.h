@@ -21,6 +21,8 @@ void writeFile(const QString& path, const QByteArray& data);
 // Gives this input a home of its own (a new folder under the private home,
 // the previous input's one removed) and drops the open user defaults, so that
 // files one input left, and what Qt cached of them, never reach the next.
+// Only the store of the pictures the app draws from its own recipes is
+// shared by all inputs (no input reaches it).
 QString freshHome();
 // Runs the events that are due (queued calls, deferred deletes) and waits
 // for the background work of the app's global queue.

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <atomic>
@@ -113,7 +112,7 @@ QThreadPool& syncer() {
 
 QMutex g_folderMutex;
 QString g_made;           // the folder known to exist in this run
-QSet<QString> g_touched;  // folders marked as used in this run
+QString g_touched;        // the folder last marked as used in this run
 
 // Files of a folder of ours only: other builds' folders nobody used for a day
 // go (an update leaves the last one behind), and so do parts of files a run
@@ -137,13 +136,14 @@ void tidy(const QString& rootPath, const QString& current) {
   }
 }
 
-// Marks this build's folder as used (once a run; a build that only reads is
-// in use as much as one that writes), and tidies the others then.
+// Marks this build's folder as used (once a run, again after the home moved;
+// a build that only reads is in use as much as one that writes), and tidies
+// the others then.
 void touch(const QString& folder) {
   {
     QMutexLocker lock(&g_folderMutex);
-    if (g_touched.contains(folder)) return;
-    g_touched.insert(folder);
+    if (g_touched == folder) return;
+    g_touched = folder;
   }
   ::utimes(QFile::encodeName(folder).constData(), nullptr);
   const QString rootPath = root();
