@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
 #include "app/HeadViewController.h"
+#include "app/NewFeatureViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
@@ -14,6 +15,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ImageLoader.h"
+#include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 
 void MinePaneTest::SetUp() {
@@ -76,6 +78,15 @@ QStringList MinePaneTest::analyticsLabels(const QString& eventId) {
     if (r.value("event").toString() == eventId || r.value("id").toString() == eventId)
       labels << r.value("label").toString();
   return labels;
+}
+
+void MinePaneTest::markLaterStartWithoutJingleOrGate() {
+  UserDefaults& d = UserDefaults::standard();
+  d.setBool(true, QString::fromLatin1(QivConfigUtil::kEverLaunched));
+  d.setString(QStringLiteral("false"), QString::fromLatin1(QivConfigUtil::kFirstLaunch));
+  d.setString(QStringLiteral("0"), QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
+  QivConfigUtil::updateChangeSureParents(false);
+  NewFeatureViewController::setTimeScale(0.0001);  // ShellTest sets it back
 }
 
 void MinePaneTest::settle(int ms) {

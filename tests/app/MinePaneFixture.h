@@ -25,6 +25,9 @@ class MinePaneTest : public ShellTest {
   QList<QVariantMap> statEvents(const QString& event);
   static QStringList analyticsLabels(const QString& eventId);
   static void settle(int ms = 300);
+  // A later start (the age screen done) without the jingle and the parents'
+  // check, the launch screen's wait compressed.
+  static void markLaterStartWithoutJingleOrGate();
 
   SandboxServer server;
 };

@@ -121,12 +121,7 @@ class RestingTimersTest : public MinePaneTest {
  protected:
   void SetUp() override {
     MinePaneTest::SetUp();
-    UserDefaults& d = UserDefaults::standard();
-    d.setBool(true, QString::fromLatin1(QivConfigUtil::kEverLaunched));
-    d.setString(QStringLiteral("false"), QString::fromLatin1(QivConfigUtil::kFirstLaunch));
-    d.setString(QStringLiteral("0"), QString::fromLatin1(QivConfigUtil::kChangeBrevinMusic));
-    QivConfigUtil::updateChangeSureParents(false);
-    NewFeatureViewController::setTimeScale(0.0001);  // ShellTest sets it back
+    markLaterStartWithoutJingleOrGate();
     MoviePlayer::setFactory({});                     // the platform's player
   }
   void TearDown() override {
