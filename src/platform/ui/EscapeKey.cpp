@@ -39,6 +39,12 @@ Layer& entry(QWidget* view) {
   return all[view];
 }
 
+// Whether a child view takes part in the stacking the keys look at: hidden
+// views and views on their way out (fading, no longer touchable) do not.
+bool takesPart(const QWidget* child) {
+  return !child->isHidden() && !child->isWindow() && !child->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 // Depth first from the top: later children lie above earlier ones, and a
 // view's children above the view. Answers the view found (action or barrier).
 const QWidget* topmost(const QWidget* w, Layer* found) {
@@ -47,8 +53,7 @@ const QWidget* topmost(const QWidget* w, Layer* found) {
     QObject* o = kids.at(i);
     if (!o->isWidgetType()) continue;
     auto* child = static_cast<const QWidget*>(o);
-    // Hidden views and views on their way out (fading, no longer touchable) do not count.
-    if (child->isHidden() || child->isWindow() || child->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+    if (!takesPart(child)) continue;
     if (const QWidget* hit = topmost(child, found)) return hit;
   }
   auto it = layers().constFind(w);
@@ -113,7 +118,7 @@ Cover coverAbove(const QWidget* w, const QWidget* target, const QWidget* root, c
     QObject* o = kids.at(i);
     if (!o->isWidgetType()) continue;
     auto* child = static_cast<const QWidget*>(o);
-    if (child->isHidden() || child->isWindow() || child->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+    if (!takesPart(child)) continue;
     const Cover c = coverAbove(child, target, root, at);
     if (c != Cover::NotYet) return c;
   }
