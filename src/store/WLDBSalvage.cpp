@@ -241,6 +241,10 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
     report.losses << QStringLiteral("the files could not be opened: %1 %2").arg(from.lastErrorMessage(), to.lastErrorMessage());
     return report;
   }
+  // Each table's seek, read and insert statements run once for every row
+  // and every seek: they are compiled once.
+  from.setShouldCacheStatements(true);
+  to.setShouldCacheStatements(true);
 
   // Lets SQLite read a file whose header promises more pages than it holds
   // (a file cut short) and a schema with a damaged entry; nothing is written.

@@ -12,7 +12,6 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/QivConfigUtil.h"
-#include "store/QivDBUtil.h"
 #include "store/WLDBManager.h"
 #include "store/WenloConfig.h"
 
@@ -69,11 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StoreController::hotKeywordsForChild();
   WenloConfig::serverFileBase();
 
-  // The store's start, as the app makes it.
+  // The store's start, as the app makes it: one connection to the store (its
+  // lists, read through the second connection of the workers, are the store
+  // target's to read).
   WLDBManager::version();
   WLDBManager::shareInstance();
   if (!WLDBManager::checkIfDBVersionIsNewest()) WLDBManager::shareInstance()->upgradeDB();
-  QivDBUtil::getSongList(-1);
   FuzzSupport::settle();
   WLDBManager::resetShareInstance();
 
