@@ -1,6 +1,7 @@
 #include "platform/UserDefaultsFile.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -215,17 +216,32 @@ std::optional<Scan> scan(const QString& path) {
   if (!out.open(QIODevice::WriteOnly) || out.write(cleaned) < 0) return std::nullopt;
   out.close();
   // QSettings builds the value of every entry it parses, also of those it
-  // does not list (an empty key, the first of a key given twice): each '@'
-  // must turn up in a listed key or value, or the file holds values that
-  // were never looked at.
+  // does not list (an empty key, the first of a key given twice) and of those
+  // it lists under a name that does not lead back to them (a section name
+  // with escapes and slashes): each '@' must turn up in a key or value read
+  // back, or the file holds values that were never looked at. A section's
+  // name counts once however many keys it holds.
   const qsizetype atSigns = cleaned.count(kAtUtf8);
   qsizetype atSignsSeen = 0;
+  bool unreadEntries = false;
+  QSet<QString> sections;
   QSettings plain(copy, QSettings::IniFormat);
   for (const QString& key : plain.allKeys()) {
     const QVariant v = plain.value(key);
+    // Every value of the copy reads as a text: none is built from an '@'.
+    if (!v.isValid()) {
+      unreadEntries = true;
+      continue;
+    }
     const bool list = v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList;
     QStringList texts = list ? v.toStringList() : QStringList{v.toString()};
-    atSignsSeen += key.count(QChar(kAt));
+    const qsizetype slash = key.lastIndexOf(QLatin1Char('/'));
+    const QString section = slash < 0 ? QString() : key.left(slash);
+    if (!sections.contains(section)) {
+      sections.insert(section);
+      atSignsSeen += section.count(QChar(kAt));
+    }
+    atSignsSeen += key.mid(slash + 1).count(QChar(kAt));
     bool sane = true;
     for (QString& t : texts) {
       atSignsSeen += t.count(QChar(kAt));
@@ -241,7 +257,7 @@ std::optional<Scan> scan(const QString& path) {
     result.texts << texts;
     result.isList << list;
   }
-  if (atSignsSeen < atSigns) result.badKeys << QStringLiteral("(entries without a readable key)");
+  if (unreadEntries || atSignsSeen < atSigns) result.badKeys << QStringLiteral("(entries without a readable key)");
   return result;
 }
 

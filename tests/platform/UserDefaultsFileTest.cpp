@@ -93,6 +93,12 @@ TEST_F(HomeTest, DamagedValuesAreDroppedBeforeQSettingsBuildsThem) {
       {"bytes after the value", R"x(bad=@Variant(\0\0\0\x2\0\0\0\x1\0))x"},
       {"no key", R"x(=@DateTime(\0\0\0\t\0\xff\xff\xff\xf0))x", unlisted},
       {"key given twice", "twice=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)\ntwice=fine", unlisted},
+      // A section whose name does not lead back to its keys: each key of it
+      // is listed, but its value cannot be asked for by that name.
+      {"section name read as another", "[s@\\]\na=1\nbad=@DateTime(\\0\\0\\0\\t\\0\\xff\\xff\\xff\\xf0)", unlisted},
+      // An '@' in a section's name is one '@' however many keys it holds.
+      {"no key after a section with an '@'", "[s@]\na=1\nb=2\n=@DateTime(\\0\\0\\0\\t\\0\\xff\\xff\\xff\\xf0)",
+       unlisted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

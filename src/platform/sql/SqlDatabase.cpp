@@ -158,6 +158,9 @@ sqlite3_stmt* SqlDatabase::prepare(const QString& sql, SqlCachedStatement** slot
     if (stmt) sqlite().finalize(stmt);
     return nullptr;
   }
+  // A text of blanks or comments compiles to no statement: nothing to run,
+  // and nothing to keep.
+  if (!stmt) return nullptr;
   // A second user of a statement that is busy (nested results of the same
   // text) gets a statement of its own, finalized after use.
   if (cacheStatements_ && !cached) {
