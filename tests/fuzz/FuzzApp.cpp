@@ -1,7 +1,6 @@
 #include "FuzzApp.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -48,15 +47,7 @@ void tidy() {
   }
 }
 
-bool waitForImpl(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
-  return true;
-}
+bool waitForImpl(const std::function<bool()>& done, int ms) { return FuzzSupport::waitUntil(done, ms); }
 }  // namespace FuzzApp
 
 LoopbackHttp::LoopbackHttp() : server_(new QTcpServer()) {

@@ -2,15 +2,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QTemporaryDir>
-#include <atomic>
+#include <QThreadPool>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <limits>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define WENLO_FUZZ_ASAN 1
@@ -110,17 +112,28 @@ QString freshHome() {
 
 // Waits for the global queue while this thread keeps running its events:
 // work on the queue may wait for this thread (an answer of a loopback server
-// here, a call made on the main thread).
+// here, a call made on the main thread). The pool's own wait is not used: it
+// ends every worker thread when the queue is empty, so that each input
+// started its workers (and their network managers and connections) anew.
+// While no worker runs a task, nothing is queued either.
 void waitForGlobalWork() {
-  // Nothing queued nor running: no waiter thread needed.
-  if (Dispatch::waitForGlobal(0)) return;
-  std::atomic<bool> done{false};
-  std::thread waiter([&done] {
-    Dispatch::waitForGlobal();
-    done = true;
-  });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-  waiter.join();
+  QThreadPool* pool = Dispatch::workers();
+  waitUntil([pool] { return pool->activeThreadCount() == 0; }, std::numeric_limits<int>::max());
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+  if (done()) return true;
+  const QDeadlineTimer deadline(ms);
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.start(1);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    // Waits for the next event (the tick's at the latest); the overload with
+    // a time limit would not wait at all, but spin.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
 }
 
 void settle() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -24,6 +25,11 @@ void writeFile(const QString& path, const QByteArray& data);
 // Only the store of the pictures the app draws from its own recipes is
 // shared by all inputs (no input reaches it).
 QString freshHome();
+// Runs this thread's events until done() holds or ms milliseconds have
+// passed (false then). It sleeps while nothing happens: an event of this
+// thread (an answer, a queued call) wakes it at once, and a short tick for
+// what other threads change without telling this one.
+bool waitUntil(const std::function<bool()>& done, int ms);
 // Runs the events that are due (queued calls, deferred deletes) and waits
 // for the background work of the app's global queue.
 void settle();
