@@ -6,6 +6,7 @@
 // books, the book looked up and added by the scanner, and the hot keywords of
 // the scene search. The first byte picks the receiver; the rest is the answer
 // body (an XML-RPC document or the plain or enciphered JSON the server sends).
+#include <QHash>
 #include <QPointer>
 
 #include "FuzzApp.h"
@@ -32,15 +33,20 @@
 #include "lists/SceneSongsSearchViewController.h"
 
 namespace {
-// A sent call of that method with the parameters the screens read back.
+// A sent call of that method with the parameters the screens read back. The
+// same for every input: made once a method (signing it is no part of an
+// answer).
 XmlRpcRequest sent(const QString& method) {
+  static QHash<QString, XmlRpcRequest> made;
+  auto it = made.constFind(method);
+  if (it != made.cend()) return *it;
   ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, method);
   call.addParam(QStringLiteral("9787535353522"), QStringLiteral("isbn"));
   call.addParam(QStringLiteral("3001"), QStringLiteral("book_id"));
   call.addParam(QStringLiteral("0"), QStringLiteral("last_id"));
   XmlRpcRequest request(QUrl(QStringLiteral("http://127.0.0.1:9/api.php")));
   request.setMethod(method, call.buildParams());
-  return request;
+  return made.insert(method, request).value();
 }
 
 template <typename Pane>
