@@ -17,7 +17,7 @@ AppDelegate* hub();
 // Dismisses alerts and pop-ups, pops the pane stack to its root, runs what is
 // due; call after each input.
 void tidy();
-// Spins the event loop until done() holds or the time is up.
+// Runs the event loop until done() holds or the time is up (FuzzSupport::waitUntil).
 template <typename F>
 bool waitFor(F done, int ms = 3000);
 bool waitForImpl(const std::function<bool()>& done, int ms);
