@@ -12,12 +12,12 @@ const QString CustomMethod::kPhonePattern =
 const QString CustomMethod::kEmailPattern = QStringLiteral("\\w+([-+.]\\w+)*@\\w+([-.]\\w+)*.\\w+([-.]\\w+)*");
 const QString CustomMethod::kEmojiPattern = QStringLiteral("\\[[a-zA-Z0-9\\u4e00-\\u9fa5]+\\]");
 
-QStringList CustomMethod::addHttpArr(const QString& text) { return IcuRegex::findAll(kHttpPattern, text); }
-QStringList CustomMethod::addPhoneNumArr(const QString& text) { return IcuRegex::findAll(kPhonePattern, text); }
-QStringList CustomMethod::addEmailArr(const QString& text) { return IcuRegex::findAll(kEmailPattern, text); }
+QStringList CustomMethod::addHttpArr(const QString& text) { return IcuRegex(kHttpPattern).findAll(text); }
+QStringList CustomMethod::addPhoneNumArr(const QString& text) { return IcuRegex(kPhonePattern).findAll(text); }
+QStringList CustomMethod::addEmailArr(const QString& text) { return IcuRegex(kEmailPattern).findAll(text); }
 
 QString CustomMethod::transformString(const QString& text, const QMap<QString, QString>& emojiDic) {
-  const QStringList markers = IcuRegex::findAll(kEmojiPattern, text);
+  const QStringList markers = IcuRegex(kEmojiPattern).findAll(text);
   if (markers.isEmpty()) return text;
   QString out = text;
   for (const QString& marker : markers) {

@@ -49,7 +49,7 @@ AttributedString MarkupParser::attrStringFromMarkup(const QString& markup) {
   AttributedString out;
   // "\z", the very end: "\Z" would stop before a last line end and lose it.
   static const QString kSplit = QStringLiteral("(.*?)(<[^>]*+>|\\z)");
-  for (const IcuRegex::Match& m : IcuRegex::matches(kSplit, markup, IcuRegex::CaseInsensitive | IcuRegex::DotAll)) {
+  for (const IcuRegex::Match& m : IcuRegex(kSplit, IcuRegex::CaseInsensitive | IcuRegex::DotAll).matches(markup)) {
     const QString whole = m.groups.value(0);
     const QStringList parts = whole.split(QLatin1Char('<'));
     const QString text = parts.value(0);
@@ -75,7 +75,7 @@ AttributedString MarkupParser::attrStringFromMarkup(const QString& markup) {
 }
 
 void MarkupParser::applyFontTag(const QString& tag) {
-  for (const QString& v : IcuRegex::findAll(QStringLiteral("(?<=strokeColor=['\"])\\w+"), tag)) {
+  for (const QString& v : IcuRegex(QStringLiteral("(?<=strokeColor=['\"])\\w+")).findAll(tag)) {
     if (v == QLatin1String("none")) {
       strokeWidth = 0;
     } else {
@@ -85,11 +85,11 @@ void MarkupParser::applyFontTag(const QString& tag) {
       if (c.isValid()) strokeColor = c;
     }
   }
-  for (const QString& v : IcuRegex::findAll(QStringLiteral("(?<=color=['\"])\\w+"), tag)) {
+  for (const QString& v : IcuRegex(QStringLiteral("(?<=color=['\"])\\w+")).findAll(tag)) {
     const QColor c = namedColor(v);
     if (c.isValid()) color = c;
   }
-  for (const QString& v : IcuRegex::findAll(QStringLiteral("(?<=face=['\"])[^['\"]]+"), tag)) font = v;
+  for (const QString& v : IcuRegex(QStringLiteral("(?<=face=['\"])[^['\"]]+")).findAll(tag)) font = v;
 }
 
 namespace {
@@ -106,9 +106,9 @@ int leadingInt(const QString& text) {
 }  // namespace
 
 void MarkupParser::appendImageTag(AttributedString& out, const QString& tag) {
-  const int width = leadingInt(IcuRegex::lastMatch(QStringLiteral("(?<=width=['\"])[^['\"]]+"), tag));
-  const int height = leadingInt(IcuRegex::lastMatch(QStringLiteral("(?<=height=['\"])[^['\"]]+"), tag));
-  const QString fileName = IcuRegex::lastMatch(QStringLiteral("(?<=src=['\"])[^['\"]]+"), tag);
+  const int width = leadingInt(IcuRegex(QStringLiteral("(?<=width=['\"])[^['\"]]+")).lastMatch(tag));
+  const int height = leadingInt(IcuRegex(QStringLiteral("(?<=height=['\"])[^['\"]]+")).lastMatch(tag));
+  const QString fileName = IcuRegex(QStringLiteral("(?<=src=['\"])[^['\"]]+")).lastMatch(tag);
   images.append({{QStringLiteral("width"), width},
                  {QStringLiteral("height"), height},
                  {QStringLiteral("fileName"), fileName},
