@@ -2,6 +2,7 @@
 // converter and the label that places the pictures of one bubble.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <random>
 
 #include "messages/CustomMethod.h"
@@ -255,6 +256,48 @@ TEST(RichTextLabelTest, LinksAnswerTapsAtTheirText) {
   QUrl hit;
   for (qreal x = 0; x < r.width() && hit.isEmpty(); x += 2) hit = label.linkAt(QPointF(x, r.height() / 2)).url;
   EXPECT_EQ(hit, QUrl(QStringLiteral("http://a.cn")));
+}
+
+TEST(RichTextLabelTest, ALongLinkAndManyRunsAreLaidOutQuickly) {
+  // A pasted text: one link of 100000 characters, or 1000 links among 40000
+  // characters. Laid out again after every run, with every character's
+  // format made and compared (the long link's address made again at each of
+  // its characters), they took 15 and 21 seconds; laid out once, with a
+  // format a run, some 600 and 30 milliseconds. The ceilings leave room for
+  // a loaded machine.
+  struct Case {
+    const char* what;
+    QString text;
+    QList<std::pair<int, int>> links;  // start, length
+    qint64 ceilingMs;
+  };
+  const QString longLink = QStringLiteral("http://a.cn/") + QString(100000, QLatin1Char('x'));
+  QString linked;
+  QList<std::pair<int, int>> manyLinks;
+  for (int i = 0; i < 1000; ++i) {
+    linked += QStringLiteral("看看这个 ");
+    const QString url = QStringLiteral("http://a.cn/%1").arg(i, 6, 10, QLatin1Char('0'));
+    manyLinks.append({int(linked.size()), int(url.size())});
+    linked += url + QStringLiteral(" 好听的故事。");
+  }
+  const Case cases[] = {
+      {"one long link", QStringLiteral("看 ") + longLink, {{2, int(longLink.size())}}, 6000},
+      {"1000 links", linked, manyLinks, 1000},
+  };
+  for (const Case& c : cases) {
+    QElapsedTimer t;
+    t.start();
+    AttributedString s;
+    s.append(c.text);
+    RichTextLabel label(QRectF(0, 0, 10, 10));
+    label.setAttributedText(s);
+    for (const auto& [start, length] : c.links)
+      label.addCustomLink(QUrl(c.text.mid(start, length)), start, length);
+    label.sizeToFitWidth(631);
+    EXPECT_EQ(label.links().size(), c.links.size()) << c.what;
+    EXPECT_GT(label.height(), 100) << c.what;
+    EXPECT_LT(t.elapsed(), c.ceilingMs) << c.what;
+  }
 }
 
 TEST(GifViewTest, PlaysGifDataAndShowsNothingForOtherBytes) {

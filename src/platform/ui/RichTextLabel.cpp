@@ -1,6 +1,7 @@
 #include "platform/ui/RichTextLabel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <algorithm>
 #include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,21 +78,36 @@ void RichTextLabel::rebuild() {
   doc_->documentLayout()->registerHandler(kPlaceholderObject, placeholderHandler_.get());
   const QString& s = text_.string();
   QTextCursor cursor(doc_.get());
+  // Each link's address as text, made once (not again at each of its characters).
+  QStringList hrefs;
+  for (const Link& l : links_) hrefs.append(l.url.toString());
   auto formatFor = [&](int i) {
     QTextCharFormat f = text_.formatAt(i);
     f.setForeground(color_);
-    for (const Link& l : links_) {
+    for (qsizetype k = 0; k < links_.size(); ++k) {
+      const Link& l = links_.at(k);
       if (i >= l.start && i < l.start + l.length) {
         f.setForeground(linkColor_);
         f.setFontUnderline(underline_);
         f.setAnchor(true);
-        f.setAnchorHref(l.url.toString());
+        f.setAnchorHref(hrefs.at(k));
       }
     }
     return f;
   };
   // Characters are inserted in runs of one format; line ends become spaces
-  // of the layout's own line breaks.
+  // of the layout's own line breaks. One edit: the layout is made once, at
+  // its end, and not again after every run.
+  cursor.beginEditBlock();
+  // Where the format can change: at the ends of the string's formats and of
+  // the links, and around each picture. Runs are made of the pieces between
+  // them (comparing formats a piece, not a character, at a time).
+  QList<int> cuts{int(s.size())};
+  for (const QTextLayout::FormatRange& r : text_.ranges()) cuts << r.start << r.start + r.length;
+  for (const Link& l : links_) cuts << l.start << l.start + l.length;
+  for (auto it = text_.runDelegates().cbegin(); it != text_.runDelegates().cend(); ++it) cuts << it.key() << it.key() + 1;
+  std::sort(cuts.begin(), cuts.end());
+  const auto nextCut = [&](int at) { return std::min(*std::upper_bound(cuts.cbegin(), cuts.cend(), at), int(s.size())); };
   int i = 0;
   while (i < s.size()) {
     if (auto size = text_.runDelegateAt(i)) {
@@ -104,8 +120,8 @@ void RichTextLabel::rebuild() {
       continue;
     }
     const QTextCharFormat f = formatFor(i);
-    int j = i + 1;
-    while (j < s.size() && !text_.runDelegateAt(j) && formatFor(j) == f) ++j;
+    int j = nextCut(i);
+    while (j < s.size() && !text_.runDelegateAt(j) && formatFor(j) == f) j = nextCut(j);
     QString run = s.mid(i, j - i);
     run.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     run.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -113,6 +129,7 @@ void RichTextLabel::rebuild() {
     cursor.insertText(run, f);
     i = j;
   }
+  cursor.endEditBlock();
   if (width > 0) doc_->setTextWidth(width);
   dirty_ = false;
 }
