@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/IcuRegex.h"
 #include "platform/ui/GifView.h"
@@ -43,61 +44,74 @@ bool isDigit(char32_t c) { return u_charType(UChar32(c)) == U_DECIMAL_DIGIT_NUMB
 }  // namespace
 
 QStringList CustomMethod::addPhoneNumArr(const QString& text) {
-  // The text as code points, and for each how many digits, "1"s and "3", "5"
-  // or "8"s run from it, counted backwards in one pass: every alternative of
+  QStringList out;
+  // A number lies within a stretch of digits and "-": each stretch is taken
+  // on its own, as code points, with how many digits, "1"s and "3", "5" or
+  // "8"s run from each, counted backwards in one pass. Every alternative of
   // the pattern is then a few lookups, where the pattern's "1+" went over a
   // whole run of "1"s again at each of its characters.
-  QList<char32_t> cps;
-  QList<qsizetype> at;  // where each code point starts in the text
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    at.append(i);
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-      cps.append(QChar::surrogateToUcs4(c, text.at(i + 1)));
-      ++i;
-    } else {
-      cps.append(c.unicode());
-    }
-  }
-  const qsizetype n = cps.size();
-  at.append(text.size());
-  QList<qsizetype> digits(n + 1, 0), ones(n + 1, 0), threeFiveEights(n + 1, 0);
-  for (qsizetype i = n - 1; i >= 0; --i) {
-    const char32_t c = cps.at(i);
-    if (isDigit(c)) digits[i] = digits.at(i + 1) + 1;
-    if (c == U'1') ones[i] = ones.at(i + 1) + 1;
-    if (c == U'3' || c == U'5' || c == U'8') threeFiveEights[i] = threeFiveEights.at(i + 1) + 1;
-  }
-  // The end of the match from s, or -1: the pattern's alternatives in its order.
-  const auto matchFrom = [&](qsizetype s) -> qsizetype {
-    // "\d{area}-\d{local}"
-    static constexpr std::pair<int, int> kAreaThenLocal[] = {{3, 8}, {3, 7}, {4, 8}, {4, 7}};
-    for (const auto& [area, local] : kAreaThenLocal) {
-      const qsizetype hyphen = s + area;
-      if (digits.at(s) >= area && hyphen < n && cps.at(hyphen) == U'-' && digits.at(hyphen + 1) >= local)
-        return hyphen + 1 + local;
-    }
-    // "1+[358]+\d{9}": all the "1"s (giving one back leaves a "1" where
-    // [358] must match), then as many of [358] as leave nine digits after.
-    if (ones.at(s) > 0) {
-      const qsizetype r = s + ones.at(s);  // the first of [358]
-      const qsizetype u = r + threeFiveEights.at(r);
-      const qsizetype lastNine = std::min(u, r + digits.at(r) - 9);
-      if (threeFiveEights.at(r) > 0 && lastNine > r) return lastNine + 9;
-    }
-    if (digits.at(s) >= 8) return s + 8;
-    if (digits.at(s) >= 7) return s + 7;
-    return -1;
+  struct Cell {
+    qsizetype at;  // where the code point starts in the text
+    char32_t c;
+    int digits = 0, ones = 0, threeFiveEights = 0;
   };
-  QStringList out;
-  for (qsizetype s = 0; s < n;) {
-    const qsizetype end = matchFrom(s);
-    if (end < 0) {
-      ++s;
+  std::vector<Cell> cells;
+  const auto codePointAt = [&](qsizetype i) -> char32_t {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+      return QChar::surrogateToUcs4(c, text.at(i + 1));
+    return c.unicode();
+  };
+  const auto inStretch = [](char32_t c) { return c == U'-' || (c < 0x80 ? c >= U'0' && c <= U'9' : isDigit(c)); };
+  for (qsizetype i = 0; i < text.size();) {
+    cells.clear();
+    for (char32_t c; i < text.size() && inStretch(c = codePointAt(i)); i += c > 0xFFFF ? 2 : 1) cells.push_back({i, c});
+    if (cells.empty()) {
+      i += codePointAt(i) > 0xFFFF ? 2 : 1;
       continue;
     }
-    out.append(text.mid(at.at(s), at.at(end) - at.at(s)));
-    s = end;
+    const int n = int(cells.size());
+    cells.push_back({i, U' '});  // the stretch's end
+    for (int k = n - 1; k >= 0; --k) {
+      Cell& cell = cells[size_t(k)];
+      const Cell& next = cells[size_t(k) + 1];
+      if (cell.c == U'-') continue;
+      cell.digits = next.digits + 1;
+      if (cell.c == U'1') cell.ones = next.ones + 1;
+      if (cell.c == U'3' || cell.c == U'5' || cell.c == U'8') cell.threeFiveEights = next.threeFiveEights + 1;
+    }
+    // The end of the match from s, or -1: the pattern's alternatives in its order.
+    const auto matchFrom = [&](int s) -> int {
+      const Cell& first = cells[size_t(s)];
+      // "\d{area}-\d{local}"
+      static constexpr std::pair<int, int> kAreaThenLocal[] = {{3, 8}, {3, 7}, {4, 8}, {4, 7}};
+      for (const auto& [area, local] : kAreaThenLocal) {
+        const int hyphen = s + area;
+        if (first.digits >= area && hyphen < n && cells[size_t(hyphen)].c == U'-' &&
+            cells[size_t(hyphen) + 1].digits >= local)
+          return hyphen + 1 + local;
+      }
+      // "1+[358]+\d{9}": all the "1"s (giving one back leaves a "1" where
+      // [358] must match), then as many of [358] as leave nine digits after.
+      if (first.ones > 0) {
+        const int r = s + first.ones;  // the first of [358]
+        const Cell& afterOnes = cells[size_t(r)];
+        const int lastNine = std::min(r + afterOnes.threeFiveEights, r + afterOnes.digits - 9);
+        if (afterOnes.threeFiveEights > 0 && lastNine > r) return lastNine + 9;
+      }
+      if (first.digits >= 8) return s + 8;
+      if (first.digits >= 7) return s + 7;
+      return -1;
+    };
+    for (int s = 0; s < n;) {
+      const int end = matchFrom(s);
+      if (end < 0) {
+        ++s;
+        continue;
+      }
+      out.append(text.mid(cells[size_t(s)].at, cells[size_t(end)].at - cells[size_t(s)].at));
+      s = end;
+    }
   }
   return out;
 }
