@@ -65,15 +65,16 @@ void RichTextLabel::addCustomLink(const QUrl& url, int start, int length) {
 }
 
 QTextDocument* RichTextLabel::document() {
-  if (dirty_ || !doc_) rebuild();
+  if (dirty_ || !doc_) rebuild(doc_ ? doc_->textWidth() : -1);
   return doc_.get();
 }
 
-void RichTextLabel::rebuild() {
-  const qreal width = doc_ ? doc_->textWidth() : -1;
+void RichTextLabel::rebuild(qreal width) {
   doc_ = std::make_unique<QTextDocument>();
   doc_->setDocumentMargin(0);
   doc_->setUndoRedoEnabled(false);
+  // The width first: the text is laid out once, as it is inserted.
+  if (width > 0) doc_->setTextWidth(width);
   if (!placeholderHandler_) placeholderHandler_ = std::make_unique<PlaceholderHandler>();
   doc_->documentLayout()->registerHandler(kPlaceholderObject, placeholderHandler_.get());
   const QString& s = text_.string();
@@ -130,15 +131,17 @@ void RichTextLabel::rebuild() {
     i = j;
   }
   cursor.endEditBlock();
-  if (width > 0) doc_->setTextWidth(width);
   dirty_ = false;
 }
 
 void RichTextLabel::sizeToFitWidth(qreal width) {
-  QTextDocument* doc = document();
-  doc->setTextWidth(width);
+  if (dirty_ || !doc_) rebuild(width);
+  QTextDocument* doc = doc_.get();
+  // Every change of the width lays the whole text out again: only real changes are made.
+  if (doc->textWidth() != width) doc->setTextWidth(width);
   const qreal ideal = qMin(width, doc->idealWidth());
-  doc->setTextWidth(qMax<qreal>(1, std::ceil(ideal)));
+  const qreal fitted = qMax<qreal>(1, std::ceil(ideal));
+  if (doc->textWidth() != fitted) doc->setTextWidth(fitted);
   const QSizeF size = doc->size();
   setFrame(QRectF(pos(), QSizeF(std::ceil(ideal), std::ceil(size.height()))));
 }
