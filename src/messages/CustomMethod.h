@@ -19,6 +19,8 @@ class CustomMethod {
   // Pictures come only from the application's resources.
   static void drawImage(RichTextLabel* label);
 
+  // What the finders and the converter find, in ICU's syntax: every match,
+  // left to right and without overlap.
   static const QString kHttpPattern;
   static const QString kPhonePattern;
   static const QString kEmailPattern;

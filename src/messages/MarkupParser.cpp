@@ -47,12 +47,16 @@ QColor MarkupParser::namedColor(const QString& name) {
 
 AttributedString MarkupParser::attrStringFromMarkup(const QString& markup) {
   AttributedString out;
-  // "\z", the very end: "\Z" would stop before a last line end and lose it.
-  static const QString kSplit = QStringLiteral("(.*?)(<[^>]*+>|\\z)");
-  for (const IcuRegex::Match& m : IcuRegex::matches(kSplit, markup, IcuRegex::CaseInsensitive | IcuRegex::DotAll)) {
-    const QString whole = m.groups.value(0);
-    const QStringList parts = whole.split(QLatin1Char('<'));
-    const QString text = parts.value(0);
+  // The markup in pieces, each its text up to a tag and the tag: from a "<"
+  // to the first ">" after it. A "<" with no ">" after it leaves the rest as
+  // one last piece.
+  const QStringView all(markup);
+  for (qsizetype from = 0; from < all.size();) {
+    const qsizetype open = all.indexOf(QLatin1Char('<'), from);
+    const qsizetype close = open < 0 ? -1 : all.indexOf(QLatin1Char('>'), open + 1);
+    const qsizetype end = close < 0 ? all.size() : close + 1;
+    const QStringView text = all.sliced(from, (open < 0 ? end : open) - from);
+    from = end;
     if (!text.isEmpty()) {
       QTextCharFormat f;
       f.setForeground(color);
@@ -61,10 +65,14 @@ AttributedString MarkupParser::attrStringFromMarkup(const QString& markup) {
       f.setProperty(AttributedString::StrokeColor, QVariant::fromValue(strokeColor));
       f.setProperty(AttributedString::StrokeWidth, double(strokeWidth));
       if (strokeWidth != 0) f.setTextOutline(QPen(strokeColor, qAbs(strokeWidth) * kFontSize / 100.0));
-      out.append(escapedString(text), f);
+      out.append(escapedString(text.toString()), f);
     }
-    if (parts.size() < 2) continue;
-    const QString tag = parts.value(1);
+    if (open < 0) continue;
+    // The tag is what follows the piece's "<" up to the next "<" or the
+    // piece's end (">" included).
+    const QStringView rest = all.sliced(open + 1, end - open - 1);
+    const qsizetype nextOpen = rest.indexOf(QLatin1Char('<'));
+    const QString tag = (nextOpen < 0 ? rest : rest.first(nextOpen)).toString();
     if (tag.startsWith(QLatin1String("font")))
       applyFontTag(tag);
     else if (tag.startsWith(QLatin1String("img")))
@@ -75,7 +83,10 @@ AttributedString MarkupParser::attrStringFromMarkup(const QString& markup) {
 }
 
 void MarkupParser::applyFontTag(const QString& tag) {
-  for (const QString& v : IcuRegex::findAll(QStringLiteral("(?<=strokeColor=['\"])\\w+"), tag)) {
+  static const IcuRegex kStrokeColor(QStringLiteral("(?<=strokeColor=['\"])\\w+"));
+  static const IcuRegex kColor(QStringLiteral("(?<=color=['\"])\\w+"));
+  static const IcuRegex kFace(QStringLiteral("(?<=face=['\"])[^['\"]]+"));
+  for (const QString& v : kStrokeColor.findAll(tag)) {
     if (v == QLatin1String("none")) {
       strokeWidth = 0;
     } else {
@@ -85,11 +96,11 @@ void MarkupParser::applyFontTag(const QString& tag) {
       if (c.isValid()) strokeColor = c;
     }
   }
-  for (const QString& v : IcuRegex::findAll(QStringLiteral("(?<=color=['\"])\\w+"), tag)) {
+  for (const QString& v : kColor.findAll(tag)) {
     const QColor c = namedColor(v);
     if (c.isValid()) color = c;
   }
-  for (const QString& v : IcuRegex::findAll(QStringLiteral("(?<=face=['\"])[^['\"]]+"), tag)) font = v;
+  for (const QString& v : kFace.findAll(tag)) font = v;
 }
 
 namespace {
@@ -106,9 +117,12 @@ int leadingInt(const QString& text) {
 }  // namespace
 
 void MarkupParser::appendImageTag(AttributedString& out, const QString& tag) {
-  const int width = leadingInt(IcuRegex::lastMatch(QStringLiteral("(?<=width=['\"])[^['\"]]+"), tag));
-  const int height = leadingInt(IcuRegex::lastMatch(QStringLiteral("(?<=height=['\"])[^['\"]]+"), tag));
-  const QString fileName = IcuRegex::lastMatch(QStringLiteral("(?<=src=['\"])[^['\"]]+"), tag);
+  static const IcuRegex kWidth(QStringLiteral("(?<=width=['\"])[^['\"]]+"));
+  static const IcuRegex kHeight(QStringLiteral("(?<=height=['\"])[^['\"]]+"));
+  static const IcuRegex kSrc(QStringLiteral("(?<=src=['\"])[^['\"]]+"));
+  const int width = leadingInt(kWidth.lastMatch(tag));
+  const int height = leadingInt(kHeight.lastMatch(tag));
+  const QString fileName = kSrc.lastMatch(tag);
   images.append({{QStringLiteral("width"), width},
                  {QStringLiteral("height"), height},
                  {QStringLiteral("fileName"), fileName},

@@ -3,27 +3,44 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include <memory>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
-// Steps of the match engine per find (a bound on backtracking).
-constexpr int32_t kTimeLimit = 1000;
+// The match engine's time for one text, in its units (each some thousands of
+// steps): a base, and a share for every character, so that a long text is
+// matched to its end while a pattern that goes over it again and again is
+// still stopped.
+constexpr qsizetype kBaseTimeLimit = 1000;
+constexpr qsizetype kCharactersPerUnit = 64;
+
+int32_t timeLimitFor(qsizetype length) {
+  return int32_t(std::min<qsizetype>(kBaseTimeLimit + length / kCharactersPerUnit, INT32_MAX));
+}
 }  // namespace
 
-QList<IcuRegex::Match> IcuRegex::matches(const QString& pattern, const QString& text, int flags) {
-  QList<Match> out;
+IcuRegex::IcuRegex(const QString& pattern, int flags) {
   UErrorCode status = U_ZERO_ERROR;
   uint32_t icuFlags = 0;
   if (flags & CaseInsensitive) icuFlags |= UREGEX_CASE_INSENSITIVE;
   if (flags & DotAll) icuFlags |= UREGEX_DOTALL;
   const icu::UnicodeString pat(reinterpret_cast<const UChar*>(pattern.utf16()), int32_t(pattern.size()));
   UParseError parseError;
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pat, icuFlags, parseError, status));
-  if (U_FAILURE(status) || !compiled) return out;
-  const icu::UnicodeString input(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-  std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
+  m_compiled.reset(icu::RegexPattern::compile(pat, icuFlags, parseError, status));
+  if (U_FAILURE(status)) m_compiled.reset();
+}
+
+IcuRegex::~IcuRegex() = default;
+
+QList<IcuRegex::Match> IcuRegex::matches(const QString& text) const {
+  QList<Match> out;
+  if (!m_compiled || text.size() > INT32_MAX) return out;
+  UErrorCode status = U_ZERO_ERROR;
+  // The matcher reads the text where it is (no copy).
+  const icu::UnicodeString input(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+  std::unique_ptr<icu::RegexMatcher> m(m_compiled->matcher(input, status));
   if (U_FAILURE(status) || !m) return out;
-  m->setTimeLimit(kTimeLimit, status);
+  m->setTimeLimit(timeLimitFor(text.size()), status);
   const int groups = m->groupCount();
   while (m->find(status) && U_SUCCESS(status)) {
     Match match;
@@ -40,13 +57,13 @@ QList<IcuRegex::Match> IcuRegex::matches(const QString& pattern, const QString& 
   return out;
 }
 
-QStringList IcuRegex::findAll(const QString& pattern, const QString& text, int flags) {
+QStringList IcuRegex::findAll(const QString& text) const {
   QStringList out;
-  for (const Match& m : matches(pattern, text, flags)) out.append(m.groups.value(0));
+  for (const Match& m : matches(text)) out.append(m.groups.value(0));
   return out;
 }
 
-QString IcuRegex::lastMatch(const QString& pattern, const QString& text, int flags) {
-  const QList<Match> all = matches(pattern, text, flags);
+QString IcuRegex::lastMatch(const QString& text) const {
+  const QList<Match> all = matches(text);
   return all.isEmpty() ? QString() : all.last().groups.value(0);
 }

@@ -2,11 +2,17 @@
 // converter and the label that places the pictures of one bubble.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <random>
 
 #include "messages/CustomMethod.h"
 #include "messages/MarkupParser.h"
+#include "platform/IcuRegex.h"
 #include "platform/ui/GifView.h"
 #include "platform/ui/RichTextLabel.h"
+
+// Failures show texts as text (and at most some tens of a list's items).
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 QString str(const AttributedString& a) { return a.string(); }
@@ -81,6 +87,28 @@ TEST(MarkupParserTest, ImageTagsBecomePlaceholdersWithTheirRecords) {
   EXPECT_EQ(parser.images[1].value("location").toInt(), 2);
 }
 
+TEST(MarkupParserTest, LongMarkupIsConvertedToItsEnd) {
+  // Thousands of "<" with no ">" after them: the text before them is kept
+  // and the first of them still opens a tag.
+  struct Case {
+    const char* what;
+    QString markup;
+    QString text;
+    QColor colour;  // the parser's colour afterwards
+  };
+  const Case cases[] = {
+      {"text, then 50000 \"<\"", QStringLiteral("前文") + QString(50000, QLatin1Char('<')), "前文 ", QColor(0, 0, 0)},
+      {"text between 30000 \"<\"", QStringLiteral("a<").repeated(30000), "a ", QColor(0, 0, 0)},
+      {"an unclosed font tag, then 50000 \"<\"",
+       QStringLiteral("前文<font color='red'") + QString(50000, QLatin1Char('<')), "前文 ", QColor(255, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    MarkupParser parser;
+    EXPECT_EQ(str(parser.attrStringFromMarkup(c.markup)).toStdString(), c.text.toStdString()) << c.what;
+    EXPECT_EQ(parser.color.name().toStdString(), c.colour.name().toStdString()) << c.what;
+  }
+}
+
 TEST(MarkupParserTest, EscapedUserTextPassesThroughUnchanged) {
   const QString texts[] = {
       QStringLiteral("1 < 2 and 3 > 2, rest stays"),
@@ -119,6 +147,64 @@ TEST(CustomMethodTest, FindersListMatchesInChineseText) {
     EXPECT_EQ(CustomMethod::addHttpArr(c.text), c.links) << c.text.toStdString();
     EXPECT_EQ(CustomMethod::addPhoneNumArr(c.text), c.phones) << c.text.toStdString();
     EXPECT_EQ(CustomMethod::addEmailArr(c.text), c.emails) << c.text.toStdString();
+  }
+}
+
+TEST(CustomMethodTest, FindersFindWhatTheirPatternsFind) {
+  // Short texts, where the patterns themselves are quick: what they find,
+  // every finder finds, the patterns' odd corners included (the "." before
+  // an address's last part takes any character; "1+" gives back nothing).
+  QStringList texts = {
+      "a@b@c", "x.-a@b.cc", "a@b.c+d@e.f", "a@b.c+dd+x@y.zz", "a.@b.cc", "-a@b.cc", "a..b@c.dd", "a@b\nc",
+      "a@b c!", "a@b", "a@bc", "甲@乙.丙 丁", "a_b@c_d.e-f.g", "a@@b.cc", "a@b.-c", "httpss://x", "httpsftp://x y",
+      "hhttp://x", "fileftp://a b", "ftp:/x ftp://y", "http://a\u3000b", "13333333333", "1111111111113555555555",
+      "123-11111111111113555555555", "1-12345678", "12345678901234567", "0755-1234567-12345678",
+      "\uff11\uff13\uff18\uff11\uff12\uff13\uff14\uff15\uff16\uff17\uff18", "\U0001D7CF\U0001D7D0\U0001D7D1-1234567",
+      "135-1358888888888888", "1358\n12345678",
+  };
+  // And texts made at random (always the same ones) of the characters the
+  // patterns turn on: word and digit characters (a full-width and a
+  // four-byte digit among them), the joiners, "@", the schemes, ":" and "/",
+  // spaces and line ends.
+  const QStringList pieces = {"a", "中", "_", "1", "1", "3", "5", "8", "0", "\uff18", "\U0001D7CE", "-", "+", ".",
+                              "@", " ", "\n", "http", "s", "ftp", "file", "://", ":", "/", "!"};
+  std::mt19937 random(61);
+  for (int i = 0; i < 3000; ++i) {
+    QString t;
+    for (int n = int(random() % 24); n > 0; --n) t += pieces.at(qsizetype(random() % pieces.size()));
+    texts.append(t);
+  }
+  const IcuRegex links(CustomMethod::kHttpPattern), phones(CustomMethod::kPhonePattern),
+      emails(CustomMethod::kEmailPattern);
+  for (const QString& t : texts) {
+    EXPECT_EQ(CustomMethod::addHttpArr(t), links.findAll(t)) << t.toStdString();
+    EXPECT_EQ(CustomMethod::addPhoneNumArr(t), phones.findAll(t)) << t.toStdString();
+    EXPECT_EQ(CustomMethod::addEmailArr(t), emails.findAll(t)) << t.toStdString();
+  }
+}
+
+TEST(CustomMethodTest, FindersFindEverythingInALongText) {
+  // Long runs of what a link, number or address is made of, with no such
+  // thing in them: the search must go on to what follows, found whole.
+  const QString mail = QStringLiteral(" 写信 kf@wenlo.cn");
+  const QStringList eightOnes(10000, QStringLiteral("11111111"));
+  struct Case {
+    const char* what;
+    QString text;
+    QStringList links, phones, emails;
+  };
+  const Case cases[] = {
+      {"200 KB of one word", QString(200000, QLatin1Char('a')) + mail, {}, {}, {"kf@wenlo.cn"}},
+      {"words joined by dots", QStringLiteral("a.").repeated(100000) + mail, {}, {}, {"kf@wenlo.cn"}},
+      {"schemes one after another", QStringLiteral("http").repeated(50000) + QStringLiteral(" 看 http://a.cn/x"),
+       {"http://a.cn/x"}, {}, {}},
+      {"a number of 80000 ones", QString(80000, QLatin1Char('1')) + QStringLiteral(" 客服13812345678"), {},
+       eightOnes + QStringList{"13812345678"}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CustomMethod::addHttpArr(c.text), c.links) << c.what;
+    EXPECT_EQ(CustomMethod::addPhoneNumArr(c.text), c.phones) << c.what;
+    EXPECT_EQ(CustomMethod::addEmailArr(c.text), c.emails) << c.what;
   }
 }
 
@@ -170,6 +256,48 @@ TEST(RichTextLabelTest, LinksAnswerTapsAtTheirText) {
   QUrl hit;
   for (qreal x = 0; x < r.width() && hit.isEmpty(); x += 2) hit = label.linkAt(QPointF(x, r.height() / 2)).url;
   EXPECT_EQ(hit, QUrl(QStringLiteral("http://a.cn")));
+}
+
+TEST(RichTextLabelTest, ALongLinkAndManyRunsAreLaidOutQuickly) {
+  // A pasted text: one link of 100000 characters, or 1000 links among 40000
+  // characters. Laid out again after every run, with every character's
+  // format made and compared (the long link's address made again at each of
+  // its characters), they took 15 and 21 seconds; laid out once, with a
+  // format a run, some 600 and 30 milliseconds. The ceilings leave room for
+  // a loaded machine.
+  struct Case {
+    const char* what;
+    QString text;
+    QList<std::pair<int, int>> links;  // start, length
+    qint64 ceilingMs;
+  };
+  const QString longLink = QStringLiteral("http://a.cn/") + QString(100000, QLatin1Char('x'));
+  QString linked;
+  QList<std::pair<int, int>> manyLinks;
+  for (int i = 0; i < 1000; ++i) {
+    linked += QStringLiteral("看看这个 ");
+    const QString url = QStringLiteral("http://a.cn/%1").arg(i, 6, 10, QLatin1Char('0'));
+    manyLinks.append({int(linked.size()), int(url.size())});
+    linked += url + QStringLiteral(" 好听的故事。");
+  }
+  const Case cases[] = {
+      {"one long link", QStringLiteral("看 ") + longLink, {{2, int(longLink.size())}}, 6000},
+      {"1000 links", linked, manyLinks, 1000},
+  };
+  for (const Case& c : cases) {
+    QElapsedTimer t;
+    t.start();
+    AttributedString s;
+    s.append(c.text);
+    RichTextLabel label(QRectF(0, 0, 10, 10));
+    label.setAttributedText(s);
+    for (const auto& [start, length] : c.links)
+      label.addCustomLink(QUrl(c.text.mid(start, length)), start, length);
+    label.sizeToFitWidth(631);
+    EXPECT_EQ(label.links().size(), c.links.size()) << c.what;
+    EXPECT_GT(label.height(), 100) << c.what;
+    EXPECT_LT(t.elapsed(), c.ceilingMs) << c.what;
+  }
 }
 
 TEST(GifViewTest, PlaysGifDataAndShowsNothingForOtherBytes) {

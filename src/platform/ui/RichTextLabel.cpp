@@ -1,6 +1,7 @@
 #include "platform/ui/RichTextLabel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <algorithm>
 #include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,34 +65,50 @@ void RichTextLabel::addCustomLink(const QUrl& url, int start, int length) {
 }
 
 QTextDocument* RichTextLabel::document() {
-  if (dirty_ || !doc_) rebuild();
+  if (dirty_ || !doc_) rebuild(doc_ ? doc_->textWidth() : -1);
   return doc_.get();
 }
 
-void RichTextLabel::rebuild() {
-  const qreal width = doc_ ? doc_->textWidth() : -1;
+void RichTextLabel::rebuild(qreal width) {
   doc_ = std::make_unique<QTextDocument>();
   doc_->setDocumentMargin(0);
   doc_->setUndoRedoEnabled(false);
+  // The width first: the text is laid out once, as it is inserted.
+  if (width > 0) doc_->setTextWidth(width);
   if (!placeholderHandler_) placeholderHandler_ = std::make_unique<PlaceholderHandler>();
   doc_->documentLayout()->registerHandler(kPlaceholderObject, placeholderHandler_.get());
   const QString& s = text_.string();
   QTextCursor cursor(doc_.get());
+  // Each link's address as text, made once (not again at each of its characters).
+  QStringList hrefs;
+  for (const Link& l : links_) hrefs.append(l.url.toString());
   auto formatFor = [&](int i) {
     QTextCharFormat f = text_.formatAt(i);
     f.setForeground(color_);
-    for (const Link& l : links_) {
+    for (qsizetype k = 0; k < links_.size(); ++k) {
+      const Link& l = links_.at(k);
       if (i >= l.start && i < l.start + l.length) {
         f.setForeground(linkColor_);
         f.setFontUnderline(underline_);
         f.setAnchor(true);
-        f.setAnchorHref(l.url.toString());
+        f.setAnchorHref(hrefs.at(k));
       }
     }
     return f;
   };
   // Characters are inserted in runs of one format; line ends become spaces
-  // of the layout's own line breaks.
+  // of the layout's own line breaks. One edit: the layout is made once, at
+  // its end, and not again after every run.
+  cursor.beginEditBlock();
+  // Where the format can change: at the ends of the string's formats and of
+  // the links, and around each picture. Runs are made of the pieces between
+  // them (comparing formats a piece, not a character, at a time).
+  QList<int> cuts{int(s.size())};
+  for (const QTextLayout::FormatRange& r : text_.ranges()) cuts << r.start << r.start + r.length;
+  for (const Link& l : links_) cuts << l.start << l.start + l.length;
+  for (auto it = text_.runDelegates().cbegin(); it != text_.runDelegates().cend(); ++it) cuts << it.key() << it.key() + 1;
+  std::sort(cuts.begin(), cuts.end());
+  const auto nextCut = [&](int at) { return std::min(*std::upper_bound(cuts.cbegin(), cuts.cend(), at), int(s.size())); };
   int i = 0;
   while (i < s.size()) {
     if (auto size = text_.runDelegateAt(i)) {
@@ -104,8 +121,8 @@ void RichTextLabel::rebuild() {
       continue;
     }
     const QTextCharFormat f = formatFor(i);
-    int j = i + 1;
-    while (j < s.size() && !text_.runDelegateAt(j) && formatFor(j) == f) ++j;
+    int j = nextCut(i);
+    while (j < s.size() && !text_.runDelegateAt(j) && formatFor(j) == f) j = nextCut(j);
     QString run = s.mid(i, j - i);
     run.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     run.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -113,15 +130,18 @@ void RichTextLabel::rebuild() {
     cursor.insertText(run, f);
     i = j;
   }
-  if (width > 0) doc_->setTextWidth(width);
+  cursor.endEditBlock();
   dirty_ = false;
 }
 
 void RichTextLabel::sizeToFitWidth(qreal width) {
-  QTextDocument* doc = document();
-  doc->setTextWidth(width);
+  if (dirty_ || !doc_) rebuild(width);
+  QTextDocument* doc = doc_.get();
+  // Every change of the width lays the whole text out again: only real changes are made.
+  if (doc->textWidth() != width) doc->setTextWidth(width);
   const qreal ideal = qMin(width, doc->idealWidth());
-  doc->setTextWidth(qMax<qreal>(1, std::ceil(ideal)));
+  const qreal fitted = qMax<qreal>(1, std::ceil(ideal));
+  if (doc->textWidth() != fitted) doc->setTextWidth(fitted);
   const QSizeF size = doc->size();
   setFrame(QRectF(pos(), QSizeF(std::ceil(ideal), std::ceil(size.height()))));
 }

@@ -67,7 +67,8 @@ class RichTextLabel : public View {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  void rebuild();
+  // Makes the document anew, laid out at this width (none when not above 0).
+  void rebuild(qreal width);
   QTextDocument* document();
   AttributedString text_;
   QList<Image> images_;
