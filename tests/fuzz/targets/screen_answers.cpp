@@ -87,7 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // no push message seen yet.
   const XmlRpcResponse response(FuzzSupport::bytes(data + 1, size - 1));
   switch (data[0] % 16) {
-    case 0: toHub(QStringLiteral("wenlo.preload"), response); break;
+    case 0:
+      // The preload is answered once a start, and its banners are added to
+      // the list the start began with: the hub lives on from input to input,
+      // so each input starts from an empty list (else the store front's
+      // carousel held the banners of every input before it).
+      FuzzApp::hub()->adArray.clear();
+      toHub(QStringLiteral("wenlo.preload"), response);
+      break;
     case 1:
       toHub(QStringLiteral("qiv.getHotKeywords"), response);
       StoreController::hotKeywordsForChild();
