@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "platform/MemoryUse.h"
+#include "platform/Paths.h"
 #include "platform/services/PushClient.h"
 #include "platform/services/SingleInstance.h"
 #include "platform/ui/Window.h"
@@ -92,6 +93,7 @@ QString AppCommandLine::missingDisplay(int argc, char** argv) {
 }
 
 void AppCommandLine::prepareProcess(int argc, char** argv) {
+  Paths::keepNewFilesPrivate();
   MemoryUse::returnLargeBlocksWhenFreed();
   Window::applyScaleFactor(argc, argv);
 }

@@ -23,8 +23,9 @@ class AppCommandLine {
 
   static Options parse(const QStringList& arguments);
 
-  // What the program sets before its application object exists: large
-  // blocks are given back when freed, and the window's scale (--scale F or
+  // What the program sets before its application object exists: every file
+  // it makes is its owner's alone, large blocks are given back when freed,
+  // and the window's scale (--scale F or
   // WENLO_SCALE; the root area is shown on a stage that scales it).
   static void prepareProcess(int argc, char** argv);
 

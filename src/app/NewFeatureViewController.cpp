@@ -18,6 +18,7 @@
 #include "messages/AlertPushMsg.h"
 #include "model/AdItem.h"
 #include "model/ServerValue.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -64,7 +65,7 @@ const QString kSplash = QStringLiteral("newStartImg");
 // The jingle as a file the media player can open.
 QUrl jingleUrl() {
   const QString path = Paths::cachePath(QStringLiteral("brevinMusic.mp3"));
-  if (!QFile::exists(path)) QFile::copy(QStringLiteral(":/sound/brevinMusic.mp3"), path);
+  if (!QFile::exists(path)) AtomicFile::copy(QStringLiteral(":/sound/brevinMusic.mp3"), path);
   return QFile::exists(path) ? QUrl::fromLocalFile(path) : QUrl();
 }
 }  // namespace

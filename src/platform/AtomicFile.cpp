@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include "platform/StorageTrouble.h"
@@ -25,4 +26,17 @@ bool AtomicFile::write(const QString& path, const QByteArray& data, QString* err
   if (!f.flush() || f.error() != QFileDevice::NoError) return failed(f.errorString());
   if (!f.commit()) return failed(f.errorString());
   return true;
+}
+
+bool AtomicFile::copy(const QString& from, const QString& to, QString* error) {
+  QFile source(from);
+  if (QFile::exists(to)) {
+    if (error) *error = QStringLiteral("the file is there already");
+    return false;
+  }
+  if (!source.open(QIODevice::ReadOnly)) {
+    if (error) *error = source.errorString();
+    return false;
+  }
+  return write(to, source.readAll(), error);
 }

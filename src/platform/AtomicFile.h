@@ -18,4 +18,8 @@ class AtomicFile {
   // Answers whether the whole content was saved; on failure the file at path
   // is untouched, *error (when given) says why and StorageTrouble hears of it.
   static bool write(const QString& path, const QByteArray& data, QString* error = nullptr);
+  // Copies a file (a resource too) to a new path as write() saves it: its
+  // owner's alone from its first byte, whatever the mode of the original.
+  // False, and nothing written, when to is there already or from cannot be read.
+  static bool copy(const QString& from, const QString& to, QString* error = nullptr);
 };

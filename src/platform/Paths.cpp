@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <QDir>
@@ -110,6 +111,8 @@ bool Paths::makePrivateFolder(const QString& path) {
 
 QString Paths::documentPath(const QString& relative) { return documents() + "/" + relative; }
 QString Paths::cachePath(const QString& relative) { return caches() + "/" + relative; }
+
+void Paths::keepNewFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
 
 void Paths::setHome(const QString& home) {
   {

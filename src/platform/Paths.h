@@ -17,6 +17,11 @@ class Paths {
   // folder is there. A folder that is there already is left as it is.
   static bool makePrivateFolder(const QString& path);
 
+  // Every file and folder the process (and every process it starts) makes
+  // from now on is its owner's alone: 0600 and 0700, from the moment it is
+  // made (the file mode creation mask). Call once at start, before any file.
+  static void keepNewFilesPrivate();
+
   // Moves every folder under home (empty = back to the environment/XDG rule).
   static void setHome(const QString& home);
 

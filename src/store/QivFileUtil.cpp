@@ -201,7 +201,7 @@ void QivFileUtil::addImageAtSong(const Audio& song) {
   const QString cached = images.cachedFilePath(imageUrlAtSong(song));
   if (cached.isEmpty()) return;
   const QString target = imagePathAtSong(song);
-  if (!QFile::copy(cached, target))
+  if (!AtomicFile::copy(cached, target))
     qCWarning(lcStore).noquote()
         << QStringLiteral("file %1 move error!，%2").arg(target, QFile::exists(target) ? "target exists" : "copy failed");
 }

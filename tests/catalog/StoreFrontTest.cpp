@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "CatalogFixture.h"
+#include "HostileSite.h"
 #include "UserInput.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
@@ -244,6 +245,20 @@ TEST_F(CatalogTest, CategoryFailuresFollowTheErrorMatrix) {
   ASSERT_TRUE(waitUntil([&] { return f->errorPage->parentWidget() != nullptr; }, 20000));
   const QObjectList kids = f->categoryView->children();
   EXPECT_LT(kids.indexOf(f->errorPage), kids.indexOf(tiles(f).first()));
+}
+
+// The server sending the category call on to another origin is a broken
+// connection to the family: the network-error page with its retry, and the
+// other origin hears nothing.
+TEST_F(CatalogTest, ACategoryCallRedirectedElsewhereShowsTheNetworkErrorPage) {
+  HostileSite other;
+  server.setMisbehaviour("wenlo.getCatList", {.httpStatus = 307, .location = other.url("/api.php").toUtf8()});
+  MoreStoriesViewController* f = storeFront();
+  ASSERT_TRUE(waitUntil([&] { return !analyticsLabels("http_request_errortime").isEmpty(); }, 20000));
+  EXPECT_EQ(analyticsLabels("http_request_code"), QStringList{"net_error"});
+  EXPECT_EQ(f->errorPage->parentWidget(), f->categoryView.data());
+  EXPECT_EQ(f->errorPage->errorType, ErrorPageView::NetError);
+  EXPECT_TRUE(other.requests().isEmpty());
 }
 
 // The wheel scrolls the store front down to its end and back; a sideways

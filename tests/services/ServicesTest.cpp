@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -135,6 +136,63 @@ TEST_F(AnalyticsTest, BatchesLeaveOnlyWithAnAddressAndFailedUploadsAreKept) {
   ASSERT_TRUE(waitUntil([&] { return ok.bodies.size() == 1 && Analytics::pendingRecords().isEmpty(); }));
   EXPECT_TRUE(ok.bodies[0].contains("\"e0\""));
   EXPECT_TRUE(ok.bodies[0].contains("\"e3\""));
+}
+
+// With no address the queue never leaves: it keeps its newest records within
+// its limit, session after session.
+TEST_F(AnalyticsTest, TheQueueKeepsItsNewestRecordsWithinItsLimit) {
+  const QString label(100, QLatin1Char('x'));
+  int made = 0;
+  for (int session = 0; session < 3; ++session) {
+    Analytics::startWithAppkey("key", 1, "App Store");
+    for (int i = 0; i < 2000; ++i) Analytics::event("e" + QString::number(made++), label);
+    QStringList ids;
+    for (const QVariantMap& r : Analytics::pendingRecords())
+      if (r.value("type") == "event") ids << r.value("id").toString();
+    EXPECT_LE(QFileInfo(Analytics::queueFilePath()).size(), Analytics::kQueueLimitBytes);
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids.last(), "e" + QString::number(made - 1));
+    // A run of the newest, none lost in between, none cut in half.
+    const int first = ids.first().mid(1).toInt();
+    EXPECT_GT(first, 0);
+    for (int k = 0; k < ids.size(); ++k) ASSERT_EQ(ids[k], "e" + QString::number(first + k));
+  }
+}
+
+// A batch that a run ending mid-upload left aside goes back in front of the
+// queue: at the next start, and at the next upload, which sends it.
+TEST_F(AnalyticsTest, ABatchLeftAsideByAnEndedRunIsNotLost) {
+  struct Case {
+    const char* name;
+    bool withAddress;
+  };
+  for (const Case c : {Case{"start without an address", false}, Case{"upload", true}}) {
+    SCOPED_TRACE(c.name);
+    Analytics::reset();
+    const QString sending = Analytics::queueFilePath() + ".sending";
+    QFile left(sending);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("{\"type\":\"event\",\"id\":\"left1\"}\n{\"type\":\"event\",\"id\":\"left2\"}\n");
+    left.close();
+    Analytics::event("later");
+    HttpSink ok(200);
+    if (c.withAddress) {
+      Analytics::setReportUrl(ok.url());
+      Analytics::flush();
+      ASSERT_TRUE(waitUntil([&] { return ok.bodies.size() == 1 && !QFile::exists(sending); }, 15000));
+      const QByteArray body = ok.bodies[0];
+      EXPECT_LT(body.indexOf("\"left1\""), body.indexOf("\"left2\""));
+      EXPECT_LT(body.indexOf("\"left2\""), body.indexOf("\"later\""));
+      EXPECT_GE(body.indexOf("\"left1\""), 0);
+      EXPECT_TRUE(Analytics::pendingRecords().isEmpty());
+    } else {
+      Analytics::startWithAppkey("key", 1, "App Store");
+      QStringList ids;
+      for (const QVariantMap& r : Analytics::pendingRecords()) ids << r.value("id", r.value("type")).toString();
+      EXPECT_EQ(ids.join(' ').toStdString(), "left1 left2 later launch");
+      EXPECT_FALSE(QFile::exists(sending));
+    }
+  }
 }
 
 TEST_F(HomeTest, SecondStartHandsItsMessageToTheRunningInstance) {

@@ -11,18 +11,20 @@
 
 // Another web site than the maker's, on a free loopback port (a different
 // origin from the stand-in server): serves the pages a test gives it by path
-// (any other path gets an empty page) and records every request it got, its
-// path with the query and its Referer, so that a test can tell what the app
-// handed to a third party.
+// (any other path gets an empty page) and records every request it got (GET or
+// POST), its path with the query, its Referer and its body, so that a test can
+// tell what the app handed to a third party.
 class HostileSite {
  public:
   struct Request {
     QString target;   // path and "?query" as sent
     QString referer;  // the Referer header, if any
+    QString method;   // "GET" or "POST"
+    QByteArray body;  // what a POST sent
   };
 
   HostileSite() {
-    server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    const auto serve = [this](const httplib::Request& req, httplib::Response& res) {
       QString target = QString::fromStdString(req.path);
       // httplib splits the query off: put it back as it was sent.
       const std::string& raw = req.target;
@@ -31,7 +33,8 @@ class HostileSite {
       QByteArray type = "text/html; charset=utf-8";
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        requests_.append({target, QString::fromStdString(req.get_header_value("Referer"))});
+        requests_.append({target, QString::fromStdString(req.get_header_value("Referer")),
+                          QString::fromStdString(req.method), QByteArray::fromStdString(req.body)});
         const auto it = pages_.constFind(QString::fromStdString(req.path));
         if (it != pages_.constEnd()) {
           body = it->first;
@@ -41,7 +44,9 @@ class HostileSite {
         }
       }
       res.set_content(body.constData(), size_t(body.size()), type.constData());
-    });
+    };
+    server_.Get(R"(/.*)", serve);
+    server_.Post(R"(/.*)", serve);
     server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -70,10 +75,10 @@ class HostileSite {
       if (r.target.section(QLatin1Char('?'), 0, 0) == path) out << r.target;
     return out;
   }
-  // Whether any request carried text in its address or its Referer.
+  // Whether any request carried text in its address, its Referer or its body.
   bool sawText(const QString& text) const {
     for (const Request& r : requests())
-      if (r.target.contains(text) || r.referer.contains(text)) return true;
+      if (r.target.contains(text) || r.referer.contains(text) || r.body.contains(text.toUtf8())) return true;
     return false;
   }
 

@@ -31,6 +31,7 @@ Misbehaviour misbehaviourFromJson(const QVariantMap& m) {
   how.dropConnection = m.value("drop").toBool();
   how.httpStatus = m.value("http_status").toInt();
   how.httpBody = m.value("http_body").toString().toUtf8();
+  how.location = m.value("location").toString().toUtf8();
   how.emptyBody = m.value("empty_body").toBool();
   how.fault = m.value("fault").toBool();
   how.brokenBody = m.value("broken_body").toBool();
@@ -233,6 +234,7 @@ void SandboxServer::installRoutes() {
 
     std::optional<Misbehaviour> how = takeMisbehaviour(call.xmlMethod);
     if (!how && call.method != call.xmlMethod) how = takeMisbehaviour(call.method);
+    if (!how) how = takeMisbehaviour(QStringLiteral("*"));
     const Misbehaviour m = how.value_or(Misbehaviour{});
 
     if (m.delayMs > 0) interruptibleSleep(m.delayMs);
@@ -246,6 +248,7 @@ void SandboxServer::installRoutes() {
     }
     if (m.httpStatus > 0) {
       res.status = m.httpStatus;
+      if (!m.location.isEmpty()) res.set_header("Location", toStd(m.location));
       if (!m.httpBody.isEmpty()) res.set_content(toStd(m.httpBody), kTextType);
       return;
     }

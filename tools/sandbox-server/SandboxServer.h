@@ -36,8 +36,10 @@ class Server;
 // --encipher, --check-clock) and prints the address it listens on. A running
 // server is also steered over HTTP: POST /_sandbox/misbehave with a JSON
 // object {"method": ..., "delay_ms", "drop", "http_status", "http_body",
-// "empty_body", "fault", "broken_body", "retcode", "enciphered",
-// "bytes_per_second", "stall_after_bytes", "drop_after_bytes", "times"};
+// "location", "empty_body", "fault", "broken_body", "retcode", "enciphered",
+// "bytes_per_second", "stall_after_bytes", "drop_after_bytes", "times"}
+// ("method": "*" for every API call without one of its own; "http_status"
+// 307 with a "location" makes the server a front that sends the calls on);
 // DELETE /_sandbox/misbehave clears all; GET /_sandbox/calls lists the calls
 // received (the analytics ping, GET /ping/KEY/, among them as "ping").
 class SandboxServer {

@@ -1,5 +1,6 @@
 // The stand-in server program:
 //   sandbox-server [--port N] [--host ADDR] [--encipher] [--check-clock SECONDS]
+//                  [--redirect-api URL [--redirect-status 307|308|...]]
 // Port 0 picks a free port. Prints "listening on http://HOST:PORT/api.php"
 // once it accepts calls, then serves until SIGTERM or SIGINT.
 #include <QGuiApplication>
@@ -26,7 +27,11 @@ int main(int argc, char** argv) {
   QCommandLineOption clockOption("check-clock",
                                  "Reject calls whose time stamp is off by more than this many seconds.",
                                  "seconds", "0");
-  parser.addOptions({portOption, hostOption, encipherOption, clockOption});
+  QCommandLineOption redirectOption("redirect-api",
+                                    "Be a front: answer every API call with a redirect to URL.", "url");
+  QCommandLineOption redirectStatusOption("redirect-status", "The status of those redirects.", "status",
+                                          "307");
+  parser.addOptions({portOption, hostOption, encipherOption, clockOption, redirectOption, redirectStatusOption});
   parser.process(app);
 
   bool ok = false;
@@ -38,6 +43,18 @@ int main(int argc, char** argv) {
   SandboxServer server;
   server.setEnciphered(parser.isSet(encipherOption));
   server.setClockSkewLimit(parser.value(clockOption).toInt());
+  if (parser.isSet(redirectOption)) {
+    const int status = parser.value(redirectStatusOption).toInt();
+    if (status < 300 || status > 399) {
+      std::fprintf(stderr, "sandbox-server: bad redirect status %s\n",
+                   qPrintable(parser.value(redirectStatusOption)));
+      return 2;
+    }
+    Misbehaviour front;
+    front.httpStatus = status;
+    front.location = parser.value(redirectOption).toUtf8();
+    server.setMisbehaviour(QStringLiteral("*"), front);
+  }
   if (!server.start(quint16(port), parser.value(hostOption))) {
     std::fprintf(stderr, "sandbox-server: cannot listen on %s:%u\n",
                  qPrintable(parser.value(hostOption)), port);

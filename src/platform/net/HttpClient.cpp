@@ -28,6 +28,23 @@ std::atomic<int> g_reachableOverride{-1};  // -1 ask the system, 0 offline, 1 on
 
 QThreadStorage<QNetworkAccessManager*> g_managers;
 
+// Scheme, host and port, with the scheme's own port where none is written.
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  const auto defaultPort = [](const QUrl& u) {
+    const QString scheme = u.scheme().toLower();
+    return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+  };
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// An address as it may be logged: no user, password or query (which may
+// carry a token).
+QString loggable(const QUrl& url) {
+  return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 bool isHttpLevelError(QNetworkReply::NetworkError e) {
   const int v = int(e);
   return (v >= 201 && v <= 299) || (v >= 401 && v <= 499) ||
@@ -99,8 +116,11 @@ void HttpClient::cancel(quint64 id) {
 quint64 HttpClient::send(const HttpRequest& request, Completion done) {
   QNetworkAccessManager* manager = managerForCurrentThread();
   QNetworkRequest req(request.url);
+  // Every exchange of this client carries something of the family's (the
+  // token, the account, the child's data or picture, an authorisation code):
+  // a redirect is followed only while it stays on the origin it was sent to.
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                   QNetworkRequest::NoLessSafeRedirectPolicy);
+                   QNetworkRequest::UserVerifiedRedirectPolicy);
   for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
 
   const quint64 id = g_nextId++;
@@ -112,6 +132,19 @@ quint64 HttpClient::send(const HttpRequest& request, Completion done) {
   }
 
   auto timedOut = std::make_shared<bool>(false);
+  auto refusedRedirect = std::make_shared<bool>(false);
+  QObject::connect(reply, &QNetworkReply::redirected, reply,
+                   [reply, origin = request.url, refusedRedirect](const QUrl& target) {
+    const QUrl next = reply->url().resolved(target);
+    if (sameOrigin(origin, next)) {
+      emit reply->redirectAllowed();
+      return;
+    }
+    qCWarning(lcPlatform) << "HTTP" << loggable(origin) << "redirected to another origin,"
+                          << loggable(next) << "- refused";
+    *refusedRedirect = true;
+    reply->abort();
+  });
   auto* timer = new QTimer(reply);
   timer->setSingleShot(true);
   timer->setInterval(qMax(1, request.timeoutMs));
@@ -125,7 +158,7 @@ quint64 HttpClient::send(const HttpRequest& request, Completion done) {
   timer->start();
 
   QObject::connect(reply, &QNetworkReply::finished, reply,
-                   [reply, id, cancelled, timedOut, timer, done = std::move(done)] {
+                   [reply, id, cancelled, timedOut, refusedRedirect, timer, done = std::move(done)] {
     timer->stop();
     {
       QMutexLocker lock(&g_mutex);
@@ -139,13 +172,15 @@ quint64 HttpClient::send(const HttpRequest& request, Completion done) {
     result.headers = reply->rawHeaderPairs();
     const QNetworkReply::NetworkError e = reply->error();
     const bool httpAnswer = result.status > 0 && (e == QNetworkReply::NoError || isHttpLevelError(e));
-    if (httpAnswer && !*timedOut) {
+    if (*refusedRedirect) {
+      result.error = NetworkError::redirectRefused();
+    } else if (httpAnswer && !*timedOut) {
       result.body = reply->readAll();
       if (result.status >= 400) result.error = NetworkError::http(result.status);
     } else if (e != QNetworkReply::NoError || *timedOut) {
       result.error = NetworkError::fromReplyError(e, *timedOut, HttpClient::isOffline(),
                                                   reply->errorString());
-      qCDebug(lcPlatform) << "HTTP" << reply->url().toString() << "failed:" << reply->errorString();
+      qCDebug(lcPlatform) << "HTTP" << loggable(reply->url()) << "failed:" << reply->errorString();
     } else {
       result.body = reply->readAll();
     }

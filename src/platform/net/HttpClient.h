@@ -38,7 +38,10 @@ struct HttpResult {
 // HTTP client over QNetworkAccessManager. Each thread that sends gets its own
 // manager, so an exchange runs on, and answers on, the event loop of the
 // thread that sent it (the main thread, or a worker thread running its own
-// event loop). gzip answers are inflated by Qt.
+// event loop). gzip answers are inflated by Qt. A redirect is followed only to
+// the origin (scheme, host and port) the exchange was sent to; one to another
+// origin ends the exchange with NetworkError::redirectRefused(), and the
+// server there hears nothing.
 class HttpClient {
  public:
   using Completion = std::function<void(const HttpResult&)>;

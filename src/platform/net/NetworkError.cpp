@@ -16,6 +16,11 @@ NetworkError NetworkError::timedOut() {
   return NetworkError(kURLDomain, TimedOut, QStringLiteral("The request timed out."));
 }
 
+NetworkError NetworkError::redirectRefused() {
+  return NetworkError(kCFNetworkDomain, RedirectRefused,
+                      QStringLiteral("The server redirected the request to another origin."));
+}
+
 NetworkError NetworkError::fromReplyError(QNetworkReply::NetworkError error, bool timedOut,
                                           bool offline, const QString& description) {
   if (timedOut || error == QNetworkReply::TimeoutError) return NetworkError::timedOut();

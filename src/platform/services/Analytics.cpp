@@ -3,12 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <utility>
 
 #include "platform/AtomicFile.h"
@@ -16,6 +14,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/net/HttpClient.h"
 #include "platform/StorageTrouble.h"
 
 namespace {
@@ -32,15 +31,34 @@ QHash<QString, qint64> g_pageStarts;
 // writes them out first.
 QList<std::pair<QString, QByteArray>> g_unwritten;
 bool g_writerQueued = false;
+// Whether this process is uploading a batch (its ".sending" file is in use).
+bool g_uploading = false;
+
+// Under g_mutex. A queue file grown past its limit keeps its newest records,
+// as many as fill three quarters of it (so that it is not cut at every record).
+void keepNewestLocked(const QString& path) {
+  if (QFileInfo(path).size() <= Analytics::kQueueLimitBytes) return;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QByteArray all = f.readAll();
+  f.close();
+  const qsizetype from = all.size() - Analytics::kQueueLimitBytes * 3 / 4;
+  const qsizetype lineEnd = all.indexOf('\n', from - 1);
+  const QByteArray kept = lineEnd < 0 ? QByteArray() : all.mid(lineEnd + 1);
+  qCInfo(lcPlatform) << "analytics queue cut to its newest records:" << all.size() << "->" << kept.size() << "bytes";
+  AtomicFile::write(path, kept);
+}
 
 // Under g_mutex.
 void writeOutLocked() {
   const QList<std::pair<QString, QByteArray>> lines = std::exchange(g_unwritten, {});
   QFile f;
   bool writable = false;
+  QStringList written;
   for (const auto& [path, line] : lines) {
     if (path != f.fileName()) {
       f.close();
+      if (!written.contains(path)) written << path;
       f.setFileName(path);
       // What the family listened to is for its owner alone.
       writable = f.open(QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner);
@@ -48,6 +66,8 @@ void writeOutLocked() {
     }
     if (writable) f.write(line);
   }
+  f.close();
+  for (const QString& path : written) keepNewestLocked(path);
 }
 
 void writeOut() {
@@ -93,6 +113,16 @@ void putBack(const QString& sending) {
   cur.close();
   // The queue as it was stays when the merged one cannot be saved.
   if (AtomicFile::write(Analytics::queueFilePath(), merged)) QFile::remove(sending);
+  keepNewestLocked(Analytics::queueFilePath());
+}
+
+// Under g_mutex. A batch file that no upload of this process is sending was
+// left by one that ended mid-upload: its records go back in front of the queue.
+void recoverStaleBatchLocked() {
+  const QString sending = Analytics::queueFilePath() + ".sending";
+  if (g_uploading || !QFile::exists(sending)) return;
+  qCInfo(lcPlatform) << "analytics: a batch left by an earlier run goes back in the queue";
+  putBack(sending);
 }
 }  // namespace
 
@@ -103,6 +133,7 @@ void Analytics::startWithAppkey(const QString& appKey, int reportPolicy, const Q
     QMutexLocker lock(&g_mutex);
     g_appKey = appKey;
     g_channel = channel;
+    recoverStaleBatchLocked();
   }
   append({{"type", "launch"}, {"appkey", appKey}, {"policy", reportPolicy}, {"channel", channel}});
 }
@@ -162,14 +193,20 @@ void Analytics::flush() {
     QMutexLocker lock(&g_mutex);
     url = g_reportUrl;
     if (!url.isValid() || url.isEmpty()) return;
+    if (g_uploading) return;  // one upload at a time
     writeOutLocked();
+    recoverStaleBatchLocked();
     // Move the queue aside so that records arriving during the upload start a
     // new queue; a failed upload puts the batch back.
     sending = queueFilePath() + ".sending";
-    if (QFile::exists(sending)) return;  // one upload at a time
-    if (!QFile::rename(queueFilePath(), sending)) return;
+    if (QFile::exists(sending) || !QFile::rename(queueFilePath(), sending)) return;
+    g_uploading = true;
     QFile f(sending);
-    if (!f.open(QIODevice::ReadOnly)) return;
+    if (!f.open(QIODevice::ReadOnly)) {
+      g_uploading = false;
+      putBack(sending);
+      return;
+    }
     QJsonArray batch;
     while (!f.atEnd()) {
       const QJsonDocument doc = QJsonDocument::fromJson(f.readLine().trimmed());
@@ -178,21 +215,24 @@ void Analytics::flush() {
     QJsonObject envelope{{"appkey", g_appKey}, {"channel", g_channel}, {"records", batch}};
     body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
   }
+  // What the family listened to goes to the report address alone: the
+  // client follows no redirect to another origin.
   Dispatch::mainSync([url, body, sending] {
-    static QNetworkAccessManager* nam = new QNetworkAccessManager();
-    QNetworkRequest req(url);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    req.setTransferTimeout(30000);
-    QNetworkReply* reply = nam->post(req, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, sending] {
+    HttpRequest request;
+    request.url = url;
+    request.verb = "POST";
+    request.body = body;
+    request.headers = {{"Content-Type", "application/json"}};
+    HttpClient::send(request, [sending](const HttpResult& result) {
       QMutexLocker lock(&g_mutex);
-      if (reply->error() == QNetworkReply::NoError) {
+      g_uploading = false;
+      if (!result.error) {
         QFile::remove(sending);
       } else {
-        qCInfo(lcPlatform) << "analytics upload failed; kept for later:" << reply->errorString();
+        qCInfo(lcPlatform) << "analytics upload failed; kept for later:" << result.error->domain()
+                           << result.error->code();
         putBack(sending);
       }
-      reply->deleteLater();
     });
   });
 }
@@ -205,6 +245,7 @@ void Analytics::reset() {
   g_batchSize = 20;
   g_pageStarts.clear();
   g_unwritten.clear();
+  g_uploading = false;
   QFile::remove(queueFilePath());
   QFile::remove(queueFilePath() + ".sending");
 }

@@ -8,9 +8,14 @@
 // The usage-analytics client: events with an optional label and timed page
 // views. Records are appended to a queue file in the caches folder and sent in
 // batches (a JSON array POSTed) to the configured report address; with no
-// address set, nothing leaves the device. Safe to call from any thread.
+// address set, nothing leaves the device. The queue keeps its newest records
+// within kQueueLimitBytes; a batch that a run ending mid-upload left aside
+// goes back in front of the queue at the next start or upload. Safe to call
+// from any thread.
 class Analytics {
  public:
+  static constexpr qint64 kQueueLimitBytes = 256 * 1024;
+
   // Start with the app key, the reporting policy and the channel name.
   static void startWithAppkey(const QString& appKey, int reportPolicy, const QString& channel);
   static void event(const QString& eventId);

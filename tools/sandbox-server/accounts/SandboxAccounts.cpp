@@ -319,6 +319,7 @@ void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
   http.Post("/upload/avatar", [s](const httplib::Request& req, httplib::Response& res) {
     if (auto how = s->takeMisbehaviour(QStringLiteral("upload.avatar")); how && how->httpStatus) {
       res.status = how->httpStatus;
+      if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
       res.set_content(how->httpBody.toStdString(), "text/plain");
       return;
     }

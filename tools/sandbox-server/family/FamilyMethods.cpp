@@ -144,6 +144,7 @@ void addFamilyRoutes(httplib::Server& http, SandboxServer& server) {
     if (auto how = s->takeMisbehaviour(QStringLiteral("upload.kidAvatar"))) {
       if (how->httpStatus) {
         res.status = how->httpStatus;
+      if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
         res.set_content(how->httpBody.toStdString(), "text/plain");
         return;
       }
