@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 #include <memory>
 
@@ -65,6 +66,26 @@ void endWork() {
   if (--g_working == 0) g_noneWorking.wakeAll();
 }
 
+// The address without its query and fragment: what the versions of one
+// picture ("…/501.png?v=77955", "…/501.png?v=88000") have in common.
+QString unversioned(const QString& url) {
+  const qsizetype cut = url.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+  return cut < 0 ? url : url.left(cut);
+}
+
+// The name of a cached picture: the versions of an address share its first
+// half, so that they can be found together.
+QString cacheNameOf(const QString& url) {
+  return Crypto::md5Hex(unversioned(url).toUtf8()) + QLatin1Char('-') + Crypto::md5Hex(url.toUtf8());
+}
+
+// A file named by its whole address alone, as the cache named its pictures
+// before it kept the versions of an address together.
+bool isNamedByAddressAlone(const QString& name) {
+  static const QRegularExpression md5(QStringLiteral("^[0-9a-f]{32}$"));
+  return md5.match(name).hasMatch();
+}
+
 QImage decode(const QByteArray& data) {
   QBuffer buf;
   buf.setData(data);
@@ -113,7 +134,7 @@ QString ImageLoader::cachedFilePath(const QString& url) const {
 }
 
 QString ImageLoader::cacheFileOf(const QString& url) const {
-  return diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8());
+  return diskCacheFolder() + '/' + cacheNameOf(url);
 }
 
 QSize ImageLoader::Fit::pixels() const {
@@ -195,14 +216,31 @@ void ImageLoader::removeImage(const QString& url) {
   const QString fitted = url + '\n';
   for (const QString& key : memory_.keys())
     if (key.startsWith(fitted)) memory_.remove(key);
-  if (localPathOf(url).isEmpty()) QFile::remove(diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8()));
+  if (localPathOf(url).isEmpty()) QFile::remove(cacheFileOf(url));
+}
+
+void ImageLoader::removeEveryVersion(const QString& url) {
+  if (url.isEmpty()) return;
+  const QString base = unversioned(url);
+  for (const QString& key : memory_.keys())
+    if (unversioned(key.section(QLatin1Char('\n'), 0, 0)) == base) memory_.remove(key);
+  if (!localPathOf(url).isEmpty()) return;
+  const QString folder = diskCacheFolder();
+  const QString group = Crypto::md5Hex(base.toUtf8()) + QLatin1Char('-');
+  QDirIterator it(folder, QDir::Files | QDir::Hidden);
+  while (it.hasNext()) {
+    it.next();
+    const QString name = it.fileName();
+    if (name.startsWith(group) || isNamedByAddressAlone(name)) QFile::remove(it.filePath());
+  }
+  ImageDiskCache::forget(folder);
 }
 
 bool ImageLoader::storeImageData(const QString& url, const QByteArray& data) {
   const QImage img = decode(data);
   if (img.isNull()) return false;
   const QString folder = diskCacheFolder();
-  if (ImageDiskCache::admit(folder, data.size())) AtomicFile::write(folder + '/' + Crypto::md5Hex(url.toUtf8()), data);
+  if (ImageDiskCache::admit(folder, data.size())) AtomicFile::write(folder + '/' + cacheNameOf(url), data);
   remember(url, Fit(), QPixmap::fromImage(img));
   return true;
 }

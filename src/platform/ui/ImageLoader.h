@@ -32,7 +32,8 @@ struct ImageFit {
 //
 // A picture asked for by its address comes from the memory cache at once
 // (the callback runs before load() returns), else from the disk cache under
-// the caches folder ("ImageCache/<md5 of the address>"), decoded off the main
+// the caches folder ("ImageCache/<md5 of the address without its query>-<md5
+// of the address>": the versions of a picture lie together), decoded off the main
 // thread, else from the network, after which it is kept in both caches. Two
 // requests for one address share one transfer. A cached file that no longer
 // decodes is removed and fetched again; data that does not decode is reported
@@ -77,6 +78,11 @@ class ImageLoader : public QObject {
   // Keeps data for an address as if it had been downloaded (false when it is no picture).
   bool storeImageData(const QString& url, const QByteArray& data);
   void removeImage(const QString& url);
+  // Removes from both caches the picture of url and every other version of
+  // it: the same address with any query ("…/501.png?v=77955" and
+  // "…/501.png?v=88000"). Files that older caches named by the whole address
+  // alone cannot be told apart: they all go with it.
+  void removeEveryVersion(const QString& url);
   void clearMemory();
   // Lets go of the pictures in memory that no view shows any more (the
   // memory cache holds the only copy); answers how many went.
