@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QFile>
@@ -293,10 +295,56 @@ TEST_F(ImageLoaderTest, TheDiskCacheStaysWithinItsBoundAndLetsTheOldestPicturesG
     // One picture after the other, seen as older and newer on disk.
     QThread::msleep(15);
   }
-  EXPECT_LE(loader.diskCacheSize(), 300 * 1024);
+  // The pictures let go leave on a thread of their own.
+  EXPECT_TRUE(waitUntil([&] { return loader.diskCacheSize() <= 300 * 1024; }));
   EXPECT_GT(loader.diskCacheSize(), 150 * 1024);
   EXPECT_TRUE(loader.isCachedOnDisk(urls.last()));
   EXPECT_TRUE(loader.isCachedOnDisk(urls.value(18)));
-  EXPECT_FALSE(loader.isCachedOnDisk(urls.first()));
-  EXPECT_FALSE(loader.isCachedOnDisk(urls.value(5)));
+  EXPECT_TRUE(waitUntil([&] { return !loader.isCachedOnDisk(urls.first()) && !loader.isCachedOnDisk(urls.value(5)); }));
+}
+
+// A cache at its bound makes room down to its low-water mark, the oldest
+// pictures first, so that the next pictures come in without making room
+// again; what it counts stays what the folder holds.
+TEST_F(ImageLoaderTest, AFullCacheMakesRoomDownToItsLowWaterMark) {
+  struct CapBack {
+    ~CapBack() { ImageDiskCache::setMaxBytes(0); }
+  } capBack;
+  constexpr qint64 kPicture = 10'000;
+  constexpr qint64 kBound = 20 * kPicture + kPicture / 2;  // 20 pictures fit
+  ImageDiskCache::setMaxBytes(kBound);
+  const QString folder = home.path() + "/pictures";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QDateTime first = QDateTime::currentDateTime().addSecs(-1000);
+  // Pictures admitted and written one after the other, each a second newer.
+  auto put = [&](int i) {
+    if (!ImageDiskCache::admit(folder, kPicture)) return false;
+    QFile f(QStringLiteral("%1/%2").arg(folder).arg(i, 3, 10, QLatin1Char('0')));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(kPicture, 'p')) != kPicture || !f.flush()) return false;
+    return f.setFileTime(first.addSecs(i), QFileDevice::FileModificationTime);
+  };
+  auto held = [&] { return QDir(folder).entryList(QDir::Files); };
+  auto bytesHeld = [&] {
+    qint64 sum = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) sum += f.size();
+    return sum;
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(put(i)) << i;
+  EXPECT_EQ(held().size(), 20);
+
+  // The 21st: down to nine tenths of the bound with the new one in, the
+  // oldest gone (on the cache's own thread).
+  ASSERT_TRUE(put(20));
+  EXPECT_TRUE(waitUntil([&] { return bytesHeld() <= ImageDiskCache::lowWater(kBound); }));
+  EXPECT_GT(bytesHeld(), ImageDiskCache::lowWater(kBound) - kPicture);
+  EXPECT_EQ(held().first().toStdString(), "003");
+  EXPECT_EQ(held().last().toStdString(), "020");
+  EXPECT_EQ(ImageDiskCache::countedBytes(folder), bytesHeld());
+
+  // The next two fit in the room made: nothing more goes.
+  ASSERT_TRUE(put(21));
+  ASSERT_TRUE(put(22));
+  EXPECT_EQ(held().first().toStdString(), "003");
+  EXPECT_EQ(held().size(), 20);
+  EXPECT_EQ(ImageDiskCache::countedBytes(folder), bytesHeld());
 }

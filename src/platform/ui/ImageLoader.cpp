@@ -86,6 +86,13 @@ bool isNamedByAddressAlone(const QString& name) {
   return md5.match(name).hasMatch();
 }
 
+// A cached file removed, its bytes no longer counted in its cache.
+void removeCached(const QString& path) {
+  const QFileInfo file(path);
+  const qint64 size = file.size();
+  if (QFile::remove(path)) ImageDiskCache::release(file.path(), size);
+}
+
 QImage decode(const QByteArray& data) {
   QBuffer buf;
   buf.setData(data);
@@ -216,7 +223,7 @@ void ImageLoader::removeImage(const QString& url) {
   const QString fitted = url + '\n';
   for (const QString& key : memory_.keys())
     if (key.startsWith(fitted)) memory_.remove(key);
-  if (localPathOf(url).isEmpty()) QFile::remove(cacheFileOf(url));
+  if (localPathOf(url).isEmpty()) removeCached(cacheFileOf(url));
 }
 
 void ImageLoader::removeEveryVersion(const QString& url) {
@@ -231,16 +238,16 @@ void ImageLoader::removeEveryVersion(const QString& url) {
   while (it.hasNext()) {
     it.next();
     const QString name = it.fileName();
-    if (name.startsWith(group) || isNamedByAddressAlone(name)) QFile::remove(it.filePath());
+    if (name.startsWith(group) || isNamedByAddressAlone(name)) removeCached(it.filePath());
   }
-  ImageDiskCache::forget(folder);
 }
 
 bool ImageLoader::storeImageData(const QString& url, const QByteArray& data) {
   const QImage img = decode(data);
   if (img.isNull()) return false;
   const QString folder = diskCacheFolder();
-  if (ImageDiskCache::admit(folder, data.size())) AtomicFile::write(folder + '/' + cacheNameOf(url), data);
+  if (ImageDiskCache::admit(folder, data.size()) && !AtomicFile::write(folder + '/' + cacheNameOf(url), data))
+    ImageDiskCache::release(folder, data.size());
   remember(url, Fit(), QPixmap::fromImage(img));
   return true;
 }
@@ -315,9 +322,12 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
     data.clear();
     if (origin == Origin::Download) {
       // Only a picture goes into the cache, and only when it fits in its bound.
-      if (img.isNull() || !ImageDiskCache::admit(QFileInfo(cacheFile).path(), bytes) ||
-          !QFile::rename(path, cacheFile))
+      const QString folder = QFileInfo(cacheFile).path();
+      const bool admitted = !img.isNull() && ImageDiskCache::admit(folder, bytes);
+      if (!admitted || !QFile::rename(path, cacheFile)) {
         QFile::remove(path);
+        if (admitted) ImageDiskCache::release(folder, bytes);
+      }
     }
     QHash<QString, QImage> made;
     if (!img.isNull())
@@ -329,7 +339,7 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
         if (origin == Origin::Cache) {
           // A damaged cache file: drop it and fetch the picture again.
           qCWarning(lcPlatform) << "damaged cached picture removed:" << url;
-          QFile::remove(path);
+          removeCached(path);
           self->fetchFromNetwork(url);
         } else {
           self->fail(url, QStringLiteral("not a picture"));
