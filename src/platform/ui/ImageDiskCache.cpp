@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LeftoverFiles.h"
 #include "platform/Log.h"
 
 namespace {
@@ -34,8 +35,9 @@ struct Picture {
 };
 
 // The pictures in folder, read with one stat each and nothing more (a cache
-// of 10,000 pictures is listed in a few milliseconds). Transfers on their way
-// in are not pictures of the cache yet.
+// of 10,000 pictures is listed in a few milliseconds). What writes of an
+// earlier run left goes on the way; transfers on their way in are not
+// pictures of the cache yet.
 std::vector<Picture> picturesIn(const QString& folder) {
   std::vector<Picture> out;
   DIR* dir = ::opendir(QFile::encodeName(folder).constData());
@@ -43,10 +45,17 @@ std::vector<Picture> picturesIn(const QString& folder) {
   const int at = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
-    if (name == "." || name == ".." || name.ends_with(".part")) continue;
+    if (name == "." || name == "..") continue;
     struct stat st {};
     if (::fstatat(at, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    const QString path = folder + QLatin1Char('/') + QFile::decodeName(entry->d_name);
+    const QString fileName = QFile::decodeName(entry->d_name);
+    const qint64 writtenMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+    if (LeftoverFiles::isLeftover(fileName, writtenMs, true)) {
+      ::unlinkat(at, entry->d_name, 0);
+      continue;
+    }
+    if (name.ends_with(".part")) continue;
+    const QString path = folder + QLatin1Char('/') + fileName;
     if (g_leaving.contains(path)) continue;
     out.push_back({path, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
   }

@@ -13,8 +13,9 @@
 // removed on a thread of their own. A picture that does not fit is not kept
 // on disk (it stays in memory, or is drawn again).
 //
-// The bytes of a folder are counted once a run, by a listing, and then kept
-// up to date as pictures come and go; only making room lists the folder
+// The bytes of a folder are counted once a run, by a listing that also
+// removes what writes of an earlier run left there (LeftoverFiles), and then
+// kept up to date as pictures come and go; only making room lists the folder
 // again.
 class ImageDiskCache {
  public:
@@ -37,7 +38,8 @@ class ImageDiskCache {
   // Bytes that left folder (a picture removed) or never reached it (an
   // admitted picture whose write failed).
   static void release(const QString& folder, qint64 size);
-  // Counts folder now, unless it was counted in this run. Any thread.
+  // Counts folder now, unless it was counted in this run (removing what
+  // writes of an earlier run left in it). Any thread.
   static void prepare(const QString& folder);
   // The whole cache removed, or changed behind its back: counted anew when
   // next used.

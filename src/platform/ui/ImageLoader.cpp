@@ -119,7 +119,7 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent) {
 
 ImageLoader::~ImageLoader() = default;
 
-QString ImageLoader::diskCacheFolder() const {
+QString ImageLoader::diskCacheFolder() {
   const QString dir = Paths::cachePath(QStringLiteral("ImageCache"));
   // The pictures of the account (its parent's and child's) are the user's alone.
   Paths::makePrivateFolder(dir);

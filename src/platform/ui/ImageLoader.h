@@ -91,7 +91,8 @@ class ImageLoader : public QObject {
   // has been handled (a screen that closes lets its pictures go).
   static void trimUnusedSoon();
   void clearDisk();
-  QString diskCacheFolder() const;
+  // The disk cache's folder (made when missing). Any thread.
+  static QString diskCacheFolder();
   qint64 diskCacheSize() const;
   void setMemoryLimitBytes(qint64 bytes);
 
