@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
@@ -92,6 +93,51 @@ void removeCached(const QString& path) {
   const qint64 size = file.size();
   if (QFile::remove(path)) ImageDiskCache::release(file.path(), size);
 }
+
+// A transfer's body on its way in: in a partial file beside the cache file,
+// or in memory once the disk refuses it (it cannot be written, or is full).
+struct TransferBody {
+  QString partial;
+  QFile file;
+  QByteArray memory;
+  qint64 written = 0;  // bytes in the partial file
+  bool inMemory = false;
+  QString failed;
+
+  qint64 size() const { return inMemory ? memory.size() : written; }
+
+  // False when what the disk took cannot be read back.
+  bool append(const QByteArray& chunk) {
+    if (inMemory) {
+      memory += chunk;
+      return true;
+    }
+    const qint64 n = file.write(chunk);
+    if (n == chunk.size()) {
+      written += n;
+      return true;
+    }
+    // The disk took part of it at most: what reached the file comes back
+    // into memory, and the rest of the picture follows it there.
+    const qint64 reached = written + qMax<qint64>(0, n);
+    qCDebug(lcPlatform) << "picture not kept on disk:" << partial << file.errorString();
+    file.close();
+    QFile back(partial);
+    if (back.open(QIODevice::ReadOnly)) memory = back.read(reached);
+    back.close();
+    QFile::remove(partial);
+    inMemory = true;
+    if (memory.size() != reached) return false;
+    memory += chunk.mid(reached - written);
+    return true;
+  }
+
+  void drop() {
+    if (file.isOpen()) file.close();
+    if (!inMemory) QFile::remove(partial);
+    memory.clear();
+  }
+};
 
 QImage decode(const QByteArray& data) {
   QBuffer buf;
@@ -302,7 +348,7 @@ void ImageLoader::cancel(quint64 ticket) {
   }
 }
 
-void ImageLoader::loadLocal(const QString& url, const QString& path, Origin origin) {
+void ImageLoader::loadLocal(const QString& url, const QString& path, Origin origin, QByteArray data) {
   QPointer<ImageLoader> self(this);
   const QString cacheFile = origin == Origin::Download ? cacheFileOf(url) : QString();
   // The fits asked for so far are made off the main thread; a later one is
@@ -311,12 +357,12 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
   for (const Waiter& w : waiting_.value(url))
     if (!fits.contains(w.fit)) fits << w.fit;
   finishWorkAtTheEnd();
-  Dispatch::global([self, url, path, origin, cacheFile, fits] {
+  Dispatch::global([self, url, path, origin, cacheFile, fits, data = std::move(data)]() mutable {
     if (!beginWork()) return;
-    QFile f(path);
-    QByteArray data;
-    if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
-    f.close();
+    if (origin != Origin::Memory) {
+      QFile f(path);
+      if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
+    }
     QImage img = decode(data);
     const qint64 bytes = data.size();
     data.clear();
@@ -379,55 +425,60 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   req.setTransferTimeout(kTimeoutMs);
   ++networkRequests_;
-  // The body goes to a partial file as it arrives, never all into memory.
-  const QString partial = cacheFileOf(url) + QStringLiteral(".part");
-  auto file = std::make_shared<QFile>(partial);
-  QFile::remove(partial);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    fail(url, QStringLiteral("cannot write %1").arg(partial));
-    return;
+  // The body goes to a partial file as it arrives, never all into memory;
+  // what the disk refuses (it cannot be written, or is full) is gathered in
+  // memory instead, within the same ceiling.
+  auto body = std::make_shared<TransferBody>();
+  body->partial = cacheFileOf(url) + QStringLiteral(".part");
+  body->file.setFileName(body->partial);
+  QFile::remove(body->partial);
+  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!body->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, ownerOnly)) {
+    qCDebug(lcPlatform) << "picture not kept on disk:" << body->partial << body->file.errorString();
+    body->inMemory = true;
   }
   QNetworkReply* reply = nam_->get(req);
   reply->setReadBufferSize(256 * 1024);
-  auto failed = std::make_shared<QString>();
-  auto stop = [reply, file, failed, partial](const QString& why) {
-    if (!failed->isEmpty()) return;
-    *failed = why;
-    file->close();
-    QFile::remove(partial);
+  auto stop = [reply, body](const QString& why) {
+    if (!body->failed.isEmpty()) return;
+    body->failed = why;
+    body->drop();
     reply->abort();
   };
   connect(reply, &QNetworkReply::metaDataChanged, this, [reply, stop] {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > kMaxPictureBytes) stop(QStringLiteral("larger than any picture"));
   });
-  connect(reply, &QNetworkReply::readyRead, this, [reply, file, failed, stop] {
-    if (!failed->isEmpty()) return;
+  connect(reply, &QNetworkReply::readyRead, this, [reply, body, stop] {
+    if (!body->failed.isEmpty()) return;
     const QByteArray chunk = reply->readAll();
-    if (file->size() + chunk.size() > kMaxPictureBytes) {
+    if (body->size() + chunk.size() > kMaxPictureBytes) {
       stop(QStringLiteral("larger than any picture"));
       return;
     }
-    if (file->write(chunk) != chunk.size()) stop(QStringLiteral("cannot write the picture"));
+    if (!body->append(chunk)) stop(QStringLiteral("cannot read back the picture"));
   });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url, file, failed, partial] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, url, body] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString error = *failed;
+    QString error = body->failed;
     if (error.isEmpty() && (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)))
       error = reply->errorString();
     if (error.isEmpty()) {
       const QByteArray rest = reply->readAll();
-      if (file->size() + rest.size() > kMaxPictureBytes) error = QStringLiteral("larger than any picture");
-      else if (file->write(rest) != rest.size() || !file->flush()) error = QStringLiteral("cannot write the picture");
+      if (body->size() + rest.size() > kMaxPictureBytes) error = QStringLiteral("larger than any picture");
+      else if (!body->append(rest)) error = QStringLiteral("cannot read back the picture");
     }
-    file->close();
     if (!error.isEmpty()) {
-      QFile::remove(partial);
+      body->drop();
       fail(url, error);
       return;
     }
-    loadLocal(url, partial, Origin::Download);
+    body->file.close();
+    if (body->inMemory)
+      loadLocal(url, QString(), Origin::Memory, std::exchange(body->memory, QByteArray()));
+    else
+      loadLocal(url, body->partial, Origin::Download);
   });
 }
 

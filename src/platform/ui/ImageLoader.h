@@ -39,7 +39,9 @@ struct ImageFit {
 // decodes is removed and fetched again; data that does not decode is reported
 // as an error and never cached. A transfer streams into a partial file
 // beside the cache file and stops at kMaxPictureBytes (an answer that never
-// ends costs neither memory nor disk). Callbacks run on the main thread, and
+// ends costs neither memory nor disk). When the disk refuses the partial file
+// (a read-only or full disk), the transfer goes on in memory within the same
+// ceiling: the picture is shown all the same, only not kept. Callbacks run on the main thread, and
 // not at all once their context object is gone or the ticket was cancelled.
 //
 // A request may say how the picture will be shown (an ImageFit): a picture
@@ -113,11 +115,12 @@ class ImageLoader : public QObject {
   void remember(const QString& url, const Fit& fit, const QPixmap& picture);
   static QString memoryKey(const QString& url, const Fit& fit);
   void fetchFromNetwork(const QString& url);
-  // Where a picture's file comes from: the disk cache, the app's own files,
-  // or a transfer that has just ended (its partial file, moved into the
-  // cache once it decodes).
-  enum class Origin { Local, Cache, Download };
-  void loadLocal(const QString& url, const QString& path, Origin origin);
+  // Where a picture comes from: the disk cache, the app's own files, a
+  // transfer that has just ended (its partial file, moved into the cache once
+  // it decodes), or a transfer the disk refused to take (its bytes, shown
+  // and not kept).
+  enum class Origin { Local, Cache, Download, Memory };
+  void loadLocal(const QString& url, const QString& path, Origin origin, QByteArray data = {});
   QString cacheFileOf(const QString& url) const;
   static QString localPathOf(const QString& url);
 
