@@ -245,6 +245,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   steps.afterFirstFrame("status poll", [this] {
     if (AppLifecycle::shared()->state() == AppLifecycle::State::Active) setUpdateVIPStateTimer();
   });
+  // What saves cut short by an earlier run left: a worker removes it.
+  steps.afterFirstFrame("leftover files", [] {
+    Dispatch::global([] { QivFileUtil::removeLeftoverFiles(); }, Dispatch::Priority::Low);
+  });
 
   steps.run(this, [this] { return window.data(); });
   return true;

@@ -43,7 +43,8 @@ void onMainThread(std::function<void()> fn) {
 }
 
 // Drops the pictures stored under keys from the image caches (memory and
-// disk), as given and made absolute, so that no picture of a signed-out
+// disk), as given and made absolute, with every earlier version of them
+// (another query of the same address), so that no picture of a signed-out
 // account stays behind.
 void forgetPictures(std::initializer_list<const char*> keys) {
   QStringList urls;
@@ -54,7 +55,7 @@ void forgetPictures(std::initializer_list<const char*> keys) {
   }
   if (urls.isEmpty()) return;
   onMainThread([urls] {
-    for (const QString& url : urls) ImageLoader::shared()->removeImage(url);
+    for (const QString& url : urls) ImageLoader::shared()->removeEveryVersion(url);
   });
 }
 

@@ -19,8 +19,10 @@
 #include "platform/Crypto.h"
 #include "platform/DeviceInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ui/ImageDiskCache.h"
 #include "platform/ui/ImageLoader.h"
 #include "store/WenloConfig.h"
 
@@ -347,4 +349,11 @@ std::optional<QVariant> QivFileUtil::getDefaultObjectsWithType(const QString& ty
 
 bool QivFileUtil::addSkipBackupAttributeToItemAtURL(const QString& path) {
   return Paths::excludeFromBackup(path);
+}
+
+void QivFileUtil::removeLeftoverFiles() {
+  for (const QString& folder : {Paths::dataFolder(), documentDirectory(), documentDirectory() + QStringLiteral("/iCache"),
+                                lyricsDirectory(), Paths::caches()})
+    LeftoverFiles::removeIn(folder);
+  ImageDiskCache::prepare(ImageLoader::diskCacheFolder());
 }

@@ -98,6 +98,15 @@ class QivFileUtil {
 
   static bool addSkipBackupAttributeToItemAtURL(const QString& path);
 
+  // --- leftovers --------------------------------------------------------------------
+  // Removes what saves cut short by an earlier run (a crash, a kill, a power
+  // cut) left in the app's folders: the temporary files of the settings, the
+  // saved queues, archives, pictures and lyrics, and the picture cache's
+  // partial pictures (counting that cache on the way). Only those folders are
+  // looked through, never the downloaded stories' (whose partial downloads
+  // are resumed). Any thread; the start runs it on a worker.
+  static void removeLeftoverFiles();
+
   // Tests: called on the writing thread just before an archive is written.
   static void setArchiveWriteHook(std::function<void(const QString& path, const QVariant& object)> hook);
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMutex>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtMath>
+#include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
 #include <functional>
@@ -34,6 +37,8 @@
 #include "catalog/SongListViewController.h"
 #include "platform/Archiver.h"
 #include "platform/Dispatch.h"
+#include "platform/LeftoverFiles.h"
+#include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/RatingPrompt.h"
@@ -44,6 +49,8 @@
 #include "platform/sql/SqlDatabase.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Carousel.h"
+#include "platform/ui/DrawnPictureStore.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -74,7 +81,8 @@ const QStringList kLaunchRequests = {"install-tracking ping", "qiv.getHotKeyword
 // Once the launch screen's first frame is out, in this order.
 const QStringList kAfterFirstFrame = QStringList{"workers"} + kLaunchRequests +
                                      QStringList{"root screen", "remote notification registration",
-                                                 "rating prompt launch", "keyboard", "status poll"};
+                                                 "rating prompt launch", "keyboard", "status poll",
+                                                 "leftover files"};
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString k(const char* name) { return QString::fromLatin1(name); }
@@ -779,4 +787,58 @@ TEST_F(StartupTest, TheChildsDefaultPictureIsDrawnOnceAndNoFileOfAnotherNameIsTa
   EXPECT_EQ(watch.draws("girlIcon"), 1);
   EXPECT_EQ(watch.draws("boyIcon"), 0);
   EXPECT_EQ(app()->childPicture(), UIImage::named("girlIcon").toImage());
+}
+
+// What saves cut short by an earlier run left (the temporary files of the
+// saved queues, archives, lyrics, settings and pictures, and partial
+// pictures) goes at the next start, once the launch screen's first frame is
+// out. A file this run is writing, a story's partial download (resumed
+// later) and the saved files themselves stay.
+TEST_F(StartupTest, WhatSavesCutShortByAnEarlierRunLeftGoesAtTheNextStart) {
+  const QString docs = QivFileUtil::documentDirectory();
+  const QString pictures = ImageLoader::diskCacheFolder();
+  const QString picture = pictures + "/" + QString(32, 'a') + "-" + QString(32, 'b');
+  struct Case {
+    QString path;
+    bool earlierRun;  // else written in this run
+    bool goes;
+  };
+  QList<Case> cases = {
+      {docs + "/playlist.tmp.syAYds", true, true},
+      {docs + "/downloaders.tmp.QwErTy", true, true},
+      {docs + "/userBabyIcon.png.AbCdEf", true, true},
+      {docs + "/iCache/hotKeywords.tmp.GhIjKl", true, true},
+      {QivFileUtil::lyricsDirectory() + "/12.txt.MnOpQr", true, true},
+      {Paths::dataFolder() + "/UserDefaults.ini.StUvWx", true, true},
+      {Paths::caches() + "/analytics-queue.jsonl.YzAbCd", true, true},
+      {picture + ".part", true, true},
+      {picture + ".EfGhIj", true, true},
+      {docs + "/playlist.tmp.KlMnOp", false, false},
+      {picture + "1.part", false, false},
+      {QivFileUtil::SongDocumentDirectory() + "/123.mp3.download", true, false},
+      {QivFileUtil::lyricsDirectory() + "/12.txt", true, false},
+      {picture, true, false},
+  };
+  const qsizetype shellCases = cases.size();
+  // A drawn picture cut short (written by another process, long gone; the
+  // drawn pictures' own thread tidies their folder as the first is read).
+  if (const QString drawn = DrawnPictureStore::folder(); !drawn.isEmpty())
+    cases.append({drawn + "/" + QString(40, 'c') + ".pict.999999-0.part", true, true});
+  const QDateTime before = LeftoverFiles::runStart().addSecs(-60);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(c.path).path())) << c.path.toStdString();
+    QFile f(c.path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.path.toStdString();
+    ASSERT_TRUE(f.write(QByteArray(2048, 'x')) == 2048 && f.flush());
+    if (c.earlierRun) ASSERT_TRUE(f.setFileTime(before, QFileDevice::FileModificationTime));
+  }
+  auto gone = [&](const Case& c) { return !QFileInfo::exists(c.path); };
+  markLaterStartWithoutJingle();
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  // Nothing of it holds the launch screen's first frame.
+  for (qsizetype i = 0; i < shellCases; ++i) EXPECT_FALSE(gone(cases[i])) << cases[i].path.toStdString();
+  ASSERT_TRUE(firstFrameOut(30000));
+  EXPECT_TRUE(waitUntil([&] { return std::all_of(cases.begin(), cases.end(), [&](const Case& c) { return !c.goes || gone(c); }); }, 10000));
+  ASSERT_TRUE(Dispatch::waitForGlobal(10000));
+  for (const Case& c : cases) EXPECT_EQ(gone(c), c.goes) << c.path.toStdString();
 }

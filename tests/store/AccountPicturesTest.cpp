@@ -11,6 +11,7 @@
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
 #include "TestPictures.h"
+#include "platform/Crypto.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageLoader.h"
@@ -49,13 +50,29 @@ class AccountPicturesTest : public HomeTest {
 TEST_F(AccountPicturesTest, CachedPicturesAreTheUsersAloneAndLeaveWithTheAccount) {
   UserDefaults& d = UserDefaults::standard();
   C::setToken("tok-1");
-  const QString parent = pictures.url("/files/parent.png");
-  const QString child = pictures.url("/files/child.png");
+  // Each picture of the account as it was cached over time: an older version
+  // (another query) before the one the settings name now.
+  const QString parentOld = pictures.url("/files/avatars/u7.png?v=1700000000000");
+  const QString parent = pictures.url("/files/avatars/u7.png?v=1700000099999");
+  const QString childOld = pictures.url("/files/kid-avatars/501.png?v=77955");
+  const QString child = pictures.url("/files/kid-avatars/501.png?v=88000");
+  const QString childBare = pictures.url("/files/kid-avatars/501.png");
   const QString story = pictures.url("/files/cover.png");
+  const QString anotherChild = pictures.url("/files/kid-avatars/502.png?v=77955");
   d.setString(parent, C::kHeaderMiddle);
   d.setString(parent, C::kHeaderMiddleUrl);
   d.setString(child, C::kKidMiddleImg);
-  for (const QString& url : {parent, child, story}) ASSERT_TRUE(load(url)) << url.toStdString();
+  for (const QString& url : {parentOld, parent, childOld, child, childBare, story, anotherChild})
+    ASSERT_TRUE(load(url)) << url.toStdString();
+  // A file of a picture named by its whole address alone, as caches of
+  // earlier versions named them: whose picture it is cannot be told.
+  const QString folder = ImageLoader::shared()->diskCacheFolder();
+  const QString olderName = folder + "/" + Crypto::md5Hex(childOld.toUtf8());
+  {
+    QFile f(olderName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png());
+  }
 
   // On disk for the user alone.
   const QString file = ImageLoader::shared()->cachedFilePath(parent);
@@ -65,12 +82,16 @@ TEST_F(AccountPicturesTest, CachedPicturesAreTheUsersAloneAndLeaveWithTheAccount
   EXPECT_EQ(modeOf(Paths::caches()), 0700);
 
   C::logout();
-  for (const QString& url : {parent, child}) {
+  for (const QString& url : {parentOld, parent, childOld, child, childBare}) {
     EXPECT_FALSE(ImageLoader::shared()->isCachedOnDisk(url)) << url.toStdString();
     EXPECT_TRUE(ImageLoader::shared()->memoryImage(url).isNull()) << url.toStdString();
   }
-  // A story's cover is nobody's account: it stays.
-  EXPECT_TRUE(ImageLoader::shared()->isCachedOnDisk(story));
+  EXPECT_FALSE(QFileInfo::exists(olderName));
+  // A story's cover and another child's picture are not the account's: they stay.
+  for (const QString& url : {story, anotherChild}) {
+    EXPECT_TRUE(ImageLoader::shared()->isCachedOnDisk(url)) << url.toStdString();
+    EXPECT_FALSE(ImageLoader::shared()->memoryImage(url).isNull()) << url.toStdString();
+  }
 }
 
 TEST_F(AccountPicturesTest, CachesFolderOfAnOlderRunIsClosed) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QCoreApplication>
 #include <QFile>
@@ -8,10 +10,16 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QDirIterator>
+#include <QProcess>
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
 
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
 #include "TestPictures.h"
+#include "platform/Dispatch.h"
 #include "platform/ui/ImageDiskCache.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
@@ -61,6 +69,24 @@ void loadInto(ImageLoader& loader, const QString& url, Result& r) {
     r.image = pm;
     r.error = err;
   });
+}
+
+// Runs the current test again in a new process of this program, in mount and
+// user namespaces of its own (unshare -rm), where it may mount over its home
+// what no write gets through, also as root; the case to run goes with it.
+void runInMountsOfItsOwn(int which) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("WENLO_TEST_CASE"), QString::number(which));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QStringLiteral("unshare"),
+              {QStringLiteral("-rm"), QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+               QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  ASSERT_TRUE(child.waitForFinished(120000)) << child.errorString().toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
 }
 
 class ImageLoaderTest : public HomeTest {
@@ -293,10 +319,133 @@ TEST_F(ImageLoaderTest, TheDiskCacheStaysWithinItsBoundAndLetsTheOldestPicturesG
     // One picture after the other, seen as older and newer on disk.
     QThread::msleep(15);
   }
-  EXPECT_LE(loader.diskCacheSize(), 300 * 1024);
+  // The pictures let go leave on a thread of their own.
+  EXPECT_TRUE(waitUntil([&] { return loader.diskCacheSize() <= 300 * 1024; }));
   EXPECT_GT(loader.diskCacheSize(), 150 * 1024);
   EXPECT_TRUE(loader.isCachedOnDisk(urls.last()));
   EXPECT_TRUE(loader.isCachedOnDisk(urls.value(18)));
-  EXPECT_FALSE(loader.isCachedOnDisk(urls.first()));
-  EXPECT_FALSE(loader.isCachedOnDisk(urls.value(5)));
+  EXPECT_TRUE(waitUntil([&] { return !loader.isCachedOnDisk(urls.first()) && !loader.isCachedOnDisk(urls.value(5)); }));
+}
+
+// A cache at its bound makes room down to its low-water mark, the oldest
+// pictures first, so that the next pictures come in without making room
+// again; what it counts stays what the folder holds.
+TEST_F(ImageLoaderTest, AFullCacheMakesRoomDownToItsLowWaterMark) {
+  struct CapBack {
+    ~CapBack() { ImageDiskCache::setMaxBytes(0); }
+  } capBack;
+  constexpr qint64 kPicture = 10'000;
+  constexpr qint64 kBound = 20 * kPicture + kPicture / 2;  // 20 pictures fit
+  ImageDiskCache::setMaxBytes(kBound);
+  const QString folder = home.path() + "/pictures";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QDateTime first = QDateTime::currentDateTime().addSecs(-1000);
+  // Pictures admitted and written one after the other, each a second newer.
+  auto put = [&](int i) {
+    if (!ImageDiskCache::admit(folder, kPicture)) return false;
+    QFile f(QStringLiteral("%1/%2").arg(folder).arg(i, 3, 10, QLatin1Char('0')));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(kPicture, 'p')) != kPicture || !f.flush()) return false;
+    return f.setFileTime(first.addSecs(i), QFileDevice::FileModificationTime);
+  };
+  auto held = [&] { return QDir(folder).entryList(QDir::Files); };
+  auto bytesHeld = [&] {
+    qint64 sum = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) sum += f.size();
+    return sum;
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(put(i)) << i;
+  EXPECT_EQ(held().size(), 20);
+
+  // The 21st: down to nine tenths of the bound with the new one in, the
+  // oldest gone (on the cache's own thread).
+  ASSERT_TRUE(put(20));
+  EXPECT_TRUE(waitUntil([&] { return bytesHeld() <= ImageDiskCache::lowWater(kBound); }));
+  EXPECT_GT(bytesHeld(), ImageDiskCache::lowWater(kBound) - kPicture);
+  EXPECT_EQ(held().first().toStdString(), "003");
+  EXPECT_EQ(held().last().toStdString(), "020");
+  EXPECT_EQ(ImageDiskCache::countedBytes(folder), bytesHeld());
+
+  // The next two fit in the room made: nothing more goes.
+  ASSERT_TRUE(put(21));
+  ASSERT_TRUE(put(22));
+  EXPECT_EQ(held().first().toStdString(), "003");
+  EXPECT_EQ(held().size(), 20);
+  EXPECT_EQ(ImageDiskCache::countedBytes(folder), bytesHeld());
+}
+// A picture whose cache cannot keep it is shown all the same (a read-only
+// home, a full disk, a disk that fills during the transfer), it is not kept,
+// and nothing of it is left behind.
+TEST_F(ImageLoaderTest, APictureTheDiskCannotKeepIsShownAllTheSame) {
+  const struct {
+    const char* what;
+    const char* tmpfs;  // the caches on a file system of this size, else read-only
+    bool filled;        // its room taken before the picture comes
+  } cases[] = {{"read-only caches", nullptr, false},
+               {"a full disk under empty caches", "size=64k", true},
+               {"a disk that fills during the transfer", "size=64k", false}};
+  const QByteArray which = qgetenv("WENLO_TEST_CASE");
+  if (which.isEmpty()) {
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+      SCOPED_TRACE(cases[i].what);
+      runInMountsOfItsOwn(i);
+    }
+    return;
+  }
+  const auto& c = cases[which.toInt()];
+  const QString caches = home.path() + "/Caches";
+  const QByteArray at = QFile::encodeName(caches);
+  ASSERT_TRUE(QDir().mkpath(caches));
+  if (c.tmpfs) {
+    ASSERT_EQ(::mount("tmpfs", at.constData(), "tmpfs", 0, c.tmpfs), 0) << strerror(errno);
+  } else {
+    ASSERT_EQ(::mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+    ASSERT_EQ(::mount(nullptr, at.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << strerror(errno);
+  }
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{at};
+  if (c.filled) {
+    QFile filler(caches + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    while (filler.write(QByteArray(4096, 'f')) == 4096) {
+    }
+  }
+  // Truly refused, also to root: 1 MB does not get in.
+  {
+    QFile probe(caches + "/probe");
+    const bool refused = !probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+                         probe.write(QByteArray(1 << 20, 'p')) != (1 << 20);
+    probe.remove();
+    ASSERT_TRUE(refused) << "the caches folder takes writes";
+  }
+  // A picture of noise, larger than the small disk: about 150 KB.
+  QImage noise(224, 224, QImage::Format_RGB888);
+  QRandomGenerator noiseSource(11);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width() * 3; ++x) noise.scanLine(y)[x] = uchar(noiseSource.bounded(256));
+  QBuffer buffer(&server.body);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(noise.save(&buffer, "PNG"));
+  ASSERT_GT(server.body.size(), 100 * 1024);
+
+  const QString url = server.url("banners/1.png");
+  for (int round = 0; round < 2; ++round) {
+    ImageLoader loader;
+    Result r;
+    loadInto(loader, url, r);
+    ASSERT_TRUE(waitUntil([&] { return r.done; }, 10000));
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.image.toImage().convertToFormat(QImage::Format_RGB888), noise);
+    EXPECT_FALSE(loader.isCachedOnDisk(url));
+    ASSERT_TRUE(Dispatch::waitForGlobal(10000));
+    QStringList left;
+    QDirIterator it(caches, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) left << QFileInfo(it.next()).fileName();
+    left.removeAll(QStringLiteral("filler"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+  }
+  // Not kept: each new loader fetched it again.
+  EXPECT_EQ(server.requests, 2);
 }

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "platform/Log.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/ui/ImageDiskCache.h"
 #include "platform/Paths.h"
 #include "platform/ui/UIFont.h"
@@ -115,8 +116,9 @@ QString g_made;           // the folder known to exist in this run
 QString g_touched;        // the folder last marked as used in this run
 
 // Files of a folder of ours only: other builds' folders nobody used for a day
-// go (an update leaves the last one behind), and so do parts of files a run
-// that ended early left. Entries that are links, or not named as ours, stay.
+// go (an update leaves the last one behind), and so do parts of files an
+// earlier run left (one that ended early), and any part an hour old. Entries
+// that are links, or not named as ours, stay.
 void tidy(const QString& rootPath, const QString& current) {
   static const QRegularExpression ours(QStringLiteral("^[0-9a-f]+-[0-9.]+(-[0-9a-f]+)?$"));
   const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
@@ -129,7 +131,8 @@ void tidy(const QString& rootPath, const QString& current) {
     QDir folder(dir.absoluteFilePath());
     for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.pict"), QStringLiteral("*.part")},
                                                    QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
-      if (!isCurrent || (f.suffix() == QLatin1String("part") && f.lastModified() < hourAgo))
+      if (!isCurrent || (f.suffix() == QLatin1String("part") &&
+                         (LeftoverFiles::isLeftover(f, true) || f.lastModified() < hourAgo)))
         QFile::remove(f.absoluteFilePath());
     }
     if (!isCurrent) parent.rmdir(dir.fileName());

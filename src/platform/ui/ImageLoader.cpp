@@ -14,8 +14,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 #include <memory>
+#include <utility>
 
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
@@ -65,6 +67,78 @@ void endWork() {
   if (--g_working == 0) g_noneWorking.wakeAll();
 }
 
+// The address without its query and fragment: what the versions of one
+// picture ("…/501.png?v=77955", "…/501.png?v=88000") have in common.
+QString unversioned(const QString& url) {
+  const qsizetype cut = url.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+  return cut < 0 ? url : url.left(cut);
+}
+
+// The name of a cached picture: the versions of an address share its first
+// half, so that they can be found together.
+QString cacheNameOf(const QString& url) {
+  return Crypto::md5Hex(unversioned(url).toUtf8()) + QLatin1Char('-') + Crypto::md5Hex(url.toUtf8());
+}
+
+// A file named by its whole address alone, as the cache named its pictures
+// before it kept the versions of an address together.
+bool isNamedByAddressAlone(const QString& name) {
+  static const QRegularExpression md5(QStringLiteral("^[0-9a-f]{32}$"));
+  return md5.match(name).hasMatch();
+}
+
+// A cached file removed, its bytes no longer counted in its cache.
+void removeCached(const QString& path) {
+  const QFileInfo file(path);
+  const qint64 size = file.size();
+  if (QFile::remove(path)) ImageDiskCache::release(file.path(), size);
+}
+
+// A transfer's body on its way in: in a partial file beside the cache file,
+// or in memory once the disk refuses it (it cannot be written, or is full).
+struct TransferBody {
+  QString partial;
+  QFile file;
+  QByteArray memory;
+  qint64 written = 0;  // bytes in the partial file
+  bool inMemory = false;
+  QString failed;
+
+  qint64 size() const { return inMemory ? memory.size() : written; }
+
+  // False when what the disk took cannot be read back.
+  bool append(const QByteArray& chunk) {
+    if (inMemory) {
+      memory += chunk;
+      return true;
+    }
+    const qint64 n = file.write(chunk);
+    if (n == chunk.size()) {
+      written += n;
+      return true;
+    }
+    // The disk took part of it at most: what reached the file comes back
+    // into memory, and the rest of the picture follows it there.
+    const qint64 reached = written + qMax<qint64>(0, n);
+    qCDebug(lcPlatform) << "picture not kept on disk:" << partial << file.errorString();
+    file.close();
+    QFile back(partial);
+    if (back.open(QIODevice::ReadOnly)) memory = back.read(reached);
+    back.close();
+    QFile::remove(partial);
+    inMemory = true;
+    if (memory.size() != reached) return false;
+    memory += chunk.mid(reached - written);
+    return true;
+  }
+
+  void drop() {
+    if (file.isOpen()) file.close();
+    if (!inMemory) QFile::remove(partial);
+    memory.clear();
+  }
+};
+
 QImage decode(const QByteArray& data) {
   QBuffer buf;
   buf.setData(data);
@@ -91,7 +165,7 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent) {
 
 ImageLoader::~ImageLoader() = default;
 
-QString ImageLoader::diskCacheFolder() const {
+QString ImageLoader::diskCacheFolder() {
   const QString dir = Paths::cachePath(QStringLiteral("ImageCache"));
   // The pictures of the account (its parent's and child's) are the user's alone.
   Paths::makePrivateFolder(dir);
@@ -113,7 +187,7 @@ QString ImageLoader::cachedFilePath(const QString& url) const {
 }
 
 QString ImageLoader::cacheFileOf(const QString& url) const {
-  return diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8());
+  return diskCacheFolder() + '/' + cacheNameOf(url);
 }
 
 QSize ImageLoader::Fit::pixels() const {
@@ -195,14 +269,31 @@ void ImageLoader::removeImage(const QString& url) {
   const QString fitted = url + '\n';
   for (const QString& key : memory_.keys())
     if (key.startsWith(fitted)) memory_.remove(key);
-  if (localPathOf(url).isEmpty()) QFile::remove(diskCacheFolder() + '/' + Crypto::md5Hex(url.toUtf8()));
+  if (localPathOf(url).isEmpty()) removeCached(cacheFileOf(url));
+}
+
+void ImageLoader::removeEveryVersion(const QString& url) {
+  if (url.isEmpty()) return;
+  const QString base = unversioned(url);
+  for (const QString& key : memory_.keys())
+    if (unversioned(key.section(QLatin1Char('\n'), 0, 0)) == base) memory_.remove(key);
+  if (!localPathOf(url).isEmpty()) return;
+  const QString folder = diskCacheFolder();
+  const QString group = Crypto::md5Hex(base.toUtf8()) + QLatin1Char('-');
+  QDirIterator it(folder, QDir::Files | QDir::Hidden);
+  while (it.hasNext()) {
+    it.next();
+    const QString name = it.fileName();
+    if (name.startsWith(group) || isNamedByAddressAlone(name)) removeCached(it.filePath());
+  }
 }
 
 bool ImageLoader::storeImageData(const QString& url, const QByteArray& data) {
   const QImage img = decode(data);
   if (img.isNull()) return false;
   const QString folder = diskCacheFolder();
-  if (ImageDiskCache::admit(folder, data.size())) AtomicFile::write(folder + '/' + Crypto::md5Hex(url.toUtf8()), data);
+  if (ImageDiskCache::admit(folder, data.size()) && !AtomicFile::write(folder + '/' + cacheNameOf(url), data))
+    ImageDiskCache::release(folder, data.size());
   remember(url, Fit(), QPixmap::fromImage(img));
   return true;
 }
@@ -257,7 +348,7 @@ void ImageLoader::cancel(quint64 ticket) {
   }
 }
 
-void ImageLoader::loadLocal(const QString& url, const QString& path, Origin origin) {
+void ImageLoader::loadLocal(const QString& url, const QString& path, Origin origin, QByteArray data) {
   QPointer<ImageLoader> self(this);
   const QString cacheFile = origin == Origin::Download ? cacheFileOf(url) : QString();
   // The fits asked for so far are made off the main thread; a later one is
@@ -266,20 +357,23 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
   for (const Waiter& w : waiting_.value(url))
     if (!fits.contains(w.fit)) fits << w.fit;
   finishWorkAtTheEnd();
-  Dispatch::global([self, url, path, origin, cacheFile, fits] {
+  Dispatch::global([self, url, path, origin, cacheFile, fits, data = std::move(data)]() mutable {
     if (!beginWork()) return;
-    QFile f(path);
-    QByteArray data;
-    if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
-    f.close();
+    if (origin != Origin::Memory) {
+      QFile f(path);
+      if (f.open(QIODevice::ReadOnly) && f.size() <= kMaxPictureBytes) data = f.readAll();
+    }
     QImage img = decode(data);
     const qint64 bytes = data.size();
     data.clear();
     if (origin == Origin::Download) {
       // Only a picture goes into the cache, and only when it fits in its bound.
-      if (img.isNull() || !ImageDiskCache::admit(QFileInfo(cacheFile).path(), bytes) ||
-          !QFile::rename(path, cacheFile))
+      const QString folder = QFileInfo(cacheFile).path();
+      const bool admitted = !img.isNull() && ImageDiskCache::admit(folder, bytes);
+      if (!admitted || !QFile::rename(path, cacheFile)) {
         QFile::remove(path);
+        if (admitted) ImageDiskCache::release(folder, bytes);
+      }
     }
     QHash<QString, QImage> made;
     if (!img.isNull())
@@ -291,7 +385,7 @@ void ImageLoader::loadLocal(const QString& url, const QString& path, Origin orig
         if (origin == Origin::Cache) {
           // A damaged cache file: drop it and fetch the picture again.
           qCWarning(lcPlatform) << "damaged cached picture removed:" << url;
-          QFile::remove(path);
+          removeCached(path);
           self->fetchFromNetwork(url);
         } else {
           self->fail(url, QStringLiteral("not a picture"));
@@ -331,55 +425,60 @@ void ImageLoader::fetchFromNetwork(const QString& url) {
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   req.setTransferTimeout(kTimeoutMs);
   ++networkRequests_;
-  // The body goes to a partial file as it arrives, never all into memory.
-  const QString partial = cacheFileOf(url) + QStringLiteral(".part");
-  auto file = std::make_shared<QFile>(partial);
-  QFile::remove(partial);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    fail(url, QStringLiteral("cannot write %1").arg(partial));
-    return;
+  // The body goes to a partial file as it arrives, never all into memory;
+  // what the disk refuses (it cannot be written, or is full) is gathered in
+  // memory instead, within the same ceiling.
+  auto body = std::make_shared<TransferBody>();
+  body->partial = cacheFileOf(url) + QStringLiteral(".part");
+  body->file.setFileName(body->partial);
+  QFile::remove(body->partial);
+  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  if (!body->file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, ownerOnly)) {
+    qCDebug(lcPlatform) << "picture not kept on disk:" << body->partial << body->file.errorString();
+    body->inMemory = true;
   }
   QNetworkReply* reply = nam_->get(req);
   reply->setReadBufferSize(256 * 1024);
-  auto failed = std::make_shared<QString>();
-  auto stop = [reply, file, failed, partial](const QString& why) {
-    if (!failed->isEmpty()) return;
-    *failed = why;
-    file->close();
-    QFile::remove(partial);
+  auto stop = [reply, body](const QString& why) {
+    if (!body->failed.isEmpty()) return;
+    body->failed = why;
+    body->drop();
     reply->abort();
   };
   connect(reply, &QNetworkReply::metaDataChanged, this, [reply, stop] {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > kMaxPictureBytes) stop(QStringLiteral("larger than any picture"));
   });
-  connect(reply, &QNetworkReply::readyRead, this, [reply, file, failed, stop] {
-    if (!failed->isEmpty()) return;
+  connect(reply, &QNetworkReply::readyRead, this, [reply, body, stop] {
+    if (!body->failed.isEmpty()) return;
     const QByteArray chunk = reply->readAll();
-    if (file->size() + chunk.size() > kMaxPictureBytes) {
+    if (body->size() + chunk.size() > kMaxPictureBytes) {
       stop(QStringLiteral("larger than any picture"));
       return;
     }
-    if (file->write(chunk) != chunk.size()) stop(QStringLiteral("cannot write the picture"));
+    if (!body->append(chunk)) stop(QStringLiteral("cannot read back the picture"));
   });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url, file, failed, partial] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, url, body] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString error = *failed;
+    QString error = body->failed;
     if (error.isEmpty() && (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)))
       error = reply->errorString();
     if (error.isEmpty()) {
       const QByteArray rest = reply->readAll();
-      if (file->size() + rest.size() > kMaxPictureBytes) error = QStringLiteral("larger than any picture");
-      else if (file->write(rest) != rest.size() || !file->flush()) error = QStringLiteral("cannot write the picture");
+      if (body->size() + rest.size() > kMaxPictureBytes) error = QStringLiteral("larger than any picture");
+      else if (!body->append(rest)) error = QStringLiteral("cannot read back the picture");
     }
-    file->close();
     if (!error.isEmpty()) {
-      QFile::remove(partial);
+      body->drop();
       fail(url, error);
       return;
     }
-    loadLocal(url, partial, Origin::Download);
+    body->file.close();
+    if (body->inMemory)
+      loadLocal(url, QString(), Origin::Memory, std::exchange(body->memory, QByteArray()));
+    else
+      loadLocal(url, body->partial, Origin::Download);
   });
 }
 

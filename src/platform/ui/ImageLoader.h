@@ -32,13 +32,16 @@ struct ImageFit {
 //
 // A picture asked for by its address comes from the memory cache at once
 // (the callback runs before load() returns), else from the disk cache under
-// the caches folder ("ImageCache/<md5 of the address>"), decoded off the main
+// the caches folder ("ImageCache/<md5 of the address without its query>-<md5
+// of the address>": the versions of a picture lie together), decoded off the main
 // thread, else from the network, after which it is kept in both caches. Two
 // requests for one address share one transfer. A cached file that no longer
 // decodes is removed and fetched again; data that does not decode is reported
 // as an error and never cached. A transfer streams into a partial file
 // beside the cache file and stops at kMaxPictureBytes (an answer that never
-// ends costs neither memory nor disk). Callbacks run on the main thread, and
+// ends costs neither memory nor disk). When the disk refuses the partial file
+// (a read-only or full disk), the transfer goes on in memory within the same
+// ceiling: the picture is shown all the same, only not kept. Callbacks run on the main thread, and
 // not at all once their context object is gone or the ticket was cancelled.
 //
 // A request may say how the picture will be shown (an ImageFit): a picture
@@ -77,6 +80,11 @@ class ImageLoader : public QObject {
   // Keeps data for an address as if it had been downloaded (false when it is no picture).
   bool storeImageData(const QString& url, const QByteArray& data);
   void removeImage(const QString& url);
+  // Removes from both caches the picture of url and every other version of
+  // it: the same address with any query ("…/501.png?v=77955" and
+  // "…/501.png?v=88000"). Files that older caches named by the whole address
+  // alone cannot be told apart: they all go with it.
+  void removeEveryVersion(const QString& url);
   void clearMemory();
   // Lets go of the pictures in memory that no view shows any more (the
   // memory cache holds the only copy); answers how many went.
@@ -85,7 +93,8 @@ class ImageLoader : public QObject {
   // has been handled (a screen that closes lets its pictures go).
   static void trimUnusedSoon();
   void clearDisk();
-  QString diskCacheFolder() const;
+  // The disk cache's folder (made when missing). Any thread.
+  static QString diskCacheFolder();
   qint64 diskCacheSize() const;
   void setMemoryLimitBytes(qint64 bytes);
 
@@ -106,11 +115,12 @@ class ImageLoader : public QObject {
   void remember(const QString& url, const Fit& fit, const QPixmap& picture);
   static QString memoryKey(const QString& url, const Fit& fit);
   void fetchFromNetwork(const QString& url);
-  // Where a picture's file comes from: the disk cache, the app's own files,
-  // or a transfer that has just ended (its partial file, moved into the
-  // cache once it decodes).
-  enum class Origin { Local, Cache, Download };
-  void loadLocal(const QString& url, const QString& path, Origin origin);
+  // Where a picture comes from: the disk cache, the app's own files, a
+  // transfer that has just ended (its partial file, moved into the cache once
+  // it decodes), or a transfer the disk refused to take (its bytes, shown
+  // and not kept).
+  enum class Origin { Local, Cache, Download, Memory };
+  void loadLocal(const QString& url, const QString& path, Origin origin, QByteArray data = {});
   QString cacheFileOf(const QString& url) const;
   static QString localPathOf(const QString& url);
 
