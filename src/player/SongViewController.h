@@ -270,6 +270,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void reportNowPlayingStatus();
   void saveQueueInBackground();
   static qint64 storyIdOf(const AudioPtr& item);
+  // A copy of a queue's item for currentSong; a chapter's keeps its story.
+  static AudioPtr linkedCopy(const AudioPtr& song);
   static double now();
 
   QMetaObject::Connection stateObserver_, loadObserver_, mediaObserver_, finishObserver_, preparedObserver_;

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 
 #include "EngineTestSupport.h"
+#include "app/AppDelegate.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "LoopbackFileServer.h"
 #include "MediaTestSupport.h"
 #include "platform/Clock.h"
@@ -115,4 +118,56 @@ TEST_F(EngineTest, RealStreamStaysPausedByTheSleepTimerWhileItsBufferRefills) {
   EXPECT_EQ(engine->currentSong->name, "A");
   Clock::reset();
   engine->stop();
+}
+
+// A queue saved on quitting while a chapter of a book played (the first, or
+// the last) comes back as the queue it was saved from: played on after the
+// restart, the book ends with its last chapter and its position is
+// forgotten (the next start of the book begins at chapter 1, not at the end
+// of chapter 3).
+TEST_F(EngineTest, ABookPlayedToItsEndFromARestoredQueueIsForgotten) {
+  MoviePlayer::setFactory({});
+  LoopbackFileServer server(toneBytes(2.0));
+  for (const int quitAt : {0, 2}) {
+    SCOPED_TRACE(quitAt);
+    const qint64 id = 1001 + quitAt;
+    SongPtr b = book(id, 3);
+    b->name = QString::fromUtf8("丑小鸭");
+    QList<AudioPtr> queue{b};
+    for (const ChapterPtr& c : b->chapterSongs) {
+      c->url = server.url(QStringLiteral("/files/%1.wav").arg(c->songId));
+      queue << c;
+    }
+    engine->loadSceneAllSongs(queue, b, -4);
+    if (quitAt > 0) engine->changeToSongAtIndex(quitAt);
+    ASSERT_EQ(engine->currentSong->name, b->chapterSongs[quitAt]->name);
+    ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() >= 0.5; }, 20000));
+    // Quitting: the hub saves the queue; the next start restores it, stopped.
+    AppDelegate::shared()->savePlayListToFile();
+    Dispatch::waitForGlobal();
+    delete engine;
+    engine = new SongViewController();
+    AppDelegate::shared()->songVC = engine;
+    engine->view();
+    ASSERT_TRUE(engine->currentSong);
+    ASSERT_EQ(engine->currentSong->name, b->chapterSongs[quitAt]->name);
+    QStringList steps;
+    QObject watcher;
+    NotificationCenter::defaultCenter().addObserver(&watcher, "ChangeToSongPlaying", [&](const Notification&) {
+      steps << engine->currentSong->name;
+    });
+
+    engine->playOrpause();
+    // The queue starts over after chapter 3.
+    ASSERT_TRUE(waitUntil([&] { return !steps.isEmpty() && steps.last() == b->chapterSongs[0]->name; }, 40000))
+        << steps.join(",").toStdString();
+    EXPECT_EQ(steps.size(), 3 - quitAt) << steps.join(",").toStdString();
+    const SongPlayProgressPtr kept = QivDBUtil::getPlayProgressForSong(id);
+    EXPECT_FALSE(kept) << "kept chapter " << kept->chapterIndex << " at " << kept->progress;
+    engine->stop();
+
+    engine->loadSceneAllSongs(queue, b, -4);
+    EXPECT_EQ(engine->currentSong->name.toStdString(), b->chapterSongs[0]->name.toStdString());
+    engine->stop();
+  }
 }
