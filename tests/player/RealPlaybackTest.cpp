@@ -13,6 +13,8 @@
 #include "MediaTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/NowPlayingCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 
@@ -170,4 +172,44 @@ TEST_F(EngineTest, ABookPlayedToItsEndFromARestoredQueueIsForgotten) {
     EXPECT_EQ(engine->currentSong->name.toStdString(), b->chapterSongs[0]->name.toStdString());
     engine->stop();
   }
+}
+
+// Next, then pause at once, while the next story loads: the spinner stops
+// with the pause, and a play pressed long after (the time paused does not
+// count as loading) plays the story, with no alert that the network is bad.
+TEST_F(EngineTest, APauseDuringALoadStopsTheSpinnerAndThePlayLongAfterPlays) {
+  MoviePlayer::setFactory({});
+  const QByteArray tone = toneMp3(6.0);
+  ASSERT_FALSE(tone.isEmpty()) << "lame is not installed (scripts/setup-deps installs it)";
+  LoopbackFileServer server(tone);
+  server.setPace(1024, 250);  // the family's network: about as fast as it plays
+  SongPtr a = story(71, "A"), b = story(72, "B");
+  a->url = server.url(QStringLiteral("/files/a.mp3"));
+  b->url = server.url(QStringLiteral("/files/b.mp3"));
+  Clock::setNow(QDateTime::currentDateTime());
+  engine->loadSceneAllSongs({a, b}, a, -4);
+  ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() >= 0.5; }, 20000));
+
+  engine->nextSong();
+  ASSERT_EQ(engine->currentSong->name, "B");
+  EXPECT_TRUE(engine->activty->isAnimating());
+  engine->playOrpause();  // the pause
+  ASSERT_FALSE(engine->isPlay);
+  EXPECT_FALSE(engine->activty->isAnimating());
+  // Whatever the player makes of the paused item meanwhile.
+  ASSERT_TRUE(waitUntil([&] { return engine->player->isPreparedToPlay(); }, 20000));
+  waitUntil([] { return false; }, 500);
+  EXPECT_FALSE(engine->activty->isAnimating());
+  EXPECT_EQ(NowPlayingCenter::defaultCenter()->status(), NowPlayingCenter::StatusPaused);
+
+  Clock::advance(40 * 1000);
+  engine->playOrpause();
+  ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() >= 1.0; }, 20000))
+      << "alerts: " << alerts.join(",").toStdString();
+  EXPECT_TRUE(alerts.isEmpty()) << alerts.join(",").toStdString();
+  EXPECT_TRUE(engine->isPlay);
+  EXPECT_EQ(NowPlayingCenter::defaultCenter()->status(), NowPlayingCenter::StatusPlaying);
+  EXPECT_TRUE(waitUntil([&] { return !engine->activty->isAnimating(); }, 5000));
+  Clock::reset();
+  engine->stop();
 }
