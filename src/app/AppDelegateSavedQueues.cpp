@@ -2,6 +2,8 @@
 // queue (playlist.tmp) and the download registry (downloaders.tmp).
 #include "app/AppDelegate.h"
 
+#include <QHash>
+
 #include "download/Downloader.h"
 #include "download/QivSongUtil.h"
 #include "model/Chapter.h"
@@ -40,6 +42,38 @@ AudioPtr chapterFromOldestStore(const AudioPtr& item) {
   if (auto story = std::dynamic_pointer_cast<Song>(item)) return Chapter::convertToChapterFromSong(story);
   return item;
 }
+
+// A saved queue keeps its records apart: a story (with copies of its
+// chapters), then each of its chapters on its own, none of them linked.
+// Decoded, it becomes the queue it was saved from: each chapter that follows
+// a story is that story's own chapter record, linked to it (the last-chapter
+// rule and the recently played list read the link), and so is the item that
+// was playing.
+void linkChaptersToTheirStories(QList<AudioPtr>& list, AudioPtr& playing) {
+  QHash<QString, SongPtr> stories;
+  for (const AudioPtr& element : list) {
+    auto story = std::dynamic_pointer_cast<Song>(element);
+    if (!story || !QivSongUtil::isSongMultichapter(story) || story->songId.isEmpty()) continue;
+    stories.insert(story->songId, story);
+    for (const ChapterPtr& chapter : story->chapterSongs)
+      if (chapter) chapter->basedSong = story;
+  }
+  const auto link = [&stories](const AudioPtr& element) -> AudioPtr {
+    auto chapter = std::dynamic_pointer_cast<Chapter>(element);
+    if (!chapter) return element;
+    const SongPtr story = stories.value(chapter->audioId);
+    if (!story) return element;
+    for (const ChapterPtr& own : story->chapterSongs)
+      if (own && own->songId == chapter->songId) return own;
+    chapter->basedSong = story;
+    return chapter;
+  };
+  for (AudioPtr& element : list) element = link(element);
+  if (auto chapter = std::dynamic_pointer_cast<Chapter>(playing)) {
+    // The item shown is a copy of the queue's entry, as when it was loaded.
+    if (const SongPtr story = stories.value(chapter->audioId)) chapter->basedSong = story;
+  }
+}
 }  // namespace
 
 void AppDelegate::savePlayListToFile() {
@@ -62,6 +96,7 @@ void AppDelegate::reloadPlayList() {
     }
     if (!list.isEmpty()) {
       AudioPtr item = Audio::initWithCoder(archive.value(QStringLiteral("playingsong")));
+      linkChaptersToTheirStories(list, item);
       if (!item) item = list.first();
       songVC->loadSongInfo(item);
       songVC->setPlaylistSongsCount(0);

@@ -165,13 +165,9 @@ void SongViewController::loadSong(const AudioPtr& song) {
   saveCurrentSongPlayProgress();
   stop();
   currentSongDict = song;
-  currentSong = song->copy();
+  currentSong = linkedCopy(song);
   // The now-playing view downloads this copy: it keeps the download address.
   currentSong->downUrl = song->downUrl;
-  // The copy keeps the chapter's link to its story (the last-chapter rule
-  // and the recently played list read it).
-  if (auto from = std::dynamic_pointer_cast<Chapter>(song))
-    if (auto to = std::dynamic_pointer_cast<Chapter>(currentSong)) to->basedSong = from->basedSong;
   addMediaInfoDidDoing();
   audioId = storyIdOf(song);
   if (activty) activty->startAnimating();
@@ -215,9 +211,18 @@ void SongViewController::loadSongId(qint64 songId) {
   request.sendRequestWithXMLDelegate(this);
 }
 
+AudioPtr SongViewController::linkedCopy(const AudioPtr& song) {
+  AudioPtr copy = song->copy();
+  // The copy keeps the chapter's link to its story (the last-chapter rule
+  // and the recently played list read it).
+  if (auto from = std::dynamic_pointer_cast<Chapter>(song))
+    if (auto to = std::dynamic_pointer_cast<Chapter>(copy)) to->basedSong = from->basedSong;
+  return copy;
+}
+
 bool SongViewController::loadSongInfo(const AudioPtr& song) {
   if (!song) return false;
-  currentSong = song->copy();
+  currentSong = linkedCopy(song);
   positionKnown_ = false;
   prepareLyrics(false);
   if (songPlayPanelView && songPlayPanelView->lyric)

@@ -270,6 +270,8 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   void reportNowPlayingStatus();
   void saveQueueInBackground();
   static qint64 storyIdOf(const AudioPtr& item);
+  // A copy of a queue's item for currentSong; a chapter's keeps its story.
+  static AudioPtr linkedCopy(const AudioPtr& song);
   static double now();
 
   QMetaObject::Connection stateObserver_, loadObserver_, mediaObserver_, finishObserver_, preparedObserver_;
@@ -291,6 +293,11 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // from the player, and it was not stopped since. Only then has it a place
   // worth keeping.
   bool positionKnown_ = false;
+  // When a pause came while the item loaded (0: none since): the time paused
+  // is no loading time, neither for the time-out nor for the statistics.
+  double loadPausedAt_ = 0;
+  // The load clock runs on after a pause during the load (play()).
+  void resumeLoadClock();
   // The sleep timer paused playback: only a play asked for (or a new item)
   // ends that pause; buffering never resumes it nor moves on.
   bool sleepPaused_ = false;

@@ -119,6 +119,7 @@ void SongViewController::loadSongDidFinish() {
   player->setCurrentPlaybackTime(0);
   player->prepareToPlay();
   startTimeInterval = now();
+  loadPausedAt_ = 0;
   startWatchingItem();
   addMediaInfoDidDoing();
   saveQueueInBackground();

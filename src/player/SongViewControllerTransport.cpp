@@ -56,6 +56,7 @@ bool SongViewController::play() {
   isPlay = true;
   sleepPaused_ = false;
   waitingForSoundOutput_ = false;
+  resumeLoadClock();
   startRequestTimer();
   if (player && player->playbackState() != MoviePlayer::PlaybackStatePlaying) player->play();
   isManualPause = false;
@@ -71,13 +72,28 @@ void SongViewController::pauseWithHandle(bool manual) {
   setPlayButtonImage(false);
   isPlay = false;
   stopRequestTimer();
+  // Nobody waits for the item now: the spinner stops, and the load clock
+  // stands still until play is asked for again.
+  if (activty) activty->stopAnimating();
+  if (startTimeInterval > 0 && loadPausedAt_ <= 0) loadPausedAt_ = now();
   if (player && player->playbackState() != MoviePlayer::PlaybackStatePaused) player->pause();
   reportNowPlayingStatus();
+}
+
+void SongViewController::resumeLoadClock() {
+  if (loadPausedAt_ <= 0) return;
+  if (startTimeInterval > 0) {
+    startTimeInterval += now() - loadPausedAt_;
+    // Still loading: the wait shows again.
+    if (activty) activty->startAnimating();
+  }
+  loadPausedAt_ = 0;
 }
 
 void SongViewController::stop() {
   setPlayButtonImage(false);
   isPlay = false;
+  loadPausedAt_ = 0;
   positionKnown_ = false;
   waitingForSoundOutput_ = false;
   if (player) {
@@ -117,6 +133,7 @@ void SongViewController::playOrpause() {
     ensurePlayer();
     player->setContentURL(address);
     startTimeInterval = now();
+    loadPausedAt_ = 0;
     beginLoad();
     observePlayer();
   } else if (player->playbackState() == MoviePlayer::PlaybackStateStopped) {
@@ -422,9 +439,11 @@ QString SongViewController::loadingTimeLabel(double s) {
 }
 
 void SongViewController::statLoadingTimes() {
+  const double end = loadPausedAt_ > 0 ? loadPausedAt_ : now();
   if (startTimeInterval > 0)
-    Analytics::event(QStringLiteral("audio_loadingtime"), loadingTimeLabel(now() - startTimeInterval));
+    Analytics::event(QStringLiteral("audio_loadingtime"), loadingTimeLabel(end - startTimeInterval));
   startTimeInterval = 0;
+  loadPausedAt_ = 0;
 }
 
 // --- slider ---------------------------------------------------------------------------

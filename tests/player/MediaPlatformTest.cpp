@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include "FamilyLocale.h"
 #include "MediaTestSupport.h"
 #include "TestHome.h"
 #include "WithoutOwnLibrary.h"
@@ -138,6 +139,37 @@ TEST(MediaLibraryDeathTest, WithoutTheLibraryAnItemEndsWithAnErrorAndThereIsNoCa
             .toStdString();
       },
       "ended 1, times 1, reason 1, code -1016, camera 0, media loaded 0");
+}
+
+// The sound output's failures are known in the language the backend writes
+// them in: in English, and in the family's Chinese (as its catalogues give
+// them); a source's failure never reads as the sound output's.
+TEST(QtMoviePlayer, SoundOutputFailuresAreKnownInTheFamilysLanguage) {
+  struct Case { const char* text; bool output; };
+  const Case english[] = {
+      {"Could not open audio device for playback.", true},
+      {"Could not open audio device for playback. Device is being used by another application.", true},
+      {"Failed to connect: Connection refused", true},
+      {"pa_stream_writable_size() failed: Connection terminated", true},
+      {"Could not connect to server", false},
+      {"Not Found", false},
+  };
+  const Case chinese[] = {
+      {"无法打开音频设备播放。", true},                                      // the sound card's sink
+      {"无法打开音频设备用于回放。目前有另一个程序正在使用该设备。", true},  // ... busy
+      {"输出到音频设备错误。设备已断开连接。", true},                        // ... gone
+      {"无法打开音频设备播放音频。", true},                                  // OSS
+      {"Failed to connect: 拒绝连接", true},                                 // the sound server's
+      {"pa_stream_writable_size() failed: 连接终止", true},
+      {"无法连接至服务器", false},  // the stream's source
+      {"Not Found", false},
+  };
+  for (const Case& c : english)
+    EXPECT_EQ(QtMoviePlayer::isSoundOutputFailure(QString::fromUtf8(c.text)), c.output) << c.text;
+  FamilyLocale family;
+  ASSERT_TRUE(family.error().isEmpty()) << family.error().toStdString();
+  for (const Case& c : chinese)
+    EXPECT_EQ(QtMoviePlayer::isSoundOutputFailure(QString::fromUtf8(c.text)), c.output) << c.text;
 }
 
 // A stall never reads as "stalled and not playable" (4): before the item was

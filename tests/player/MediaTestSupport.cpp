@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
 
@@ -23,4 +25,13 @@ QString writeToneWav(const QString& path, double seconds, int sampleRate) {
   if (!f.open(QIODevice::WriteOnly)) return {};
   f.write(wav);
   return path;
+}
+
+QByteArray toneMp3(double seconds) {
+  QTemporaryDir dir;
+  const QString wav = writeToneWav(dir.filePath("tone.wav"), seconds);
+  const QString mp3 = dir.filePath("tone.mp3");
+  if (QProcess::execute(QStringLiteral("lame"), {"--quiet", "-m", "m", "-b", "32", wav, mp3}) != 0) return {};
+  QFile f(mp3);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -6,10 +6,15 @@
 #include <QTemporaryDir>
 
 #include "EngineTestSupport.h"
+#include "app/AppDelegate.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
 #include "LoopbackFileServer.h"
 #include "MediaTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/NowPlayingCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 
@@ -113,6 +118,98 @@ TEST_F(EngineTest, RealStreamStaysPausedByTheSleepTimerWhileItsBufferRefills) {
   EXPECT_FALSE(engine->isPlay);
   EXPECT_NE(engine->player->playbackState(), MoviePlayer::PlaybackStatePlaying);
   EXPECT_EQ(engine->currentSong->name, "A");
+  Clock::reset();
+  engine->stop();
+}
+
+// A queue saved on quitting while a chapter of a book played (the first, or
+// the last) comes back as the queue it was saved from: played on after the
+// restart, the book ends with its last chapter and its position is
+// forgotten (the next start of the book begins at chapter 1, not at the end
+// of chapter 3).
+TEST_F(EngineTest, ABookPlayedToItsEndFromARestoredQueueIsForgotten) {
+  MoviePlayer::setFactory({});
+  LoopbackFileServer server(toneBytes(2.0));
+  for (const int quitAt : {0, 2}) {
+    SCOPED_TRACE(quitAt);
+    const qint64 id = 1001 + quitAt;
+    SongPtr b = book(id, 3);
+    b->name = QString::fromUtf8("丑小鸭");
+    QList<AudioPtr> queue{b};
+    for (const ChapterPtr& c : b->chapterSongs) {
+      c->url = server.url(QStringLiteral("/files/%1.wav").arg(c->songId));
+      queue << c;
+    }
+    engine->loadSceneAllSongs(queue, b, -4);
+    if (quitAt > 0) engine->changeToSongAtIndex(quitAt);
+    ASSERT_EQ(engine->currentSong->name, b->chapterSongs[quitAt]->name);
+    ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() >= 0.5; }, 20000));
+    // Quitting: the hub saves the queue; the next start restores it, stopped.
+    AppDelegate::shared()->savePlayListToFile();
+    Dispatch::waitForGlobal();
+    delete engine;
+    engine = new SongViewController();
+    AppDelegate::shared()->songVC = engine;
+    engine->view();
+    ASSERT_TRUE(engine->currentSong);
+    ASSERT_EQ(engine->currentSong->name, b->chapterSongs[quitAt]->name);
+    QStringList steps;
+    QObject watcher;
+    NotificationCenter::defaultCenter().addObserver(&watcher, "ChangeToSongPlaying", [&](const Notification&) {
+      steps << engine->currentSong->name;
+    });
+
+    engine->playOrpause();
+    // The queue starts over after chapter 3.
+    ASSERT_TRUE(waitUntil([&] { return !steps.isEmpty() && steps.last() == b->chapterSongs[0]->name; }, 40000))
+        << steps.join(",").toStdString();
+    EXPECT_EQ(steps.size(), 3 - quitAt) << steps.join(",").toStdString();
+    const SongPlayProgressPtr kept = QivDBUtil::getPlayProgressForSong(id);
+    EXPECT_FALSE(kept) << "kept chapter " << kept->chapterIndex << " at " << kept->progress;
+    engine->stop();
+
+    engine->loadSceneAllSongs(queue, b, -4);
+    EXPECT_EQ(engine->currentSong->name.toStdString(), b->chapterSongs[0]->name.toStdString());
+    engine->stop();
+  }
+}
+
+// Next, then pause at once, while the next story loads: the spinner stops
+// with the pause, and a play pressed long after (the time paused does not
+// count as loading) plays the story, with no alert that the network is bad.
+TEST_F(EngineTest, APauseDuringALoadStopsTheSpinnerAndThePlayLongAfterPlays) {
+  MoviePlayer::setFactory({});
+  const QByteArray tone = toneMp3(6.0);
+  ASSERT_FALSE(tone.isEmpty()) << "lame is not installed (scripts/setup-deps installs it)";
+  LoopbackFileServer server(tone);
+  server.setPace(1024, 250);  // the family's network: about as fast as it plays
+  SongPtr a = story(71, "A"), b = story(72, "B");
+  a->url = server.url(QStringLiteral("/files/a.mp3"));
+  b->url = server.url(QStringLiteral("/files/b.mp3"));
+  Clock::setNow(QDateTime::currentDateTime());
+  engine->loadSceneAllSongs({a, b}, a, -4);
+  ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() >= 0.5; }, 20000));
+
+  engine->nextSong();
+  ASSERT_EQ(engine->currentSong->name, "B");
+  EXPECT_TRUE(engine->activty->isAnimating());
+  engine->playOrpause();  // the pause
+  ASSERT_FALSE(engine->isPlay);
+  EXPECT_FALSE(engine->activty->isAnimating());
+  // Whatever the player makes of the paused item meanwhile.
+  ASSERT_TRUE(waitUntil([&] { return engine->player->isPreparedToPlay(); }, 20000));
+  waitUntil([] { return false; }, 500);
+  EXPECT_FALSE(engine->activty->isAnimating());
+  EXPECT_EQ(NowPlayingCenter::defaultCenter()->status(), NowPlayingCenter::StatusPaused);
+
+  Clock::advance(40 * 1000);
+  engine->playOrpause();
+  ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() >= 1.0; }, 20000))
+      << "alerts: " << alerts.join(",").toStdString();
+  EXPECT_TRUE(alerts.isEmpty()) << alerts.join(",").toStdString();
+  EXPECT_TRUE(engine->isPlay);
+  EXPECT_EQ(NowPlayingCenter::defaultCenter()->status(), NowPlayingCenter::StatusPlaying);
+  EXPECT_TRUE(waitUntil([&] { return !engine->activty->isAnimating(); }, 5000));
   Clock::reset();
   engine->stop();
 }

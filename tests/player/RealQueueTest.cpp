@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include "EngineTestSupport.h"
+#include "FamilyLocale.h"
 #include "LoopbackFileServer.h"
 #include "MediaTestSupport.h"
 #include "SoundServer.h"
@@ -57,26 +58,32 @@ class BusyCores {
   std::vector<std::thread> threads_;
 };
 
-// A tone of the given length as the catalogue's files are: MP3, mono, 32 kbit/s.
-QByteArray toneMp3(double seconds) {
-  QTemporaryDir dir;
-  const QString wav = writeToneWav(dir.filePath("tone.wav"), seconds);
-  const QString mp3 = dir.filePath("tone.mp3");
-  if (QProcess::execute(QStringLiteral("lame"), {"--quiet", "-m", "m", "-b", "32", wav, mp3}) != 0) return {};
-  QFile f(mp3);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 }  // namespace
 
-class RealQueueTest : public EngineTest, public ::testing::WithParamInterface<SoundServer::Kind> {
+// The sound output a test runs with, and whether it runs in the family's
+// locale (the media framework's messages in Chinese).
+struct SoundSetting {
+  SoundServer::Kind kind;
+  bool family;
+};
+
+void PrintTo(const SoundSetting& s, std::ostream* os) {
+  *os << SoundServer::name(s.kind) << (s.family ? " in the family's locale" : "");
+}
+
+class RealQueueTest : public EngineTest, public ::testing::WithParamInterface<SoundSetting> {
  protected:
   void SetUp() override {
-    if (GetParam() == SoundServer::None && SoundServer::serverStartedBefore())
+    if (GetParam().kind == SoundServer::None && SoundServer::serverStartedBefore())
       GTEST_SKIP() << "a sound server ran earlier in this process; run this test on its own";
-    sound = std::make_unique<SoundServer>(GetParam());
+    if (GetParam().family) {
+      locale = std::make_unique<FamilyLocale>();
+      ASSERT_TRUE(locale->error().isEmpty()) << locale->error().toStdString();
+    }
+    sound = std::make_unique<SoundServer>(GetParam().kind);
     ASSERT_TRUE(sound->error().isEmpty()) << sound->error().toStdString();
     // The sound output is what the test asks for.
-    if (GetParam() == SoundServer::NullSink)
+    if (GetParam().kind == SoundServer::NullSink)
       ASSERT_TRUE(waitUntil([] { return !QMediaDevices::audioOutputs().isEmpty(); }, 10000));
     else
       ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty());
@@ -102,6 +109,7 @@ class RealQueueTest : public EngineTest, public ::testing::WithParamInterface<So
     EngineTest::TearDown();
     server.reset();
     sound.reset();
+    locale.reset();
   }
 
   // A story streamed from the loopback server.
@@ -144,6 +152,7 @@ class RealQueueTest : public EngineTest, public ::testing::WithParamInterface<So
           << started.value(i).toStdString() << " left after " << times[i] << " ms";
   }
 
+  std::unique_ptr<FamilyLocale> locale;
   std::unique_ptr<SoundServer> sound;
   std::unique_ptr<LoopbackFileServer> server;
   QElapsedTimer clock;
@@ -201,7 +210,7 @@ TEST_P(RealQueueTest, SleepAfterThreeStoriesStopsAfterThreeHeard) {
 // (as a desktop's does): the story plays on from where it was to its end, the
 // queue goes on, and nobody is told of an error.
 TEST_P(RealQueueTest, AStoryPlaysOnWhenTheSoundServerRestarts) {
-  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   QList<AudioPtr> list;
   for (int i = 1; i <= 3; ++i) list << streamed(60 + i, QStringLiteral("S%1").arg(i));
   engine->loadSceneAllSongs(list, list.first(), -4);
@@ -219,7 +228,7 @@ TEST_P(RealQueueTest, AStoryPlaysOnWhenTheSoundServerRestarts) {
 // ... and a story picked while the failed one waits to be opened again plays
 // on the server that came back, not on the dead one's connection.
 TEST_P(RealQueueTest, TheNextStoryPickedAfterTheSoundServerRestartedPlays) {
-  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   QList<AudioPtr> list;
   for (int i = 1; i <= 3; ++i) list << streamed(70 + i, QStringLiteral("S%1").arg(i));
   engine->loadSceneAllSongs(list, list.first(), -4);
@@ -242,7 +251,7 @@ TEST_P(RealQueueTest, TheNextStoryPickedAfterTheSoundServerRestartedPlays) {
 // fails the same way. Once a server listens again the story plays on by
 // itself, to its end, and the queue goes on.
 TEST_P(RealQueueTest, AStoryStoppedByALostSoundServerPlaysOnOnceItIsBack) {
-  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   QList<AudioPtr> list;
   for (int i = 1; i <= 3; ++i) list << streamed(50 + i, QStringLiteral("S%1").arg(i));
   engine->loadSceneAllSongs(list, list.first(), -4);
@@ -278,7 +287,7 @@ TEST_P(RealQueueTest, AStoryStoppedByALostSoundServerPlaysOnOnceItIsBack) {
 // while the app is in the background; back in the foreground it looks again
 // soon.
 TEST_P(RealQueueTest, ALostSoundServerIsLookedForLessOftenAndNotInTheBackground) {
-  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   QList<AudioPtr> list{streamed(41, QStringLiteral("S1")), streamed(42, QStringLiteral("S2"))};
   engine->loadSceneAllSongs(list, list.first(), -4);
   ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
@@ -310,7 +319,7 @@ TEST_P(RealQueueTest, ALostSoundServerIsLookedForLessOftenAndNotInTheBackground)
 // once, and when a server listens again nothing plays by itself. A tap on
 // play plays the story on.
 TEST_P(RealQueueTest, AStoryPausedWhileTheSoundServerIsAwayStaysPausedWhenItIsBack) {
-  if (GetParam() != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   QList<AudioPtr> list{streamed(43, QStringLiteral("S1")), streamed(44, QStringLiteral("S2"))};
   engine->loadSceneAllSongs(list, list.first(), -4);
   ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
@@ -399,7 +408,12 @@ TEST_P(RealQueueTest, OnABusyMachineEveryItemStepsWithinASecondOfItsEnd) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sound, RealQueueTest, ::testing::Values(SoundServer::NullSink, SoundServer::None),
-                         [](const ::testing::TestParamInfo<SoundServer::Kind>& info) {
-                           return std::string(SoundServer::name(info.param));
+INSTANTIATE_TEST_SUITE_P(Sound, RealQueueTest,
+                         ::testing::Values(SoundSetting{SoundServer::NullSink, false},
+                                           SoundSetting{SoundServer::None, false},
+                                           SoundSetting{SoundServer::NullSink, true},
+                                           SoundSetting{SoundServer::None, true}),
+                         [](const ::testing::TestParamInfo<SoundSetting>& info) {
+                           return std::string(SoundServer::name(info.param.kind)) +
+                                  (info.param.family ? "_zh_CN" : "");
                          });

@@ -26,6 +26,24 @@ CameraFrameSource* createCamera(QObject* parent, bool stills) { return new QtCam
 
 const MultimediaFunctions kFunctions = {createMoviePlayer, audioOutputs, watchAudioOutputs,
                                         &QtCameraFrameSource::hasCamera, createCamera};
+
+// Without a sound server the media framework's automatic sound output tries
+// JACK's sink (it comes with the good plugins), and opening a JACK client
+// waits for ever on a lock that a killed JACK client left in /dev/shm: the
+// sink is opened on the thread that gives the player its output, so the
+// window would hang. The automatic choice leaves JACK out, unless the user
+// ranked its sink themselves. Read once, when the framework starts (the
+// first player or device list, after this).
+void keepTheAutomaticSoundOutputOffJack() {
+  QByteArray ranks = qgetenv("GST_PLUGIN_FEATURE_RANK");
+  if (ranks.contains("jackaudiosink")) return;
+  if (!ranks.isEmpty()) ranks += ',';
+  ranks += "jackaudiosink:NONE";
+  qputenv("GST_PLUGIN_FEATURE_RANK", ranks);
+}
 }  // namespace
 
-extern "C" Q_DECL_EXPORT const MultimediaFunctions* wenloMultimediaFunctions() { return &kFunctions; }
+extern "C" Q_DECL_EXPORT const MultimediaFunctions* wenloMultimediaFunctions() {
+  keepTheAutomaticSoundOutputOffJack();
+  return &kFunctions;
+}

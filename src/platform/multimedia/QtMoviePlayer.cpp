@@ -6,6 +6,7 @@
 #include <QMediaTimeRange>
 #include <QPointer>
 #include <QTimer>
+#include <libintl.h>
 
 #include "platform/AppLifecycle.h"
 #include "platform/Log.h"
@@ -421,14 +422,42 @@ void QtMoviePlayer::stateChanged(QMediaPlayer::PlaybackState state) {
 }
 
 bool QtMoviePlayer::isSoundOutputFailure(const QString& text) {
-  // What the backend's sound-server sink says when it cannot reach its
-  // server or loses it; the sources and decoders say other things.
-  static const char* const kOutputTexts[] = {"Failed to create context", "Failed to connect", "Disconnected:",
-                                             "Failed to create stream", "pa_stream_",
-                                             "failed to start the ringbuffer",
-                                             "Could not open audio device for playback"};
-  for (const char* t : kOutputTexts)
-    if (text.startsWith(QLatin1String(t))) return true;
+  // What the backend's sound outputs say when they cannot reach their server
+  // or device, or lose it; the sources and decoders say other things. The
+  // media framework hands over only the text, which the backend writes in
+  // the language of the running locale: a text of its catalogues is known by
+  // its translation there too (the sound-server sink's own texts are never
+  // translated, only the reason after them).
+  struct Known {
+    const char* domain;  // the backend's catalogue; none: never translated
+    const char* text;
+  };
+  static const Known kOutputTexts[] = {
+      {nullptr, "Failed to create context"},
+      {nullptr, "Failed to connect"},
+      {nullptr, "Disconnected:"},
+      {nullptr, "Failed to create stream"},
+      {nullptr, "pa_stream_"},
+      {nullptr, "failed to start the ringbuffer"},
+      // The sound card's sink (ALSA), the OSS sinks, and JACK's when chosen.
+      {"gst-plugins-base-1.0", "Could not open audio device for playback."},
+      {"gst-plugins-base-1.0",
+       "Could not open audio device for playback. Device is being used by another application."},
+      {"gst-plugins-base-1.0", "Error outputting to audio device. The device has been disconnected."},
+      {"gst-plugins-good-1.0", "Could not open audio device for playback."},
+      {"gst-plugins-good-1.0",
+       "Could not open audio device for playback. Device is being used by another application."},
+      {"gst-plugins-good-1.0",
+       "Could not open audio device for playback. You don't have permission to open the device."},
+      {"gst-plugins-good-1.0", "Jack server not found"},
+  };
+  for (const Known& known : kOutputTexts) {
+    if (text.startsWith(QLatin1String(known.text))) return true;
+    if (!known.domain) continue;
+    bind_textdomain_codeset(known.domain, "UTF-8");  // as the backend reads its catalogues
+    const char* translated = dgettext(known.domain, known.text);
+    if (translated != known.text && text.startsWith(QString::fromUtf8(translated))) return true;
+  }
   return false;
 }
 

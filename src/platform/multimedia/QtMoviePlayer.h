@@ -68,6 +68,9 @@ class QtMoviePlayer : public MoviePlayer {
   // The load state that a media status gives (everPlayable: the item was
   // playable before); the current one for statuses that do not change it.
   static int loadStateForStatus(QMediaPlayer::MediaStatus status, bool everPlayable, int current);
+  // Whether the backend's error text is its sound output's, in whatever
+  // language the running locale gives the backend's texts.
+  static bool isSoundOutputFailure(const QString& text);
 
   void prepareToPlay() override;
   void play() override;
@@ -104,8 +107,6 @@ class QtMoviePlayer : public MoviePlayer {
   static constexpr double kEarlyEndMargin = 1.0;  // seconds
   static constexpr int kEarlyEnds = 3;
   int earlyEnds_ = 0;
-  // Whether the backend's error text is its sound output's.
-  static bool isSoundOutputFailure(const QString& text);
   // The item that ended with an error opened in a fresh QMediaPlayer where
   // it was: to play on, or (play false) to see whether the sound output
   // can be opened again.
