@@ -18,10 +18,7 @@ bool QivSongUtil::isSongAnChapter(const std::shared_ptr<const Audio>& item) {
   return dynamic_cast<const Chapter*>(item.get()) != nullptr;
 }
 
-bool QivSongUtil::isSongMultichapter(const std::shared_ptr<const Audio>& item) {
-  if (!item || isSongAnChapter(item)) return false;
-  return item->isMultichapter;
-}
+bool QivSongUtil::isSongMultichapter(const std::shared_ptr<const Audio>& item) { return item && item->hasChapters(); }
 
 bool QivSongUtil::isSongDownloaded(const std::shared_ptr<const Audio>& item) {
   if (!item || !QivFileUtil::fileExistsAtSong(*item)) return false;
