@@ -13,6 +13,7 @@
 #include "model/Song.h"
 #include "store/QivDBUtil.h"
 #include "store/WLDBManager.h"
+#include "store/WLDBSalvage.h"
 
 // A family's whole library in the real store (about 7,000 rows on about
 // 1,100 pages), damaged in the ways files are damaged, and salvaged by the
@@ -331,4 +332,32 @@ TEST_F(SalvagePagesTest, EveryRowWhosePagesAreIntactComesBackAfterEachDamage) {
       EXPECT_EQ(QivDBUtil::getSongList(-1).size(), 1660);
     }
   }
+}
+
+// Rows committed to the write-ahead log only (the app was stopped before the
+// log was written into the file) are read with the file's: the copy reads
+// the pages of both.
+TEST_F(SalvagePagesTest, RowsCommittedOnlyToTheLogAreCopied) {
+  QList<SongPtr> early, late;
+  for (qint64 id = 20000; id < 20100; ++id) early << libraryStory(id);
+  for (qint64 id = 20100; id < 20140; ++id) late << libraryStory(id);
+  QivDBUtil::addSongsList(early, -1);
+  WLDBManager::resetShareInstance();  // the file holds the first stories
+  const QString path = WLDBManager::databasePath();
+  QivDBUtil::addSongsList(late, -4);  // the log holds the others
+  const QString aside = path + ".stopped";
+  ASSERT_TRUE(writeAll(aside, readAll(path)));
+  ASSERT_TRUE(writeAll(aside + "-wal", readAll(path + "-wal")));
+  ASSERT_FALSE(readAll(aside).contains(QStringLiteral("第20139个故事").toUtf8())) << "the file lacks the last stories";
+  WLDBManager::resetShareInstance();
+
+  const QString fresh = path + ".copy";
+  const WLDBSalvage::Report report = WLDBSalvage::copyReadableRows(aside, fresh);
+  EXPECT_TRUE(report.schemaRead);
+  EXPECT_TRUE(report.losses.isEmpty()) << report.losses.join('\n').toStdString();
+  SqlDatabase db(fresh);
+  ASSERT_TRUE(db.openReadOnly());
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM SONG"), 140);
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM FOLDERSONG WHERE folder_id = -4"), 40);
+  EXPECT_EQ(scalarText(db, "SELECT description FROM SONG WHERE id = 20139"), libraryStory(20139)->text);
 }
