@@ -9,8 +9,6 @@
 
 const QString Audio::kKindKey = QStringLiteral("$class");
 
-bool Audio::hasChapters() const { return isMultichapter && !dynamic_cast<const Chapter*>(this); }
-
 bool Audio::isEqual(const Audio& other) const {
   if (songId.isNull() || other.songId.isNull()) return false;
   return songId == other.songId;

@@ -46,10 +46,6 @@ class Audio : public std::enable_shared_from_this<Audio> {
   bool isMultichapter = false;
   QString playingCount;        // current listeners as the server gives it
 
-  // A story whose chapters are items of their own: its multi-chapter flag,
-  // and never a chapter record (by its kind, not by its flag).
-  bool hasChapters() const;
-
   // Equality by text id.
   bool isEqual(const Audio& other) const;
   bool isEqual(const std::shared_ptr<const Audio>& other) const { return other && isEqual(*other); }

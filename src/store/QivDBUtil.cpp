@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "model/AudioKind.h"
 #include "store/QivFileUtil.h"
 #include "store/SqlChapterDao.h"
 #include "store/SqlFolderDao.h"
@@ -114,7 +115,7 @@ void QivDBUtil::updateSong(const SongPtr& song) {
   SqlSongDao dao;
   if (!dao.hasSongId(song->sid)) return;
   dao.updateAtSongId(song->sid, song);
-  if (song->hasChapters()) addChapterList(song->chapterSongs);
+  if (AudioKind::hasChapters(song)) addChapterList(song->chapterSongs);
 }
 
 void QivDBUtil::addSong(const SongPtr& song, qint64 folderId) {
@@ -140,7 +141,7 @@ qint64 QivDBUtil::addSongsList(const QList<SongPtr>& songs, qint64 folderId) {
   for (const SongPtr& s : songs) {
     if (!s || SqlSongDao().insertWithSong(s) <= 0) continue;
     if (!linkAndCount(folderId, s->sid)) continue;
-    if (folderId != kDownloaded && folderId != kDownloading && s->hasChapters())
+    if (folderId != kDownloaded && folderId != kDownloading && AudioKind::hasChapters(s))
       addChapterList(s->chapterSongs);
     ++n;
   }
@@ -159,7 +160,7 @@ void QivDBUtil::removeSong(const AudioPtr& song, qint64 folderId) {
   if (SqlFolderSongDao().deleteAtFolderID(folderId, song->sid, &removed)) {
     // Only a link that was really there lowers the count.
     if (removed > 0 && folderId != kRecentlyPlayed) SqlFolderDao().addFolderCount(-1, folderId);
-    if (folderId == kDownloaded && song->hasChapters()) {
+    if (folderId == kDownloaded && AudioKind::hasChapters(song)) {
       if (auto story = std::dynamic_pointer_cast<Song>(song)) removeSongList(story->chapterSongs, kDownloadedChapters);
     }
   }
@@ -167,7 +168,7 @@ void QivDBUtil::removeSong(const AudioPtr& song, qint64 folderId) {
   // The partial file goes only with the download itself: a story taken out of
   // any other list may be downloading right now and keeps its resume data.
   QivFileUtil::removeTempFileAtSong(song->songId);
-  if (song->hasChapters()) {
+  if (AudioKind::hasChapters(song)) {
     if (auto story = std::dynamic_pointer_cast<Song>(song)) {
       for (const ChapterPtr& c : story->chapterSongs) {
         if (!c) continue;
