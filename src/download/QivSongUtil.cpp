@@ -1,6 +1,7 @@
 #include "download/QivSongUtil.h"
 
 #include "app/AppDelegate.h"
+#include "model/AudioKind.h"
 #include "model/Chapter.h"
 #include "model/Song.h"
 #include "store/QivConfigUtil.h"
@@ -14,14 +15,9 @@ constexpr qint64 kFolderFavourites = -4;
 constexpr qint64 kFolderDownloadedChapters = -7;
 }  // namespace
 
-bool QivSongUtil::isSongAnChapter(const std::shared_ptr<const Audio>& item) {
-  return dynamic_cast<const Chapter*>(item.get()) != nullptr;
-}
+bool QivSongUtil::isSongAnChapter(const std::shared_ptr<const Audio>& item) { return AudioKind::isChapter(item); }
 
-bool QivSongUtil::isSongMultichapter(const std::shared_ptr<const Audio>& item) {
-  if (!item || isSongAnChapter(item)) return false;
-  return item->isMultichapter;
-}
+bool QivSongUtil::isSongMultichapter(const std::shared_ptr<const Audio>& item) { return AudioKind::hasChapters(item); }
 
 bool QivSongUtil::isSongDownloaded(const std::shared_ptr<const Audio>& item) {
   if (!item || !QivFileUtil::fileExistsAtSong(*item)) return false;

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "download/QivSongUtil.h"
+#include "model/AudioKind.h"
 #include "store/QivFileUtil.h"
 #include "store/SqlChapterDao.h"
 #include "store/SqlFolderDao.h"
@@ -115,7 +115,7 @@ void QivDBUtil::updateSong(const SongPtr& song) {
   SqlSongDao dao;
   if (!dao.hasSongId(song->sid)) return;
   dao.updateAtSongId(song->sid, song);
-  if (QivSongUtil::isSongMultichapter(song)) addChapterList(song->chapterSongs);
+  if (AudioKind::hasChapters(song)) addChapterList(song->chapterSongs);
 }
 
 void QivDBUtil::addSong(const SongPtr& song, qint64 folderId) {
@@ -141,7 +141,7 @@ qint64 QivDBUtil::addSongsList(const QList<SongPtr>& songs, qint64 folderId) {
   for (const SongPtr& s : songs) {
     if (!s || SqlSongDao().insertWithSong(s) <= 0) continue;
     if (!linkAndCount(folderId, s->sid)) continue;
-    if (folderId != kDownloaded && folderId != kDownloading && QivSongUtil::isSongMultichapter(s))
+    if (folderId != kDownloaded && folderId != kDownloading && AudioKind::hasChapters(s))
       addChapterList(s->chapterSongs);
     ++n;
   }
@@ -160,7 +160,7 @@ void QivDBUtil::removeSong(const AudioPtr& song, qint64 folderId) {
   if (SqlFolderSongDao().deleteAtFolderID(folderId, song->sid, &removed)) {
     // Only a link that was really there lowers the count.
     if (removed > 0 && folderId != kRecentlyPlayed) SqlFolderDao().addFolderCount(-1, folderId);
-    if (folderId == kDownloaded && QivSongUtil::isSongMultichapter(song)) {
+    if (folderId == kDownloaded && AudioKind::hasChapters(song)) {
       if (auto story = std::dynamic_pointer_cast<Song>(song)) removeSongList(story->chapterSongs, kDownloadedChapters);
     }
   }
@@ -168,7 +168,7 @@ void QivDBUtil::removeSong(const AudioPtr& song, qint64 folderId) {
   // The partial file goes only with the download itself: a story taken out of
   // any other list may be downloading right now and keeps its resume data.
   QivFileUtil::removeTempFileAtSong(song->songId);
-  if (QivSongUtil::isSongMultichapter(song)) {
+  if (AudioKind::hasChapters(song)) {
     if (auto story = std::dynamic_pointer_cast<Song>(song)) {
       for (const ChapterPtr& c : story->chapterSongs) {
         if (!c) continue;

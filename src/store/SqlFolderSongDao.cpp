@@ -1,6 +1,6 @@
 #include "store/SqlFolderSongDao.h"
 
-#include "download/QivSongUtil.h"
+#include "model/AudioKind.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "store/SqlChapterDao.h"
@@ -105,7 +105,7 @@ bool SqlFolderSongDao::addSongList(const QList<SongPtr>& songs, const ScenePtr& 
           if (db.executeUpdate(insertSql(), {k, s->sid, 1, position, 0, 0, 0})) ++position;
         }
       }
-      if (!db.hadError() && QivSongUtil::isSongMultichapter(s)) chapterDao.addChapterList(s->chapterSongs, db);
+      if (!db.hadError() && AudioKind::hasChapters(s)) chapterDao.addChapterList(s->chapterSongs, db);
       if (logIfError(db)) {
         *rollback = true;
         return;

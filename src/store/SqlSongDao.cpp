@@ -4,7 +4,7 @@
 
 #include "Utils/PinyinHelper.h"
 #include "Utils/StringHelper.h"
-#include "download/QivSongUtil.h"
+#include "model/AudioKind.h"
 #include "model/Chapter.h"
 #include "model/ServerValue.h"
 #include "platform/Log.h"
@@ -339,7 +339,7 @@ qint64 SqlSongDao::addSongList(const QList<SongPtr>& songs) {
     for (const SongPtr& s : songs) {
       if (!s) continue;
       if (addSong(s, db) && !db.hadError()) ++n;
-      if (!db.hadError() && QivSongUtil::isSongMultichapter(s)) chapterDao.addChapterList(s->chapterSongs, db);
+      if (!db.hadError() && AudioKind::hasChapters(s)) chapterDao.addChapterList(s->chapterSongs, db);
       if (logIfError(db)) {
         *rollback = true;
         return;

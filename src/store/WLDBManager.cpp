@@ -249,12 +249,15 @@ void WLDBManager::salvageDamagedFile(bool* existed) {
 void WLDBManager::copyFromMovedAside(bool* existed) {
   const QString path = databasePath();
   const QString fresh = path + QStringLiteral(".salvage");
-  const WLDBSalvage::Report report = WLDBSalvage::copyReadableRows(movedAside_, fresh);
+  QStringList schema;
+  for (const char* statement : kCreateStatements) schema << QString::fromUtf8(statement);
+  const WLDBSalvage::Report report = WLDBSalvage::copyReadableRows(movedAside_, fresh, schema);
   QStringList copied;
   for (auto it = report.rowsCopied.begin(); it != report.rowsCopied.end(); ++it)
     copied << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
   qCWarning(lcStore).noquote() << "salvage: rows copied:" << copied.join(QStringLiteral(", "));
   for (const QString& loss : report.losses) qCCritical(lcStore).noquote() << "salvage: lost" << loss;
+  for (const QString& gap : report.gaps) qCWarning(lcStore).noquote() << "salvage:" << gap;
   if (report.schemaRead && QFile::rename(fresh, path)) {
     *existed = true;
   } else {

@@ -1,299 +1,292 @@
 #include "store/WLDBSalvage.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "platform/Log.h"
 #include "platform/sql/SqlDatabase.h"
-#include "platform/sql/SqliteFunctions.h"
+#include "platform/sql/SqlPageRecovery.h"
 
 namespace {
+
+// Where the recovery puts the rows whose table it cannot tell.
+const QString kLostRows = QStringLiteral("wenlo_salvage_lost_rows");
+const QString kScratch = QStringLiteral("wenlo_salvage_scratch");
 
 QString quoted(const QString& name) {
   return QStringLiteral("\"%1\"").arg(QString(name).replace(QStringLiteral("\""), QStringLiteral("\"\"")));
 }
 
-// hi - lo without overflow (hi >= lo).
-quint64 span(qint64 lo, qint64 hi) { return quint64(hi) - quint64(lo); }
-
-struct SchemaEntry {
-  QString type;
+// A column as SQLite stores values in it: its affinity, from its declared type.
+struct Column {
   QString name;
-  QString sql;
+  QString type;
+  char affinity = 'B';  // I integer, T text, B blob (none), R real, N numeric
+  bool primaryKey = false;
 };
 
-// Copies the rows of one table, seeking around damaged pages.
-class TableCopy {
- public:
-  TableCopy(SqlDatabase& from, SqlDatabase& to, const QString& table) : from_(from), to_(to), table_(table) {}
+char affinityOf(const QString& declared) {
+  const QString t = declared.toUpper();
+  if (t.contains(QLatin1String("INT"))) return 'I';
+  if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"))) return 'T';
+  if (t.isEmpty() || t.contains(QLatin1String("BLOB"))) return 'B';
+  if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))) return 'R';
+  return 'N';
+}
 
-  // Answers false when the table's rows cannot be addressed by row number
-  // (its columns could not be read, or it has no row numbers).
-  bool prepare() {
-    QStringList columns;
-    int integerKeys = 0, keys = 0;
-    {
-      SqlResultSet rs = from_.executeQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_)));
-      while (rs.next()) {
-        columns << quoted(rs.stringForColumn("name"));
-        if (rs.intForColumn("pk") > 0) {
-          ++keys;
-          if (rs.stringForColumn("type").compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) ++integerKeys;
-        }
-      }
-    }
-    if (columns.isEmpty()) return false;
-    columnCount_ = int(columns.size());
-    // An INTEGER PRIMARY KEY is the row number itself; other tables keep
-    // their row numbers too, so that lists read in stored order stay in it.
-    keepRowid_ = !(keys == 1 && integerKeys == 1);
-    const QString list = columns.join(QLatin1Char(','));
-    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? AND rowid < ? ORDER BY rowid").arg(list, quoted(table_));
-    up_ = select;
-    down_ = select + QStringLiteral(" DESC");
-    QStringList marks;
-    for (int i = 0; i < columnCount_ + (keepRowid_ ? 1 : 0); ++i) marks << QStringLiteral("?");
-    insert_ = QStringLiteral("INSERT OR IGNORE INTO %1 (%2%3) VALUES (%4)")
-                  .arg(quoted(table_), keepRowid_ ? QStringLiteral("rowid,") : QString(), list, marks.join(QLatin1Char(',')));
-    // A table without row numbers fails here.
-    SqlResultSet probe = from_.executeQuery(up_, {0, 0});
-    return probe.isValid();
-  }
+struct Table {
+  QString name;
+  QList<Column> columns;
+  int rowidColumn = -1;  // the INTEGER PRIMARY KEY, which is the row number
 
-  // Copies every row that can be reached. A damaged tree can hand rows out
-  // of order (a row number below the last one read, a seek that lands
-  // behind where it started): such rows are passed over, so the position
-  // only ever moves forward, and the work is bounded by the file's size:
-  // at most `rounds` seeks past damage and `visits` rows looked at.
-  void copyAll(qint64 rounds, qint64 visits) {
-    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
-    visitsLeft_ = visits;
-    qint64 pos = std::numeric_limits<qint64>::min();  // the last row read
-    qint64 stuckAt = pos;  // the row the last seek found
-    for (qint64 round = 0; !scan(pos, kTop, true, &pos); ++round) {
-      if (round >= rounds || visitsLeft_ <= 0 || pos == kTop) {
-        if (pos < kTop) lost_.append({pos + 1, kTop});
-        return;
-      }
-      // Stuck at a damaged page after pos: seek further and further ahead
-      // for a row that can be reached (one seek per doubling of the gap).
-      qint64 next = 0;
-      bool found = false, end = false;
-      for (quint64 step = 1; !found && !end && step <= span(pos, kTop) - 1; step *= 2) {
-        const qint64 at = qint64(quint64(pos) + step);
-        SqlResultSet rs = from_.executeQuery(up_, {at - 1, kTop});
-        if (rs.next()) {
-          const qint64 rowid = rs.longLongIntForColumnIndex(0);
-          // A row behind the seek's start is damage, not the way on.
-          if (rowid >= at) {
-            next = rowid;
-            found = true;
-          }
-        } else if (!from_.hadError()) {
-          next = at;  // nothing stored from here on
-          end = true;
-        }
-        if (step > (quint64(1) << 62)) break;
-      }
-      if (!found && !end) {
-        lost_.append({pos + 1, kTop});
-        return;
-      }
-      if (found && next == stuckAt) {
-        // The row can be found but not read through: skip it.
-        lost_.append({next, next});
-        pos = next;
+  // Whether a record of these fields can be a row of this table as SQLite
+  // writes it: not more fields than columns, the row number's column empty
+  // (SQLite stores it as the row number), and each value of a kind that the
+  // column's affinity keeps (a number in a text column would be text, a text
+  // in a number column is one the app never writes).
+  bool fits(const std::vector<SqlValue>& fields) const {
+    if (fields.size() > size_t(columns.size())) return false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const auto& v = fields[i].value();
+      const char a = columns[int(i)].affinity;
+      if (int(i) == rowidColumn) {
+        if (!fields[i].isNull()) return false;
         continue;
       }
-      // The rows between the damage and that row, read back towards it.
-      qint64 edge = next;
-      if (!scan(pos, next, false, &edge) && edge - 1 >= pos + 1) lost_.append({pos + 1, edge - 1});
-      if (end) return;
-      stuckAt = next;
-      pos = next - 1;
-    }
-  }
-
-  // A table whose rows have no number to seek by: read from the start until
-  // the first error.
-  void copyInOrder(qint64 visits) {
-    visitsLeft_ = visits;
-    SqlResultSet rs = from_.executeQuery(QStringLiteral("SELECT * FROM %1").arg(quoted(table_)));
-    const int n = rs.columnCount();
-    QString marks;
-    for (int i = 0; i < n; ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)").arg(quoted(table_), marks);
-    while (rs.next()) {
-      if (--visitsLeft_ < 0) {
-        lost_.append({0, -1});
-        return;
+      if (std::holds_alternative<qint64>(v) || std::holds_alternative<double>(v)) {
+        if (a == 'T') return false;
+      } else if (std::holds_alternative<QString>(v)) {
+        if (a != 'T' && a != 'B') return false;
       }
-      std::vector<SqlValue> values;
-      for (int i = 0; i < n; ++i) values.push_back(rs.valueForColumnIndex(i));
-      if (to_.executeUpdate(insert, values)) ++copied_;
     }
-    if (from_.hadError()) lost_.append({0, -1});
+    return true;
   }
-
-  qint64 copied() const { return copied_; }
-
-  // The unreadable regions, neighbours joined: "TABLE: rows A to B".
-  QStringList losses() const {
-    QList<QPair<qint64, qint64>> regions = lost_;
-    std::sort(regions.begin(), regions.end());
-    QStringList out;
-    for (int i = 0; i < regions.size(); ++i) {
-      if (regions[i].second < regions[i].first) {
-        out << QStringLiteral("%1: the rows after the first %2 copied").arg(table_).arg(copied_);
-        continue;
-      }
-      qint64 first = regions[i].first, last = regions[i].second;
-      while (i + 1 < regions.size() && regions[i + 1].first <= last + 1) last = std::max(last, regions[++i].second);
-      if (first == std::numeric_limits<qint64>::min() + 1)
-        out << QStringLiteral("%1: rows up to %2").arg(table_).arg(last);
-      else if (last == std::numeric_limits<qint64>::max())
-        out << QStringLiteral("%1: rows from %2 on").arg(table_).arg(first);
-      else
-        out << QStringLiteral("%1: rows %2 to %3").arg(table_).arg(first).arg(last);
-    }
-    return out;
-  }
-
- private:
-  // Copies the rows lo < rowid < hi in one direction until the end or the
-  // first error; *edge follows the last row read. Answers whether the scan
-  // reached the end without an error.
-  // Rows that do not follow the last one read in the scan's direction come
-  // from a damaged tree and are passed over (SQLite checks only the bound it
-  // stops at); each row looked at counts against the visits left, and a scan
-  // that uses them up ends as a damaged one.
-  bool scan(qint64 lo, qint64 hi, bool upwards, qint64* edge) {
-    SqlResultSet rs = from_.executeQuery(upwards ? up_ : down_, {lo, hi});
-    if (!rs.isValid()) return false;
-    qint64 last = upwards ? lo : hi;
-    while (rs.next()) {
-      if (--visitsLeft_ < 0) return false;
-      const qint64 rowid = rs.longLongIntForColumnIndex(0);
-      if (upwards ? (rowid <= last || rowid >= hi) : (rowid >= last || rowid <= lo)) continue;
-      last = rowid;
-      std::vector<SqlValue> values;
-      values.reserve(size_t(columnCount_) + 1);
-      if (keepRowid_) values.push_back(rowid);
-      for (int i = 1; i <= columnCount_; ++i) values.push_back(rs.valueForColumnIndex(i));
-      if (to_.executeUpdate(insert_, values))
-        ++copied_;
-      else
-        qCWarning(lcStore).noquote() << QStringLiteral("salvage: row %1 of %2 not written: %3").arg(rowid).arg(table_, to_.lastErrorMessage());
-      *edge = rowid;
-    }
-    return !from_.hadError();
-  }
-
-  SqlDatabase& from_;
-  SqlDatabase& to_;
-  QString table_;
-  QString up_, down_, insert_;
-  int columnCount_ = 0;
-  bool keepRowid_ = true;
-  qint64 copied_ = 0;
-  qint64 visitsLeft_ = 0;
-  QList<QPair<qint64, qint64>> lost_;  // inclusive row number ranges; {0, -1}: the rest of the table
 };
 
-// How much work the copy of one table may take, from the size of the file:
-// a sound tree holds each row once and each page is read once.
-struct Budget {
-  qint64 rounds = 0;  // seeks past damage
-  qint64 visits = 0;  // rows looked at
-};
-
-Budget budgetFor(const QString& path) {
-  QFile f(path);
-  qint64 pageSize = 4096;
-  if (f.open(QIODevice::ReadOnly)) {
-    const QByteArray h = f.read(100);
-    if (h.size() >= 18) {
-      const int raw = (int(quint8(h[16])) << 8) | int(quint8(h[17]));
-      if (raw == 1) pageSize = 65536;
-      else if (raw >= 512 && (raw & (raw - 1)) == 0) pageSize = raw;
+Table tableOf(SqlDatabase& db, const QString& name) {
+  Table t{name, {}, -1};
+  int keys = 0;
+  SqlResultSet rs = db.executeQuery(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
+  while (rs.next()) {
+    Column c{rs.stringForColumn("name"), rs.stringForColumn("type"), 'B', rs.intForColumn("pk") > 0};
+    c.affinity = affinityOf(c.type);
+    if (c.primaryKey) {
+      ++keys;
+      if (c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) t.rowidColumn = int(t.columns.size());
     }
+    t.columns << c;
   }
-  const qint64 pages = qMax<qint64>(1, (QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()) / pageSize + 1);
-  // A cell takes at least 4 bytes of its page with its pointer.
-  return {2 * pages + 64, pages * (pageSize / 4 + 8)};
+  if (keys != 1) t.rowidColumn = -1;
+  return t;
+}
+
+QStringList tableNames(SqlDatabase& db) {
+  QStringList names;
+  SqlResultSet rs = db.executeQuery(
+      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                     "ORDER BY rowid"));
+  while (rs.next()) names << rs.stringForColumnIndex(0);
+  return names;
+}
+
+// The columns as names and declared types, for holding one table against another.
+QStringList shapeOf(const Table& t) {
+  QStringList out;
+  for (const Column& c : t.columns) out << c.name.toLower() + QLatin1Char(' ') + c.type.toUpper();
+  return out;
 }
 
 void removeWithSideFiles(const QString& path) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
 }
 
+const QRegularExpression& createTable() {
+  static const QRegularExpression re(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+
+// The columns of a "CREATE TABLE" statement, made under another name in a
+// scratch file of its own; empty when it is none that SQLite takes.
+class ScratchSchema {
+ public:
+  explicit ScratchSchema(const QString& path) : path_(path), db_(path) {
+    removeWithSideFiles(path_);
+    db_.open();
+  }
+  ~ScratchSchema() {
+    db_.close();
+    removeWithSideFiles(path_);
+  }
+
+  // The table's name in lower case, and its columns.
+  QPair<QString, QStringList> shapeOf(const QString& statement) {
+    const QRegularExpressionMatch m = createTable().match(statement);
+    if (!m.hasMatch()) return {};
+    QString scratch = statement;
+    scratch.replace(m.capturedStart(2), m.capturedLength(2), kScratch);
+    if (!db_.executeUpdate(scratch)) return {m.captured(2).toLower(), {}};
+    const QStringList shape = ::shapeOf(tableOf(db_, kScratch));
+    db_.executeUpdate(QStringLiteral("DROP TABLE %1").arg(kScratch));
+    return {m.captured(2).toLower(), shape};
+  }
+
+ private:
+  QString path_;
+  SqlDatabase db_;
+};
+
+class FreshFile {
+ public:
+  FreshFile(SqlDatabase& db, WLDBSalvage::Report& report) : db_(db), report_(report) {}
+
+  // Makes each table of the app's schema that the file lacks (its list of
+  // tables lost the entry, or held a garbled one). A file of an earlier
+  // version is left to the upgrade scripts, which make the tables of later
+  // versions themselves.
+  void mendTables(const QMap<QString, QStringList>& wanted, const QMap<QString, QString>& statements) {
+    QSet<QString> present;
+    for (const QString& name : tableNames(db_)) {
+      const QString key = name.toLower();
+      present.insert(key);
+      const QStringList shape = shapeOf(tableOf(db_, name));
+      if (wanted.contains(key) && shape.size() < wanted[key].size()) return;
+    }
+    for (auto it = statements.begin(); it != statements.end(); ++it) {
+      if (present.contains(it.key())) continue;
+      if (!db_.executeUpdate(it.value()))
+        report_.losses << QStringLiteral("%1: the table could not be made: %2").arg(it.key(), db_.lastErrorMessage());
+    }
+  }
+
+  // Puts each row the recovery could not place into the one table it fits,
+  // preferring a table with as many columns as the row has fields.
+  void placeLostRows() {
+    if (!tableNames(db_).contains(kLostRows)) return;
+    QList<Table> tables;
+    for (const QString& name : tableNames(db_))
+      if (name != kLostRows) tables << tableOf(db_, name);
+    qint64 unplaced = 0;
+    SqlResultSet rs = db_.executeQuery(
+        QStringLiteral("SELECT * FROM %1 WHERE id IS NOT NULL ORDER BY rootpgno, pgno, id").arg(kLostRows));
+    while (rs.next()) {
+      const int count = qMin(rs.intForColumn("nfield"), rs.columnCount() - 4);
+      std::vector<SqlValue> fields;
+      for (int i = 0; i < count; ++i) fields.push_back(rs.valueForColumnIndex(4 + i));
+      const Table* home = nullptr;
+      int exact = 0, loose = 0;
+      const Table* looseHome = nullptr;
+      for (const Table& t : tables) {
+        if (!t.fits(fields)) continue;
+        if (t.columns.size() == count) {
+          ++exact;
+          home = &t;
+        } else {
+          ++loose;
+          looseHome = &t;
+        }
+      }
+      if (exact != 1) home = exact == 0 && loose == 1 ? looseHome : nullptr;
+      if (!home || !insert(*home, rs.longLongIntForColumn("id"), fields)) ++unplaced;
+    }
+    rs.close();
+    db_.executeUpdate(QStringLiteral("DROP TABLE %1").arg(kLostRows));
+    if (unplaced > 0) report_.losses << QStringLiteral("%1 rows of damaged pages fit no table").arg(unplaced);
+  }
+
+  // Counts the rows of each table and notes the runs of row numbers missing
+  // between the first and the last row (a few per table).
+  void count() {
+    for (const QString& name : tableNames(db_)) {
+      qint64 rows = 0, last = 0, runs = 0;
+      SqlResultSet rs = db_.executeQuery(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(name)));
+      while (rs.next()) {
+        const qint64 rowid = rs.longLongIntForColumnIndex(0);
+        if (rows > 0 && rowid > last + 1 && ++runs <= 8)
+          report_.gaps << QStringLiteral("%1: no rows numbered %2 to %3").arg(name).arg(last + 1).arg(rowid - 1);
+        last = rowid;
+        ++rows;
+      }
+      if (runs > 8) report_.gaps << QStringLiteral("%1: %2 more runs of row numbers").arg(name).arg(runs - 8);
+      report_.rowsCopied.insert(name, rows);
+    }
+  }
+
+ private:
+  bool insert(const Table& t, qint64 rowid, const std::vector<SqlValue>& fields) {
+    QStringList names, marks;
+    std::vector<SqlValue> values;
+    if (t.rowidColumn < 0) {
+      names << QStringLiteral("rowid");
+      marks << QStringLiteral("?");
+      values.push_back(rowid);
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+      names << quoted(t.columns[int(i)].name);
+      marks << QStringLiteral("?");
+      values.push_back(int(i) == t.rowidColumn ? SqlValue(rowid) : fields[i]);
+    }
+    return db_.executeUpdate(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                                 .arg(quoted(t.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                             values);
+  }
+
+  SqlDatabase& db_;
+  WLDBSalvage::Report& report_;
+};
+
 }  // namespace
 
-WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, const QString& freshPath) {
+WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, const QString& freshPath,
+                                                   const QStringList& appSchema) {
   Report report;
   removeWithSideFiles(freshPath);
-  SqlDatabase from(damagedPath);
+  ScratchSchema scratch(freshPath + QStringLiteral("-schema"));
+  QMap<QString, QStringList> wanted;  // the app's tables (lower case) and their columns
+  QMap<QString, QString> statements;
+  for (const QString& statement : appSchema) {
+    const auto [name, shape] = scratch.shapeOf(statement);
+    if (shape.isEmpty()) continue;
+    wanted.insert(name, shape);
+    statements.insert(name, statement);
+  }
+  // An entry of one of the app's tables is believed when its columns are the
+  // first columns of the app's table (every upgrade adds columns at the end).
+  auto believe = [&](const QString& type, const QString& name, const QString& sql) {
+    if (type != QLatin1String("table") || !wanted.contains(name.toLower())) return true;
+    const QStringList shape = scratch.shapeOf(sql).second;
+    const QStringList& full = wanted[name.toLower()];
+    if (!shape.isEmpty() && shape.size() <= full.size() && full.mid(0, shape.size()) == shape) return true;
+    qCWarning(lcStore).noquote() << "salvage: the description of" << name << "is garbled; its rows go by their shape";
+    return false;
+  };
+  const QString failure =
+      SqlPageRecovery::recover(damagedPath, freshPath, kLostRows, wanted.isEmpty() ? SqlPageRecovery::SchemaCheck() : believe);
+  if (!failure.isEmpty()) {
+    // What the recovery wrote is one unfinished transaction: nothing.
+    report.losses << QStringLiteral("the pages could not be read: %1").arg(failure);
+    removeWithSideFiles(freshPath);
+  }
   SqlDatabase to(freshPath);
-  if (!from.openReadOnly() || !to.open()) {
-    report.losses << QStringLiteral("the files could not be opened: %1 %2").arg(from.lastErrorMessage(), to.lastErrorMessage());
+  if (!to.open()) {
+    report.losses << QStringLiteral("the new file could not be opened: %1").arg(to.lastErrorMessage());
     return report;
   }
-  // Each table's seek, read and insert statements run once for every row
-  // and every seek: they are compiled once.
-  from.setShouldCacheStatements(true);
-  to.setShouldCacheStatements(true);
-
-  // Lets SQLite read a file whose header promises more pages than it holds
-  // (a file cut short) and a schema with a damaged entry; nothing is written.
-  from.executeStatements(QStringLiteral("PRAGMA writable_schema=ON;"));
-  // No value stored in the file can be larger than the file itself: a damaged
-  // record that claims one far larger is refused rather than read, instead of
-  // SQLite making and clearing room for it at every row it is met.
-  const qint64 fileSize = QFileInfo(damagedPath).size();
-  sqlite().limit(from.sqliteHandle(), SQLITE_LIMIT_LENGTH, int(std::clamp<qint64>(fileSize, 4096, qint64(1) << 30)));
-
-  QList<SchemaEntry> schema;
-  {
-    SqlResultSet rs = from.executeQuery(
-        QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"));
-    while (rs.next()) schema.append({rs.stringForColumnIndex(0), rs.stringForColumnIndex(1), rs.stringForColumnIndex(2)});
-  }
-  if (from.hadError()) report.losses << QStringLiteral("the list of tables: %1").arg(from.lastErrorMessage());
-
-  const Budget budget = budgetFor(damagedPath);
+  FreshFile fresh(to, report);
   to.beginTransaction();
-  for (const SchemaEntry& entry : schema) {
-    if (entry.type != QLatin1String("table") || entry.name.startsWith(QLatin1String("sqlite_"))) continue;
-    if (!to.executeUpdate(entry.sql)) {
-      report.losses << QStringLiteral("%1: the table could not be made again: %2").arg(entry.name, to.lastErrorMessage());
-      continue;
-    }
-    report.schemaRead = true;
-    TableCopy copy(from, to, entry.name);
-    if (copy.prepare())
-      copy.copyAll(budget.rounds, budget.visits);
-    else
-      copy.copyInOrder(budget.visits);
-    report.rowsCopied.insert(entry.name, copy.copied());
-    report.losses << copy.losses();
-  }
-  // Indexes are built over the copied rows; triggers and views come last so
-  // that nothing fires while the rows go in.
-  for (const char* type : {"index", "trigger", "view"}) {
-    for (const SchemaEntry& entry : schema) {
-      if (entry.type != QLatin1String(type) || entry.name.startsWith(QLatin1String("sqlite_"))) continue;
-      if (!to.executeUpdate(entry.sql))
-        report.losses << QStringLiteral("%1 %2: %3").arg(entry.type, entry.name, to.lastErrorMessage());
-    }
-  }
+  fresh.mendTables(wanted, statements);
+  fresh.placeLostRows();
   if (!to.commit()) {
-    report.schemaRead = false;
     report.losses << QStringLiteral("the new file could not be written: %1").arg(to.lastErrorMessage());
+    to.close();
+    return report;
   }
-  from.close();
+  fresh.count();
+  // Without a single row there is nothing to go on with: the store starts anew.
+  for (qint64 rows : report.rowsCopied) report.schemaRead = report.schemaRead || rows > 0;
   to.close();
   return report;
 }

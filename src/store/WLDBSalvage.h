@@ -3,26 +3,34 @@
 #include <QString>
 #include <QStringList>
 
-// Copies what can still be read of a damaged SQLite file into a new file:
-// the tables, indexes, triggers and views of its schema, and every row that
-// can be reached, table by table, each row with its own row number. A damaged
-// page stops a scan; the rows on either side of it are reached by reading
-// from the other end and by seeking into the gap, so one bad page costs only
-// the rows stored on it. Rows a damaged tree hands out of order are passed
-// over: the copy only moves forward and its work is bounded by the size of
-// the file, whatever the damage.
+// Copies what can still be read of a damaged SQLite file into a new file, page
+// by page (platform/sql/SqlPageRecovery): the tables, indexes, triggers and
+// views of its schema, and every row on a page that can be read, each with its
+// own row number, also rows that no table's tree reaches any more (a lost
+// interior page, a file cut short, a damaged list of tables). Such a row goes
+// to the one table of the app's schema whose columns it fits.
+//
+// The app's schema (the statements "CREATE TABLE NAME (...)" of the current
+// version) tells which entries of the file's list of tables are garbled: such
+// an entry is passed over, its rows placed by their shape, and the app's tables
+// that the file no longer describes are made from the app's statements (but
+// in a file of an earlier version, which the upgrade scripts bring on).
 //
 // The damaged file is opened read-only and left exactly as it was.
 class WLDBSalvage {
  public:
   struct Report {
-    // The list of tables could be read: the new file holds the old schema.
+    // The new file holds at least one row: the store goes on with it.
     bool schemaRead = false;
     QMap<QString, qint64> rowsCopied;  // table name → rows copied
-    // One line per region that could not be read, e.g. "GUESTBOOK: rows 41 to 80".
+    // What could not be kept, e.g. "12 rows of damaged pages fit no table".
     QStringList losses;
+    // Runs of row numbers that no row holds any more, e.g. "GUESTBOOK: no rows
+    // numbered 41 to 80": rows lost with their pages, or removed before.
+    QStringList gaps;
   };
 
   // Writes freshPath (replacing any file there) from damagedPath.
-  static Report copyReadableRows(const QString& damagedPath, const QString& freshPath);
+  static Report copyReadableRows(const QString& damagedPath, const QString& freshPath,
+                                 const QStringList& appSchema = QStringList());
 };

@@ -193,7 +193,7 @@ TEST_F(SalvageTest, OneDamagedChatPageCostsOnlyTheMessagesOnIt) {
     lastLost = n;
   }
   EXPECT_EQ(lastLost - firstLost + 1, page.cells) << "one run of messages is lost";
-  EXPECT_TRUE(log.contains(QStringLiteral("lost GUESTBOOK: rows %1 to %2").arg(firstLost).arg(lastLost)))
+  EXPECT_TRUE(log.contains(QStringLiteral("salvage: GUESTBOOK: no rows numbered %1 to %2").arg(firstLost).arg(lastLost)))
       << log.lines().join('\n').toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("GUESTBOOK %1").arg(kMessages - page.cells)));
   EXPECT_EQ(scalarText(*m->getDatabase(), "PRAGMA integrity_check"), "ok");

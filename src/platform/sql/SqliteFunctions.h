@@ -12,7 +12,7 @@
   F(prepare_v2) F(finalize) F(reset) F(clear_bindings) F(step) F(bind_parameter_count) F(bind_int64)               \
   F(bind_double) F(bind_text16) F(bind_blob64) F(bind_null) F(get_autocommit) F(last_insert_rowid) F(changes)      \
   F(column_count) F(column_name) F(column_type) F(column_int) F(column_int64) F(column_double) F(column_text)       \
-  F(column_bytes) F(column_blob)
+  F(column_bytes) F(column_blob) F(auto_extension) F(cancel_auto_extension)
 
 struct SqliteFunctions {
 #define WENLO_SQLITE_SLOT(name) decltype(&sqlite3_##name) name = nullptr;
