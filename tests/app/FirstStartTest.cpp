@@ -113,6 +113,34 @@ TEST_F(FirstStartTest, ReturnOnTheAgePagePressesItsConfirmButton) {
   EXPECT_EQ(calls, 1);
 }
 
+// Held down over the birthday picker, Return and Enter take the date and
+// close the picker once: their repeats do not press the age page's confirm
+// button under it, whichever way the repeats come.
+TEST_F(FirstStartTest, AKeyHeldOverTheBirthdayPickerClosesOnlyThePicker) {
+  AgeFilterController* page = firstStart(true);
+  ASSERT_NE(page, nullptr);
+  app()->window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app()->window.data()));
+  settle(300);
+  struct Case {
+    Qt::Key key;
+    bool repeatsInPairs;
+  };
+  for (const Case& c : {Case{Qt::Key_Return, true}, Case{Qt::Key_Return, false}, Case{Qt::Key_Enter, true}}) {
+    SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + (c.repeatsInPairs ? " in pairs" : " alone"));
+    UserInput::click(page->babyAgeBtn);
+    ASSERT_TRUE(waitUntil([&] { return page->popover && page->popover->isShown(); }, 2000));
+    settle(300);  // fades in
+    UserInput::holdKey(app()->window, c.key, 6, c.repeatsInPairs);
+    EXPECT_TRUE(waitUntil([&] { return !page->popover || !page->popover->isShown(); }, 2000));
+    // The confirm button writes the age at once; the page has stayed.
+    EXPECT_FALSE(UserDefaults::standard().contains(k(QivConfigUtil::kKidAge)));
+    EXPECT_EQ(app()->mainController->topViewController(), page);
+    settle(300);  // fades out
+  }
+}
+
 // The overlay covers the root screen while the scenes are asked for, shows
 // the answer, or a failure with a retry that asks again.
 TEST_F(FirstStartTest, TheSceneOverlayWaitsAnswersAndRetriesAFailure) {
