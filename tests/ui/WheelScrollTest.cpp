@@ -81,6 +81,27 @@ TEST_F(WheelTest, NotchesAndPixelsMoveWithinTheBounds) {
   }
 }
 
+// A touchpad's gestures as Wayland delivers them, in scroll phases (a begin
+// without movement, moves, an end), through the window's stage: they scroll
+// the view under the pointer, upright and sideways, and what it cannot take
+// goes to the view around it.
+TEST_F(WheelTest, TouchpadGesturesInPhasesScroll) {
+  for (QPoint step : {QPoint(0, -10), QPoint(-10, 0), QPoint(0, 10)}) {
+    ScrollView* s = scrollView(QSizeF(1000, 2000));
+    s->setContentOffset(QPointF(0, step.y() > 0 ? 100 : 0));
+    const QPointF from = s->contentOffset();
+    UserInput::swipe(s, step, 5);
+    EXPECT_EQ(s->contentOffset(), from - QPointF(step * 5)) << step.x() << "," << step.y();
+    delete s;
+  }
+  ScrollView* page = scrollView(QSizeF(400, 1500));
+  auto* strip = new ScrollView(QRectF(0, 50, 400, 100), page->contentView());
+  strip->setContentSize(QSizeF(1200, 100));
+  UserInput::swipe(strip, QPoint(0, -10), 4);
+  EXPECT_EQ(strip->contentOffset(), QPointF(0, 0));
+  EXPECT_EQ(page->contentOffset(), QPointF(0, 40));
+}
+
 // A view that cannot move the wheel's way leaves the wheel to the view around
 // it: an upright wheel over a sideways strip scrolls the page, Shift scrolls
 // the strip; a list at its end hands on too.
