@@ -24,6 +24,8 @@ namespace {
 struct Layer {
   std::function<void()> escape;
   std::function<void()> enter;
+  // Empty: always a layer.
+  std::function<bool()> active;
   // Forgets the view when it goes; one per view, removed with the entry.
   QMetaObject::Connection gone;
 };
@@ -61,7 +63,7 @@ const QWidget* topmost(const QWidget* w, Layer* found) {
     if (const QWidget* hit = topmost(child, found)) return hit;
   }
   auto it = layers().constFind(w);
-  if (it == layers().cend()) return nullptr;
+  if (it == layers().cend() || (it->active && !it->active())) return nullptr;
   *found = it.value();
   return w;
 }
@@ -255,6 +257,10 @@ void setBarrier(QWidget* view) {
 void setDefaultAction(QWidget* view, std::function<void()> action) {
   if (!view) return;
   entry(view).enter = std::move(action);
+}
+
+void setActiveWhile(QWidget* view, std::function<bool()> when) {
+  if (view) entry(view).active = std::move(when);
 }
 
 void clear(QWidget* view) {

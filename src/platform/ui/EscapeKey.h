@@ -31,6 +31,10 @@ void setBarrier(QWidget* view);
 // What Enter and Return run while view is the topmost layer (the view Escape
 // would act on). A view with only a default action also counts as a layer.
 void setDefaultAction(QWidget* view, std::function<void()> action);
+// The view's layer counts only while when() answers true: otherwise Escape
+// and Enter pass it by to what lies below (a cancel button that always shows
+// but has a search to end only now and then).
+void setActiveWhile(QWidget* view, std::function<bool()> when);
 // Forgets what the view said.
 void clear(QWidget* view);
 
