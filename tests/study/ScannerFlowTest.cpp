@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/Window.h"
 #include "study/BarCodeViewController.h"
 #include "study/ChildrenBookViewController.h"
 #include "study/ScannedBookList.h"
