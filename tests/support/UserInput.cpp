@@ -135,6 +135,10 @@ void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button) {
 
 void click(QWidget* view, Qt::MouseButton button) { clickAt(view, QRectF(view->rect()).center(), button); }
 
+void focusElsewhere() {
+  QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(nullptr);
+}
+
 void key(QWidget* anyView, Qt::Key k, Qt::KeyboardModifiers modifiers) {
   QWindow* w = windowOf(anyView);
   if (!w) return;

@@ -39,6 +39,9 @@ void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::L
 void press(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
 void release(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
 
+// The keyboard's focus leaves every window of the app, as when another
+// program's window is clicked; keys still reach a window the pointer is over.
+void focusElsewhere();
 // A key pressed and released in the window that shows view (its focus widget
 // gets it, as when the window is active).
 void key(QWidget* anyView, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <qpa/qwindowsysteminterface.h>
 
 #include "TestHome.h"
 #include "UserInput.h"
@@ -159,7 +158,7 @@ TEST_F(KeysTest, ReturnAndEnterActAsTheReturnKey) {
 // was ever active (a key goes to the window under the pointer before it was
 // clicked): Escape as Enter and Return do.
 TEST_F(KeysTest, TheKeysActBeforeTheWindowIsActive) {
-  QWindowSystemInterface::handleWindowActivated(nullptr);
+  UserInput::focusElsewhere();
   ASSERT_TRUE(waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }));
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(QKeySequence(key).toString().toStdString());
