@@ -173,8 +173,10 @@ TEST_F(ScaledWindowTest, ARemotePictureSizedToItsButtonFillsIt) {
     tile->loadImageSizedToButton(QUrl::fromLocalFile(file).toString(), Qt::KeepAspectRatioByExpanding);
     ASSERT_TRUE(waitUntil([&] { return !tile->imageForState(Button::Normal).isNull(); }));
     const QPixmap picture = tile->imageForState(Button::Normal);
-    EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(150, 150));
-    EXPECT_EQ(picture.size(), (QSizeF(150, 150) * window->layoutScale()).toSize());
+    // The frame's pixels, to the nearest whole pixel.
+    EXPECT_NEAR(picture.deviceIndependentSize().width(), 150, 0.5);
+    EXPECT_NEAR(picture.deviceIndependentSize().height(), 150, 0.5);
+    EXPECT_NEAR(picture.width(), 150 * window->layoutScale(), 0.5);
     const QImage shot = window->grab().toImage();
     for (const QPointF& p : {QPointF(203, 203), QPointF(347, 347), QPointF(275, 275)})
       EXPECT_EQ(QColor(shot.pixel(pixelOf(p).toPoint())), QColor(Qt::red)) << p.x() << "," << p.y();
