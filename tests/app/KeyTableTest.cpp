@@ -436,11 +436,15 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   };
   auto addStoriesPanel = [&] {
     if (!openScenePane()) return false;
+    // The taps that follow the one that opened a pane are its series.
+    auto unguarded = [&] { return waitUntil([&] { return !TapSeriesGuard::isGuarding(hub->psstackedVC->view()); }, 5000); };
+    if (!unguarded()) return false;
     settle(350);
     SceneViewController* pane = scenePane();
     if (!pane->settingBtn || !pane->settingBtn->isVisible()) return false;
     UserInput::click(pane->settingBtn);
     if (!waitUntil([&] { return editor() && editor()->addBt && editor()->addBt->isVisible(); }, 3000)) return false;
+    if (!unguarded()) return false;
     settle(350);
     UserInput::click(editor()->addBt);
     return waitUntil(addStoriesPanelShown, 2000);
