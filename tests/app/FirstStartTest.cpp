@@ -14,6 +14,7 @@
 #include "app/BodyViewController.h"
 #include "app/HomeViewController.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/DatePicker.h"
@@ -122,7 +123,7 @@ TEST_F(FirstStartTest, AKeyHeldOverTheBirthdayPickerClosesOnlyThePicker) {
   app()->window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
   ASSERT_TRUE(QTest::qWaitForWindowActive(app()->window.data()));
-  settle(300);
+  ASSERT_TRUE(waitUntil([] { return Animator::runningCount() == 0; }));
   struct Case {
     Qt::Key key;
     bool repeatsInPairs;
@@ -131,13 +132,13 @@ TEST_F(FirstStartTest, AKeyHeldOverTheBirthdayPickerClosesOnlyThePicker) {
     SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + (c.repeatsInPairs ? " in pairs" : " alone"));
     UserInput::click(page->babyAgeBtn);
     ASSERT_TRUE(waitUntil([&] { return page->popover && page->popover->isShown(); }, 2000));
-    settle(300);  // fades in
+    ASSERT_TRUE(waitUntil([&] { return !Animator::isAnimating(page->popover); }));  // faded in
     UserInput::holdKey(app()->window, c.key, 6, c.repeatsInPairs);
     EXPECT_TRUE(waitUntil([&] { return !page->popover || !page->popover->isShown(); }, 2000));
     // The confirm button writes the age at once; the page has stayed.
     EXPECT_FALSE(UserDefaults::standard().contains(k(QivConfigUtil::kKidAge)));
-    EXPECT_EQ(app()->mainController->topViewController(), page);
-    settle(300);  // fades out
+    ASSERT_EQ(app()->mainController->topViewController(), page);
+    ASSERT_TRUE(waitUntil([&] { return !page->popover || !Animator::isAnimating(page->popover); }));  // faded out
   }
 }
 

@@ -212,6 +212,8 @@ TEST_F(NoCameraTest, WithoutACameraTheScannerSaysSoOverItself) {
   EXPECT_EQ(scanner->session->source(), nullptr);
   Button* ok = alert->findChild<Button*>();
   ASSERT_NE(ok, nullptr);
+  // With the scanner showing, the alert lies over it.
+  ASSERT_TRUE(waitUntil([&] { return scanner->isVisible(); }, 3000));
   QWidget* root = window->rootView();
   QWidget* reached = root->childAt(ok->mapTo(root, ok->rect().center()));
   EXPECT_TRUE(reached == ok || ok->isAncestorOf(reached)) << (reached ? reached->objectName().toStdString() : "");
