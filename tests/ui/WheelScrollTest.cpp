@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "TestHome.h"
 #include "UserInput.h"
@@ -161,6 +162,43 @@ TEST_F(WheelTest, PagingViewsTurnWholePages) {
   ASSERT_TRUE(waitUntil([&] { return pager->contentOffset() == QPointF(0, 0); }));
   QTest::qWait(400);
   EXPECT_EQ(pager->contentOffset(), QPointF(0, 0));
+}
+
+// A touchpad swipe in scroll phases is one gesture from its begin to its end,
+// however long it goes on and however slowly its moves come (a finger that
+// rests): a paging view turns one page for it, either way.
+TEST_F(WheelTest, ASwipeInPhasesTurnsOnePageLongOrSlow) {
+  ScrollView* pager = scrollView(QSizeF(1600, 300));
+  pager->setPagingEnabled(true);
+  auto turning = [&] {
+    auto* turn = pager->findChild<QVariantAnimation*>(QStringLiteral("wheelTurn"));
+    return turn && turn->state() == QAbstractAnimation::Running;
+  };
+  struct Case {
+    const char* what;
+    int way;  // 1: on to the next page, -1: back
+    int gap;  // ms between two moves
+  };
+  const Case cases[] = {
+      {"long, on", 1, 0},
+      {"slow, on", 1, WheelScroll::kGesturePause + 50},
+      {"slow, back", -1, WheelScroll::kGesturePause + 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pager->setContentOffset(QPointF(400, 0));
+    QTest::qWait(WheelScroll::kGesturePause + 20);  // a gesture of its own
+    const QPoint move(-15 * c.way, 0);
+    UserInput::wheel(pager, {}, {}, Qt::NoModifier, Qt::ScrollBegin);
+    for (int i = 0; i < 8; ++i) {
+      if (c.gap > 0) QTest::qWait(c.gap);
+      UserInput::wheel(pager, move * 6 / 5, move, Qt::NoModifier, Qt::ScrollUpdate);
+    }
+    UserInput::wheel(pager, {}, {}, Qt::NoModifier, Qt::ScrollEnd);
+    const QPointF expected(400 + 400 * c.way, 0);
+    EXPECT_TRUE(waitUntil([&] { return !turning() && pager->contentOffset() == expected; }))
+        << pager->contentOffset().x();
+  }
 }
 
 // Notches as a wheel sends them: two 30 ms apart turn two pages, as do two
