@@ -134,23 +134,13 @@ void VKRoundCornerButton::mouseReleaseEvent(QMouseEvent* e) {
   Button::mouseReleaseEvent(e);
 }
 
-void VKRoundCornerButton::paintEvent(QPaintEvent* e) {
-  if (rendering_ || qFuzzyCompare(scale_, 1.0)) {
-    Button::paintEvent(e);
-    return;
-  }
-  // Draws the button as it is at full size, then scaled about its centre.
-  const qreal dpr = devicePixelRatioF();
-  QPixmap pm(size() * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  rendering_ = true;
-  render(&pm, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-  rendering_ = false;
+void VKRoundCornerButton::paintEvent(QPaintEvent*) {
+  // Drawn scaled about its centre, as the layer's scale shows it.
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(width() / 2.0, height() / 2.0);
-  p.scale(scale_, scale_);
-  p.translate(-width() / 2.0, -height() / 2.0);
-  p.drawPixmap(0, 0, pm);
+  if (!qFuzzyCompare(scale_, 1.0)) {
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(scale_, scale_);
+    p.translate(-width() / 2.0, -height() / 2.0);
+  }
+  paintButton(p);
 }

@@ -57,7 +57,6 @@ class VKRoundCornerButton : public Button {
   qreal border_ = 0;
   qreal scale_ = 1.0;
   qreal target_ = 1.0;
-  bool rendering_ = false;
   bool pressed_ = false;
   bool inside_ = false;
   QPointer<QVariantAnimation> animation_;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/DisplayServer.h"
 #include "platform/MemoryUse.h"
 #include "platform/Paths.h"
 #include "platform/services/PushClient.h"
@@ -76,20 +77,32 @@ AppCommandLine::Message AppCommandLine::readMessage(const QByteArray& bytes) {
 }
 
 QString AppCommandLine::missingDisplay(int argc, char** argv) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    if (!qEnvironmentVariableIsEmpty(name)) return QString();
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return QString();
   for (int i = 1; i < argc; ++i) {
     const QByteArray arg(argv[i]);
     if (arg == "-platform" || arg == "--platform" || arg.startsWith("-platform=") || arg.startsWith("--platform="))
       return QString();
   }
-  return QStringLiteral(
-      "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-      "Start it in a desktop session, or under a virtual X server:\n"
-      "  Xvfb :99 -screen 0 1280x900x24 &\n"
-      "  DISPLAY=:99 %1\n"
-      "(QT_QPA_PLATFORM=offscreen runs it without showing anything.)")
-      .arg(QString::fromLocal8Bit(argc > 0 ? argv[0] : "wenlo"));
+  const QByteArray x = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+  QString what;
+  if (x.isEmpty() && wayland.isEmpty()) {
+    what = QStringLiteral("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).");
+  } else {
+    if (!x.isEmpty() && DisplayServer::xAnswers(x)) return QString();
+    if (!wayland.isEmpty() && DisplayServer::waylandAnswers(wayland)) return QString();
+    QStringList names;
+    if (!x.isEmpty()) names << QStringLiteral("DISPLAY=%1 names no running X server").arg(QString::fromLocal8Bit(x));
+    if (!wayland.isEmpty())
+      names << QStringLiteral("WAYLAND_DISPLAY=%1 names no running Wayland compositor").arg(QString::fromLocal8Bit(wayland));
+    what = QStringLiteral("no display to show the window on (%1).").arg(names.join(QStringLiteral("; ")));
+  }
+  return what + QStringLiteral(
+                    "\n"
+                    "Start it in a desktop session, or under a virtual X server:\n"
+                    "  Xvfb :99 -screen 0 1280x900x24 &\n"
+                    "  DISPLAY=:99 %1\n"
+                    "(QT_QPA_PLATFORM=offscreen runs it without showing anything.)")
+                    .arg(QString::fromLocal8Bit(argc > 0 ? argv[0] : "wenlo"));
 }
 
 void AppCommandLine::prepareProcess(int argc, char** argv) {

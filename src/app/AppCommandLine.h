@@ -30,9 +30,9 @@ class AppCommandLine {
   static void prepareProcess(int argc, char** argv);
 
   // Why the window has nowhere to be shown, before the application object
-  // is made (Qt would abort with an advice to reinstall): no X or Wayland
-  // display, no platform chosen (QT_QPA_PLATFORM or "-platform NAME").
-  // Empty when there is a place for it.
+  // is made (Qt would abort with an advice to reinstall): no platform chosen
+  // (QT_QPA_PLATFORM or "-platform NAME") and no X or Wayland display set,
+  // or none of those set answering. Empty when there is a place for it.
   static QString missingDisplay(int argc, char** argv);
   // The exit code of a start without a display.
   static constexpr int kNoDisplayExitCode = 3;

@@ -107,9 +107,7 @@ void BodyViewController::dressSceneScrollView() {
     icon->addTarget(this, [this](Button* b) { toShowSceneView(b); });
     const QUrl url(scene->sceneIcon);
     if (!scene->sceneIcon.isEmpty() && url.isValid() && !url.scheme().isEmpty()) {
-      icon->loadImage(scene->sceneIcon, Qt::KeepAspectRatioByExpanding, false, [](const QPixmap& image) {
-        return image.scaled(150, 150, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      });
+      icon->loadImageSizedToButton(scene->sceneIcon, Qt::KeepAspectRatioByExpanding);
     }
     sceneScrollView->addSubview(icon);
 

@@ -109,9 +109,7 @@ void EditDownloadedListController::reloadSenceSongPanel() {
     cover->setCornerRadius(15);
     cover->setImage(UIImage::named(QStringLiteral("songIcon_placeHolder"), QSize(120, 120)));
     if (!story->faceUrl.isEmpty()) {
-      cover->loadImage(story->faceUrl, Qt::KeepAspectRatioByExpanding, false, [](const QPixmap& image) {
-        return image.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      });
+      cover->loadImageSizedToButton(story->faceUrl, Qt::KeepAspectRatioByExpanding);
     }
     cover->setTag(int(i + kCoverMark));
     cover->addTarget(this, [this](Button* b) { tapSongIcon(b); });

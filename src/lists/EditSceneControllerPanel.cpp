@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/GestureRecognizers.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/StretchableImageView.h"
@@ -46,6 +47,10 @@ void EditSceneController::addSongs(Button*) {
     if (self) self->closeAddSongsPanel();
   }, addSongsPanel);
   swipe->attachTo(addSongsPanel);
+  // Escape closes the panel as a tap on the dimming beside it does.
+  EscapeKey::setAction(addSongsPanel, [self] {
+    if (self) self->closeAddSongsPanel();
+  });
 
   // Head with the tabs.
   // A picture takes no touches: the tabs lie on a plain view over it.

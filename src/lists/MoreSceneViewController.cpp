@@ -164,9 +164,7 @@ void MoreSceneViewController::dressMoreSceneView() {
     picture->setTag(100 + i);
     picture->setImage(UIImage::named(QStringLiteral("scene_customScene_image"), QSize(120, 120)));
     if (!scene->sceneIcon.isEmpty()) {
-      picture->loadImage(scene->sceneIcon, Qt::KeepAspectRatio, false, [](const QPixmap& image) {
-        return image.scaled(120, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-      });
+      picture->loadImageSizedToButton(scene->sceneIcon, Qt::KeepAspectRatio);
     }
     moreSceneView->addSubview(picture);
 

@@ -59,6 +59,11 @@ void SceneSongsSearchViewController::loadView() {
   songSearchBar->setPlaceholder(QStringLiteral("搜索故事"));
   songSearchBar->setShowsCancelButton(true);
   QPointer<SceneSongsSearchViewController> self(this);
+  // With the keywords showing there is no search to end: Escape goes on to
+  // the panel around the page.
+  songSearchBar->setCancelAnswersEscapeWhile([self] {
+    return self && !(self->topSearchWordsPanel && self->topSearchWordsPanel->isVisible());
+  });
   songSearchBar->onBeginEditing = [self](SearchBar* bar) {
     if (!self) return;
     if (self->addSongsListVC && self->addSongsListVC->isViewLoaded())

@@ -311,6 +311,8 @@ void SceneViewController::waringAddSongsToSceneView() {
     guideScroll->setObjectName(QStringLiteral("guideScroll"));
     guideScroll->setContentSize(QSizeF(780 * 3, 360));
     guideScroll->setPagingEnabled(true);
+    // Nothing else scrolls on the empty scene: the wheel turns the guide.
+    guideScroll->setUprightWheelTurnsPages(true);
     guideScroll->setShowsHorizontalScrollIndicator(false);
     guideScroll->setShowsVerticalScrollIndicator(false);
     guideScroll->setDelegate(this);

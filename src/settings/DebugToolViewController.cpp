@@ -6,6 +6,7 @@
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
@@ -83,6 +84,14 @@ void DebugToolViewController::loadView() {
     if (self) self->hideShadowView(r);
   }, shadowView);
   tap->attachTo(shadowView);
+  // Escape folds the open list of servers up as a tap on its shade does, and
+  // closes the tool as a tap beside its box does otherwise.
+  EscapeKey::setAction(shadowView, [self] {
+    if (self) self->hideShadowView(nullptr);
+  });
+  EscapeKey::setAction(v, [self] {
+    if (self) self->close();
+  });
 
   showView = new TableView(QRectF(150, 38, 145, 200), backView);
   showView->setObjectName(QStringLiteral("showView"));

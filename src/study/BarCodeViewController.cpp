@@ -140,7 +140,10 @@ void BarCodeViewController::viewWillAppear(bool) {
       setupCamera();
       break;
     case CaptureDevice::AuthorizationStatus::Denied:
-      showCameraAlert();
+      showCameraAlert(false);
+      break;
+    case CaptureDevice::AuthorizationStatus::NoCamera:
+      showCameraAlert(true);
       break;
     case CaptureDevice::AuthorizationStatus::NotDetermined:
     case CaptureDevice::AuthorizationStatus::Restricted:
@@ -148,9 +151,10 @@ void BarCodeViewController::viewWillAppear(bool) {
   }
 }
 
-void BarCodeViewController::showCameraAlert() {
-  auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("请在设备的“设置-隐私-相机”中允许访问相机。"),
-                              QString(), {QStringLiteral("确定")});
+void BarCodeViewController::showCameraAlert(bool noCamera) {
+  const QString message = noCamera ? QStringLiteral("没有找到相机，无法扫描童书条形码。请连接相机后再试。")
+                                   : QStringLiteral("请在设备的“设置-隐私-相机”中允许访问相机。");
+  auto* alert = new AlertView(QStringLiteral("提示"), message, QString(), {QStringLiteral("确定")});
   alert->setObjectName(QStringLiteral("cameraAlert"));
   alert->show();
 }
@@ -160,7 +164,7 @@ void BarCodeViewController::setupCamera() {
   if (!session->source()) {
     FrameSource* source = CaptureDevice::defaultSource(session);
     if (!source) {
-      showCameraAlert();
+      showCameraAlert(true);
       return;
     }
     session->setSource(source);

@@ -97,7 +97,9 @@ class BarCodeViewController : public WZDViewController, public XmlRpcConnectionD
  private:
   void showWaiting();
   void hideWaiting();
-  void showCameraAlert();
+  // The alert of a camera that cannot be used: refused by the user, or none
+  // on this machine.
+  void showCameraAlert(bool noCamera);
   View* frameView_ = nullptr;
   // The code of each add request in flight, by the book id it sent.
   QHash<QString, QString> addingCodes_;

@@ -116,7 +116,12 @@ void BookDetailViewController::viewDidLoad() {
   backBtn = creatBtnWithImage(QStringLiteral("moreStories_ques_back"), QRectF(10, 2, 45, 45), [self] {
     if (self) self->backAction();
   });
+  // Escape goes back a page while the card's back button shows, and closes
+  // the card as a tap beside it does otherwise.
   EscapeKey::tapsButton(backBtn);
+  EscapeKey::setAction(v, [self] {
+    if (self) self->close();
+  });
   backBtn->setObjectName(QStringLiteral("backBtn"));
   showView->addSubview(backBtn);
   backBtn->setVisible(false);

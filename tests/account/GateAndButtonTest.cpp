@@ -2,10 +2,15 @@
 #include <QTest>
 
 #include "AccountFixture.h"
+#include "UserInput.h"
 #include "account/SureParentsViewController.h"
 #include "account/VKRoundCornerButton.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <QScreen>
 
 namespace {
 // A gate presented over the root, without its own timer running between our
@@ -156,4 +161,42 @@ TEST_F(AccountTest, RoundCornerButtonLooksAndPress) {
   ASSERT_TRUE(waitUntil([&] { return b->runningAnimationKey().isEmpty(); }, 2000));
   EXPECT_DOUBLE_EQ(b->layerScale(), 1.0);
   delete host;
+}
+
+// Held down in the window, the button shows shrunk about its centre as the
+// screen draws it: its colour in the middle, the background where its edge
+// was; painting it raises no complaint of the toolkit.
+TEST_F(AccountTest, RoundCornerButtonHeldDownShowsShrunk) {
+  static QStringList complaints;
+  complaints.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.contains(QLatin1String("epaint"))) complaints << m;
+  });
+  auto* card = new View(QRectF(0, 0, 1024, 768), root->view());
+  card->setBackgroundColor(UIColor::white());
+  card->show();
+  auto* b = new VKRoundCornerButton(QRectF(312, 354, 400, 60), VKRoundCornerButton::OK, card);
+  b->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  UserInput::press(b, QPointF(200, 30));
+  ASSERT_TRUE(waitUntil([&] { return qFuzzyCompare(b->layerScale(), 0.95); }, 2000));
+  // What the window shows, in its own pixels.
+  auto shown = [&](const QPointF& local) {
+    const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+    const QPointF at = UserInput::windowPoint(b, local) * screen.devicePixelRatio();
+    return QColor(screen.pixel(at.toPoint()));
+  };
+  const QColor teal = UIColor::rgb255(24, 201, 214);
+  // Once the frame of the shrunk button is out.
+  waitUntil([&] { return shown(QPointF(200, 30)) == teal && shown(QPointF(3, 30)) == UIColor::white(); }, 2000);
+  EXPECT_EQ(shown(QPointF(200, 30)), teal) << "the middle";
+  // Shrunk by 5 %: 10 points in from either end, 1.5 from the top and bottom.
+  EXPECT_EQ(shown(QPointF(3, 30)), UIColor::white()) << "where the left end was";
+  EXPECT_EQ(shown(QPointF(397, 30)), UIColor::white()) << "where the right end was";
+  EXPECT_EQ(shown(QPointF(20, 30)), teal) << "inside the shrunk left end";
+  UserInput::release(b, QPointF(200, 30));
+  ASSERT_TRUE(waitUntil([&] { return b->runningAnimationKey().isEmpty(); }, 2000));
+  EXPECT_TRUE(waitUntil([&] { return shown(QPointF(3, 30)) == teal; }, 2000)) << "back at full size";
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(complaints.isEmpty()) << complaints.join('\n').toStdString();
 }

@@ -14,6 +14,7 @@
 #include "app/BodyViewController.h"
 #include "app/HomeViewController.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/DatePicker.h"
@@ -111,6 +112,34 @@ TEST_F(FirstStartTest, ReturnOnTheAgePagePressesItsConfirmButton) {
   int calls = 0;
   for (const SandboxCall& c : server.receivedCalls()) calls += c.method == QLatin1String("wenlo.getAudioScenes");
   EXPECT_EQ(calls, 1);
+}
+
+// Held down over the birthday picker, Return and Enter take the date and
+// close the picker once: their repeats do not press the age page's confirm
+// button under it, whichever way the repeats come.
+TEST_F(FirstStartTest, AKeyHeldOverTheBirthdayPickerClosesOnlyThePicker) {
+  AgeFilterController* page = firstStart(true);
+  ASSERT_NE(page, nullptr);
+  app()->window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app()->window.data()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app()->window.data()));
+  ASSERT_TRUE(waitUntil([] { return Animator::runningCount() == 0; }));
+  struct Case {
+    Qt::Key key;
+    bool repeatsInPairs;
+  };
+  for (const Case& c : {Case{Qt::Key_Return, true}, Case{Qt::Key_Return, false}, Case{Qt::Key_Enter, true}}) {
+    SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + (c.repeatsInPairs ? " in pairs" : " alone"));
+    UserInput::click(page->babyAgeBtn);
+    ASSERT_TRUE(waitUntil([&] { return page->popover && page->popover->isShown(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !Animator::isAnimating(page->popover); }));  // faded in
+    UserInput::holdKey(app()->window, c.key, 6, c.repeatsInPairs);
+    EXPECT_TRUE(waitUntil([&] { return !page->popover || !page->popover->isShown(); }, 2000));
+    // The confirm button writes the age at once; the page has stayed.
+    EXPECT_FALSE(UserDefaults::standard().contains(k(QivConfigUtil::kKidAge)));
+    ASSERT_EQ(app()->mainController->topViewController(), page);
+    ASSERT_TRUE(waitUntil([&] { return !page->popover || !Animator::isAnimating(page->popover); }));  // faded out
+  }
 }
 
 // The overlay covers the root screen while the scenes are asked for, shows

@@ -15,6 +15,7 @@
 #include "catalog/StoreController.h"
 #include "catalog/StoreViewController.h"
 #include "lists/AddSongToScenesController.h"
+#include "lists/EditSceneController.h"
 #include "lists/SceneViewController.h"
 #include "lists/addSceneViewController.h"
 #include "account/UserInfoViewController.h"
@@ -41,9 +42,11 @@
 #include "player/PlayViewController.h"
 #include "player/SongPlayPanelView.h"
 #include "player/SongViewController.h"
+#include "settings/DebugToolViewController.h"
 #include "settings/UserSettingViewController.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
+#include "study/MyStudyViewController.h"
 #include "views/SceneSongCell.h"
 #include "views/ScrollViewDelay.h"
 #include "views/TapSeriesGuard.h"
@@ -424,6 +427,83 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     return stayed;
   };
 
+  // The scene editor, pushed by a scene pane's edit button, with its
+  // add-stories panel slid in by its add button.
+  auto editor = [&] { return qobject_cast<EditSceneController*>(hub->psstackedVC->topViewController()); };
+  auto addStoriesPanelShown = [&] {
+    EditSceneController* e = editor();
+    return e && e->addSongsPanel && e->addSongsPanel->isVisible();
+  };
+  auto addStoriesPanel = [&] {
+    if (!openScenePane()) return false;
+    // The taps that follow the one that opened a pane are its series.
+    auto unguarded = [&] { return waitUntil([&] { return !TapSeriesGuard::isGuarding(hub->psstackedVC->view()); }, 5000); };
+    if (!unguarded()) return false;
+    settle(350);
+    SceneViewController* pane = scenePane();
+    if (!pane->settingBtn || !pane->settingBtn->isVisible()) return false;
+    UserInput::click(pane->settingBtn);
+    if (!waitUntil([&] { return editor() && editor()->addBt && editor()->addBt->isVisible(); }, 3000)) return false;
+    if (!unguarded()) return false;
+    settle(350);
+    UserInput::click(editor()->addBt);
+    return waitUntil(addStoriesPanelShown, 2000);
+  };
+  auto editorStayed = [&] {
+    settle(350);  // slides out
+    const bool stayed = editor() != nullptr;
+    hub->psstackedVC->popToRootViewControllerAnimated(false);
+    return stayed;
+  };
+  // A book of the family's room, opened as a tap on its cover opens it.
+  QPointer<MyStudyViewController> room;
+  auto bookCardShown = [&] { return room && presented(room, "BookDetailViewController"); };
+  auto bookCard = [&] {
+    hub->headVC->mineBtnClick(hub->headVC->mineBtn);
+    room = new MyStudyViewController(0, QVariantMap());
+    hub->psstackedVC->pushViewController(room, false);
+    settle(300);
+    room->openBook({{"book_id", "3001"}, {"book_name", "小鸭子学游泳"}});
+    return bookCardShown();
+  };
+  auto roomStayed = [&] {
+    const bool stayed = room && hub->psstackedVC->topViewController() == room;
+    hub->psstackedVC->popToRootViewControllerAnimated(false);
+    return stayed;
+  };
+  // The debug tool, opened from the settings tab once its code was given.
+  auto debugToolShown = [&] {
+    SettingViewController* c = centre();
+    auto* nav = c && c->psstackedVC ? qobject_cast<NavigationController*>(c->psstackedVC->presentedViewController())
+                                    : nullptr;
+    return nav && qobject_cast<DebugToolViewController*>(nav->topViewController()) && nav->view()->isVisible();
+  };
+  auto debugTool = [&] {
+    if (!openCentreTab(2)) return false;
+    centre()->pushDebugToolViewController();
+    return waitUntil(debugToolShown, 2000);
+  };
+  auto debugToolList = [&] {
+    if (!debugTool()) return false;
+    settle(300);
+    auto* nav = qobject_cast<NavigationController*>(centre()->psstackedVC->presentedViewController());
+    auto* tool = qobject_cast<DebugToolViewController*>(nav->topViewController());
+    if (!tool->switchTestEnvironmentButton) return false;
+    UserInput::click(tool->switchTestEnvironmentButton);
+    return tool->isShow;
+  };
+  auto debugToolListShown = [&] {
+    if (!debugToolShown()) return false;
+    auto* nav = qobject_cast<NavigationController*>(centre()->psstackedVC->presentedViewController());
+    return qobject_cast<DebugToolViewController*>(nav->topViewController())->isShow;
+  };
+  auto debugToolStayed = [&] {
+    const bool stayed = debugToolShown();
+    key(Qt::Key_Escape);
+    waitUntil([&] { return !debugToolShown(); }, 2000);
+    return stayed && centreShown();
+  };
+
   // A layer a key failed to close is taken away by hand, so that the rows
   // after it are judged on their own.
   auto takeAwayStuckLayers = [&] {
@@ -436,6 +516,9 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     if (hub->isShowPlayView && hub->playVC) hub->playVC->hiddenPlayView();
     if (StoreViewController* s = storeSearch(); s && s->searchDisplayController)
       s->searchDisplayController->setActive(false, false);
+    if (room && room->presentedViewController()) room->dismissViewControllerAnimated(false);
+    if (SettingViewController* c = centre(); c && c->psstackedVC && c->psstackedVC->presentedViewController())
+      c->psstackedVC->dismissViewControllerAnimated(false);
     hub->psstackedVC->popToRootViewControllerAnimated(false);
     engine->playListPopover->hide();
     if (SettingViewController* c = centre()) {
@@ -495,6 +578,9 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
          return stayed;
        }},
       {"scene pane", Qt::Key_Escape, openScenePane, scenePaneShown, true, mineRootShown},
+      {"add-stories panel of the scene editor", Qt::Key_Escape, addStoriesPanel, addStoriesPanelShown, true,
+       editorStayed},
+      {"book card of the study room", Qt::Key_Escape, bookCard, bookCardShown, true, roomStayed},
       {"action panel of a story row on a scene pane", Qt::Key_Escape, rowPanel, rowPanelShown, true, paneStayed},
       {"action panel of a story row on a scene pane: the mouse's back button", Qt::Key_unknown, rowPanel,
        rowPanelShown, true, paneStayed},
@@ -533,6 +619,9 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
        centreShown, true},
       {"share panel in the personal centre: Escape held down (detectable repeats)", Qt::Key_Escape, sharePanel,
        sharePanelShown, true, centreShown, true, false},
+      {"debug tool", Qt::Key_Escape, debugTool, debugToolShown, true, centreShown},
+      {"list of servers in the debug tool", Qt::Key_Escape, debugToolList, debugToolListShown, true,
+       debugToolStayed},
       {"personal centre", Qt::Key_Escape, centreOpen, centreShown, true, nullptr},
       {"log-out confirmation", Qt::Key_Escape, logoutAlert, logoutAlertShown, true,
        [&] { return !QivConfigUtil::isNotLogin() && centreShown(); }},
@@ -573,14 +662,20 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   EXPECT_EQ(hub->mainController->topViewController(), hub->homeVC);
   EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
 
-  // Space presses play/pause while no field has the keyboard, and types a
-  // space into a field that has it.
+  // Space presses play/pause while no field has the keyboard (once while it
+  // is held down), and types a space into a field that has it.
   engine->songsData.clear();
   engineMessages.clear();
   playPresses = 0;
   key(Qt::Key_Space);
   EXPECT_EQ(playPresses, 1);
   EXPECT_EQ(engineMessages, QStringList{QStringLiteral("还没有故事播放哦")});
+  // Held down, it presses once, whichever way the repeats come.
+  for (bool pairs : {true, false}) {
+    playPresses = 0;
+    UserInput::holdKey(app()->window, Qt::Key_Space, 6, pairs);
+    EXPECT_EQ(playPresses, 1) << (pairs ? "repeats in pairs" : "repeats without releases");
+  }
   ASSERT_TRUE(nameAlert());
   settle(250);
   TextField* field = body->currentAlert->textFieldAtIndex(0);

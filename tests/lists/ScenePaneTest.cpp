@@ -128,6 +128,42 @@ TEST_F(ScenePaneTest, TwoWheelNotchesTurnTwoGuidePages) {
   }
 }
 
+// The guide under what a desktop sends through the window: the plain wheel
+// (down: the next page), and touchpad swipes either way, with the scroll
+// phases a touchpad's gesture carries; one page a gesture, back with the
+// opposite gesture.
+TEST_F(ScenePaneTest, TheWheelAndTouchpadSwipesTurnTheGuide) {
+  UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kSettingMoreSwitch));
+  const ScenePtr scene = storeScene(QStringLiteral("12abe"), QStringLiteral("洗脸"), true);
+  SceneViewController* pane = open(scene);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(AppDelegate::shared()->window.data()));
+  settle(300);
+  ScrollView* guide = pane->guideScroll;
+  ASSERT_TRUE(guide && guide->isVisible());
+  auto swipe = [&](QPoint step) { UserInput::swipe(guide, step, 12); };
+  struct Case {
+    const char* what;
+    std::function<void()> forth, back;
+  };
+  const Case cases[] = {
+      {"wheel", [&] { UserInput::wheelNotches(guide, 1); }, [&] { UserInput::wheelNotches(guide, -1); }},
+      {"touchpad, upright", [&] { swipe(QPoint(0, -10)); }, [&] { swipe(QPoint(0, 10)); }},
+      {"touchpad, sideways", [&] { swipe(QPoint(-10, 0)); }, [&] { swipe(QPoint(10, 0)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    guide->setContentOffset(QPointF(0, 0));
+    QTest::qWait(WheelScroll::kGesturePause + 20);
+    c.forth();
+    EXPECT_TRUE(waitUntil([&] { return guide->contentOffset().x() == 780 && pane->myPage->currentPage() == 1; }, 2000))
+        << guide->contentOffset().x();
+    QTest::qWait(WheelScroll::kGesturePause + 20);
+    c.back();
+    EXPECT_TRUE(waitUntil([&] { return guide->contentOffset().x() == 0 && pane->myPage->currentPage() == 0; }, 2000))
+        << guide->contentOffset().x();
+  }
+}
+
 // A custom scene never asks the server; its guide goes when stories come.
 TEST_F(ScenePaneTest, CustomSceneGuideGoesWhenStoriesArrive) {
   UserDefaults::standard().setBool(true, QString::fromLatin1(QivConfigUtil::kSettingMoreSwitch));

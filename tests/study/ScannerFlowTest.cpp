@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "StudyFixture.h"
+#include "UserInput.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/camera/CaptureSession.h"
@@ -18,7 +19,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/Window.h"
 #include "study/BarCodeViewController.h"
+#include "study/ChildrenBookViewController.h"
 #include "study/ScannedBookList.h"
 #include "study/TopAlertView.h"
 
@@ -190,17 +193,33 @@ namespace {
 class NoCameraTest : public StudyTest {};
 }  // namespace
 
-TEST_F(NoCameraTest, WithoutACameraTheScannerSaysSo) {
+// Without a camera the scanner, presented as the study room presents it, says
+// so over itself: the alert's button is what a click there reaches, and the
+// text fits a machine that has no camera rather than a tablet's settings.
+TEST_F(NoCameraTest, WithoutACameraTheScannerSaysSoOverItself) {
   if (CameraFrameSource::isCameraAvailable()) GTEST_SKIP() << "this machine has a camera";
   CaptureDevice::setImagePath(QString());
-  EXPECT_EQ(CaptureDevice::authorizationStatus(), CaptureDevice::AuthorizationStatus::Denied);
-  BarCodeViewController scanner;
-  scanner.view();
-  scanner.beginAppearanceTransition(true, false);
-  scanner.endAppearanceTransition();
-  ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
-  EXPECT_EQ(AlertView::visibleAlerts().first()->message(), QStringLiteral("请在设备的“设置-隐私-相机”中允许访问相机。"));
-  EXPECT_EQ(scanner.session->source(), nullptr);
+  EXPECT_EQ(CaptureDevice::authorizationStatus(), CaptureDevice::AuthorizationStatus::NoCamera);
+  auto* entry = new ChildrenBookViewController();
+  window->setRootViewController(entry);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  UserInput::click(entry->scanBtn);
+  auto* scanner = qobject_cast<BarCodeViewController*>(entry->presentedViewController());
+  ASSERT_NE(scanner, nullptr);
+  ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlerts().size() == 1; }, 2000));
+  AlertView* alert = AlertView::visibleAlerts().first();
+  EXPECT_EQ(alert->message(), QStringLiteral("没有找到相机，无法扫描童书条形码。请连接相机后再试。"));
+  EXPECT_EQ(scanner->session->source(), nullptr);
+  Button* ok = alert->findChild<Button*>();
+  ASSERT_NE(ok, nullptr);
+  // With the scanner showing, the alert lies over it.
+  ASSERT_TRUE(waitUntil([&] { return scanner->isVisible(); }, 3000));
+  QWidget* root = window->rootView();
+  QWidget* reached = root->childAt(ok->mapTo(root, ok->rect().center()));
+  EXPECT_TRUE(reached == ok || ok->isAncestorOf(reached)) << (reached ? reached->objectName().toStdString() : "");
+  UserInput::click(ok);
+  EXPECT_TRUE(waitUntil([] { return AlertView::visibleAlerts().isEmpty(); }, 2000));
+  EXPECT_EQ(entry->presentedViewController(), scanner);
 }
 
 TEST_F(ScannerFlowTest, TheTimeOnTheScreenIsRecordedWhenItLasted) {

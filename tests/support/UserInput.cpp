@@ -42,6 +42,27 @@ void mouse(QWidget* view, const QPointF& local, Qt::MouseButtons state, Qt::Mous
   QCoreApplication::processEvents();
 }
 
+// The keyboard's clock (ms), as the X server stamps its events: it runs with
+// the time and moves on with every event.
+ulong keyClock() {
+  static QElapsedTimer clock;
+  static ulong last = 0;
+  if (!clock.isValid()) clock.start();
+  last = qMax(last + 1, 1000000 + ulong(clock.elapsed()));
+  return last;
+}
+
+// The text a key types, as the platform sends it with the key.
+QString keyText(Qt::Key k, Qt::KeyboardModifiers modifiers) {
+  if (k == Qt::Key_Return || k == Qt::Key_Enter) return QStringLiteral("\r");
+  if (k == Qt::Key_Escape) return QString(QChar(0x1b));
+  if (k == Qt::Key_Backspace) return QString(QChar(0x08));
+  if (k == Qt::Key_Tab) return QStringLiteral("\t");
+  if (k < Qt::Key_Space || k > Qt::Key_AsciiTilde || (modifiers & (Qt::ControlModifier | Qt::AltModifier))) return {};
+  const QChar c(k);
+  return QString(modifiers & Qt::ShiftModifier ? c : c.toLower());
+}
+
 }  // namespace
 
 namespace UserInput {
@@ -87,6 +108,12 @@ void wheelNotches(QWidget* over, int notches, Qt::KeyboardModifiers modifiers) {
   for (int i = 0; i != notches; i += step) wheel(over, QPoint(0, -120 * step), QPoint(), modifiers);
 }
 
+void swipe(QWidget* over, const QPoint& pixels, int moves) {
+  wheel(over, QPoint(), QPoint(), Qt::NoModifier, Qt::ScrollBegin);
+  for (int i = 0; i < moves; ++i) wheel(over, pixels * 6 / 5, pixels, Qt::NoModifier, Qt::ScrollUpdate);
+  wheel(over, QPoint(), QPoint(), Qt::NoModifier, Qt::ScrollEnd);
+}
+
 void press(QWidget* view, const QPointF& local, Qt::MouseButton button) {
   // A pointer comes to the place before it presses there, as a mouse does:
   // the window has sent its enter and hover events by the press. A press out
@@ -108,10 +135,19 @@ void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button) {
 
 void click(QWidget* view, Qt::MouseButton button) { clickAt(view, QRectF(view->rect()).center(), button); }
 
+void focusElsewhere() {
+  QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(nullptr);
+}
+
 void key(QWidget* anyView, Qt::Key k, Qt::KeyboardModifiers modifiers) {
   QWindow* w = windowOf(anyView);
   if (!w) return;
-  QTest::keyClick(w, k, modifiers);
+  // Two presses of a person never share the moment of a release, which is
+  // how the X server marks a held key's repeats.
+  using Sys = QWindowSystemInterface;
+  const QString text = keyText(k, modifiers);
+  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, keyClock(), QEvent::KeyPress, k, modifiers, text);
+  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, keyClock(), QEvent::KeyRelease, k, modifiers, text);
   QCoreApplication::processEvents();
 }
 
@@ -119,21 +155,19 @@ void holdKey(QWidget* anyView, Qt::Key k, int repeats, bool pairs) {
   QWindow* w = windowOf(anyView);
   if (!w) return;
   using Sys = QWindowSystemInterface;
-  QElapsedTimer clock;
-  clock.start();
-  const ulong start = 1000000;  // the X server's clock, in ms
-  auto send = [&](QEvent::Type type) {
-    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, start + ulong(clock.elapsed()), type, k, Qt::NoModifier);
+  const QString text = keyText(k, Qt::NoModifier);
+  auto send = [&](ulong at, QEvent::Type type) {
+    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, type, k, Qt::NoModifier, text);
   };
-  send(QEvent::KeyPress);
+  send(keyClock(), QEvent::KeyPress);
   QTest::qWait(500);  // the keyboard's delay before it repeats
   for (int i = 0; i < repeats; ++i) {
-    const ulong at = start + ulong(clock.elapsed());
-    if (pairs) Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, QEvent::KeyRelease, k, Qt::NoModifier);
-    Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, QEvent::KeyPress, k, Qt::NoModifier);
+    const ulong at = keyClock();
+    if (pairs) send(at, QEvent::KeyRelease);
+    send(at, QEvent::KeyPress);
     QTest::qWait(35);
   }
-  send(QEvent::KeyRelease);
+  send(keyClock(), QEvent::KeyRelease);
   QCoreApplication::processEvents();
 }
 

@@ -29,6 +29,9 @@ void wheelAt(QWidget* over, const QPointF& local, const QPoint& angle, const QPo
              Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::ScrollPhase phase = Qt::NoScrollPhase);
 // Wheel notches down (positive) or up (negative) over a view's centre.
 void wheelNotches(QWidget* over, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A touchpad's swipe over a view's centre as Wayland delivers it, in scroll
+// phases: its begin (no movement), moves of pixels each, its end.
+void swipe(QWidget* over, const QPoint& pixels, int moves);
 
 // A press and release of a mouse button over a point of view (its centre by default).
 void click(QWidget* view, Qt::MouseButton button = Qt::LeftButton);
@@ -36,6 +39,9 @@ void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::L
 void press(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
 void release(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
 
+// The keyboard's focus leaves every window of the app, as when another
+// program's window is clicked; keys still reach a window the pointer is over.
+void focusElsewhere();
 // A key pressed and released in the window that shows view (its focus widget
 // gets it, as when the window is active).
 void key(QWidget* anyView, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

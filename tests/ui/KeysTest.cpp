@@ -10,6 +10,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/CustomAlertView.h"
+#include "platform/ui/EscapeKey.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/TextField.h"
@@ -151,4 +152,55 @@ TEST_F(KeysTest, ReturnAndEnterActAsTheReturnKey) {
   }
   EXPECT_EQ(returned.size(), 2);
   EXPECT_TRUE(field->hasFocus());
+}
+
+// The keys reach the app through the window that shows it before that window
+// was ever active (a key goes to the window under the pointer before it was
+// clicked): Escape as Enter and Return do.
+TEST_F(KeysTest, TheKeysActBeforeTheWindowIsActive) {
+  UserInput::focusElsewhere();
+  ASSERT_TRUE(waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }));
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    QList<int> answers;
+    auto* alert = new AlertView("提示", "只有一个按钮", QString(), {"知道了"});
+    alert->setOnClicked([&](AlertView*, int i) { answers << i; });
+    alert->show();
+    QPointer<OverlayView> shown(alert);
+    press(key);
+    EXPECT_TRUE(waitUntil([&] { return gone(shown); }));
+    EXPECT_EQ(answers, QList<int>{0});
+    if (!gone(shown)) alert->dismissWithClickedButtonIndex(-1, false);
+  }
+}
+
+namespace {
+// A view whose registrations with the keys can be counted.
+class CountedView : public View {
+ public:
+  using View::View;
+  int watchers() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+}  // namespace
+
+// A layer that comes and goes again and again (a row's action panel slid out
+// and in) keeps one registration, gone with what it said.
+TEST_F(KeysTest, ALayerThatComesAndGoesKeepsOneRegistration) {
+  auto* panel = new CountedView(QRectF(0, 0, 200, 60), nav->topViewController()->view());
+  panel->show();
+  const int before = panel->watchers();
+  int closed = 0;
+  for (int i = 0; i < 1000; ++i) {
+    EscapeKey::setAction(panel, [&] { ++closed; });
+    EscapeKey::setDefaultAction(panel, [] {});
+    EscapeKey::clear(panel);
+  }
+  EXPECT_EQ(panel->watchers(), before);
+  EscapeKey::setAction(panel, [&] { ++closed; });
+  EXPECT_EQ(panel->watchers(), before + 1);
+  press(Qt::Key_Escape);
+  EXPECT_EQ(closed, 1);
+  EscapeKey::clear(panel);
+  press(Qt::Key_Escape);
+  EXPECT_EQ(closed, 1);
 }

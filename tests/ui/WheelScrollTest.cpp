@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "TestHome.h"
 #include "UserInput.h"
@@ -81,6 +82,27 @@ TEST_F(WheelTest, NotchesAndPixelsMoveWithinTheBounds) {
   }
 }
 
+// A touchpad's gestures as Wayland delivers them, in scroll phases (a begin
+// without movement, moves, an end), through the window's stage: they scroll
+// the view under the pointer, upright and sideways, and what it cannot take
+// goes to the view around it.
+TEST_F(WheelTest, TouchpadGesturesInPhasesScroll) {
+  for (QPoint step : {QPoint(0, -10), QPoint(-10, 0), QPoint(0, 10)}) {
+    ScrollView* s = scrollView(QSizeF(1000, 2000));
+    s->setContentOffset(QPointF(0, step.y() > 0 ? 100 : 0));
+    const QPointF from = s->contentOffset();
+    UserInput::swipe(s, step, 5);
+    EXPECT_EQ(s->contentOffset(), from - QPointF(step * 5)) << step.x() << "," << step.y();
+    delete s;
+  }
+  ScrollView* page = scrollView(QSizeF(400, 1500));
+  auto* strip = new ScrollView(QRectF(0, 50, 400, 100), page->contentView());
+  strip->setContentSize(QSizeF(1200, 100));
+  UserInput::swipe(strip, QPoint(0, -10), 4);
+  EXPECT_EQ(strip->contentOffset(), QPointF(0, 0));
+  EXPECT_EQ(page->contentOffset(), QPointF(0, 40));
+}
+
 // A view that cannot move the wheel's way leaves the wheel to the view around
 // it: an upright wheel over a sideways strip scrolls the page, Shift scrolls
 // the strip; a list at its end hands on too.
@@ -140,6 +162,43 @@ TEST_F(WheelTest, PagingViewsTurnWholePages) {
   ASSERT_TRUE(waitUntil([&] { return pager->contentOffset() == QPointF(0, 0); }));
   QTest::qWait(400);
   EXPECT_EQ(pager->contentOffset(), QPointF(0, 0));
+}
+
+// A touchpad swipe in scroll phases is one gesture from its begin to its end,
+// however long it goes on and however slowly its moves come (a finger that
+// rests): a paging view turns one page for it, either way.
+TEST_F(WheelTest, ASwipeInPhasesTurnsOnePageLongOrSlow) {
+  ScrollView* pager = scrollView(QSizeF(1600, 300));
+  pager->setPagingEnabled(true);
+  auto turning = [&] {
+    auto* turn = pager->findChild<QVariantAnimation*>(QStringLiteral("wheelTurn"));
+    return turn && turn->state() == QAbstractAnimation::Running;
+  };
+  struct Case {
+    const char* what;
+    int way;  // 1: on to the next page, -1: back
+    int gap;  // ms between two moves
+  };
+  const Case cases[] = {
+      {"long, on", 1, 0},
+      {"slow, on", 1, WheelScroll::kGesturePause + 50},
+      {"slow, back", -1, WheelScroll::kGesturePause + 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pager->setContentOffset(QPointF(400, 0));
+    QTest::qWait(WheelScroll::kGesturePause + 20);  // a gesture of its own
+    const QPoint move(-15 * c.way, 0);
+    UserInput::wheel(pager, {}, {}, Qt::NoModifier, Qt::ScrollBegin);
+    for (int i = 0; i < 8; ++i) {
+      if (c.gap > 0) QTest::qWait(c.gap);
+      UserInput::wheel(pager, move * 6 / 5, move, Qt::NoModifier, Qt::ScrollUpdate);
+    }
+    UserInput::wheel(pager, {}, {}, Qt::NoModifier, Qt::ScrollEnd);
+    const QPointF expected(400 + 400 * c.way, 0);
+    EXPECT_TRUE(waitUntil([&] { return !turning() && pager->contentOffset() == expected; }))
+        << pager->contentOffset().x();
+  }
 }
 
 // Notches as a wheel sends them: two 30 ms apart turn two pages, as do two

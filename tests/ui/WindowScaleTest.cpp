@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "PictureDrawWatch.h"
 #include "TestHome.h"
@@ -150,6 +151,37 @@ TEST_F(ScaledWindowTest, PicturesAreDrawnAtTheWindowsPixels) {
       n += 3;
     }
   EXPECT_LT(double(diff) / n, 12.0);
+}
+
+// A remote picture sized to its button (the shelf's round scene tiles, the
+// covers that carry ticks in their corners) fills the button at the window's
+// scale, above 1 too: it keeps the pixels of the button's frame on the screen
+// and is drawn at the frame's size, into its corners.
+TEST_F(ScaledWindowTest, ARemotePictureSizedToItsButtonFillsIt) {
+  QTemporaryDir folder;
+  QImage red(400, 400, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QString file = folder.filePath(QStringLiteral("scene.png"));
+  ASSERT_TRUE(red.save(file));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  for (const QSize& pixels : {QSize(1024, 768), QSize(1536, 1152), QSize(1280, 960)}) {
+    SCOPED_TRACE(pixels.width());
+    resizeTo(pixels);
+    auto* tile = new Button(QRectF(200, 200, 150, 150), window->rootView());
+    tile->show();
+    tile->loadImageSizedToButton(QUrl::fromLocalFile(file).toString(), Qt::KeepAspectRatioByExpanding);
+    ASSERT_TRUE(waitUntil([&] { return !tile->imageForState(Button::Normal).isNull(); }));
+    const QPixmap picture = tile->imageForState(Button::Normal);
+    // The frame's pixels, to the nearest whole pixel.
+    EXPECT_NEAR(picture.deviceIndependentSize().width(), 150, 0.5);
+    EXPECT_NEAR(picture.deviceIndependentSize().height(), 150, 0.5);
+    EXPECT_NEAR(picture.width(), 150 * window->layoutScale(), 0.5);
+    const QImage shot = window->grab().toImage();
+    for (const QPointF& p : {QPointF(203, 203), QPointF(347, 347), QPointF(275, 275)})
+      EXPECT_EQ(QColor(shot.pixel(pixelOf(p).toPoint())), QColor(Qt::red)) << p.x() << "," << p.y();
+    delete tile;
+  }
 }
 
 // A screen painted ahead of being shown is painted at the pixels the window

@@ -104,7 +104,7 @@ CaptureDevice::AuthorizationStatus CaptureDevice::authorizationStatus() {
     QMutexLocker lock(&settings().mutex);
     if (settings().factory || !settings().imagePath.isEmpty()) return AuthorizationStatus::Authorized;
   }
-  return CameraFrameSource::isCameraAvailable() ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
+  return CameraFrameSource::isCameraAvailable() ? AuthorizationStatus::Authorized : AuthorizationStatus::NoCamera;
 }
 
 FrameSource* CaptureDevice::defaultSource(QObject* parent) {

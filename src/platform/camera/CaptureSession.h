@@ -73,8 +73,10 @@ class CaptureSession : public QObject {
 // camera; tests set a factory of their own.
 class CaptureDevice {
  public:
-  enum class AuthorizationStatus { NotDetermined, Restricted, Denied, Authorized };
-  // Authorized when a source can be made; Denied when there is no camera.
+  // NoCamera: the machine has no camera at all (a desktop without one);
+  // Denied is a user's refusal, which this machine never asks for.
+  enum class AuthorizationStatus { NotDetermined, Restricted, Denied, Authorized, NoCamera };
+  // Authorized when a source can be made; NoCamera when there is no camera.
   static AuthorizationStatus authorizationStatus();
   // A new source of frames, or null when there is no camera.
   static FrameSource* defaultSource(QObject* parent = nullptr);

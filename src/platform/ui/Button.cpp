@@ -99,6 +99,21 @@ void Button::loadImage(const QString& url, Qt::AspectRatioMode mode, bool asBack
       },
       ImageFit::of(this, mode));
 }
+void Button::loadImageSizedToButton(const QString& url, Qt::AspectRatioMode mode) {
+  QPointer<Button> self(this);
+  loadImage(url, mode, false, [self, mode](const QPixmap& image) {
+    if (!self) return image;
+    // At the pixels of the button's frame on the screen, drawn at its size:
+    // scaled to the frame's pixels without them, the picture would show at
+    // the frame's size divided by the screen's pixel ratio.
+    const ImageFit fit = ImageFit::of(self, mode);
+    if (fit.isNull()) return image;
+    QPixmap sized = image.scaled(fit.pixels(), mode, Qt::SmoothTransformation);
+    sized.setDevicePixelRatio(fit.pixelRatio);
+    return sized;
+  });
+}
+
 QPixmap Button::backgroundImageForState(int st) const { return pixmapOf(pick(backgrounds_, st)); }
 
 QPixmap Button::paintedAt(const Picture& picture, const QSizeF& size, const QPainter& painter, Drawn& kept) const {
@@ -222,6 +237,10 @@ void Button::touchesCancelled() {
 
 void Button::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  paintButton(p);
+}
+
+void Button::paintButton(QPainter& p) {
   paintBackground(p);
   p.setOpacity(paintAlpha());
   p.setRenderHint(QPainter::SmoothPixmapTransform);

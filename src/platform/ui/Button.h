@@ -37,6 +37,9 @@ class Button : public View {
   // adjust when given; what shows until then stays.
   void loadImage(const QString& url, Qt::AspectRatioMode mode, bool asBackground = false,
                  const std::function<QPixmap(const QPixmap&)>& adjust = {});
+  // A remote picture scaled by mode to the button's own size, kept at the
+  // pixels the button shows it at: it covers the button at any window scale.
+  void loadImageSizedToButton(const QString& url, Qt::AspectRatioMode mode);
   QPixmap backgroundImageForState(int state) const;
   void setTitle(const QString& title, int state = Normal);
   QString titleForState(int state) const;
@@ -76,6 +79,8 @@ class Button : public View {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  // Paints the button with the painter as it is set (a subclass may scale it).
+  void paintButton(class QPainter& p);
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QShortcut>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -25,6 +24,10 @@ namespace {
 struct Layer {
   std::function<void()> escape;
   std::function<void()> enter;
+  // Empty: always a layer.
+  std::function<bool()> active;
+  // Forgets the view when it goes; one per view, removed with the entry.
+  QMetaObject::Connection gone;
 };
 
 QHash<const QWidget*, Layer>& layers() {
@@ -34,9 +37,12 @@ QHash<const QWidget*, Layer>& layers() {
 
 Layer& entry(QWidget* view) {
   auto& all = layers();
-  if (!all.contains(view))
-    QObject::connect(view, &QObject::destroyed, [view] { layers().remove(view); });
-  return all[view];
+  auto it = all.find(view);
+  if (it == all.end()) {
+    it = all.insert(view, Layer());
+    it->gone = QObject::connect(view, &QObject::destroyed, [view] { layers().remove(view); });
+  }
+  return *it;
 }
 
 // Whether a child view takes part in the stacking the keys look at: hidden
@@ -57,7 +63,7 @@ const QWidget* topmost(const QWidget* w, Layer* found) {
     if (const QWidget* hit = topmost(child, found)) return hit;
   }
   auto it = layers().constFind(w);
-  if (it == layers().cend()) return nullptr;
+  if (it == layers().cend() || (it->active && !it->active())) return nullptr;
   *found = it.value();
   return w;
 }
@@ -138,63 +144,48 @@ bool outOfReach(QWidget* root, const QWidget* button) {
 
 // Sees the keys and mouse buttons as the windowing system delivers them (the
 // stage passes them on to the views as sent events, which are left alone) and
-// answers those that close or confirm what is on top.
+// answers those that close or confirm what is on top. All of them take this
+// one path, whether the window is active or not (a key reaches the window
+// under the pointer before it was ever clicked).
 class KeyWatch : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* receiver, QEvent* e) override {
     switch (e->type()) {
-      case QEvent::ShortcutOverride: {
-        // A held Escape arrives again and again, not always marked as a
-        // repeat: the X server's repeats are a release and a press at the
-        // same moment, or (detectable auto-repeat) presses without a release
-        // between them. Only the first press reaches the key's shortcut; the
-        // copies of one press carry its time stamp.
+      case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() != Qt::Key_Escape) return false;
+        if (!e->spontaneous() || !receiver->isWidgetType() || !answers(k->key())) return false;
+        // A held key arrives again and again, not always marked as a repeat:
+        // the X server's repeats are a release and a press at the same
+        // moment, or (detectable auto-repeat) presses without a release
+        // between them. The event itself is seen once for each widget it is
+        // handed to; the copies of one press carry its time stamp. Only the
+        // first press acts; its repeats go where it went.
+        Held& h = held_[k->key()];
         const quint64 at = k->timestamp();
-        if (escapeDown_ && at == escapeDownAt_) {
-          // Another copy of the last press: it goes where that one went.
-          if (!repeating_) return false;
-        } else {
-          repeating_ = k->isAutoRepeat() || escapeDown_ || at == escapeUpAt_;
-          escapeDown_ = true;
-          escapeDownAt_ = at;
-          if (!repeating_) return false;
-        }
-        e->accept();
-        return true;
+        if (h.down && at == h.downAt) return h.taken;
+        // (Events made by the program itself carry no time: 0.)
+        const bool repeat = k->isAutoRepeat() || h.down || (h.released && at != 0 && at == h.upAt);
+        h.down = true;
+        h.downAt = at;
+        if (repeat) return h.taken;
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        h.taken = mods == Qt::NoModifier && act(k->key());
+        return h.taken;
       }
       case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Escape && e->spontaneous()) {
-          escapeDown_ = false;
-          escapeUpAt_ = k->timestamp();
-        }
+        if (!e->spontaneous() || !answers(k->key())) return false;
+        Held& h = held_[k->key()];
+        h.down = false;
+        h.released = true;
+        h.upAt = k->timestamp();
         return false;
       }
       case QEvent::ApplicationStateChange:
         // A release that went to another program is not waited for.
-        escapeDown_ = false;
+        for (Held& h : held_) h.down = false;
         return false;
-      case QEvent::KeyPress: {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (!e->spontaneous() || !receiver->isWidgetType() || k->isAutoRepeat()) return false;
-        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
-        if (mods != Qt::NoModifier) return false;
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-          if (!EscapeKey::pressDefault(currentRoot())) return false;
-        } else if (k->key() == Qt::Key_Space) {
-          Button* b = spaceButton();
-          if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget()) ||
-              questionOnTop(currentRoot()) || outOfReach(currentRoot(), b))
-            return false;
-          b->sendActionsForEvent(Button::Event::TouchUpInside);
-        } else {
-          return false;
-        }
-        return true;
-      }
       case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(e);
         if (m->button() != Qt::BackButton || !e->spontaneous()) return false;
@@ -207,10 +198,40 @@ class KeyWatch : public QObject {
   }
 
  private:
-  bool escapeDown_ = false;
-  quint64 escapeDownAt_ = 0;
-  quint64 escapeUpAt_ = 0;
-  bool repeating_ = false;
+  static bool answers(int key) {
+    return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  }
+  // What a first press does; false when it is left to the widget with the
+  // keyboard (nothing to close or confirm, a field that takes the space).
+  static bool act(int key) {
+    QWidget* root = currentRoot();
+    switch (key) {
+      case Qt::Key_Escape:
+        return EscapeKey::press(root);
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        return EscapeKey::pressDefault(root);
+      case Qt::Key_Space: {
+        Button* b = spaceButton();
+        if (!b || !b->isVisible() || !b->isEnabled() || takesText(keyboardWidget()) || questionOnTop(root) ||
+            outOfReach(root, b))
+          return false;
+        b->sendActionsForEvent(Button::Event::TouchUpInside);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+  // One key's last press and release, and whether the app took that press.
+  struct Held {
+    bool down = false;
+    bool released = false;
+    bool taken = false;
+    quint64 downAt = 0;
+    quint64 upAt = 0;
+  };
+  QHash<int, Held> held_;
 };
 
 }  // namespace
@@ -238,7 +259,16 @@ void setDefaultAction(QWidget* view, std::function<void()> action) {
   entry(view).enter = std::move(action);
 }
 
-void clear(QWidget* view) { layers().remove(view); }
+void setActiveWhile(QWidget* view, std::function<bool()> when) {
+  if (view) entry(view).active = std::move(when);
+}
+
+void clear(QWidget* view) {
+  auto it = layers().find(view);
+  if (it == layers().end()) return;
+  QObject::disconnect(it->gone);
+  layers().erase(it);
+}
 
 bool press(QWidget* root) {
   if (!root || !root->isVisible()) return false;
@@ -259,15 +289,9 @@ bool pressDefault(QWidget* root) {
 void setSpaceButton(Button* button) { spaceButton() = button; }
 
 void install(QWidget* window) {
-  static QPointer<QShortcut> key;
-  if (key || !window) return;
-  key = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-  key->setContext(Qt::ApplicationShortcut);
-  // A held key closes one layer, not one after another as it repeats.
-  key->setAutoRepeat(false);
-  QObject::connect(key, &QShortcut::activated, [] { press(currentRoot()); });
   static bool watching = false;
-  if (!watching) qApp->installEventFilter(new KeyWatch(qApp));
+  if (watching || !window) return;
+  qApp->installEventFilter(new KeyWatch(qApp));
   watching = true;
 }
 

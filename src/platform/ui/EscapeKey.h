@@ -18,8 +18,8 @@ class QWidget;
 // field as typed keys. Space, while no text field has the keyboard, no layer
 // with a default button is on top and the button is on screen with no layer
 // over it (a modal overlay, a presented page, a popup), presses the
-// play/pause button that the app names, as a finger would. A held Escape
-// closes one layer.
+// play/pause button that the app names, as a finger would. A key held down
+// acts once: its repeats go where its first press went.
 namespace EscapeKey {
 
 // What Escape runs while view is on top (replaces a barrier on the view).
@@ -31,6 +31,10 @@ void setBarrier(QWidget* view);
 // What Enter and Return run while view is the topmost layer (the view Escape
 // would act on). A view with only a default action also counts as a layer.
 void setDefaultAction(QWidget* view, std::function<void()> action);
+// The view's layer counts only while when() answers true: otherwise Escape
+// and Enter pass it by to what lies below (a cancel button that always shows
+// but has a search to end only now and then).
+void setActiveWhile(QWidget* view, std::function<bool()> when);
 // Forgets what the view said.
 void clear(QWidget* view);
 
@@ -43,8 +47,8 @@ bool pressDefault(QWidget* root);
 // The button that Space presses (the play panel's play/pause button).
 void setSpaceButton(Button* button);
 
-// Lets the keys reach the app's current window (made once for the
-// application, on the first window).
+// Lets the keys reach the app's current window, active or not (watches the
+// application's keys from the first window on).
 void install(QWidget* window);
 
 }  // namespace EscapeKey

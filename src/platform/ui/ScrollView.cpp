@@ -274,7 +274,8 @@ void ScrollView::wheelEvent(QWheelEvent* e) {
   const QRectF range = maxRange();
   const bool alongX = range.width() > 0.5, alongY = range.height() > 0.5;
   if (paging_) {
-    if (alongX && wheelPage(d, WheelScroll::isNotched(e))) e->accept();
+    const QPointF turn = uprightTurnsPages_ && qFuzzyIsNull(d.x()) ? QPointF(d.y(), 0) : d;
+    if (alongX && wheelPage(turn, WheelScroll::isNotched(e))) e->accept();
     return;
   }
   // Each axis moves within its bounds; an axis that does not scroll leaves

@@ -61,6 +61,9 @@ class ScrollView : public View {
   void setAlwaysBounceVertical(bool on);
   void setAlwaysBounceHorizontal(bool on);
   void setPagingEnabled(bool on);
+  // A sideways paging view that is the only thing to scroll where it lies:
+  // an upright wheel turns its pages too (down: the next page).
+  void setUprightWheelTurnsPages(bool on) { uprightTurnsPages_ = on; }
   void setDelaysContentTouches(bool on);
   bool delaysContentTouches() const { return delaysTouches_; }
   void setShowsVerticalScrollIndicator(bool on) { showsV_ = on; }
@@ -111,6 +114,7 @@ class ScrollView : public View {
   bool bounceV_ = false;
   bool bounceH_ = false;
   bool paging_ = false;
+  bool uprightTurnsPages_ = false;
   bool delaysTouches_ = true;
   bool showsV_ = true;
   bool showsH_ = true;

@@ -40,6 +40,10 @@ void SearchBar::setPlaceholder(const QString& t) { field_->setPlaceholderText(t)
 void SearchBar::resignFirstResponder() { field_->resignFirstResponder(); }
 void SearchBar::becomeFirstResponder() { field_->setFocus(); }
 
+void SearchBar::setCancelAnswersEscapeWhile(std::function<bool()> when) {
+  EscapeKey::setActiveWhile(cancel_, std::move(when));
+}
+
 void SearchBar::setShowsCancelButton(bool on) {
   showsCancel_ = on;
   cancel_->setVisible(on);

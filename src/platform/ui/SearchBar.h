@@ -17,6 +17,10 @@ class SearchBar : public View {
   void setText(const QString& t);
   void setPlaceholder(const QString& t);
   void setShowsCancelButton(bool on);
+  // Escape taps the cancel button only while when() says there is a search
+  // to end (a bar whose cancel button always shows); by default whenever it
+  // shows.
+  void setCancelAnswersEscapeWhile(std::function<bool()> when);
   TextField* textField() const { return field_; }
   void resignFirstResponder();
   void becomeFirstResponder();

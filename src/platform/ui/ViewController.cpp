@@ -138,6 +138,9 @@ void ViewController::presentViewController(ViewController* vc, bool animated, st
   // What lies under a presented controller is out of Escape's reach; the
   // controller may say what Escape does to it.
   EscapeKey::setBarrier(v);
+  // On top before it is told it appears: what it shows over the window as it
+  // appears (an alert) lies above it, as alerts lie above every screen.
+  v->raise();
   const bool fade = animated && vc->transition_ != TransitionStyle::None;
   vc->beginAppearanceTransition(true, fade);
   const bool coversPresenter = vc->presentation_ == PresentationStyle::FullScreen;
@@ -151,7 +154,6 @@ void ViewController::presentViewController(ViewController* vc, bool animated, st
     }
     if (completion) completion();
   };
-  v->raise();
   if (!fade) {
     v->show();
     View::setAlphaOf(v, 1);

@@ -8,7 +8,8 @@ class QWheelEvent;
 // desktop scrolls: a notch of the wheel moves three lines of 20 points (or
 // the lines the system asks for), a touchpad moves by its pixels. Shift with
 // an upright wheel scrolls sideways. One object per scrolling view keeps
-// track of the gesture: events that follow each other without a pause
+// track of the gesture: a touchpad's gesture in scroll phases runs from its
+// begin to its end; other events that follow each other without a pause
 // belong to one gesture.
 class WheelScroll {
  public:
@@ -39,5 +40,6 @@ class WheelScroll {
  private:
   QElapsedTimer last_;
   qreal pageAmount_ = 0;
+  int pageDirection_ = 0;
   bool pageTurned_ = false;
 };

@@ -40,12 +40,39 @@ qreal firstLayoutScale() {
 class Stage : public QGraphicsView {
  public:
   using QGraphicsView::QGraphicsView;
+  // The root area the stage shows.
+  QPointer<QWidget> area;
 
  protected:
   void wheelEvent(QWheelEvent* e) override {
+    if (e->phase() != Qt::NoScrollPhase && area) {
+      deliverGesture(e);
+      return;
+    }
     const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
     QGraphicsView::wheelEvent(e);
     keep(x, y);
+  }
+  // A touchpad's gesture in phases (as Wayland sends it) goes to the view
+  // under the pointer and up through the views around it, as a wheel's
+  // notch does. The scene would hand its moves only to a view that took its
+  // begin, which carries no movement, and the layout's views take none.
+  void deliverGesture(QWheelEvent* e) {
+    e->accept();
+    const QPointF at = viewportTransform().inverted().map(e->position());
+    QWidget* w = area->childAt(at.toPoint());
+    if (!w) w = area;
+    QPointF local = w->mapFrom(area, at);
+    for (;;) {
+      QWheelEvent each(local, e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(),
+                       e->phase(), e->inverted(), e->source(), e->pointingDevice());
+      each.setTimestamp(e->timestamp());
+      // Taken by a view that answers it; a disabled view (false) passes it on.
+      if (QCoreApplication::sendEvent(w, &each) && each.isAccepted()) return;
+      if (w == area || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)) return;
+      local = w->mapToParent(local);
+      w = w->parentWidget();
+    }
   }
   void keyPressEvent(QKeyEvent* e) override {
     const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
@@ -123,6 +150,7 @@ void Window::makeStage() {
     makeRootArea(nullptr);
   }
   scene->addWidget(root_);
+  static_cast<Stage*>(stage_)->area = root_;
   fitStage();
   if (isVisible()) stage_->show();
 }
