@@ -59,6 +59,26 @@ QByteArray withoutAtSigns(const QByteArray& raw) {
 
 QString restoreAtSigns(QString s) { return s.replace(QChar(kAt), QLatin1Char('@')); }
 
+// Whether QSettings reads line (without its line break) as an entry of its
+// own, as every line it wrote for the app: not a section line (the app kept
+// every value under "General", the section of the keys read without one), no
+// quote left open (a quoted text runs on over line breaks), no backslash at
+// its end (it joins the next line), no carriage return (a line break of its
+// own). A damaged byte that would make QSettings read other lines with this
+// one, or under another section's name, costs this line alone.
+bool readsAlone(QByteArrayView line) {
+  if (line.trimmed().startsWith('[') || line.contains('\r')) return false;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') {
+      if (++i == line.size()) return false;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    }
+  }
+  return !quoted;
+}
+
 // Walks one QVariant in QDataStream form without building it.
 class VariantWalk {
  public:
@@ -205,15 +225,33 @@ bool LegacySettingsFile::isSaneVariant(const QByteArray& bytes, bool legacyStrea
 QVariantMap LegacySettingsFile::read(const QString& path, QStringList* dropped) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
+  auto keyOf = [](QByteArrayView line) {
+    return QString::fromUtf8(line.first(qMax<qsizetype>(0, qMin<qsizetype>(line.indexOf('='), 200))));
+  };
   QByteArray kept;
+  // One buffer for every line: a new one of this size for each would be
+  // mapped and unmapped again line by line.
+  QByteArray buffer(kMaxEntrySize + 2, Qt::Uninitialized);
   while (!f.atEnd() && kept.size() < kMaxFileSize) {
-    QByteArray line = f.readLine(kMaxEntrySize + 2);
+    const qint64 n = f.readLine(buffer.data(), buffer.size());
+    if (n <= 0) break;
+    QByteArrayView line(buffer.constData(), n);
     if (!line.endsWith('\n') && !f.atEnd()) {
-      dropped->append(QString::fromUtf8(line.left(qMax<qsizetype>(0, qMin<qsizetype>(line.indexOf('='), 200)))));
-      while (!line.endsWith('\n') && !f.atEnd()) line = f.readLine(kMaxEntrySize + 2);
+      dropped->append(keyOf(line));
+      while (!line.endsWith('\n') && !f.atEnd()) {
+        const qint64 more = f.readLine(buffer.data(), buffer.size());
+        if (more <= 0) break;
+        line = QByteArrayView(buffer.constData(), more);
+      }
+      continue;
+    }
+    if (line.endsWith('\n')) line.chop(1);
+    if (!readsAlone(line)) {
+      if (!line.trimmed().startsWith('[')) dropped->append(keyOf(line));
       continue;
     }
     kept += line;
+    kept += '\n';
   }
   QTemporaryDir dir;
   const QString copy = dir.filePath(QStringLiteral("settings.ini"));
@@ -226,9 +264,13 @@ QVariantMap LegacySettingsFile::read(const QString& path, QStringList* dropped) 
   QSettings plain(copy, QSettings::IniFormat);
   QVariantMap values;
   for (const QString& name : plain.allKeys()) {
-    // The app kept every value in one section: the name of another is a
-    // damaged section line.
-    const QString key = restoreAtSigns(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
+    // A key of a section: the app kept every value in one, "General", and
+    // only damage writes a key with a separator there.
+    if (name.contains(QLatin1Char('/'))) {
+      dropped->append(restoreAtSigns(name));
+      continue;
+    }
+    const QString key = restoreAtSigns(name);
     const QVariant v = plain.value(name);
     std::optional<QVariant> value;
     if (v.typeId() == QMetaType::QStringList) {

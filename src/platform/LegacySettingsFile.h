@@ -16,7 +16,9 @@
 // after it has been walked without building it: only the types a setting
 // was made of (texts, numbers, booleans, dates, byte arrays, lists and maps
 // of them), every count and length within the bytes that are left, at most
-// kMaxDepth containers deep.
+// kMaxDepth containers deep. A line QSettings would read together with the
+// next ones (a quote left open, a backslash at its end) or under the name of
+// a section is left out: a damaged byte costs the value of its own line.
 class LegacySettingsFile {
  public:
   static constexpr int kMaxDepth = 32;

@@ -11,6 +11,7 @@
 #include <QSettings>
 
 #include "TestHome.h"
+#include "platform/LegacySettingsFile.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -40,6 +41,8 @@ QString writeEarlierSettings() {
   s.setValue("no_words", QStringList{});
   s.setValue("refreshed", QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9)));
   s.setValue("app_token", "tk-4711");
+  s.setValue("qiv_device_id", "6F1C2E7A-0B1D-4C3E-9A8F-1234567890AB");
+  s.setValue("kid_nickname", QStringLiteral("小文"));
   s.sync();
   return path;
 }
@@ -61,6 +64,8 @@ void expectEarlierSettings() {
   EXPECT_EQ(d.arrayForKey("one_word"), QVariantList{QStringLiteral("xiong")});
   EXPECT_EQ(d.arrayForKey("no_words"), QVariantList());
   EXPECT_EQ(d.objectForKey("refreshed").toDateTime(), QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9)));
+  EXPECT_EQ(d.stringForKey("qiv_device_id"), "6F1C2E7A-0B1D-4C3E-9A8F-1234567890AB");
+  EXPECT_EQ(d.stringForKey("kid_nickname"), QStringLiteral("小文"));
 }
 
 }  // namespace
@@ -114,6 +119,8 @@ TEST_F(HomeTest, DamagedValuesOfAnEarlierVersionStayBehind) {
       {"section name read as another", "[s@\\]\na=1\nbad=@DateTime(\\0\\0\\0\\t\\0\\xff\\xff\\xff\\xf0)"},
       {"no key after a section with an '@'", "[s@]\na=1\nb=2\n=@DateTime(\\0\\0\\0\\t\\0\\xff\\xff\\xff\\xf0)"},
       {"a line of 9 MB", "bad=" + QByteArray(9 * 1024 * 1024, 'a')},
+      {"a key under a section's name", "kid\\bad=1"},
+      {"a key under a section's name with a slash", "kid/bad=1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,14 +138,47 @@ TEST_F(HomeTest, DamagedValuesOfAnEarlierVersionStayBehind) {
   }
 }
 
-TEST_F(HomeTest, AnEarlierVersionsDamagedSectionLineCostsNoValue) {
+TEST_F(HomeTest, ADamagedByteOfAnEarlierVersionsFileCostsOnlyTheValueOfItsLine) {
+  // Each byte of the section line, and the first, middle and last byte and
+  // the line break of each value's line, replaced by bytes that mean something
+  // to the INI form (a quote runs on over line breaks, a backslash at a line's
+  // end joins the next line, a section line names the keys under it, a
+  // semicolon starts a comment) or by none of them: every value on another
+  // line comes over as the sound file gives it (a damaged line break joins
+  // the two lines it stood between).
   const QString path = writeEarlierSettings();
-  QByteArray bytes = readAll(path);
-  ASSERT_TRUE(bytes.startsWith("[General]\n"));
-  bytes[8] = '\xEE';
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-  f.close();
-  expectEarlierSettings();
+  const QByteArray sound = readAll(path);
+  QStringList dropped;
+  const QVariantMap intact = LegacySettingsFile::read(path, &dropped);
+  ASSERT_TRUE(dropped.isEmpty());
+  ASSERT_EQ(intact.size(), 12);  // the empty list comes over as nothing
+  const QList<QByteArray> lines = sound.split('\n');
+  ASSERT_EQ(lines.first(), "[General]");
+  const char replacements[] = {'\xEE', '\0', '"', '\\', '/', '[', ']', ';', '=', '@', '%', '\r', '\n'};
+  qsizetype begin = 0;
+  for (qsizetype l = 0; l + 1 < lines.size(); begin += lines[l].size() + 1, ++l) {
+    const qsizetype size = lines[l].size();
+    QList<qsizetype> offsets{0, size / 2, size - 1, size};  // the last: its line break
+    if (l == 0)
+      for (qsizetype i = 1; i < size - 1; ++i) offsets << i;
+    for (const qsizetype offset : offsets)
+      for (const char byte : replacements) {
+        SCOPED_TRACE(::testing::Message() << "line " << l << ", byte " << offset << " made " << int(uchar(byte)));
+        QStringList costs;
+        for (qsizetype k : {l, offset == size ? l + 1 : l})
+          costs << QString::fromUtf8(lines[k].left(lines[k].indexOf('=')));
+        QByteArray damaged = sound;
+        damaged[begin + offset] = byte;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damaged);
+        f.close();
+        const QVariantMap read = LegacySettingsFile::read(path, &dropped);
+        for (auto it = intact.cbegin(); it != intact.cend(); ++it) {
+          if (!costs.contains(it.key())) {
+            EXPECT_EQ(read.value(it.key()), it.value()) << it.key().toStdString();
+          }
+        }
+      }
+  }
 }
