@@ -86,7 +86,7 @@ TEST_F(HomeTest, EveryIntactSettingSurvivesADamagedByteElsewhere) {
     bool costsItsLine;
   };
   const Damage damages[] = {
-      {"the first line's last byte (a section's closing bracket)", 0, -1, 1, "\xEE", true},
+      {"the first line's last byte (the section line's bracket in the earlier form)", 0, -1, 1, "\xEE", true},
       {"a byte in the middle of a value", 3, -1000, 1, "\xEE", true},
       {"a line's bytes zeroed (as a crash can leave a block)", 6, 0, -1, "", true},
       {"a line cut in two", 8, -1000, 0, "\n", true},
