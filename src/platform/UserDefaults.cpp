@@ -1,27 +1,22 @@
 #include "platform/UserDefaults.h"
 
-#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 
-#include <QDateTime>
-#include <QEvent>
-#include <QFile>
-#include <QRegularExpression>
-#include <QSet>
-#include <atomic>
-#include <functional>
-#include <optional>
-
+#include "platform/AtomicFile.h"
+#include "platform/Dispatch.h"
+#include "platform/LegacySettingsFile.h"
 #include "platform/Log.h"
 #include "platform/NumberCast.h"
 #include "platform/Paths.h"
-#include "platform/StorageTrouble.h"
-#include "platform/UserDefaultsFile.h"
 
 namespace {
 QMutex g_instanceMutex;
-bool checkedSave(std::unique_ptr<QSettings>& settings, const std::function<void()>& write);
-UserDefaults* g_instance = nullptr;
+std::shared_ptr<UserDefaults> g_instance;
 
 bool truthy(const QVariant& v) {
   if (v.typeId() == QMetaType::QString) {
@@ -33,224 +28,170 @@ bool truthy(const QVariant& v) {
   }
   return v.toBool();
 }
+
+// The file holds the log-in token: every save makes it its owner's alone,
+// and one that an older run left open to others is closed at the start.
+void makePrivate(const QString& path) {
+  constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+  if (QFile::exists(path) && (QFile::permissions(path) & others) &&
+      !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    qCWarning(lcPlatform) << "cannot make" << path << "private";
+}
+
+// Only the last kKeptDamagedFiles damaged settings files are kept beside the
+// sound one, those that earlier versions kept counted.
+void dropOldDamagedFiles(const QString& path) {
+  const QFileInfoList copies = QDir(QFileInfo(path).absolutePath())
+                                   .entryInfoList({QStringLiteral("UserDefaults.*.damaged-*")}, QDir::Files, QDir::Time);
+  for (qsizetype i = UserDefaults::kKeptDamagedFiles; i < copies.size(); ++i)
+    QFile::remove(copies[i].absoluteFilePath());
+}
+
+// What is left to write when the application ends.
+void saveAtExit() {
+  std::shared_ptr<UserDefaults> d;
+  {
+    QMutexLocker lock(&g_instanceMutex);
+    d = g_instance;
+  }
+  if (d) d->synchronize();
+}
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
   QMutexLocker lock(&g_instanceMutex);
-  if (!g_instance) g_instance = new UserDefaults(Paths::dataFolder() + "/UserDefaults.ini");
+  if (!g_instance) {
+    static const bool atExit = (qAddPostRoutine(saveAtExit), true);
+    Q_UNUSED(atExit);
+    g_instance.reset(new UserDefaults(Paths::dataFolder() + QStringLiteral("/UserDefaults.jsonl")));
+    g_instance->load();
+  }
   return *g_instance;
 }
 
 void UserDefaults::resetStandard() {
-  QMutexLocker lock(&g_instanceMutex);
-  if (g_instance) {
-    // The settings write what is left as they go: checked as any write.
-    QMutexLocker settingsLock(&g_instance->mutex_);
-    checkedSave(g_instance->settings_, [] { g_instance->settings_.reset(); });
+  std::shared_ptr<UserDefaults> old;
+  {
+    QMutexLocker lock(&g_instanceMutex);
+    old.swap(g_instance);
   }
-  delete g_instance;
-  g_instance = nullptr;
+  if (old) old->save(false);
 }
 
-namespace {
-// The file holds the log-in token: only its owner may read it. Made before
-// the first write (the settings' atomic save keeps the permissions of the file
-// it replaces), and tightened when an older run left it open.
-void makePrivate(const QString& path) {
-  constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-  if (!QFile::exists(path)) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly, ownerOnly)) return;
+UserDefaults::UserDefaults(const QString& path) : path_(path) {}
+
+QString UserDefaults::legacyFilePath() const {
+  return QFileInfo(path_).absolutePath() + QStringLiteral("/UserDefaults.ini");
+}
+
+void UserDefaults::load() {
+  if (!QFile::exists(path_)) {
+    carryOver();
+    return;
   }
-  constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-  if ((QFile::permissions(path) & others) && !QFile::setPermissions(path, ownerOnly))
-    qCWarning(lcPlatform) << "cannot make" << path << "private";
-}
-}  // namespace
-
-namespace {
-// QSettings writes its file a moment after a change (on an update request to
-// itself); here that write goes through the owner's checked save instead.
-class SettingsFile : public QSettings {
- public:
-  SettingsFile(const QString& path, std::function<void()> save)
-      : QSettings(path, QSettings::IniFormat), save_(std::move(save)) {}
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != QEvent::UpdateRequest) return QSettings::event(e);
-    if (save_) save_();
-    return true;
-  }
-
- private:
-  std::function<void()> save_;
-};
-
-// The keys of the INI file at path as its lines name them (escaped as QSettings
-// writes them; the sections' names not added), read without QSettings: its
-// files are shared and cached in memory, so that a QSettings opened on a
-// file just written answers what it meant to write, not what is there.
-// Answers nothing when the file does not end with a whole line.
-std::optional<QStringList> keyLinesOf(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QStringList();
-  const QByteArray bytes = f.readAll();
-  if (!bytes.isEmpty() && !bytes.endsWith('\n')) return std::nullopt;
-  QStringList keys;
-  for (const QByteArray& line : bytes.split('\n')) {
-    const QByteArray t = line.trimmed();
-    if (t.isEmpty() || t.startsWith('[') || t.startsWith(';')) continue;
-    keys << QString::fromUtf8(t.left(t.indexOf('=')).trimmed());
-  }
-  return keys;
+  makePrivate(path_);
+  const UserDefaultsFile::Contents contents = UserDefaultsFile::read(path_);
+  entries_ = contents.entries;
+  size_ = UserDefaultsFile::fileSize(entries_);
+  if (contents.unreadable || contents.unreadLines > 0) setAside(contents.unreadable ? -1 : contents.unreadLines);
 }
 
-// Whether the file QSettings wrote holds a line for each of keys and its last
-// line whole. A file cut short by a full disk is the start of the whole one:
-// it ends in the middle of a line, or lacks the lines after its end. (Every
-// key is one line: QSettings escapes the line breaks of values.)
-bool isWhole(const QString& path, const QStringList& keys) {
-  const std::optional<QStringList> lines = keyLinesOf(path);
-  return lines && lines->size() == keys.size();
-}
-
-ino_t inodeOf(const QByteArray& path) {
-  struct stat st {};
-  return ::stat(path.constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-// A value larger than this (texts in UTF-8, lists and maps in total) is not
-// kept: the settings file is read whole at every start.
-constexpr qint64 kMaxValueBytes = 64 * 1024;
-
-// Whether the last write of the file failed (there is one settings object).
-std::atomic<bool> g_saveFailed{false};
-
-qint64 approximateSize(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::QString: return value.toString().size() * 3;  // at most, in UTF-8
-    case QMetaType::QByteArray: return value.toByteArray().size();
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList: {
-      qint64 total = 0;
-      for (const QVariant& v : value.toList()) {
-        total += 1 + approximateSize(v);
-        if (total > kMaxValueBytes) break;
-      }
-      return total;
+// The values of an earlier version's file, once: it stays as it was, where
+// that version finds it again, and is not read again once this file is there.
+void UserDefaults::carryOver() {
+  if (!QFile::exists(legacyFilePath())) return;
+  QStringList dropped;
+  const QVariantMap values = LegacySettingsFile::read(legacyFilePath(), &dropped);
+  qsizetype carried = 0;
+  {
+    QMutexLocker lock(&mutex_);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+      const std::optional<UserDefaultsFile::Entry> e = UserDefaultsFile::entry(it.key(), it.value());
+      if (e && keep(*e))
+        ++carried;
+      else
+        dropped << it.key();
     }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-      const QVariantMap map = value.toMap();
-      qint64 total = 0;
-      for (auto it = map.cbegin(); it != map.cend() && total <= kMaxValueBytes; ++it)
-        total += it.key().size() * 3 + approximateSize(it.value());
-      return total;
-    }
-    default: return 16;
+    dirty_ = true;
   }
+  qCInfo(lcPlatform) << "user defaults: carried" << carried << "values over from" << legacyFilePath();
+  if (!dropped.isEmpty())
+    qCCritical(lcPlatform) << "user defaults: values of" << legacyFilePath()
+                           << "that do not read back were left behind:" << dropped;
+  save(false);
+  dropOldDamagedFiles(path_);
 }
 
-// Runs write (a sync of settings, or its end, which syncs) so that a file cut
-// short by a full disk is replaced by the one saved before; answers whether
-// the file now holds every value. QSettings reports success when a full disk
-// cut its file short (a file smaller than its write buffer is written only
-// in QSaveFile::commit(), which does not report that write failing, Qt 6.4):
-// the file is read back, and when it lacks a key or its end, the file saved
-// before takes its place again and the values stay to be written later.
-bool checkedSave(std::unique_ptr<QSettings>& settings, const std::function<void()>& write) {
-  const QString path = settings->fileName();
-  const QStringList keys = settings->allKeys();
-  QVariantMap values;
-  for (const QString& k : keys) values.insert(k, settings->value(k));
-  // The file saved before stays under a second name while the new one is
-  // written (a link: it takes no room on a full disk).
-  const QString kept = path + QStringLiteral(".last");
-  QFile::remove(kept);
-  const QByteArray file = QFile::encodeName(path);
-  const ino_t before = inodeOf(file);
-  const bool had = before != 0;
-  const bool keeping = had && ::link(file.constData(), QFile::encodeName(kept).constData()) == 0;
-  write();
-  // QSettings puts a new file in place of the old one, or writes nothing.
-  const bool refused = inodeOf(file) == before;
-  if (isWhole(path, keys)) {
-    if (keeping) QFile::remove(kept);
-    g_saveFailed = false;
-    return true;
-  }
-  g_saveFailed = true;
-  if (!refused) {
-    // Cut short: the file saved before comes back (or none, when there was none).
-    if (keeping)
-      ::rename(QFile::encodeName(kept).constData(), file.constData());
-    else if (!had)
-      QFile::remove(path);
-  } else if (keeping) {
-    QFile::remove(kept);
-  }
-  StorageTrouble::report(path, refused ? QStringLiteral("the settings file cannot be written")
-                                       : QStringLiteral("the settings file was cut short; the one saved before is kept"));
-  if (settings && !refused) {
-    // QSettings believes the values written: they are set again, and keys of
-    // the file that are gone from here (a token after a log-out) removed
-    // again, for the next write. (Keys the app uses need no escapes.)
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-    for (auto it = values.cbegin(); it != values.cend(); ++it) settings->setValue(it.key(), it.value());
-    for (const QString& k : keyLinesOf(path).value_or(QStringList()))
-      if (plain.match(k).hasMatch() && !values.contains(k)) settings->remove(k);
-  }
-  return false;
-}
-}  // namespace
-
-UserDefaults::UserDefaults(const QString& path) {
-  makePrivate(path);
-  // Values QSettings would build from damaged bytes are dropped before it
-  // reads the file (it would ask for gigabytes on one wrong count).
-  const QString stamp = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMddHHmmss");
-  QString damagedAside = stamp;
-  for (int n = 2; QFile::exists(damagedAside); ++n) damagedAside = stamp + "-" + QString::number(n);
-  const QStringList dropped = UserDefaultsFile::repair(path, damagedAside);
-  if (!dropped.isEmpty()) {
-    qCCritical(lcPlatform) << "user defaults file" << path << "holds values that do not read back:" << dropped
-                           << "; the file is kept as" << damagedAside << "and read without them";
-    makePrivate(path);
-  }
-  g_saveFailed = false;
-  auto open = [this, &path] {
-    return std::make_unique<SettingsFile>(path, [this] {
-      // After a failed write, only synchronize() tries again.
-      if (!g_saveFailed) synchronize();
-    });
-  };
-  settings_ = open();
-  if (settings_->status() != QSettings::NoError) {
-    const QString aside = path + ".damaged-" + QDateTime::currentDateTime().toString("yyyyMMddHHmmss");
-    qCCritical(lcPlatform) << "user defaults file" << path << "is damaged; kept as" << aside
-                           << "and starting from the defaults";
-    settings_.reset();
-    QFile::rename(path, aside);
-    makePrivate(path);
-    settings_ = open();
-  }
+// Keeps the damaged file beside the sound one, as it was found (a second
+// name for it: it takes no room), and writes the values read at once, so that
+// the next start finds a sound file.
+void UserDefaults::setAside(int unreadLines) {
+  const QString stamp = path_ + QStringLiteral(".damaged-") +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = stamp;
+  for (int n = 2; QFile::exists(aside); ++n) aside = stamp + QLatin1Char('-') + QString::number(n);
+  if (::link(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) != 0 &&
+      !QFile::copy(path_, aside))
+    aside.clear();
+  qCCritical(lcPlatform).noquote()
+      << QStringLiteral("user defaults file %1 is damaged (%2); %3; the %4 values read are kept")
+             .arg(path_,
+                  unreadLines < 0 ? QStringLiteral("it cannot be read")
+                                  : QStringLiteral("lines that do not read: %1").arg(unreadLines),
+                  aside.isEmpty() ? QStringLiteral("it could not be kept aside") : QStringLiteral("kept as ") + aside)
+             .arg(entries_.size());
+  dirty_ = true;
+  save(false);
+  dropOldDamagedFiles(path_);
 }
 
-QString UserDefaults::filePath() const {
+bool UserDefaults::keep(const UserDefaultsFile::Entry& e) {
+  const qint64 size = UserDefaultsFile::fileSizeWith(entries_, size_, e);
+  if (size > UserDefaultsFile::kMaxFileSize) return false;
+  size_ = size;
+  entries_.insert(e.key, e);
+  dirty_ = true;
+  return true;
+}
+
+bool UserDefaults::save(bool later) {
+  QMutexLocker saving(&saveMutex_);
+  QByteArray bytes;
+  {
+    QMutexLocker lock(&mutex_);
+    if (!dirty_) return true;
+    if (later && saveFailed_) return false;
+    bytes = UserDefaultsFile::bytes(entries_);
+    dirty_ = false;
+  }
+  Paths::makePrivateFolder(QFileInfo(path_).absolutePath());
+  const bool saved = AtomicFile::write(path_, bytes);
   QMutexLocker lock(&mutex_);
-  return settings_->fileName();
+  saveFailed_ = !saved;
+  if (!saved) dirty_ = true;
+  return saved;
+}
+
+void UserDefaults::changed() {
+  if (savePosted_.exchange(true)) return;
+  Dispatch::main([weak = weak_from_this()] {
+    if (const std::shared_ptr<UserDefaults> self = weak.lock()) {
+      self->savePosted_ = false;
+      self->save(true);
+    }
+  });
 }
 
 bool UserDefaults::contains(const QString& key) const {
   QMutexLocker lock(&mutex_);
-  return settings_->contains(key);
+  return entries_.contains(key);
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const {
   QMutexLocker lock(&mutex_);
-  return settings_->value(key);
+  const auto it = entries_.constFind(key);
+  return it == entries_.cend() ? QVariant() : it->value;
 }
 
 QString UserDefaults::stringForKey(const QString& key) const {
@@ -271,6 +212,7 @@ qint64 UserDefaults::integerForKey(const QString& key) const {
     if (s == "true") return 1;
     return NumberCast::saturatedInteger(s.toDouble());
   }
+  if (v.typeId() == QMetaType::Double) return NumberCast::saturatedInteger(v.toDouble());
   return v.toLongLong();
 }
 
@@ -284,9 +226,9 @@ QVariantMap UserDefaults::dictionaryForKey(const QString& key) const {
 
 QVariantList UserDefaults::arrayForKey(const QString& key) const {
   const QVariant value = objectForKey(key);
-  // The settings file spells a list of one text as that text, and an empty
-  // list as an empty text: read back by a later run, it is that one text,
-  // not a list of its letters.
+  // Earlier versions spelled a list of one text as that text, and an empty
+  // list as an empty text: carried over, it is that one text, not a list of
+  // its letters.
   if (value.typeId() == QMetaType::QString) {
     const QString one = value.toString();
     return one.isEmpty() ? QVariantList() : QVariantList{one};
@@ -296,28 +238,38 @@ QVariantList UserDefaults::arrayForKey(const QString& key) const {
 
 QStringList UserDefaults::allKeys() const {
   QMutexLocker lock(&mutex_);
-  return settings_->allKeys();
+  return entries_.keys();
 }
 
 void UserDefaults::setObject(const QVariant& value, const QString& key) {
-  if (value.isValid() && !value.isNull() && approximateSize(value) > kMaxValueBytes) {
-    qCWarning(lcPlatform) << "user default" << key << "not kept: its value is larger than"
-                          << kMaxValueBytes << "bytes";
+  if (!value.isValid() || value.isNull()) {
+    removeObjectForKey(key);
     return;
   }
-  QMutexLocker lock(&mutex_);
-  if (!value.isValid() || value.isNull())
-    settings_->remove(key);
-  else
-    settings_->setValue(key, value);
+  const std::optional<UserDefaultsFile::Entry> e = UserDefaultsFile::entry(key, value);
+  {
+    QMutexLocker lock(&mutex_);
+    const auto it = entries_.constFind(key);
+    if (e && it != entries_.cend() && it->line == e->line) return;
+    if (!e || !keep(*e)) {
+      qCWarning(lcPlatform) << "user default" << key << "not kept: a later start could not read it back (larger than"
+                            << UserDefaultsFile::kMaxLineSize << "bytes, nested too deep, or the file full)";
+      return;
+    }
+  }
+  changed();
 }
 
 void UserDefaults::removeObjectForKey(const QString& key) {
-  QMutexLocker lock(&mutex_);
-  settings_->remove(key);
+  {
+    QMutexLocker lock(&mutex_);
+    const auto it = entries_.constFind(key);
+    if (it == entries_.cend()) return;
+    size_ -= it->line.size() + 1;
+    entries_.erase(it);
+    dirty_ = true;
+  }
+  changed();
 }
 
-void UserDefaults::synchronize() {
-  QMutexLocker lock(&mutex_);
-  checkedSave(settings_, [this] { settings_->sync(); });
-}
+void UserDefaults::synchronize() { save(false); }

@@ -1,37 +1,46 @@
 #pragma once
 #include <QByteArray>
+#include <QMap>
 #include <QString>
-#include <QStringList>
+#include <QVariant>
+#include <optional>
 
-// Looks at the user defaults' INI file before QSettings reads it.
+// The user defaults' file: one line for each value, a JSON object with the
+// key and the value ({"app_token":"..."}), read by Qt's JSON reader. A
+// damaged byte costs only the value of its line: the others read on.
 //
-// QSettings builds every "@Variant(...)" and "@DateTime(...)" value of the
-// file with QDataStream, which reserves room for as many elements as a count
-// in the bytes says and builds any type a type number names: one damaged
-// byte asks for gigabytes. Here every such value is walked first, without
-// building it: only the types a settings value is made of (texts, numbers,
-// booleans, dates, byte arrays, lists and maps of them), every count and
-// length within the bytes that are left, at most kMaxDepth containers deep.
-// A file with values that fail is kept aside and written again without them.
+// One rule for saving and reading: entry() keeps a value only as readLine()
+// gives it back, so that what a run keeps is what the next start reads.
+// Numbers, flags, texts, lists and maps keep their kind; a date comes back
+// as its ISO 8601 text (QVariant::toDateTime() reads it).
 class UserDefaultsFile {
  public:
-  static constexpr int kMaxDepth = 32;
-  // Larger than any file of settings the app writes: kept aside, and read
-  // without its entries (lines) of more than kMaxEntrySize bytes, which no
-  // value the app keeps comes near; when that is not enough, not read at all.
+  // Larger than any value the app keeps: a line longer than this is refused
+  // (the file is read whole at every start).
+  static constexpr qint64 kMaxLineSize = 64 * 1024;
+  // The lines read from one file at most (fileSize() of its entries); those
+  // after them are left out, and a value that would make the file larger is
+  // not kept.
   static constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
-  static constexpr qint64 kMaxEntrySize = 1024 * 1024;
 
-  // The keys of the file at path whose values would not read back sanely
-  // ("*" alone when the file is too large to be read).
-  static QStringList unreadableKeys(const QString& path);
-  // Checks the file and, when some values would not read back sanely or it
-  // is too large, moves it to aside and writes at path what is left. Answers
-  // the keys dropped ("*" alone when nothing could be kept).
-  static QStringList repair(const QString& path, const QString& aside);
+  struct Entry {
+    QString key;
+    QVariant value;   // as a read of line gives it
+    QByteArray line;  // without its line break
+  };
+  struct Contents {
+    QMap<QString, Entry> entries;
+    int unreadLines = 0;      // damaged, too long, or past kMaxFileSize
+    bool unreadable = false;  // the file is there but cannot be opened
+  };
 
-  // Whether bytes hold one whole QVariant in the form QSettings stores it
-  // (the "@Variant" form when legacyStream, else the "@DateTime" one) made
-  // only of the types above.
-  static bool isSaneVariant(const QByteArray& bytes, bool legacyStream);
+  // The line that keeps value under key; nothing when readLine() would refuse it.
+  static std::optional<Entry> entry(const QString& key, const QVariant& value);
+  // The entry of one line of the file, or nothing when it is not one.
+  static std::optional<Entry> readLine(const QByteArray& line);
+  static Contents read(const QString& path);
+  static qint64 fileSize(const QMap<QString, Entry>& entries);
+  // The size of the file with e in place of the entry of its key.
+  static qint64 fileSizeWith(const QMap<QString, Entry>& entries, qint64 size, const Entry& e);
+  static QByteArray bytes(const QMap<QString, Entry>& entries);
 };

@@ -2,6 +2,7 @@
 #include "ApiTestSupport.h"
 #include "api/ApiQivGetMemberBasicInfoHelper.h"
 #include "api/SecurityUtil.h"
+#include "platform/UserDefaultsFile.h"
 #include "platform/net/XmlRpc.h"
 #include "platform/net/XmlRpcConnectionManager.h"
 #include "CoreMethods.h"
@@ -24,11 +25,10 @@ QByteArray fullAnswer() {
   return ApiBaseHelper::jsonText(m).toUtf8();
 }
 
-// A fresh defaults file, as another process would read it.
+// The defaults file, as the next start reads it.
 QString storedOnDisk(const QString& key) {
   UserDefaults::standard().synchronize();
-  QSettings s(UserDefaults::standard().filePath(), QSettings::IniFormat);
-  return s.value(key).toString();
+  return UserDefaultsFile::read(UserDefaults::standard().filePath()).entries.value(key).value.toString();
 }
 }  // namespace
 

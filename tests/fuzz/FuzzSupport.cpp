@@ -110,6 +110,22 @@ QString freshHome() {
   return g_inputHome;
 }
 
+QVariantMap readEveryDefault() {
+  const UserDefaults& d = UserDefaults::standard();
+  QVariantMap values;
+  for (const QString& key : d.allKeys()) {
+    d.contains(key);
+    values.insert(key, d.objectForKey(key));
+    d.stringForKey(key);
+    d.boolForKey(key);
+    d.integerForKey(key);
+    d.doubleForKey(key);
+    d.dictionaryForKey(key);
+    d.arrayForKey(key);
+  }
+  return values;
+}
+
 // Waits for the global queue while this thread keeps running its events:
 // work on the queue may wait for this thread (an answer of a loopback server
 // here, a call made on the main thread). The pool's own wait is not used: it

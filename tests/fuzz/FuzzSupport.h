@@ -4,6 +4,7 @@
 // every damaged input; printing them would slow fuzzing down to a crawl).
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,10 @@ void writeFile(const QString& path, const QByteArray& data);
 // Only the store of the pictures the app draws from its own recipes is
 // shared by all inputs (no input reaches it).
 QString freshHome();
+// Reads every key of the user defaults through each typed reader; answers
+// the values (the settings targets compare what one start held with what the
+// next one reads).
+QVariantMap readEveryDefault();
 // Runs this thread's events until done() holds or ms milliseconds have
 // passed (false then). It sleeps while nothing happens: an event of this
 // thread (an answer, a queued call) wakes it at once, and a short tick for

@@ -70,12 +70,12 @@ bool pictureHolds(quint32 seed) {
 
 // The settings: the account's token and device id, and values of the seed.
 QString settingsPath() { return UserDefaults::standard().filePath(); }
-// Read as bytes: a QSettings opened in the child would write the values it
-// has in memory for the file.
+// Read as bytes: the settings opened in the child would write the values
+// they have in memory for the file.
 bool settingsHold(quint32 seed) {
-  const QByteArray file = readAll(settingsPath());
-  return file.endsWith('\n') && file.contains("\napp_token=tk-" + QByteArray::number(seed) + "\n") &&
-         file.contains("\nqiv_device_id=DEVICE-" + QByteArray::number(seed) + "\n");
+  const QByteArray file = "\n" + readAll(settingsPath());
+  return file.endsWith('\n') && file.contains("\n{\"app_token\":\"tk-" + QByteArray::number(seed) + "\"}\n") &&
+         file.contains("\n{\"qiv_device_id\":\"DEVICE-" + QByteArray::number(seed) + "\"}\n");
 }
 bool saveSettings(qint64 size, quint32 seed) {
   UserDefaults& d = UserDefaults::standard();

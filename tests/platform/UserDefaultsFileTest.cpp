@@ -1,193 +1,210 @@
-// A damaged settings file: values QSettings would build from damaged bytes
-// (a count of billions of list elements, a type the app never stores) are
-// dropped before it reads the file, however the INI form spells the '@'.
+// The settings file against damage: a damaged byte costs only the value it
+// falls in, what the app keeps is what the next start reads, and the damaged
+// files kept aside do not pile up.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonValue>
+#include <functional>
 
 #include "TestHome.h"
 #include "platform/UserDefaults.h"
-#include "platform/UserDefaultsFile.h"
 
 namespace {
 
-// Values of every kind the app stores, written by the app itself.
-void writeSoundValues() {
-  auto& d = UserDefaults::standard();
-  d.setString(QStringLiteral("文乐"), "name");
-  d.setString("@at the start", "at");
-  d.setInteger(1234567890123LL, "big");
-  d.setObject(QVariantMap{{"a", 1}, {"list", QVariantList{"x", 2.5, true}}}, "dict");
-  d.setObject(QVariantList{QStringLiteral("搜索"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))}, "history");
-  d.setObject(QStringList{"b1", "b2"}, "books");
-  d.setObject(QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9)), "refreshed");
-  d.synchronize();
-  UserDefaults::resetStandard();
+struct Stored {
+  QString key;
+  QVariant value;
+};
+
+// What a signed-in family keeps: 47 values of every kind the app stores.
+QList<Stored> familySettings() {
+  QList<Stored> s = {
+      {"app_token", "tk-4711-abcdef"},
+      {"qiv_device_id", "6F1C2E7A-0B1D-4C3E-9A8F-1234567890AB"},
+      {"nickname", QStringLiteral("小熊的妈妈")},
+      {"kid_birthday", "2021-05-06"},
+      {"user_login_type", 4},
+      {"setting_more_switch", true},
+      {"launchAdDictionary", QVariantMap{{"url", "http://x/ad"}, {"objtype", "webopen"}, {"n", 3}}},
+      {"cachkey", QVariantList{QVariantMap{{"barcode", "9787"}, {"bookstatus", "noremoved"}}}},
+      {"hotKeywordsArray", QVariantList{QStringLiteral("[\"熊\"]"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))}},
+      {"rec_search", QStringList{QStringLiteral("熊"), QStringLiteral("兔子")}},
+  };
+  for (int i = 0; i < 37; ++i) s << Stored{QStringLiteral("fill_%1").arg(i, 2, 10, QChar('0')), QString("v%1").arg(i)};
+  return s;
 }
 
-void expectSoundValues() {
-  auto& d = UserDefaults::standard();
-  EXPECT_EQ(d.stringForKey("name"), QStringLiteral("文乐"));
-  EXPECT_EQ(d.stringForKey("at"), "@at the start");
-  EXPECT_EQ(d.integerForKey("big"), 1234567890123LL);
-  EXPECT_EQ(d.dictionaryForKey("dict").value("a").toInt(), 1);
-  EXPECT_EQ(d.dictionaryForKey("dict").value("list").toList().size(), 3);
-  const QVariantList history = d.arrayForKey("history");
-  ASSERT_EQ(history.size(), 2);
-  EXPECT_EQ(history[0].toString(), QStringLiteral("搜索"));
-  EXPECT_EQ(history[1].toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
-  EXPECT_EQ(d.objectForKey("books").toStringList(), (QStringList{"b1", "b2"}));
-  EXPECT_EQ(d.objectForKey("refreshed").toDateTime(), QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9)));
+// Whether the value read means what was stored (numbers, flags and dates may
+// come back as their texts).
+bool same(const QVariant& read, const QVariant& stored) {
+  const QJsonValue a = QJsonValue::fromVariant(read);
+  const QJsonValue b = QJsonValue::fromVariant(stored);
+  if (a.isArray() || a.isObject() || b.isArray() || b.isObject()) return a == b;
+  return read.toString() == stored.toString();
 }
 
-void appendLine(const QString& path, const QByteArray& line) {
+QByteArray readAll(const QString& path) {
   QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::Append));
-  f.write(line + "\n");
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 QStringList damagedCopies(const QString& settingsPath) {
-  const QFileInfo info(settingsPath);
-  return QDir(info.absolutePath()).entryList({info.fileName() + ".damaged-*"}, QDir::Files);
+  return QDir(QFileInfo(settingsPath).absolutePath())
+      .entryList({QStringLiteral("UserDefaults.*.damaged-*")}, QDir::Files, QDir::Time);
+}
+
+// The key a line of the settings file keeps, if it is one of the family's.
+QString keyOfLine(const QByteArray& line) {
+  for (const Stored& s : familySettings())
+    if (line.startsWith("{\"" + s.key.toUtf8() + "\":")) return s.key;
+  return {};
+}
+
+QByteArray nested(int depth) {
+  return "{\"deep\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}\n";
 }
 
 }  // namespace
 
-TEST_F(HomeTest, SoundSettingsReadBackUnchanged) {
-  writeSoundValues();
-  const QString path = UserDefaults::standard().filePath();
-  EXPECT_TRUE(UserDefaultsFile::unreadableKeys(path).isEmpty());
-  UserDefaults::resetStandard();
-  expectSoundValues();
-  EXPECT_TRUE(damagedCopies(path).isEmpty());
-}
-
-TEST_F(HomeTest, DamagedValuesAreDroppedBeforeQSettingsBuildsThem) {
-  // A list, a map and a text list that claim ~4 billion elements, in the
-  // forms QSettings turns into values: "@Variant(" (old stream form) and
-  // "@DateTime(" (newer form), spelled out, escaped, quoted or in a list.
-  // QSettings builds the values of entries it does not list too: one with
-  // no key, the first of a key given twice.
-  const QString unlisted = QStringLiteral("(entries without a readable key)");
-  const struct {
+TEST_F(HomeTest, EveryIntactSettingSurvivesADamagedByteElsewhere) {
+  struct Damage {
     const char* what;
-    QByteArray line;
-    QString reported = QStringLiteral("bad");
-  } cases[] = {
-      {"list count", R"x(bad=@Variant(\0\0\0\t\xff\xff\xff\xf0))x"},
-      {"map count", R"x(bad=@Variant(\0\0\0\b\x7f\xff\xff\xff))x"},
-      {"text list count", R"x(bad=@Variant(\0\0\0\v\xf0\0\0\0))x"},
-      {"nested list", R"x(bad=@Variant(\0\0\0\t\0\0\0\x1\0\0\0\t\xff\xff\xff\0))x"},
-      {"newer form", R"x(bad=@DateTime(\0\0\0\t\0\xff\xff\xff\xf0))x"},
-      {"hex escape", R"x(bad=\x40Variant(\0\0\0\t\xff\xff\xff\xf0))x"},
-      {"long hex escape", R"x(bad=\x10040Variant(\0\0\0\t\xff\xff\xff\xf0))x"},
-      {"octal escape", R"x(bad=\100Variant(\0\0\0\t\xff\xff\xff\xf0))x"},
-      {"quoted", R"x(bad="@Variant(\0\0\0\t\xff\xff\xff\xf0)")x"},
-      {"list element", R"x(bad=a, @Variant(\0\0\0\t\xff\xff\xff\xf0))x"},
-      {"foreign type", R"x(bad=@Variant(\0\0\0\x7f\0\0\0\x6QFont\0\0\0\0\0))x"},
-      {"text past the end", R"x(bad=@Variant(\0\0\0\n\0\0\x10\0\0a))x"},
-      {"bytes after the value", R"x(bad=@Variant(\0\0\0\x2\0\0\0\x1\0))x"},
-      {"no key", R"x(=@DateTime(\0\0\0\t\0\xff\xff\xff\xf0))x", unlisted},
-      {"key given twice", "twice=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)\ntwice=fine", unlisted},
-      // A section whose name does not lead back to its keys: each key of it
-      // is listed, but its value cannot be asked for by that name.
-      {"section name read as another", "[s@\\]\na=1\nbad=@DateTime(\\0\\0\\0\\t\\0\\xff\\xff\\xff\\xf0)", unlisted},
-      // An '@' in a section's name is one '@' however many keys it holds.
-      {"no key after a section with an '@'", "[s@]\na=1\nb=2\n=@DateTime(\\0\\0\\0\\t\\0\\xff\\xff\\xff\\xf0)",
-       unlisted},
+    int line;  // counted from the end when negative
+    int at;    // within the line; from its end when negative; -1000 for its middle
+    int removed;  // the whole line when negative
+    QByteArray inserted;
+    bool costsItsLine;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  const Damage damages[] = {
+      {"the first line's last byte (the section line's bracket in the earlier form)", 0, -1, 1, "\xEE", true},
+      {"a byte in the middle of a value", 3, -1000, 1, "\xEE", true},
+      {"a line's bytes zeroed (as a crash can leave a block)", 6, 0, -1, "", true},
+      {"a line cut in two", 8, -1000, 0, "\n", true},
+      {"a stray line of garbage between two", 2, 0, 0, "\x01\xEE garbage = = [\n", false},
+      {"a line nested deeper than any reader goes", 5, 0, 0, nested(5000), false},
+      {"a line of 9 MB", 7, 0, 0, "{\"huge\":\"" + QByteArray(9 * 1024 * 1024, 'a') + "\"}\n", false},
+      {"the file cut short in its last line", -1, -1000, 1 << 20, "", true},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
     UserDefaults::resetStandard();
-    for (const QString& f : damagedCopies(UserDefaults::standard().filePath()))
-      QFile::remove(QFileInfo(UserDefaults::standard().filePath()).absolutePath() + "/" + f);
-    QFile::remove(UserDefaults::standard().filePath());
-    UserDefaults::resetStandard();
-    writeSoundValues();
     const QString path = UserDefaults::standard().filePath();
+    for (const QString& f : damagedCopies(path)) QFile::remove(QFileInfo(path).absolutePath() + "/" + f);
+    QFile::remove(path);
     UserDefaults::resetStandard();
-    appendLine(path, c.line);
-    QFile raw(path);
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    const QByteArray damaged = raw.readAll();
-    raw.close();
-    EXPECT_EQ(UserDefaultsFile::unreadableKeys(path), QStringList{c.reported});
+    for (const Stored& s : familySettings()) UserDefaults::standard().setObject(s.value, s.key);
+    UserDefaults::standard().synchronize();
+    UserDefaults::resetStandard();
 
-    QElapsedTimer t;
-    t.start();
-    auto& d = UserDefaults::standard();
-    EXPECT_FALSE(d.contains("bad"));
-    EXPECT_LT(t.elapsed(), 5000);
-    expectSoundValues();
-    // The damaged file is kept as it was; the new one holds no damage.
+    QByteArray bytes = readAll(path);
+    QList<qsizetype> starts{0};
+    for (qsizetype i = bytes.indexOf('\n'); i >= 0 && i + 1 < bytes.size(); i = bytes.indexOf('\n', i + 1))
+      starts << i + 1;
+    const qsizetype lineIndex = d.line >= 0 ? d.line : starts.size() + d.line;
+    ASSERT_LT(lineIndex, starts.size());
+    const qsizetype begin = starts[lineIndex];
+    const qsizetype end = bytes.indexOf('\n', begin) < 0 ? bytes.size() : bytes.indexOf('\n', begin);
+    const QByteArray line = bytes.mid(begin, end - begin);
+    const qsizetype at = d.at == -1000 ? begin + line.size() / 2 : d.at < 0 ? end + d.at : begin + d.at;
+    if (d.removed < 0)
+      bytes.replace(at, line.size(), QByteArray(line.size(), '\0'));
+    else
+      bytes.replace(at, qMin<qsizetype>(d.removed, bytes.size() - at), d.inserted);
+    writeAll(path, bytes);
+    const QString lost = d.costsItsLine ? keyOfLine(line) : QString();
+
+    auto& defaults = UserDefaults::standard();
+    for (const Stored& s : familySettings()) {
+      if (s.key == lost) continue;
+      EXPECT_TRUE(same(defaults.objectForKey(s.key), s.value)) << s.key.toStdString();
+    }
+    EXPECT_FALSE(defaults.contains("deep"));
+    EXPECT_FALSE(defaults.contains("huge"));
+    // The damaged file is kept aside as it was found, once: the next start
+    // finds a sound file.
     const QStringList copies = damagedCopies(path);
     ASSERT_EQ(copies.size(), 1);
-    QFile kept(QFileInfo(path).absolutePath() + "/" + copies[0]);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), damaged);
-    EXPECT_TRUE(UserDefaultsFile::unreadableKeys(path).isEmpty());
+    EXPECT_EQ(readAll(QFileInfo(path).absolutePath() + "/" + copies[0]), bytes);
+    UserDefaults::resetStandard();
+    EXPECT_EQ(UserDefaults::standard().stringForKey("app_token"), lost == "app_token" ? "" : "tk-4711-abcdef");
+    EXPECT_EQ(damagedCopies(path).size(), 1);
     EXPECT_FALSE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther));
   }
 }
 
-TEST_F(HomeTest, AnOversizedValueInTheSettingsFileCostsOnlyItself) {
-  // One value of megabytes among the account's settings (as an answer once
-  // grew it), before and after the others: only that value goes.
-  writeSoundValues();
-  const QString path = UserDefaults::standard().filePath();
-  UserDefaults::resetStandard();
-  appendLine(path, "launchAdDictionary=" + QByteArray(UserDefaultsFile::kMaxFileSize, 'a'));
-  appendLine(path, "app_token=tk-4711");
-  EXPECT_EQ(UserDefaultsFile::unreadableKeys(path), QStringList{"*"});
-  auto& d = UserDefaults::standard();
-  EXPECT_FALSE(d.contains("launchAdDictionary"));
-  EXPECT_EQ(d.stringForKey("app_token"), "tk-4711");
-  expectSoundValues();
-  EXPECT_EQ(damagedCopies(path).size(), 1);
-  EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
-  EXPECT_FALSE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther));
-  d.setString("v", "after");
-  d.synchronize();
-  UserDefaults::resetStandard();
-  EXPECT_EQ(UserDefaults::standard().stringForKey("after"), "v");
-  EXPECT_EQ(UserDefaults::standard().stringForKey("app_token"), "tk-4711");
-}
-
-TEST_F(HomeTest, ASettingsFileTooLargeEvenWithoutItsLargestValuesIsSetAside) {
-  // Many values just under the bound of one entry: nothing to keep them by.
-  const QString path = UserDefaults::standard().filePath();
-  UserDefaults::resetStandard();
-  {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[General]\n");
-    for (int i = 0; UserDefaultsFile::kMaxEntrySize * i <= UserDefaultsFile::kMaxFileSize; ++i)
-      f.write("key" + QByteArray::number(i) + "=" + QByteArray(UserDefaultsFile::kMaxEntrySize - 100, 'a') + "\n");
+TEST_F(HomeTest, ASettingIsKeptOnlyAsTheNextStartReadsIt) {
+  // One rule for saving and reading: a value the next start would refuse is
+  // not kept (the one before stays), and a value kept reads back the same.
+  auto deep = [](int depth) {
+    QVariant v = QStringLiteral("底");
+    for (int i = 0; i < depth; ++i) v = QVariantMap{{"k", v}};
+    return v;
+  };
+  QVariantMap fiveLargeTexts;
+  for (int i = 0; i < 5; ++i) fiveLargeTexts.insert(QString::number(i), QString(63 * 1024, QChar('x')));
+  const struct {
+    const char* what;
+    QVariant value;
+    bool kept;
+  } cases[] = {
+      {"a text", QStringLiteral("文乐"), true},
+      {"a text starting with an at sign", "@Variant(\\0)", true},
+      {"the largest integer", QVariant(std::numeric_limits<qint64>::max()), true},
+      {"a fraction", 2.5, true},
+      {"a flag", true, true},
+      {"a list with a date", QVariantList{"x", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))}, true},
+      {"a date", QDateTime(QDate(2025, 5, 6), QTime(7, 8, 9)), true},
+      {"a map nested 900 deep", deep(900), true},
+      {"a map nested 1100 deep", deep(1100), false},
+      {"a member answer with five texts of 63 KB", fiveLargeTexts, false},
+      {"a text of 60 000 letters", QString(60000, QChar('a')), true},
+      {"a text of 70 000 letters", QString(70000, QChar('a')), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& d = UserDefaults::standard();
+    d.setString("before", "value");
+    d.setObject(c.value, "value");
+    const QVariant inThisRun = d.objectForKey("value");
+    if (c.kept)
+      EXPECT_TRUE(same(inThisRun, c.value));
+    else
+      EXPECT_EQ(inThisRun, QVariant("before"));
+    d.synchronize();
+    UserDefaults::resetStandard();
+    EXPECT_EQ(UserDefaults::standard().objectForKey("value"), inThisRun);
+    EXPECT_TRUE(damagedCopies(UserDefaults::standard().filePath()).isEmpty());
   }
-  auto& d = UserDefaults::standard();
-  EXPECT_FALSE(d.contains("key0"));
-  EXPECT_EQ(damagedCopies(path).size(), 1);
-  d.setString("v", "after");
-  d.synchronize();
-  UserDefaults::resetStandard();
-  EXPECT_EQ(UserDefaults::standard().stringForKey("after"), "v");
 }
 
-// A list of one text (a search history of one word) as an earlier run of the
-// app left it in the file, which spells it as that text: it reads back as
-// that one word, not as a list of its letters; an empty one as no words.
-TEST_F(HomeTest, AListOfOneWordFromAnEarlierRunReadsBackAsThatWord) {
-  writeSoundValues();
+TEST_F(HomeTest, DamagedSettingsFilesKeptAsideAreBounded) {
+  // Damage found at every start, beside copies an earlier version kept.
   const QString path = UserDefaults::standard().filePath();
+  const QString folder = QFileInfo(path).absolutePath();
   UserDefaults::resetStandard();
-  appendLine(path, "rec_search=xiong");
-  appendLine(path, "no_words=");
-  auto& d = UserDefaults::standard();
-  EXPECT_EQ(d.arrayForKey("rec_search"), QVariantList{QStringLiteral("xiong")});
-  EXPECT_EQ(d.arrayForKey("no_words"), QVariantList());
-  expectSoundValues();
+  for (int i = 0; i < 4; ++i) writeAll(folder + QStringLiteral("/UserDefaults.ini.damaged-2025010%1120000").arg(i), "old");
+  QByteArray last;
+  for (int start = 0; start < 6; ++start) {
+    UserDefaults::standard().setString(QString::number(start), "start");
+    UserDefaults::standard().synchronize();
+    UserDefaults::resetStandard();
+    last = readAll(path) + "\xEE damaged at start " + QByteArray::number(start) + "\n";
+    writeAll(path, last);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("start"), QString::number(start));
+    UserDefaults::resetStandard();
+  }
+  const QStringList copies = damagedCopies(path);
+  EXPECT_EQ(copies.size(), UserDefaults::kKeptDamagedFiles);
+  ASSERT_FALSE(copies.isEmpty());
+  EXPECT_EQ(readAll(folder + "/" + copies.first()), last);
 }

@@ -1,10 +1,11 @@
-// The settings file ("UserDefaults.ini", Qt's INI form with "@Variant" and
-// "@ByteArray" values) as a start reads it: every key through each typed
-// reader, the account, child and switch settings, the stored hot keywords,
-// the server address, then the store's start (the version kept under
-// "WLDBVersion" decides the upgrade of an existing store file) and the save
-// the start makes. The input is the file.
+// The settings file ("UserDefaults.jsonl", a JSON object a line) as a start
+// reads it: every key through each typed reader, the account, child and
+// switch settings, the stored hot keywords, the server address, then the
+// store's start (the version kept under "WLDBVersion" decides the upgrade of
+// an existing store file) and the save the start makes, which the next start
+// must read back as this one held it. The input is the file.
 #include <QFile>
+#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "app/AppDelegate.h"
@@ -28,30 +29,16 @@ QByteArray storeTemplate() {
   }();
   return bytes;
 }
-
-void readEveryKey(const UserDefaults& d) {
-  for (const QString& key : d.allKeys()) {
-    d.contains(key);
-    d.objectForKey(key);
-    d.stringForKey(key);
-    d.boolForKey(key);
-    d.integerForKey(key);
-    d.doubleForKey(key);
-    d.dictionaryForKey(key);
-    d.arrayForKey(key);
-  }
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSupport::start();
   const QByteArray store = storeTemplate();
   FuzzSupport::freshHome();
-  FuzzSupport::writeFile(Paths::dataFolder() + QStringLiteral("/UserDefaults.ini"), FuzzSupport::bytes(data, size));
+  FuzzSupport::writeFile(Paths::dataFolder() + QStringLiteral("/UserDefaults.jsonl"), FuzzSupport::bytes(data, size));
   FuzzSupport::writeFile(WLDBManager::databasePath(), store);
 
-  UserDefaults& d = UserDefaults::standard();
-  readEveryKey(d);
+  FuzzSupport::readEveryDefault();
   QivConfigUtil::isNotLogin();
   QivConfigUtil::getToken();
   QivConfigUtil::getLoginType();
@@ -77,11 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSupport::settle();
   WLDBManager::resetShareInstance();
 
-  // What the start saves is read back by the next one.
+  // What the start saves is what the next one reads.
   QivConfigUtil::updateDownloadLimitDayCount();
-  d.synchronize();
+  const QVariantMap kept = FuzzSupport::readEveryDefault();
+  UserDefaults::standard().synchronize();
   UserDefaults::resetStandard();
-  readEveryKey(UserDefaults::standard());
+  if (FuzzSupport::readEveryDefault() != kept) std::abort();
   UserDefaults::resetStandard();
   return 0;
 }
