@@ -246,6 +246,12 @@ void BabyInforViewController::saveBabyIconWitch(const QImage& image) {
 }
 
 void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  // An answer asked for under another account (the family logged out or
+  // changed meanwhile) changes nothing; a save it belonged to ends.
+  if (!ApiBaseHelper::answersSignedInAccount(response)) {
+    endSaving();
+    return;
+  }
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
     QString message;

@@ -102,6 +102,11 @@ void CompBabyInfoViewController::uploadPicture() {
 }
 
 void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  // An answer asked for under another account changes nothing; the save ends.
+  if (!ApiBaseHelper::answersSignedInAccount(response)) {
+    endSaving();
+    return;
+  }
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
     QString message;

@@ -390,7 +390,8 @@ void UserInfoViewController::logoutConfirmed() {
 // --- answers ------------------------------------------------------------------------------
 
 void UserInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  if (QivConfigUtil::isNotLogin()) return;
+  // Only answers of the account signed in now are kept.
+  if (QivConfigUtil::isNotLogin() || !ApiBaseHelper::answersSignedInAccount(response)) return;
   if (request.method() == ApiQivGetMemberBasicInfoHelper::methodName()) {
     ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
