@@ -70,6 +70,7 @@ void CompBabyInfoViewController::uploadPicture() {
   KidInfoSave::uploadPicture(
       babyFaceUpURL, editViewData->babyHeadIcon, [self](const KidAvatarUpload::Outcome& outcome) {
         if (!self) return;
+        if (outcome.otherAccount) return self->endSaving();
         if (!outcome.ok) {
           if (outcome.transport) qCWarning(lcAccount).noquote() << "picture upload failed:" << outcome.errorText;
           self->endSaving();
