@@ -38,7 +38,10 @@ void CompBabyInfoViewController::viewDidLoad() {
   closeBtn.clear();
   setNavTitle(QStringLiteral("完善宝贝信息"));
   View::setFrameOf(showView, QRectF(292, 94, 440, 525));
-  editBabyInfoView = new EditBabyInfoView(1, showView);
+  // The family has no child yet: nothing of a child kept on the device (the
+  // birthday of one whose family logged out stays for the age-based lists)
+  // is offered or sent as theirs.
+  editBabyInfoView = new EditBabyInfoView(1, showView, EditBabyInfoView::Start::Blank);
   editBabyInfoView->setDelegate(this, this);
   editBabyInfoView->show();
   editBabyInfoView->lower();  // behind the header

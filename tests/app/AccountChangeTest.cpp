@@ -331,6 +331,41 @@ TEST_F(AccountChangeTest, TheWeibosFromThePageChangeTheAccountItActsAs) {
   EXPECT_EQ(pageText(page, "hello"), QStringLiteral("还没有登录，登录后可以领取奖励哦。"));
 }
 
+// The demo family (child 小文, born 2022-09-01) logs out and a new family
+// registers on the same device: the device keeps 小文's birthday for its
+// age-based lists, but the new family's child form starts blank and sends
+// only what the parent entered (here: nothing changed, so the form's own
+// first values), under the new token.
+TEST_F(AccountChangeTest, ARegistrationAfterALogOutStartsFromABlankChildForm) {
+  ASSERT_TRUE(logInAsDemoOnAccountPane());
+  const QString demoToken = d().stringForKey("app_token");
+  const QString demoBirthday = d().stringForKey("kid_birthday");
+  ASSERT_EQ(demoBirthday, "2022-09-01");
+  ASSERT_TRUE(logOutOnAccountPane());
+  EXPECT_EQ(d().stringForKey("kid_birthday"), demoBirthday);
+
+  LoginEntryController* login = tapAccountLogIn();
+  ASSERT_TRUE(login);
+  CompBabyInfoViewController* form = registerByPhone(login, QStringLiteral("13912345670"));
+  ASSERT_TRUE(form);
+  const QString token = d().stringForKey("app_token");
+  ASSERT_FALSE(token.isEmpty());
+  ASSERT_NE(token, demoToken);
+  EXPECT_EQ(form->editBabyInfoView->babyAgeBtn->currentTitle(), QivConfigUtil::fourYearsAgoDate());
+  EXPECT_EQ(form->editBabyInfoView->babyNameTF->text(), QStringLiteral("宝贝"));
+  EXPECT_TRUE(form->editBabyInfoView->boyRadioBtn->isSelected());
+
+  form->editBabyInfoView->okButton->sendActionsForEvent();
+  ASSERT_TRUE(accountDialogGone());
+  const SandboxCall saved = *server.lastCall(QStringLiteral("qiv.setKidInfo"));
+  EXPECT_EQ(saved.token(), token);
+  EXPECT_EQ(saved.param("kid_birthday"), QivConfigUtil::fourYearsAgoDate());
+  EXPECT_EQ(saved.param("kid_nickname"), QStringLiteral("宝贝"));
+  EXPECT_EQ(foreignValuesSentWith(token, {"501", QStringLiteral("小文"), "10001", demoToken, demoBirthday}),
+            QStringList());
+  EXPECT_EQ(d().stringForKey("kid_birthday"), QivConfigUtil::fourYearsAgoDate());
+}
+
 namespace {
 // A log-in kept from an earlier run that the server no longer knows; the
 // status call of the start is held back by the server.
