@@ -92,6 +92,13 @@ TEST_F(LateAnswersTest, AnAnswerAskedForByTheFamilyBeforeChangesNothingOfTheNext
                                                                                              : QStringList{"books"};
        }},
   };
+  // The calls that earlier tests of the process left open: no calls of these.
+  const QStringList openBefore = XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers();
+  auto callsEnded = [&openBefore] {
+    for (const QString& id : XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers())
+      if (!openBefore.contains(id)) return false;
+    return true;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     logIn();
@@ -102,8 +109,7 @@ TEST_F(LateAnswersTest, AnAnswerAskedForByTheFamilyBeforeChangesNothingOfTheNext
     QivConfigUtil::signInWithToken(QStringLiteral("the-next-family"));
     server.releaseHeld();
     ASSERT_TRUE(waitUntil([&] {
-      return server.heldCount() == 0 && XmlRpcConnectionManager::sharedManager().numberOfActiveConnections() == 0 &&
-             c.done();
+      return server.heldCount() == 0 && callsEnded() && c.done();
     }, 15000));
     EXPECT_EQ(c.left(), QStringList());
     screen.reset();

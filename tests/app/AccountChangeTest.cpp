@@ -372,10 +372,19 @@ namespace {
 class LateStatusAnswerTest : public AccountChangeTest {
  protected:
   void beforeStart() override {
+    openBefore = XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers();
     QivConfigUtil::setToken(QStringLiteral("an-expired-token"));
     QivConfigUtil::setUserId(QStringLiteral("42"));
     server.setMisbehaviour(QStringLiteral("qiv.checkNewCount"), {.hold = true, .times = 1});
   }
+  // Whether every call of this app has ended (a call that earlier tests of
+  // the process left open is no call of this one).
+  bool callsEnded() const {
+    for (const QString& id : XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers())
+      if (!openBefore.contains(id)) return false;
+    return true;
+  }
+  QStringList openBefore;
 };
 }  // namespace
 
@@ -394,9 +403,7 @@ TEST_F(LateStatusAnswerTest, ALateStatusAnswerLeavesTheNextFamilySignedIn) {
   server.releaseHeld();
   // Answered and handled: the status call was sent on the main thread, whose
   // delegate has run once no call is open any more.
-  ASSERT_TRUE(waitUntil([&] {
-    return server.heldCount() == 0 && XmlRpcConnectionManager::sharedManager().numberOfActiveConnections() == 0;
-  }, 15000));
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0 && callsEnded(); }, 15000));
   EXPECT_EQ(d().stringForKey("app_token"), demoToken);
   EXPECT_EQ(d().stringForKey("kid_id"), "501");
   for (AlertView* alert : AlertView::visibleAlerts()) EXPECT_NE(alert->title(), QStringLiteral("登录提示"));
