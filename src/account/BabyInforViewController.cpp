@@ -127,8 +127,12 @@ void BabyInforViewController::refreshBabyInfo() {
     failed();
     return;
   }
-  ImageLoader::shared()->load(url, this, [self, failed](const QPixmap& image, const QString& error) {
-    if (!self) return;
+  // A picture that comes after a log-out or a change of account is the
+  // earlier family's child: it is neither saved nor shown, and neither is
+  // the placeholder taken from that family's file.
+  const QString askedUnder = QivConfigUtil::getToken();
+  ImageLoader::shared()->load(url, this, [self, failed, askedUnder](const QPixmap& image, const QString& error) {
+    if (!self || !QivConfigUtil::isSignedInAs(askedUnder)) return;
     if (image.isNull() || !error.isEmpty()) {
       failed();
       return;
@@ -210,6 +214,7 @@ void BabyInforViewController::postBabyFace() {
   KidInfoSave::uploadPicture(babyFaceUpURL, editViewInfo->babyHeadIcon, [self](const KidAvatarUpload::Outcome& outcome) {
                           if (!self) return;
                           self->endSaving();
+                          if (outcome.otherAccount) return;
                           if (outcome.transport) {
                             self->toast(QStringLiteral("头像上传失败"));
                             qCWarning(lcAccount).noquote() << "picture upload failed:" << outcome.errorText;
@@ -246,6 +251,12 @@ void BabyInforViewController::saveBabyIconWitch(const QImage& image) {
 }
 
 void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  // An answer asked for under another account (the family logged out or
+  // changed meanwhile) changes nothing; a save it belonged to ends.
+  if (!ApiBaseHelper::answersSignedInAccount(response)) {
+    endSaving();
+    return;
+  }
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
     QString message;

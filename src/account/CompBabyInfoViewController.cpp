@@ -38,7 +38,10 @@ void CompBabyInfoViewController::viewDidLoad() {
   closeBtn.clear();
   setNavTitle(QStringLiteral("完善宝贝信息"));
   View::setFrameOf(showView, QRectF(292, 94, 440, 525));
-  editBabyInfoView = new EditBabyInfoView(1, showView);
+  // The family has no child yet: nothing of a child kept on the device (the
+  // birthday of one whose family logged out stays for the age-based lists)
+  // is offered or sent as theirs.
+  editBabyInfoView = new EditBabyInfoView(1, showView, EditBabyInfoView::Start::Blank);
   editBabyInfoView->setDelegate(this, this);
   editBabyInfoView->show();
   editBabyInfoView->lower();  // behind the header
@@ -70,6 +73,7 @@ void CompBabyInfoViewController::uploadPicture() {
   KidInfoSave::uploadPicture(
       babyFaceUpURL, editViewData->babyHeadIcon, [self](const KidAvatarUpload::Outcome& outcome) {
         if (!self) return;
+        if (outcome.otherAccount) return self->endSaving();
         if (!outcome.ok) {
           if (outcome.transport) qCWarning(lcAccount).noquote() << "picture upload failed:" << outcome.errorText;
           self->endSaving();
@@ -102,6 +106,11 @@ void CompBabyInfoViewController::uploadPicture() {
 }
 
 void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  // An answer asked for under another account changes nothing; the save ends.
+  if (!ApiBaseHelper::answersSignedInAccount(response)) {
+    endSaving();
+    return;
+  }
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
     QString message;

@@ -37,7 +37,8 @@ const QString kTakePhoto = QStringLiteral("拍照");
 const QString kAlbum = QStringLiteral("本地相册");
 }  // namespace
 
-EditBabyInfoView::EditBabyInfoView(quint64 formStyle, QWidget* parent) : View(parent), style(formStyle) {
+EditBabyInfoView::EditBabyInfoView(quint64 formStyle, QWidget* parent, Start start)
+    : View(parent), style(formStyle), blank_(start == Start::Blank) {
   setObjectName(QStringLiteral("editBabyInfoView"));
   const bool pane = style == 0;
   setFrame(pane ? QRectF(0, 0, 820, 624) : QRectF(0, 50, 440, 525));
@@ -47,11 +48,13 @@ EditBabyInfoView::EditBabyInfoView(quint64 formStyle, QWidget* parent) : View(pa
   const qreal buttonH = pane ? 65 : 50;
   tableArray = {QStringLiteral("宝贝昵称："), QStringLiteral("宝贝生日："), QStringLiteral("宝贝性别：")};
 
-  kid_name = stored(QivConfigUtil::kKidNickname);
+  if (!blank_) {
+    kid_name = stored(QivConfigUtil::kKidNickname);
+    kid_birthday = stored(QivConfigUtil::kKidBirthday);
+  }
   if (kid_name.isEmpty()) kid_name = QStringLiteral("宝贝");
-  kid_birthday = stored(QivConfigUtil::kKidBirthday);
   if (kid_birthday.isEmpty()) kid_birthday = QivConfigUtil::fourYearsAgoDate();
-  kid_sex = UserDefaults::standard().contains(QString::fromLatin1(QivConfigUtil::kKidGender))
+  kid_sex = !blank_ && UserDefaults::standard().contains(QString::fromLatin1(QivConfigUtil::kKidGender))
                 ? stored(QivConfigUtil::kKidGender)
                 : QStringLiteral("1");
   babyIcon_nomal = kid_sex == QLatin1String("2") ? QStringLiteral("girlIcon") : QStringLiteral("boyIcon");
@@ -62,7 +65,7 @@ EditBabyInfoView::EditBabyInfoView(quint64 formStyle, QWidget* parent) : View(pa
   babyFaceImg->setCornerRadius(s / 2);
   babyFaceImg->setContentMode(ImageView::ContentMode::ScaleAspectFill);
   AppDelegate* app = AppDelegate::shared();
-  const QImage child = app ? app->childPicture() : QImage();
+  const QImage child = app && !blank_ ? app->childPicture() : QImage();
   babyFaceImg->setImage(!child.isNull() ? QPixmap::fromImage(child) : UIImage::named(babyIcon_nomal));
   babyFaceRing = new Button(QRectF((W - s - 8) / 2, 40, s + 8, s + 8), this);
   babyFaceRing->setObjectName(QStringLiteral("babyFaceRing"));
@@ -253,7 +256,8 @@ void EditBabyInfoView::applySex(const QString& sex) {
   if (boyRadioBtn) boyRadioBtn->setSelected(boy);
   if (girlRadioBtn) girlRadioBtn->setSelected(!boy);
   babyIcon_nomal = boy ? QStringLiteral("boyIcon") : QStringLiteral("girlIcon");
-  const bool savedPicture = QFile::exists(QivFileUtil::documentDirectory() + QStringLiteral("/userBabyIcon.png"));
+  const bool savedPicture =
+      !blank_ && QFile::exists(QivFileUtil::documentDirectory() + QStringLiteral("/userBabyIcon.png"));
   if (!savedPicture && sharkenImage.isNull() && babyFaceImg) babyFaceImg->setImage(UIImage::named(babyIcon_nomal));
 }
 

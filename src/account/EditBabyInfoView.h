@@ -32,7 +32,11 @@ class EditBabyInfoViewDelegate {
 class EditBabyInfoView : public View, public TableViewDataSource, public TableViewDelegate {
   Q_OBJECT
  public:
-  explicit EditBabyInfoView(quint64 style, QWidget* parent = nullptr);
+  // What the form starts from: the child kept on the device (its name, sex,
+  // birthday and picture), or nothing of it (a family without a child yet:
+  // "宝贝", the birthday four years back, a boy, the default picture).
+  enum class Start { Stored, Blank };
+  explicit EditBabyInfoView(quint64 style, QWidget* parent = nullptr, Start start = Start::Stored);
   ~EditBabyInfoView() override;
 
   quint64 style = 0;
@@ -85,6 +89,7 @@ class EditBabyInfoView : public View, public TableViewDataSource, public TableVi
   TableViewCell* cellForRowAtIndexPath(TableView*, const IndexPath&) override;
 
  private:
+  bool blank_ = false;
   void showMessage(const QString& text);
   void applySex(const QString& sex);
   QString sexImage(const QString& colour) const;

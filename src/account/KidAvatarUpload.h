@@ -18,6 +18,9 @@ class KidAvatarUpload {
     bool transport = false;  // failed in the network
     QByteArray body;
     QString errorText;
+    // The account changed while it ran (see KidInfoSave::uploadPicture):
+    // nothing of it may be kept.
+    bool otherAccount = false;
   };
   // The form: "kid", "uid", then the file "Filedata".
   static MultipartForm form(const QString& kid, const QString& uid, const QByteArray& png);

@@ -90,9 +90,18 @@ QUrl avatarAddress(const XmlRpcResponse& response) {
 
 void uploadPicture(const QUrl& address, const QImage& picture, std::function<void(const KidAvatarUpload::Outcome&)> done) {
   AppDelegate* app = AppDelegate::shared();
+  const QString askedUnder = QivConfigUtil::getToken();
   KidAvatarUpload::post(address, defaults().stringForKey(key(QivConfigUtil::kKidId)),
                         defaults().stringForKey(key(QivConfigUtil::kUserId)), picture,
-                        app ? app->userAgent() : QString(), std::move(done));
+                        app ? app->userAgent() : QString(),
+                        [askedUnder, done = std::move(done)](const KidAvatarUpload::Outcome& outcome) {
+                          if (!done) return;
+                          if (QivConfigUtil::isSignedInAs(askedUnder)) return done(outcome);
+                          KidAvatarUpload::Outcome gone = outcome;
+                          gone.ok = false;
+                          gone.otherAccount = true;
+                          done(gone);
+                        });
 }
 
 }  // namespace KidInfoSave

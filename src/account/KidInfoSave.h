@@ -43,7 +43,9 @@ bool memberInfoReadable(const XmlRpcResponse& response);
 void requestAvatarAddress(XmlRpcConnectionDelegate* delegate);
 QUrl avatarAddress(const XmlRpcResponse& response);
 
-// Uploads the picture for the current child and user to that address.
+// Uploads the picture for the current child and user to that address. When
+// the account signed in is no longer the one it was sent for, done hears
+// otherAccount (and no success).
 void uploadPicture(const QUrl& address, const QImage& picture, std::function<void(const KidAvatarUpload::Outcome&)> done);
 
 }  // namespace KidInfoSave

@@ -280,8 +280,11 @@ void ParentInfoViewController::postParentAvatar() {
   request.headers.append({"User-Agent", QivConfigUtil::getUserAgent().toUtf8()});
   request.headers.append({"Content-Type", contentType});
   QPointer<ParentInfoViewController> self(this);
-  HttpClient::send(request, [self](const HttpResult& r) {
+  const QString askedUnder = QivConfigUtil::getToken();
+  HttpClient::send(request, [self, askedUnder](const HttpResult& r) {
     if (!self) return;
+    // Sent for an account that has gone since: nothing of it is shown.
+    if (!QivConfigUtil::isSignedInAs(askedUnder)) return self->hideWaiting();
     if (r.isTransportFailure() || (r.error && r.body.isEmpty())) self->uploadRequestFailed(r);
     else self->uploadRequestFinished(r);
   });
@@ -310,6 +313,11 @@ void ParentInfoViewController::uploadRequestFailed(const HttpResult& result) {
 // --- answers ----------------------------------------------------------------------------------------------------
 
 void ParentInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
+  // An answer asked for under another account changes nothing.
+  if (!ApiBaseHelper::answersSignedInAccount(response)) {
+    hideWaiting();
+    return;
+  }
   if (request.method() == kSetNickname) {
     ApiQivGeneralHelper answer(QStringLiteral("response"));
     answer.setResponse(response);

@@ -1,5 +1,7 @@
 #include "account/UserInfoViewController.h"
 
+#include <algorithm>
+
 #include "account/BabyInforViewController.h"
 #include "account/BindMobileViewController.h"
 #include "account/VKRoundCornerButton.h"
@@ -165,6 +167,7 @@ void UserInfoViewController::updateUserInfoTableView() {
 }
 
 void UserInfoViewController::updateViewPerLoginState() {
+  closePanesOfAGoneFamily();
   rebuildRows();
   if (loginIcon) loginIcon->setImage(UIImage::named(getUserLoginChanelTypeImage()));
   requestBindTelphoneNumber();
@@ -309,7 +312,27 @@ void UserInfoViewController::pushPSSViewController(ViewController* pane) {
     delete pane;
     return;
   }
+  rowPanes_.append({pane, QivConfigUtil::getToken()});
   s->pushViewController(pane, nullptr, true);
+}
+
+void UserInfoViewController::closePanesOfAGoneFamily() {
+  StackedViewController* s = stack();
+  if (!s) return;
+  // Only the panes still on the stack count. The lowest one opened for
+  // another family closes with every pane above it: they show that family's
+  // child, parent, address and phone, nobody's to see or change any more.
+  const QList<ViewController*> panes = s->viewControllers();
+  rowPanes_.removeIf([&panes](const auto& p) { return !p.first || !panes.contains(p.first.data()); });
+  for (int i = 0; i < panes.size(); ++i) {
+    const bool gone = std::any_of(rowPanes_.cbegin(), rowPanes_.cend(), [&](const auto& p) {
+      return p.first == panes.at(i) && !QivConfigUtil::isSignedInAs(p.second);
+    });
+    if (!gone) continue;
+    if (i == 0) s->popToRootViewControllerAnimated(false);
+    else s->popToViewController(panes.at(i - 1), false);
+    return;
+  }
 }
 
 void UserInfoViewController::showBabyInfoView() { pushPSSViewController(new BabyInforViewController()); }
@@ -390,7 +413,8 @@ void UserInfoViewController::logoutConfirmed() {
 // --- answers ------------------------------------------------------------------------------
 
 void UserInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  if (QivConfigUtil::isNotLogin()) return;
+  // Only answers of the account signed in now are kept.
+  if (QivConfigUtil::isNotLogin() || !ApiBaseHelper::answersSignedInAccount(response)) return;
   if (request.method() == ApiQivGetMemberBasicInfoHelper::methodName()) {
     ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);

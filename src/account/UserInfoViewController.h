@@ -2,6 +2,7 @@
 #include <QList>
 #include <QPointer>
 #include <QVariantList>
+#include <utility>
 
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "platform/ui/TableView.h"
@@ -81,4 +82,9 @@ class UserInfoViewController : public ViewController,
  private:
   void rebuildRows();
   StackedViewController* stack() const;
+  // Closes the panes opened from the rows for a family that is no longer the
+  // one signed in (with every pane above them).
+  void closePanesOfAGoneFamily();
+  // The panes opened from the rows, each with the token it opened under.
+  QList<std::pair<QPointer<ViewController>, QString>> rowPanes_;
 };

@@ -111,6 +111,22 @@ bool ApiBaseHelper::send(XmlRpcConnectionDelegate* delegate, double timeoutInter
   return true;
 }
 
+// --- whose answer --------------------------------------------------------------
+
+std::optional<QString> ApiBaseHelper::tokenSentWith(const XmlRpcRequest& call) {
+  if (call.parameters().isEmpty()) return std::nullopt;
+  const std::optional<QString> json = SecurityUtil::decodeBase64String(call.parameters().first().toString());
+  const QVariant sent = json ? parseJsonText(*json) : QVariant();
+  if (sent.typeId() != QMetaType::QVariantMap) return std::nullopt;
+  return sent.toMap().value(QStringLiteral("token")).toString();
+}
+
+bool ApiBaseHelper::answersSignedInAccount(const XmlRpcResponse& response) {
+  if (!response.call()) return true;
+  const std::optional<QString> sent = tokenSentWith(*response.call());
+  return sent && QivConfigUtil::isSignedInAs(*sent);
+}
+
 // --- decoding ------------------------------------------------------------------
 
 QVariant ApiBaseHelper::parseJsonText(const QString& text) {

@@ -81,6 +81,17 @@ class ApiBaseHelper {
   // broadcasts a non-zero one. Request classes extend it.
   virtual int checkHttpResponse();
 
+  // --- whose answer ----------------------------------------------------------
+  // The token a call went out with ("" when it went out signed out), read
+  // from its own payload; nothing when the payload cannot be read.
+  static std::optional<QString> tokenSentWith(const XmlRpcRequest& call);
+  // Whether an answer belongs to the account signed in now: its call went
+  // out with the current token. An answer to a call of another account (or
+  // of nobody) must not change this account's state, however late it comes.
+  // An answer that does not know its call counts as the account's own.
+  static bool answersSignedInAccount(const XmlRpcResponse& response);
+  bool answersSignedInAccount() const { return !response_ || answersSignedInAccount(*response_); }
+
   // --- shared pieces -------------------------------------------------------
   // The JSON reader of answers: reads up to the first NUL, allows trailing
   // white space, accepts only an object or a list; invalid otherwise.

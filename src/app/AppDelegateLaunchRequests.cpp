@@ -233,7 +233,8 @@ void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const 
   } else if (method == QLatin1String("qiv.checkNewCount")) {
     ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
-    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0) handleStatusResult(answer.resultMap());
+    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0)
+      handleStatusResult(answer.resultMap(), ApiBaseHelper::tokenSentWith(request).value_or(QString()));
   }
 }
 

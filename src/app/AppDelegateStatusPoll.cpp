@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "api/ApiBaseHelper.h"
 #include "api/ApiQivGeneralHelper.h"
@@ -62,6 +63,15 @@ class StatusCall : public QObject, public XmlRpcConnectionDelegate {
   QPointer<StatusPollThread> poll_;
   bool ended_ = false;
 };
+
+// The integer value of the answer's "token": a number, a flag or a text
+// has one; a list or an object has none, and such an answer is malformed
+// rather than a report of an expired log-in.
+std::optional<qint64> integerOf(const QVariant& token) {
+  if (token.typeId() == QMetaType::Bool) return token.toBool() ? 1 : 0;
+  if (ServerValue::isNumber(token) || token.typeId() == QMetaType::QString) return ServerValue::integerValue(token);
+  return std::nullopt;
+}
 }  // namespace
 
 void AppDelegate::requestUserStatus() {
@@ -103,13 +113,17 @@ QString AppDelegate::statusNeedText() {
            part(QStringLiteral("feedback"), QivConfigUtil::kReadTimeForFeedback));
 }
 
-void AppDelegate::handleStatusResult(const QVariantMap& answer) {
+void AppDelegate::handleStatusResult(const QVariantMap& answer, const QString& askedUnder) {
   const QVariant token = answer.value(QStringLiteral("token"));
   if (token.isValid() && !token.isNull()) {
-    if (token.toLongLong() != 0) return;
+    const std::optional<qint64> value = integerOf(token);
+    if (!value || *value != 0) return;
     QPointer<AppDelegate> self(this);
-    Dispatch::mainSync([self] {
-      if (!self) return;
+    Dispatch::mainSync([self, askedUnder] {
+      // Decided here, where log-ins and log-outs happen: a late answer about
+      // a token that is no longer the one signed in (the family logged out,
+      // or another one signed in since) ends nobody's session.
+      if (!self || !QivConfigUtil::isSignedInAs(askedUnder)) return;
       QivConfigUtil::logout();
       NotificationCenter::defaultCenter().post(QStringLiteral("UpdateBabyInfoPerLoginState"));
       // However many answers report it, one notice is on screen at a time.
@@ -124,6 +138,8 @@ void AppDelegate::handleStatusResult(const QVariantMap& answer) {
     });
     return;
   }
+  // Unread counts of another account are not this one's.
+  if (!QivConfigUtil::isSignedInAs(askedUnder)) return;
   const QVariantMap counts = answer.value(QStringLiteral("result")).toMap();
   auto store = [&counts](const QString& field, const char* k) {
     // A count: a number, or a text as short as one (nothing else is kept).

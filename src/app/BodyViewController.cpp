@@ -158,8 +158,10 @@ void BodyViewController::reloadBabyInfo() {
     if (url.isEmpty()) {
       babyHeadIcon->setBackgroundImage(fallback);
     } else {
-      ImageLoader::shared()->load(url, babyHeadIcon, [icon](const QPixmap& image, const QString&) {
-        if (!icon) return;
+      // The picture of a family that has logged out since is not shown.
+      const QString askedUnder = QivConfigUtil::getToken();
+      ImageLoader::shared()->load(url, babyHeadIcon, [icon, askedUnder](const QPixmap& image, const QString&) {
+        if (!icon || !QivConfigUtil::isSignedInAs(askedUnder)) return;
         icon->setBackgroundImage(image.isNull() ? QPixmap::fromImage(QivConfigUtil::getDefaultImageForBaby()) : image);
       });
     }

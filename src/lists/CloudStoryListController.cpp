@@ -153,7 +153,9 @@ void CloudStoryListController::requestDidReceiveResponse(const XmlRpcRequest& re
   answer.setResponse(response);
   // Whatever comes back ends the load, so that a later pull or sync can ask
   // again: a fault, a body with nothing to decode and an error code alike.
-  if (response.isFault() || answer.checkHttpResponse() != 0 || answer.retcode() != 0) {
+  // The stories bought by an account that has gone since are not listed.
+  if (response.isFault() || !answer.answersSignedInAccount() || answer.checkHttpResponse() != 0 ||
+      answer.retcode() != 0) {
     endLoadWithoutPage();
     return;
   }

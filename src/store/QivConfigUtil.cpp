@@ -89,6 +89,8 @@ QString QivConfigUtil::getToken() { return defaults().stringForKey(kAppToken); }
 
 void QivConfigUtil::setToken(const QString& token) { setTextOrRemove(token, kAppToken); }
 
+bool QivConfigUtil::isSignedInAs(const QString& token) { return getToken() == token; }
+
 QString QivConfigUtil::getUserId() { return defaults().stringForKey(kUserId); }
 
 void QivConfigUtil::setUserId(const QString& userId) { setTextOrRemove(userId, kUserId); }

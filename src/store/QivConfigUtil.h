@@ -75,6 +75,11 @@ class QivConfigUtil {
   static bool isNotLogin();
   static QString getToken();                 // "app_token", or ""
   static void setToken(const QString& token);  // empty removes the key
+  // Whether the account signed in now is the one a request was asked under:
+  // the token it went out with ("" when it went out signed out) is the
+  // current one. An answer or a picture asked for under another account (or
+  // under none) must not change this account's state.
+  static bool isSignedInAs(const QString& token);
   static QString getUserId();                // "i_userid", or ""
   static void setUserId(const QString& userId);
   // "qiv_device_id": created once (an upper-case UUID) and kept for good.

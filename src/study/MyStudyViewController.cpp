@@ -275,8 +275,11 @@ void MyStudyViewController::requestDidReceiveResponse(const XmlRpcRequest& reque
   endRefreshing();
   ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
   answer.setResponse(response);
-  if (answer.checkHttpResponse() != 0 || answer.retcode() != 0 || answer.result().typeId() != QMetaType::QVariantMap) {
-    // A refused or unreadable answer ends the request quietly.
+  if (!answer.answersSignedInAccount() || answer.checkHttpResponse() != 0 || answer.retcode() != 0 ||
+      answer.result().typeId() != QMetaType::QVariantMap) {
+    // A refused or unreadable answer ends the request quietly, and so does
+    // one asked for under an account that has gone since (its books are
+    // not the room of whoever is signed in now).
     isLoading = false;
     if (bodyView) ProgressHUD::hideHUDForView(bodyView, false);
     return;

@@ -2,12 +2,14 @@
 // stand-in server, the picture's multipart upload included.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTest>
 
 #include "CentreFixture.h"
 #include "CoreMethods.h"
+#include "accounts/SandboxAccounts.h"
 #include "account/BabyInforViewController.h"
 #include "account/EditBabyInfoView.h"
 #include "account/KidAvatarUpload.h"
@@ -15,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -33,6 +36,10 @@ QImage picture(QColor colour, QSize size = QSize(300, 200)) {
   QImage img(size, QImage::Format_ARGB32);
   img.fill(colour);
   return img;
+}
+
+bool isRed(const QImage& image) {
+  return !image.isNull() && image.pixelColor(image.width() / 2, image.height() / 2) == QColor(Qt::red);
 }
 
 class ChildProfileTest : public CentreTest {
@@ -287,4 +294,63 @@ TEST_F(ChildProfileTest, CancellingForgetsTheEditsAndEditingAgainStartsFromTheSt
   EXPECT_TRUE(pane->babyInfoShowPanel->isVisibleTo(pane->view()));
   pane->editAction();
   EXPECT_EQ(pane->editBabyInfoView->babyNameTF->text(), "小文");
+}
+
+// The family is logged out (as an expired log-in ends a session) while
+// something of its child is still on the way: the picture at the child's
+// picture address, the answer of a save, or the answer of the picture's
+// upload. What arrives afterwards was asked for under the family that has
+// gone: the picture file is not written back, the app's child picture stays
+// the default one, nothing of the child is stored, and the next family's form
+// offers none of it (so its 保存 cannot send it as their child).
+TEST_F(ChildProfileTest, WhatArrivesAfterALogOutIsNotKeptForTheNextFamily) {
+  // The demo child's red picture on the server, at an address of its own.
+  const QString address = server.baseUrl() + "/files/kid-avatars/501.png";
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture(Qt::red, QSize(172, 172)).save(&buffer, "PNG");
+  server.setValue("family.kidAvatar.501", png);
+  QVariantMap baby = SandboxAccounts::member(server, "10001")->value("baby").toMap();
+  baby.insert("small_img", address);
+  baby.insert("middle_img", address);
+  SandboxAccounts::updateMember(server, "10001", {{"baby", baby}});
+
+  struct Case {
+    const char* late;
+    const char* held;  // what the server holds back until after the log-out
+    bool saves;        // the parent saves a red picture as "豆豆"
+  };
+  for (const Case& c : {Case{"the child's picture", "/files/kid-avatars", false},
+                        Case{"the save's answer", "qiv.setKidInfo", true},
+                        Case{"the upload's answer", "upload.kidAvatar", true}}) {
+    SCOPED_TRACE(c.late);
+    logIn();
+    server.setMisbehaviour(c.held, {.hold = true, .times = 1});
+    auto pane = openPane();
+    if (c.saves) {
+      pane->editAction();
+      pane->editBabyInfoView->chooseImg(picture(Qt::red, QSize(200, 200)), true);
+      pane->editBabyInfoView->babyNameTF->setText("豆豆");
+      pane->editBabyInfoView->okAction();
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 15000));
+    QivConfigUtil::logout();
+    server.releaseHeld();
+    // Settled: the save has ended and the picture address has answered (a
+    // later waiter of one address hears it after the pane's).
+    bool pictureCame = false;
+    QObject waiter;
+    ImageLoader::shared()->load(address, &waiter, [&](const QPixmap&, const QString&) { pictureCame = true; });
+    ASSERT_TRUE(waitUntil([&] { return pictureCame && !pane->saving; }, 15000));
+
+    EXPECT_FALSE(QFile::exists(QivFileUtil::documentDirectory() + "/userBabyIcon.png"));
+    EXPECT_FALSE(isRed(AppDelegate::shared()->childPicture()));
+    EXPECT_FALSE(UserDefaults::standard().contains(k(QivConfigUtil::kKidNickname)));
+    EXPECT_EQ(UserDefaults::standard().stringForKey(k(QivConfigUtil::kKidId)), "0");
+    EditBabyInfoView next(0);
+    EXPECT_EQ(next.babyNameTF->text(), "宝贝");
+    EXPECT_FALSE(isRed(next.babyFaceImg->image().toImage()));
+    server.clearMisbehaviour();
+  }
 }

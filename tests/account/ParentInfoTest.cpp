@@ -173,6 +173,23 @@ TEST_F(ParentInfoTest, RefusedUploadStaysInEditModeAndCancelForgetsThePicture) {
   EXPECT_EQ(callsOf("qiv.getMemberBasicInfo"), 1) << "only the first save asked for an upload address";
 }
 
+// The family is logged out (as an expired log-in ends a session) while the
+// parent's picture is on its way: the upload's answer that comes afterwards
+// shows nothing of the family that has gone (no "修改成功", no refresh of the
+// account pane).
+TEST_F(ParentInfoTest, AnUploadAnsweredAfterALogOutShowsNothing) {
+  server.setMisbehaviour("upload.avatar", {.hold = true, .times = 1});
+  pane->enterEditModel();
+  pane->didFinishPickingImage(picture(300, 300), false);
+  pane->changeName();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 10000));
+  QivConfigUtil::logout();
+  server.releaseHeld();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0 && !ProgressHUD::HUDForView(pane->view()); }, 10000));
+  EXPECT_EQ(posted, QStringList());
+  EXPECT_EQ(barTexts(), QStringList());
+}
+
 // Without a camera "拍照" does nothing.
 TEST_F(ParentInfoTest, NoCameraNoPicture) {
   EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::Source::Camera));

@@ -4,10 +4,14 @@
 
 #include <QTest>
 
+#include <functional>
+
 #include "CentreFixture.h"
+#include "app/AppDelegate.h"
 #include "account/SettingViewController.h"
 #include "account/UserInfoViewController.h"
 #include "messages/UserMessageViewController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizers.h"
@@ -15,6 +19,7 @@
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TextField.h"
 #include "settings/DebugToolViewController.h"
+#include "store/QivConfigUtil.h"
 #include "settings/UserSettingViewController.h"
 #include "views/ShadowView.h"
 
@@ -105,6 +110,46 @@ TEST_F(PersonalCentreTest, AnEmptiedStackRefreshesTheShownPaneOnly) {
   pushAndPop();
   QTest::qWait(300);
   EXPECT_EQ(int(server.receivedCalls().size()), calls);
+}
+
+// The panes opened from the account pane's rows show the family signed in
+// when they opened. Once that family is gone (its log-in expired, or another
+// family signed in) they close rather than go on showing its child or parent
+// to whoever comes next; the family's own changes (a saved child) leave them.
+TEST_F(PersonalCentreTest, TheAccountsPanesCloseWhenItsFamilyIsGone) {
+  StackedViewController* stack = centre->psstackedVC;
+  UserInfoViewController* account = centre->userInforVC;
+  auto loginStateChanged = [] { NotificationCenter::defaultCenter().post(QStringLiteral("UpdateBabyInfoPerLoginState")); };
+  struct Case {
+    const char* what;
+    IndexPath row;
+    std::function<void()> change;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"the child's profile, the family saved its child", {0, 0}, loginStateChanged, false},
+      {"the child's profile, the log-in expired", {0, 0},
+       [] { AppDelegate::shared()->handleStatusResult({{"token", 0}}, QivConfigUtil::getToken()); }, true},
+      {"the parent's profile, another family signed in", {1, 0},
+       [&] {
+         QivConfigUtil::signInWithToken(QStringLiteral("the-next-family"));
+         loginStateChanged();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logIn();
+    loginStateChanged();
+    account->didSelectRowAtIndexPath(account->userInfoTable, c.row);
+    ASSERT_TRUE(waitUntil([&] { return stack->viewControllers().size() == 1; }, 3000));
+    c.change();
+    if (c.closes) EXPECT_TRUE(waitUntil([&] { return stack->viewControllers().isEmpty(); }, 3000));
+    else EXPECT_EQ(stack->viewControllers().size(), 1);
+    stack->popToRootViewControllerAnimated(false);
+    for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(-1, false);
+    QivConfigUtil::logout();
+  }
 }
 
 TEST_F(PersonalCentreTest, HoldingTheHiddenAreaAndTheCodeOpenTheDebugTool) {

@@ -117,3 +117,33 @@ TEST_F(ProfileCompletionTest, AFailedUploadLeavesTheScreenOpenForAnotherTry) {
   ASSERT_TRUE(waitUntil([&] { return screen && screen->closed; }, 15000));
   EXPECT_EQ(server.lastCall("qiv.setKidInfo")->param("kid_id"), UserDefaults::standard().stringForKey(k(QivConfigUtil::kKidId)));
 }
+
+// The family is logged out (as an expired log-in ends a session) while its
+// save is on the way: the answer of the save or of the picture's upload comes
+// afterwards. It belongs to the family that has gone: nothing of the child is
+// stored or written, nothing is reported, and the save ends.
+TEST_F(ProfileCompletionTest, AnswersOfASaveArrivingAfterALogOutChangeNothing) {
+  for (const char* held : {"qiv.setKidInfo", "upload.kidAvatar"}) {
+    SCOPED_TRACE(held);
+    logIn();
+    server.setMisbehaviour(held, {.hold = true, .times = 1});
+    QImage pic(120, 120, QImage::Format_ARGB32);
+    pic.fill(Qt::magenta);
+    screen->editBabyInfoView->chooseImg(pic, false);
+    screen->editBabyInfoView->babyNameTF->setText("豆豆");
+    screen->editBabyInfoView->okAction();
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 15000));
+    QivConfigUtil::logout();
+    posted.clear();
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0 && !screen->saving; }, 15000));
+    EXPECT_FALSE(UserDefaults::standard().contains(k(QivConfigUtil::kKidNickname)));
+    EXPECT_FALSE(QFile::exists(QivFileUtil::documentDirectory() + "/userBabyIcon.png"));
+    EXPECT_FALSE(posted.contains("refreshWebForLogin"));
+    QStringList bars;
+    for (auto* bar : screen->view()->findChildren<NotificationBar*>()) bars << bar->text();
+    EXPECT_EQ(bars, QStringList());
+    EXPECT_FALSE(screen->closed);
+    server.clearMisbehaviour();
+  }
+}

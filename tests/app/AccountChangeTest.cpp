@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/ShareClient.h"
 #include "platform/services/SocialAuthController.h"
+#include "platform/net/XmlRpcConnectionManager.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -45,8 +46,10 @@ class AccountChangeTest : public RunningAppTest {
     RunningAppTest::SetUp();
     ShareClient::setLoginProvider(QUrl(server.baseUrl()));
     QivConfigUtil::setSettingMoreSwitch(true);  // as the preload answer sets it: all the log-ins show
+    beforeStart();
     runApp();
   }
+  virtual void beforeStart() {}
   void TearDown() override {
     ShareClient::setLoginProvider(QUrl());
     RunningAppTest::TearDown();
@@ -141,6 +144,42 @@ class AccountChangeTest : public RunningAppTest {
     if (!complete) return nullptr;
     complete->sendActionsForEvent();
     return qobject_cast<CompBabyInfoViewController*>(dialogTop(login));
+  }
+  // 我的 → the child's picture → 账户 → 登录: the log-in dialog over the centre.
+  LoginEntryController* tapAccountLogIn() {
+    if (!centre) centre = openCentre();
+    if (!centre) return nullptr;
+    centre->moreArray[0]->sendActionsForEvent();
+    centre->userInforVC->loginButton->sendActionsForEvent();
+    LoginEntryController* login = nullptr;
+    waitUntil([&] {
+      auto* nav = qobject_cast<NavigationController*>(centre->psstackedVC->presentedViewController());
+      login = nav ? qobject_cast<LoginEntryController*>(nav->viewControllers().value(0)) : nullptr;
+      return login && login->view()->isVisible();
+    }, 10000);
+    return login;
+  }
+  bool accountDialogGone() {
+    return waitUntil([&] { return centre->psstackedVC->presentedViewController() == nullptr; }, 20000);
+  }
+  // The demo family's own log-in in the account pane's dialog.
+  bool logInAsDemoOnAccountPane() {
+    LoginEntryController* login = tapAccountLogIn();
+    if (!login) return false;
+    login->usernameField->setText(SandboxAccounts::kDemoMobile);
+    login->passwordField->setText(SandboxAccounts::kDemoPassword);
+    login->loginButton->sendActionsForEvent();
+    return accountDialogGone() && d().stringForKey("kid_id") == QLatin1String("501");
+  }
+  // 账户 → 退出登录 → 确定.
+  bool logOutOnAccountPane() {
+    if (!centre) centre = openCentre();
+    if (!centre) return false;
+    centre->moreArray[0]->sendActionsForEvent();
+    centre->userInforVC->logoutButton->sendActionsForEvent();
+    if (AlertView::visibleAlerts().isEmpty()) return false;
+    AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
+    return QivConfigUtil::isNotLogin();
   }
   // A Weibo's consent page in the dialog, agreed to.
   static bool agreeOnWeibo(LoginEntryController* login, Button* weibo) {
@@ -290,4 +329,82 @@ TEST_F(AccountChangeTest, TheWeibosFromThePageChangeTheAccountItActsAs) {
   EXPECT_FALSE(d().contains("app_token"));
   EXPECT_TRUE(pageActsAs(page, QString())) << pageText(page, "q_token").toStdString();
   EXPECT_EQ(pageText(page, "hello"), QStringLiteral("还没有登录，登录后可以领取奖励哦。"));
+}
+
+// The demo family (child 小文, born 2022-09-01) logs out and a new family
+// registers on the same device: the device keeps 小文's birthday for its
+// age-based lists, but the new family's child form starts blank and sends
+// only what the parent entered (here: nothing changed, so the form's own
+// first values), under the new token.
+TEST_F(AccountChangeTest, ARegistrationAfterALogOutStartsFromABlankChildForm) {
+  ASSERT_TRUE(logInAsDemoOnAccountPane());
+  const QString demoToken = d().stringForKey("app_token");
+  const QString demoBirthday = d().stringForKey("kid_birthday");
+  ASSERT_EQ(demoBirthday, "2022-09-01");
+  ASSERT_TRUE(logOutOnAccountPane());
+  EXPECT_EQ(d().stringForKey("kid_birthday"), demoBirthday);
+
+  LoginEntryController* login = tapAccountLogIn();
+  ASSERT_TRUE(login);
+  CompBabyInfoViewController* form = registerByPhone(login, QStringLiteral("13912345670"));
+  ASSERT_TRUE(form);
+  const QString token = d().stringForKey("app_token");
+  ASSERT_FALSE(token.isEmpty());
+  ASSERT_NE(token, demoToken);
+  EXPECT_EQ(form->editBabyInfoView->babyAgeBtn->currentTitle(), QivConfigUtil::fourYearsAgoDate());
+  EXPECT_EQ(form->editBabyInfoView->babyNameTF->text(), QStringLiteral("宝贝"));
+  EXPECT_TRUE(form->editBabyInfoView->boyRadioBtn->isSelected());
+
+  form->editBabyInfoView->okButton->sendActionsForEvent();
+  ASSERT_TRUE(accountDialogGone());
+  const SandboxCall saved = *server.lastCall(QStringLiteral("qiv.setKidInfo"));
+  EXPECT_EQ(saved.token(), token);
+  EXPECT_EQ(saved.param("kid_birthday"), QivConfigUtil::fourYearsAgoDate());
+  EXPECT_EQ(saved.param("kid_nickname"), QStringLiteral("宝贝"));
+  EXPECT_EQ(foreignValuesSentWith(token, {"501", QStringLiteral("小文"), "10001", demoToken, demoBirthday}),
+            QStringList());
+  EXPECT_EQ(d().stringForKey("kid_birthday"), QivConfigUtil::fourYearsAgoDate());
+}
+
+namespace {
+// A log-in kept from an earlier run that the server no longer knows; the
+// status call of the start is held back by the server.
+class LateStatusAnswerTest : public AccountChangeTest {
+ protected:
+  void beforeStart() override {
+    openBefore = XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers();
+    QivConfigUtil::setToken(QStringLiteral("an-expired-token"));
+    QivConfigUtil::setUserId(QStringLiteral("42"));
+    server.setMisbehaviour(QStringLiteral("qiv.checkNewCount"), {.hold = true, .times = 1});
+  }
+  // Whether every call of this app has ended (a call that earlier tests of
+  // the process left open is no call of this one).
+  bool callsEnded() const {
+    for (const QString& id : XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers())
+      if (!openBefore.contains(id)) return false;
+    return true;
+  }
+  QStringList openBefore;
+};
+}  // namespace
+
+// The family logs out and the demo family logs in (账户 → 退出登录, 登录)
+// before the start's status call is answered. The late answer says the old
+// token has expired ("token" 0): it ends nobody's session. The demo family
+// stays signed in with its child, and no "登录提示" shows.
+TEST_F(LateStatusAnswerTest, ALateStatusAnswerLeavesTheNextFamilySignedIn) {
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 10000));
+  ASSERT_EQ(server.lastCall(QStringLiteral("qiv.checkNewCount"))->token(), "an-expired-token");
+  ASSERT_TRUE(logOutOnAccountPane());
+  ASSERT_TRUE(logInAsDemoOnAccountPane());
+  const QString demoToken = d().stringForKey("app_token");
+  ASSERT_FALSE(demoToken.isEmpty());
+
+  server.releaseHeld();
+  // Answered and handled: the status call was sent on the main thread, whose
+  // delegate has run once no call is open any more.
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0 && callsEnded(); }, 15000));
+  EXPECT_EQ(d().stringForKey("app_token"), demoToken);
+  EXPECT_EQ(d().stringForKey("kid_id"), "501");
+  for (AlertView* alert : AlertView::visibleAlerts()) EXPECT_NE(alert->title(), QStringLiteral("登录提示"));
 }

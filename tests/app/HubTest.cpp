@@ -54,13 +54,16 @@ TEST_F(HubTest, AnExpiredTokenLogsOutWithOneNoticeWhereverTheAnswerArrives) {
                                                   [&](const Notification&) { ++loginStateChanges; });
   // Two answers of the poll thread report it.
   QThread* poll = QThread::create([this] {
-    app()->handleStatusResult({{"token", 0}});
-    app()->handleStatusResult({{"token", "0"}});
+    app()->handleStatusResult({{"token", 0}}, "tok");
+    app()->handleStatusResult({{"token", "0"}}, "tok");
   });
   poll->start();
   ASSERT_TRUE(waitUntil([&] { return poll->isFinished(); }, 5000));
   delete poll;
-  EXPECT_TRUE(waitUntil([&] { return loginStateChanges == 2; }, 3000));
+  // The first ends the session; the second, about a token no longer signed
+  // in, finds nothing to end.
+  EXPECT_TRUE(waitUntil([&] { return loginStateChanges == 1; }, 3000));
+  EXPECT_EQ(loginStateChanges, 1);
   EXPECT_TRUE(QivConfigUtil::isNotLogin());
   int notices = 0;
   for (AlertView* a : AlertView::visibleAlerts())
@@ -72,11 +75,50 @@ TEST_F(HubTest, AnExpiredTokenLogsOutWithOneNoticeWhereverTheAnswerArrives) {
   EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kNotifitionCountForPublic)), "5");
 }
 
+// A status answer ends the session only with a token whose integer value is
+// 0, and only while the account its call went out under is still the one
+// signed in: a list or an object is a malformed answer, and an answer asked
+// for under an earlier token (or signed out) is not this account's, however
+// late it comes. Its unread counts are kept only for that same account.
+TEST_F(HubTest, AStatusAnswerActsOnlyForTheAccountItWasAskedUnder) {
+  appWithRootScreen();
+  struct Case {
+    const char* what;
+    QVariant token;  // invalid: no "token" in the answer
+    QString askedUnder;
+    bool endsSession;
+    bool keepsCounts;
+  };
+  const Case cases[] = {
+      {"number 0", 0, "tok", true, false},
+      {"text 0", "0", "tok", true, false},
+      {"number 1", 1, "tok", false, false},
+      {"a list", QVariantList{1, 2}, "tok", false, false},
+      {"an object", QVariantMap{{"a", 1}}, "tok", false, false},
+      {"0, asked under an earlier token", 0, "expired-tok", false, false},
+      {"0, asked signed out", 0, "", false, false},
+      {"no token", QVariant(), "tok", false, true},
+      {"no token, asked under an earlier token", QVariant(), "expired-tok", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    defaults().setString("tok", k(QivConfigUtil::kAppToken));
+    defaults().removeObjectForKey(k(QivConfigUtil::kNotifitionCountForPublic));
+    QVariantMap answer{{"result", QVariantMap{{"announcement_count", 3}}}};
+    if (c.token.isValid()) answer.insert("token", c.token);
+    app()->handleStatusResult(answer, c.askedUnder);
+    EXPECT_EQ(QivConfigUtil::isNotLogin(), c.endsSession);
+    EXPECT_EQ(!app()->loginExpiredAlert.isNull(), c.endsSession);
+    EXPECT_EQ(defaults().contains(k(QivConfigUtil::kNotifitionCountForPublic)), c.keepsCounts);
+    delete app()->loginExpiredAlert.data();
+  }
+}
+
 TEST_F(HubTest, StatusAnswersStoreTheCountsOnlyWithoutAToken) {
   defaults().setString("2", k(QivConfigUtil::kNotifitionCountForFeedback));
-  app()->handleStatusResult({{"token", 1}, {"result", QVariantMap{{"announcement_count", 3}}}});
+  app()->handleStatusResult({{"token", 1}, {"result", QVariantMap{{"announcement_count", 3}}}}, "");
   EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForPublic)));
-  app()->handleStatusResult({{"result", QVariantMap{{"announcement_count", 3}, {"notification_count", "4"}}}});
+  app()->handleStatusResult({{"result", QVariantMap{{"announcement_count", 3}, {"notification_count", "4"}}}}, "");
   EXPECT_EQ(defaults().integerForKey(k(QivConfigUtil::kNotifitionCountForPublic)), 3);
   EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kNotifitionCountForSystem)), "4");
   EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForFeedback)));  // absent removes it
@@ -89,7 +131,8 @@ TEST_F(HubTest, HostileStatusAndKeywordAnswersCostNoOtherSetting) {
   // A count of megabytes, and a keyword list of thousands of long words.
   app()->handleStatusResult(
       {{"result", QVariantMap{{"announcement_count", QString(6'000'000, '9')}, {"notification_count", 4},
-                              {"feedback_count", QVariantMap{{"x", QString(100000, 'x')}}}}}});
+                              {"feedback_count", QVariantMap{{"x", QString(100000, 'x')}}}}}},
+      "tk-4711");
   QVariantList words;
   for (int i = 0; i < 5000; ++i)
     words << QVariantMap{{"qiv_keyword", i % 2 ? QString(2000, 'w') : QStringLiteral("词%1").arg(i)}};

@@ -2,6 +2,7 @@
 // scene shelf and its editing against the real store, the first-launch
 // overlay against the stand-in server's misbehaviour switches, the shortcut
 // panel and the account page's address.
+#include <QBuffer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,6 +28,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -562,6 +564,37 @@ TEST_F(MinePaneTest, ProfileRefreshOnlyWhenSignedInAndFillsTheCard) {
             QStringLiteral("baby,new_notification_num,extcredit,uc"));
   EXPECT_EQ(body->loginStatusLabel->text(), QString());
   EXPECT_EQ(defaults().stringForKey(QStringLiteral("kid_age")), body->ageLable->text());
+}
+
+// The family is logged out (as an expired log-in ends a session) while its
+// child's picture is on its way to the card: the picture that comes
+// afterwards is not shown, the card keeps the picture of a logged-out family.
+TEST_F(MinePaneTest, AChildsPictureArrivingAfterALogOutIsNotShownOnTheCard) {
+  BodyViewController* body = pane();
+  QImage red(172, 172, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  server.setValue(QStringLiteral("family.kidAvatar.501"), png);
+  const QString address = server.baseUrl() + QStringLiteral("/files/kid-avatars/501.png");
+  defaults().setString(QStringLiteral("sandbox-demo-token"), QStringLiteral("app_token"));
+  defaults().setString(address, QStringLiteral("kid_middle_img"));
+  server.setMisbehaviour(QStringLiteral("/files/kid-avatars"), {.hold = true, .times = 1});
+  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 10000));
+  QivConfigUtil::logout();
+  server.releaseHeld();
+  // Settled once a later waiter of the same address has heard it (the
+  // card's waiter hears it first).
+  bool came = false;
+  QObject waiter;
+  ImageLoader::shared()->load(address, &waiter, [&](const QPixmap&, const QString&) { came = true; });
+  ASSERT_TRUE(waitUntil([&] { return came; }, 10000));
+  const QImage shown = body->babyHeadIcon->backgroundImageForState(Button::Normal).toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_NE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
 }
 
 // --- shortcut panel and account page ----------------------------------------------------------------

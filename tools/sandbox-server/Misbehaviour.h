@@ -4,10 +4,11 @@
 
 // How the stand-in server misbehaves for one method (or one file route), so
 // that tests can walk the client's error paths. Several switches may be set
-// at once; they apply in this order: delay, drop, HTTP status, empty body,
-// fault document, broken body, forced retcode. An API call takes the
+// at once; they apply in this order: hold, delay, drop, HTTP status, empty
+// body, fault document, broken body, forced retcode. An API call takes the
 // misbehaviour of its method, or else the one under the key "*".
 struct Misbehaviour {
+  bool hold = false;                 // answer only once released (see SandboxServer::releaseHeld)
   int delayMs = 0;                   // wait this long before answering
   bool dropConnection = false;       // send headers, then close without the body
   int httpStatus = 0;                // answer this status instead (0 = normal)

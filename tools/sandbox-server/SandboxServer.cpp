@@ -27,6 +27,7 @@ QVariantMap callToMap(const SandboxCall& c) {
 
 Misbehaviour misbehaviourFromJson(const QVariantMap& m) {
   Misbehaviour how;
+  how.hold = m.value("hold").toBool();
   how.delayMs = m.value("delay_ms").toInt();
   how.dropConnection = m.value("drop").toBool();
   how.httpStatus = m.value("http_status").toInt();
@@ -110,6 +111,16 @@ void SandboxServer::interruptibleSleep(int ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+void SandboxServer::waitBeforeAnswering(const Misbehaviour& how) const {
+  if (how.hold) {
+    const quint64 arrived = releases_;
+    ++held_;
+    while (!stopping_ && releases_ == arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    --held_;
+  }
+  if (how.delayMs > 0) interruptibleSleep(how.delayMs);
+}
+
 // --- misbehaviour -------------------------------------------------------------------
 
 void SandboxServer::setMisbehaviour(const QString& key, const Misbehaviour& how) {
@@ -131,6 +142,13 @@ std::optional<Misbehaviour> SandboxServer::takeMisbehaviour(const QString& key) 
   if (it == misbehaviours_.end()) return std::nullopt;
   Misbehaviour how = it.value();
   if (it->times > 0 && --it->times == 0) misbehaviours_.erase(it);
+  return how;
+}
+
+std::optional<Misbehaviour> SandboxServer::takeFileMisbehaviour(const QString& path) {
+  std::optional<Misbehaviour> how = takeMisbehaviour(path);
+  if (!how) how = takeMisbehaviour(path.section(QLatin1Char('/'), 0, 2));
+  if (!how) how = takeMisbehaviour(QStringLiteral("files"));
   return how;
 }
 
@@ -237,7 +255,7 @@ void SandboxServer::installRoutes() {
     if (!how) how = takeMisbehaviour(QStringLiteral("*"));
     const Misbehaviour m = how.value_or(Misbehaviour{});
 
-    if (m.delayMs > 0) interruptibleSleep(m.delayMs);
+    waitBeforeAnswering(m);
     if (m.dropConnection) {
       // A part of the answer, then the connection closes mid-body.
       res.set_content_provider(1024, kTextType, [](size_t offset, size_t, httplib::DataSink& sink) {
@@ -296,6 +314,10 @@ void SandboxServer::installRoutes() {
   });
   http_->Delete("/_sandbox/misbehave", [this](const httplib::Request&, httplib::Response& res) {
     clearMisbehaviour();
+    res.set_content("ok", kTextType);
+  });
+  http_->Post("/_sandbox/release", [this](const httplib::Request&, httplib::Response& res) {
+    releaseHeld();
     res.set_content("ok", kTextType);
   });
   http_->Get("/_sandbox/calls", [this](const httplib::Request&, httplib::Response& res) {

@@ -35,13 +35,14 @@ class Server;
 // The program tools/sandbox-server wraps the same object (--port, --host,
 // --encipher, --check-clock) and prints the address it listens on. A running
 // server is also steered over HTTP: POST /_sandbox/misbehave with a JSON
-// object {"method": ..., "delay_ms", "drop", "http_status", "http_body",
+// object {"method": ..., "hold", "delay_ms", "drop", "http_status", "http_body",
 // "location", "empty_body", "fault", "broken_body", "retcode", "enciphered",
 // "bytes_per_second", "stall_after_bytes", "drop_after_bytes", "times"}
 // ("method": "*" for every API call without one of its own; "http_status"
 // 307 with a "location" makes the server a front that sends the calls on);
-// DELETE /_sandbox/misbehave clears all; GET /_sandbox/calls lists the calls
-// received (the analytics ping, GET /ping/KEY/, among them as "ping").
+// DELETE /_sandbox/misbehave clears all; POST /_sandbox/release lets the held
+// answers go; GET /_sandbox/calls lists the calls received (the analytics
+// ping, GET /ping/KEY/, among them as "ping").
 class SandboxServer {
  public:
   SandboxServer();
@@ -69,8 +70,19 @@ class SandboxServer {
   void clearMisbehaviour(const QString& key = {});
   // The misbehaviour that applies to the next request for key (counting it).
   std::optional<Misbehaviour> takeMisbehaviour(const QString& key);
+  // The same for a file route: set under the file's path
+  // ("/files/kid-avatars/501.png"), its folder ("/files/kid-avatars") or "files".
+  std::optional<Misbehaviour> takeFileMisbehaviour(const QString& path);
   // Sleeps up to ms, returning early when the server stops.
   void interruptibleSleep(int ms) const;
+  // The waits of a misbehaviour before its answer: held until released, then
+  // its delay. A request is held from the moment it arrives, so a test
+  // releases it only once the server has seen it.
+  void waitBeforeAnswering(const Misbehaviour& how) const;
+  // Lets every answer held so far go.
+  void releaseHeld() { ++releases_; }
+  // How many requests are being held now.
+  int heldCount() const { return held_; }
   bool isStopping() const { return stopping_; }
 
   // --- what was received ------------------------------------------------------
@@ -109,6 +121,8 @@ class SandboxServer {
   std::atomic<bool> stopping_{false};
   std::atomic<bool> enciphered_{false};
   std::atomic<int> clockSkewLimit_{0};
+  std::atomic<quint64> releases_{0};
+  mutable std::atomic<int> held_{0};
   quint16 port_ = 0;
   QString host_;
 

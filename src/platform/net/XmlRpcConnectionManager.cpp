@@ -44,7 +44,9 @@ QString XmlRpcConnectionManager::spawnConnectionWithXMLRPCRequest(const XmlRpcRe
           if (!result.error) delegate->requestDidFinishWithoutAnswer(request);
           return;
         }
-        delegate->requestDidReceiveResponse(request, XmlRpc::parseResponse(result.body));
+        XmlRpcResponse response = XmlRpc::parseResponse(result.body);
+        response.setCall(request);
+        delegate->requestDidReceiveResponse(request, response);
       });
   QMutexLocker lock(&mutex_);
   open_.insert(identifier, exchange);

@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <QVariant>
+#include <optional>
+
+#include "platform/net/XmlRpcRequest.h"
 
 // An answer of an XML-RPC call: the raw body read as UTF-8, and, when the
 // body is an XML-RPC document, its decoded value or its fault.
@@ -17,6 +20,10 @@ class XmlRpcResponse {
   const QString& faultString() const { return faultString_; }
   // The decoded value of a methodResponse document; invalid for any other body.
   const QVariant& object() const { return object_; }
+  // The call this answers, as it was sent (the connection layer sets it; an
+  // answer read from a body alone has none).
+  const std::optional<XmlRpcRequest>& call() const { return call_; }
+  void setCall(const XmlRpcRequest& call) { call_ = call; }
 
  private:
   friend class XmlRpc;
@@ -25,4 +32,5 @@ class XmlRpcResponse {
   qint64 faultCode_ = 0;
   QString faultString_;
   QVariant object_;
+  std::optional<XmlRpcRequest> call_;
 };

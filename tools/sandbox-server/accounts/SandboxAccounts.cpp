@@ -11,7 +11,8 @@
 //   qiv.snsLogin              "qq", "weixin", "sina" with an access token the
 //                             stand-in's provider pages handed out
 //
-// Routes: POST /upload/avatar (multipart "uid", "Filedata"; answers "0"),
+// Routes: POST /upload/avatar (multipart "uid", "Filedata"; answers "0";
+// misbehaviour key "upload.avatar": a hold, a delay, a status),
 // GET /files/avatars/NAME.png, and the provider pages under /sns/ (consent
 // page, approval, token and profile answers, WeChat's access-token answer).
 //
@@ -317,11 +318,14 @@ QVariantMap grantToken(SandboxServer& s, const QString& code) {
 void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
   SandboxServer* s = &server;
   http.Post("/upload/avatar", [s](const httplib::Request& req, httplib::Response& res) {
-    if (auto how = s->takeMisbehaviour(QStringLiteral("upload.avatar")); how && how->httpStatus) {
-      res.status = how->httpStatus;
-      if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
-      res.set_content(how->httpBody.toStdString(), "text/plain");
-      return;
+    if (auto how = s->takeMisbehaviour(QStringLiteral("upload.avatar"))) {
+      s->waitBeforeAnswering(*how);
+      if (how->httpStatus) {
+        res.status = how->httpStatus;
+        if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
+        res.set_content(how->httpBody.toStdString(), "text/plain");
+        return;
+      }
     }
     const QString uid = req.has_file("uid") ? QString::fromStdString(req.get_file_value("uid").content) : QString();
     const bool hasFile = req.has_file("Filedata");

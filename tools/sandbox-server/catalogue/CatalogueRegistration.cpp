@@ -53,16 +53,10 @@ void addFileRoutes(httplib::Server& http, SandboxServer& server)
     CatalogueService::instance().files().install(
         http,
         [&server](const std::string& path) {
-            const QString p = QString::fromStdString(path);
-            std::optional<Misbehaviour> how = server.takeMisbehaviour(p);
-            if (!how)
-                how = server.takeMisbehaviour(p.section(QLatin1Char('/'), 0, 2));
-            if (!how)
-                how = server.takeMisbehaviour(QStringLiteral("files"));
+            const std::optional<Misbehaviour> how = server.takeFileMisbehaviour(QString::fromStdString(path));
             if (!how)
                 return FileFaults();
-            if (how->delayMs > 0)
-                server.interruptibleSleep(how->delayMs);
+            server.waitBeforeAnswering(*how);
             return faultsOf(*how);
         },
         [&server] { return server.isStopping(); });

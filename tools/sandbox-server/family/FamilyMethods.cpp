@@ -7,7 +7,8 @@
 // under "accounts.codes", mobile -> {code, checked}).
 // Routes: POST /upload/kid-avatar?t=TOKEN (multipart "kid", "uid",
 // "Filedata"; answers "0"; misbehaviour key "upload.kidAvatar"),
-// GET /files/kid-avatars/<kid>.png. Each change shows in
+// GET /files/kid-avatars/<kid>.png (the file misbehaviours: hold, delay,
+// status). Each change shows in
 // qiv.getMemberBasicInfo of the same token.
 #include <httplib.h>
 
@@ -142,6 +143,7 @@ void addFamilyRoutes(httplib::Server& http, SandboxServer& server) {
   SandboxServer* s = &server;
   http.Post("/upload/kid-avatar", [s](const httplib::Request& req, httplib::Response& res) {
     if (auto how = s->takeMisbehaviour(QStringLiteral("upload.kidAvatar"))) {
+      s->waitBeforeAnswering(*how);
       if (how->httpStatus) {
         res.status = how->httpStatus;
       if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
@@ -184,6 +186,13 @@ void addFamilyRoutes(httplib::Server& http, SandboxServer& server) {
     res.set_content("0", "text/plain");
   });
   http.Get(R"(/files/kid-avatars/(\d+)\.png)", [s](const httplib::Request& req, httplib::Response& res) {
+    if (auto how = s->takeFileMisbehaviour(QString::fromStdString(req.path))) {
+      s->waitBeforeAnswering(*how);
+      if (how->httpStatus) {
+        res.status = how->httpStatus;
+        return;
+      }
+    }
     const QByteArray png = s->value(avatarKey(QString::fromStdString(req.matches[1]))).toByteArray();
     if (png.isEmpty()) {
       res.status = 404;
