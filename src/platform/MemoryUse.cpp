@@ -1,7 +1,11 @@
 #include "platform/MemoryUse.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,20 +13,34 @@
 
 namespace MemoryUse {
 
-namespace {
-// Blocks of this size and more are mapped on their own: a cover of 300 x 300
-// pixels already is (360 KB), the row texts and answers of the catalogue are not.
-constexpr int kOwnPagesFrom = 128 * 1024;
-// Threads that decode pictures share two heaps instead of one each.
-constexpr int kHeaps = 2;
-}  // namespace
-
-void returnLargeBlocksWhenFreed() {
+void shareTwoHeaps() {
 #if defined(__GLIBC__)
-  // A fixed size also keeps the heap's trimming size fixed (the top of the
-  // heap goes back once 128 KB of it are free).
-  mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
-  mallopt(M_ARENA_MAX, kHeaps);
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+void giveBackWhenAtRest() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  if (QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(app, [] { giveBackWhenAtRest(); }, Qt::QueuedConnection);
+    return;
+  }
+  static QPointer<QTimer> rest;
+  if (!rest) {
+    rest = new QTimer(app);
+    rest->setSingleShot(true);
+    rest->setInterval(kRestMs);
+    QObject::connect(rest, &QTimer::timeout, [] { giveBackFreePages(); });
+  }
+  // The first moment of a burst sets the time: the pages go back once.
+  if (!rest->isActive()) rest->start();
+}
+
+void giveBackFreePages() {
+#if defined(__GLIBC__)
+  // Every heap, and the free pages inside them too, not only at their tops.
+  malloc_trim(0);
 #endif
 }
 

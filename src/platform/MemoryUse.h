@@ -3,13 +3,27 @@
 // How the process keeps its memory.
 namespace MemoryUse {
 
-// Large blocks (pictures, drawing buffers, answers) get pages of their own,
-// which go back to the system as soon as they are freed. By default the C
-// library raises that size to the largest block freed so far (up to 32 MB),
-// after which pictures come from the shared heap, and a heap with a few small
-// blocks still alive among freed pictures keeps all their pages. Call once at
-// start, before the first window.
-void returnLargeBlocksWhenFreed();
+// The threads that decode pictures, read the network and paint share two
+// heaps (by default the C library gives each of up to eight per core one of
+// its own, each keeping free memory of its own). Call once at start, before
+// the first thread. The C library's other settings stay its own: it keeps
+// freed blocks for the next ones of their size, where pages of their own for
+// every block from 128 KB up made each block a download reads from the socket
+// a new mapping, faulted in page by page.
+void shareTwoHeaps();
+
+// While the app works, the C library's heaps keep what is freed for the
+// next blocks (a download reads every block from the socket into memory
+// used again and again, not into new pages faulted in one by one). Once the
+// app comes to rest (a screen was left, the downloads ended, the app went to
+// the background), the free pages of every heap go back to the system:
+// kRestMs after the first such moment, once for a burst of them, on the
+// main thread. May be called from any thread.
+void giveBackWhenAtRest();
+constexpr int kRestMs = 2000;
+
+// Gives the heaps' free pages back to the system now.
+void giveBackFreePages();
 
 // The resident memory of this process, in KiB (0 where it cannot be read).
 long residentKiB();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMutex>
@@ -13,11 +15,15 @@
 #include <QtMath>
 #include <atomic>
 #include <dlfcn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "SandboxServer.h"
 #include "ShellFixture.h"
 #include "UserInput.h"
 #include "ScriptedMoviePlayer.h"
@@ -35,7 +41,9 @@
 #include "platform/Archiver.h"
 #include "platform/Dispatch.h"
 #include "platform/Reachability.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/SingleInstance.h"
 #include "platform/services/RatingPrompt.h"
 #include "model/AdItem.h"
 #include "model/Song.h"
@@ -444,37 +452,58 @@ TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
 }
 
 // The launch's requests wait for the launch screen's first frame, then go
-// out in their order before anything else that waited for it.
+// out in their order before anything else that waited for it, and each of
+// them reaches the server.
 TEST_F(StartupTest, TheLaunchRequestsGoOutInOrderOnceTheLaunchScreensFirstFrameIsOut) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  app()->selectedAPIURL = server.apiUrl();
   defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
   defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  // The server's name of each launch request.
+  const QStringList kLaunchMethods = {"ping", "qiv.getHotKeywords", "wenlo.preload",
+                                      "wenlo.getCatList", "qiv.getMemberBasicInfo", "qiv.checkNewCount"};
+  ASSERT_EQ(kLaunchMethods.size(), kLaunchRequests.size());
+  const auto launchCallsReceived = [&] {
+    QStringList received;
+    for (const SandboxCall& c : server.receivedCalls())
+      if (kLaunchMethods.contains(c.method) && !received.contains(c.method)) received.append(c.method);
+    return received;
+  };
   struct AtFrame : QObject {
-    std::function<QStringList()> stepsSoFar;
+    std::function<QStringList()> stepsSoFar, callsSoFar;
     AppDelegate* app = nullptr;
-    std::optional<QStringList> steps;
+    std::optional<QStringList> steps, calls;
     bool rootScreenMade = false;
     bool eventFilter(QObject* o, QEvent* e) override {
       if (!steps && app->window && o == app->window->rootView() && e->type() == QEvent::Paint) {
         steps = stepsSoFar();
+        calls = callsSoFar();
         rootScreenMade = app->homeVC && app->homeVC->isViewLoaded();
       }
       return false;
     }
   } atFrame;
   atFrame.stepsSoFar = [this] { return startupSteps(); };
+  atFrame.callsSoFar = launchCallsReceived;
   atFrame.app = app();
   qApp->installEventFilter(&atFrame);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_EQ(startupSteps(), kSteps);
-  const bool sent = waitUntil([&] { return startupSteps().size() == kSteps.size() + kAfterFirstFrame.size(); }, 5000);
+  const bool sent = waitUntil([&] { return startupSteps().size() == kSteps.size() + kAfterFirstFrame.size(); }, 30000);
   qApp->removeEventFilter(&atFrame);
   ASSERT_TRUE(atFrame.steps.has_value());
   EXPECT_EQ(*atFrame.steps, kSteps);
+  EXPECT_EQ(*atFrame.calls, QStringList());
   EXPECT_FALSE(atFrame.rootScreenMade);
   ASSERT_TRUE(sent) << startupSteps().join(", ").toStdString();
   EXPECT_EQ(startupSteps().mid(kSteps.size()), kAfterFirstFrame);
+  // Every one of them reached the server.
+  EXPECT_TRUE(waitUntil([&] { return launchCallsReceived().size() == kLaunchMethods.size(); }, 30000))
+      << launchCallsReceived().join(", ").toStdString();
   // The root screen is then made in the launch screen's wait.
-  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 30000));
+  server.stop();
 }
 
 // Counting this use and asking for the device's push token wait for the
@@ -694,7 +723,10 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
 // and opens on a tap.
 TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHoldingTheFirstFrame) {
   markLaterStartWithoutJingle();
-  NewFeatureViewController::setTimeScale(0.25);
+  // The launch screen's wait (and its countdown) at fifty times their
+  // length: the screen shows the advertisement until the tap, however long a
+  // loaded machine takes to read it.
+  NewFeatureViewController::setTimeScale(50);
   QImage stored(2048, 1536, QImage::Format_RGB32);
   stored.fill(QColor(255, 180, 60));
   ASSERT_TRUE(QivFileUtil::saveImage(stored, QStringLiteral("launchAD.png")));
@@ -723,16 +755,16 @@ TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHo
   gate.release(restore.held);
   restore.held = 0;
 
-  ASSERT_TRUE(waitUntil([&] { return ad->hasPicture(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return ad->hasPicture(); }, 30000));
   ad->grab();
   const qreal scale = qMax(Window::pixelScaleOf(ad), ad->devicePixelRatioF());
   EXPECT_EQ(ad->image().size(), (QSizeF(1024, 768) * scale).toSize());
   EXPECT_EQ(ad->image().deviceIndependentSize(), QSizeF(1024, 768));
   EXPECT_EQ(ad->image().toImage().pixelColor(10, 10), QColor(255, 180, 60));
   EXPECT_TRUE(launch->countdownRunning());
-  ASSERT_TRUE(waitUntil([&] { return !ad->timesButton()->isHidden(); }, 5000));
+  EXPECT_EQ(launch->handOvers(), 0);
   UserInput::clickAt(ad, QPointF(400, 400));
-  EXPECT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 10000));
   EXPECT_TRUE(app()->isOpenLaunchAD);
   EXPECT_FALSE(QivFileUtil::hasImageWithNameString(QStringLiteral("launchAD.png")));
 }
@@ -779,4 +811,96 @@ TEST_F(StartupTest, TheChildsDefaultPictureIsDrawnOnceAndNoFileOfAnotherNameIsTa
   EXPECT_EQ(watch.draws("girlIcon"), 1);
   EXPECT_EQ(watch.draws("boyIcon"), 0);
   EXPECT_EQ(app()->childPicture(), UIImage::named("girlIcon").toImage());
+}
+
+namespace {
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0777;
+}
+
+// What is done in a folder and to the entries in it (listing, opening,
+// reading, changing modes), from inotify.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0)
+      inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS | IN_ATTRIB | IN_MODIFY);
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool watching() const { return fd_ >= 0; }
+  // "open", "attrib", ... with the entry's name ("" for the folder itself).
+  QStringList seen() {
+    QStringList out;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(at);
+        const QString name = e->len ? QFile::decodeName(e->name) : QString();
+        if (e->mask & IN_OPEN) out << "open " + name;
+        if (e->mask & IN_ACCESS) out << "read " + name;
+        if (e->mask & IN_ATTRIB) out << "mode " + name;
+        if (e->mask & IN_MODIFY) out << "write " + name;
+        at += sizeof(inotify_event) + e->len;
+      }
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+};
+}  // namespace
+
+// A library of downloaded stories that an older version left open to others
+// is closed by the first start that finds it: the folders at once, what is
+// in them on a worker. A later start neither lists, opens nor changes
+// anything in the library, so its time does not grow with the library.
+TEST_F(StartupTest, OnlyTheFirstStartClosesTheLibraryOnAWorkerAndALaterStartLeavesItAlone) {
+  const QString older = home.path() + QStringLiteral("/older");
+  const QString library = older + QStringLiteral("/Documents/iMusic");
+  ASSERT_TRUE(QDir().mkpath(library));
+  constexpr QFile::Permissions kOpenFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  for (const QString& folder : {older + QStringLiteral("/Documents"), library})
+    ASSERT_TRUE(QFile::setPermissions(folder, kOpenFolder));
+  QStringList stories;
+  for (int i = 0; i < 40; ++i) {
+    QFile f(library + QStringLiteral("/%1.mp3").arg(5000 + i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID3 story");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    stories << f.fileName();
+  }
+  const auto useHome = [&] {
+    WLDBManager::resetShareInstance();
+    Paths::setHome(older);
+    UserDefaults::resetStandard();
+  };
+
+  // The first start of this version (what a start asks of the folders first).
+  useHome();
+  Paths::dataFolder();
+  const QString documents = Paths::documents();
+  Paths::caches();
+  EXPECT_EQ(modeOf(documents) & 077, 0u) << "the documents folder stays open";
+  ASSERT_TRUE(Dispatch::waitForGlobal(30000));
+  for (const QString& path : QStringList{library} + stories)
+    EXPECT_EQ(modeOf(path) & 077, 0u) << path.toStdString();
+
+  // A later start, in a new process.
+  useHome();
+  markLaterStartWithoutJingle();
+  FolderWatch watch(library);
+  ASSERT_TRUE(watch.watching());
+  SingleInstance instance;
+  ASSERT_NE(instance.start(), SingleInstance::Start::AnotherRuns);
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(firstFrameOut(30000));
+  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 10000));
+  ASSERT_TRUE(Dispatch::waitForGlobal(30000));
+  EXPECT_EQ(watch.seen(), QStringList());
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
+#include "app/AppCommandLine.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
@@ -405,4 +407,36 @@ TEST_F(DownloadQueueTest, ConnectionFailuresAndDestroyedRequests) {
   EXPECT_TRUE(quiet.events.size() <= 2);
   EXPECT_FALSE(quiet.events.contains("failed"));
   EXPECT_EQ(after.events.last(), "finished");
+}
+
+// In the process as the program sets it up, a large download reads into
+// memory that is used again from read to read: pages faulted in afresh for
+// every block Qt reads from the socket (a new mapping each) made downloads
+// five to thirteen times slower than curl. Counted in page faults of the
+// second of two downloads, which a loaded machine does not change.
+TEST_F(DownloadQueueTest, ALargeDownloadReusesItsMemoryInTheProcessAsTheProgramSetsItUp) {
+  char name[] = "wenlo";
+  char* argv[] = {name, nullptr};
+  AppCommandLine::prepareProcess(1, argv);
+  const QByteArray body(96 * 1024 * 1024, 'w');
+  LoopbackFileServer server(body);
+  long faults = 0;
+  for (int round = 0; round < 2; ++round) {
+    QFile::remove(dest());
+    Recorder rec;
+    auto r = makeRequest(server.url(), &rec);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    queue.addOperation(r.get());
+    ASSERT_TRUE(waitUntil([&] { return rec.ended > 0; }, 60000));
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(rec.events.last(), "finished");
+    ASSERT_EQ(QFileInfo(dest()).size(), body.size());
+    faults = after.ru_minflt - before.ru_minflt;
+  }
+  // Every page of the file faulted in once would be 24,576 (in the process as
+  // it was set up, twice that); what is left (2,000 to 3,000) does not grow
+  // with the file.
+  EXPECT_LT(faults, body.size() / 4096 / 4) << faults << " page faults";
 }

@@ -6,6 +6,7 @@
 
 #include "platform/net/DownloadQueueRequest.h"
 #include "platform/net/DownloadQueueTransfer.h"
+#include "platform/MemoryUse.h"
 
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {
   thread_ = new QThread(this);
@@ -114,6 +115,8 @@ void DownloadQueue::requestEnded(DownloadQueueRequest* request) {
   } else {
     forget(nullptr);
   }
+  // The transfers' buffers can go back to the system once none is left.
+  if (running_.isEmpty() && waiting_.isEmpty()) MemoryUse::giveBackWhenAtRest();
   // Start the next one from the event loop, so that a caller cancelling
   // several requests in a row does not start each of them in between.
   if (!starting_) {
