@@ -902,5 +902,5 @@ TEST_F(StartupTest, OnlyTheFirstStartClosesTheLibraryOnAWorkerAndALaterStartLeav
   ASSERT_TRUE(firstFrameOut(30000));
   EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 10000));
   ASSERT_TRUE(Dispatch::waitForGlobal(30000));
-  EXPECT_EQ(watch.seen(), QStringList());
+  EXPECT_EQ(watch.seen().join(", ").toStdString(), "");
 }

@@ -219,7 +219,7 @@ TEST_F(FeedbackChatTest, WhatComesTwiceInAReplyIsALinkAtBothPlaces) {
 }
 
 // A reply of thousands of numbers, each a link, is prepared in a time that
-// grows with its length: four times the numbers take about four times as
+// grows with its length: eight times the numbers take about eight times as
 // long (a reply of 16,000 took 2.9 s when the work grew with the square of
 // the links). Measured as the main thread's processor time, which other
 // work on the machine does not add to.
@@ -232,7 +232,7 @@ TEST_F(FeedbackChatTest, AReplyOfThousandsOfNumbersIsPreparedInTimeThatGrowsWith
   };
   QList<double> ms;
   int id = 0;
-  for (int numbers : {2000, 8000}) {
+  for (int numbers : {2000, 16000}) {
     QString text = QStringLiteral("请拨打");
     for (int i = 0; i < numbers; ++i) text += QStringLiteral(" %1").arg(10000000 + (i * 7919) % 89999999);
     chat->messageArr.clear();
@@ -242,5 +242,5 @@ TEST_F(FeedbackChatTest, AReplyOfThousandsOfNumbersIsPreparedInTimeThatGrowsWith
     ASSERT_EQ(chat->m_labelArray.size(), 1);
     EXPECT_EQ(chat->m_labelArray[0]->links().size(), numbers);
   }
-  EXPECT_LT(ms[1], 6 * ms[0]) << ms[0] << " ms for 2,000 numbers, " << ms[1] << " ms for 8,000";
+  EXPECT_LT(ms[1], 16 * ms[0]) << ms[0] << " ms for 2,000 numbers, " << ms[1] << " ms for 16,000";
 }
