@@ -92,6 +92,6 @@ QString AppCommandLine::missingDisplay(int argc, char** argv) {
 }
 
 void AppCommandLine::prepareProcess(int argc, char** argv) {
-  MemoryUse::shareTwoHeaps();
+  MemoryUse::keepFreedBlocksUntilRest();
   Window::applyScaleFactor(argc, argv);
 }

@@ -23,8 +23,8 @@ class AppCommandLine {
 
   static Options parse(const QStringList& arguments);
 
-  // What the program sets before its application object exists: the heaps
-  // the threads share (MemoryUse) and the window's scale (--scale F or
+  // What the program sets before its application object exists: how the
+  // heaps keep memory (MemoryUse) and the window's scale (--scale F or
   // WENLO_SCALE; the root area is shown on a stage that scales it). The one
   // place for the process's settings: the benchmarks run the app's code in a
   // process set up by it too.

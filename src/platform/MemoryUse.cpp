@@ -13,8 +13,10 @@
 
 namespace MemoryUse {
 
-void shareTwoHeaps() {
+void keepFreedBlocksUntilRest() {
 #if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
   mallopt(M_ARENA_MAX, 2);
 #endif
 }
@@ -33,8 +35,8 @@ void giveBackWhenAtRest() {
     rest->setInterval(kRestMs);
     QObject::connect(rest, &QTimer::timeout, [] { giveBackFreePages(); });
   }
-  // The first moment of a burst sets the time: the pages go back once.
-  if (!rest->isActive()) rest->start();
+  // The last moment of a burst sets the time: the pages go back once.
+  rest->start();
 }
 
 void giveBackFreePages() {

@@ -3,24 +3,24 @@
 // How the process keeps its memory.
 namespace MemoryUse {
 
-// The threads that decode pictures, read the network and paint share two
-// heaps (by default the C library gives each of up to eight per core one of
-// its own, each keeping free memory of its own). Call once at start, before
-// the first thread. The C library's other settings stay its own: it keeps
-// freed blocks for the next ones of their size, where pages of their own for
-// every block from 128 KB up made each block a download reads from the socket
-// a new mapping, faulted in page by page.
-void shareTwoHeaps();
+// How the heaps keep memory while the app works; call once at start, before
+// the first thread. Blocks up to 4 MB (what a download reads from the socket
+// at once, pictures up to a screen's size) come from the heaps, which keep
+// what is freed for the next blocks and give back the free end of a heap only
+// past 16 MB: pages of their own for every block from 128 KB up made each
+// block a download reads a new mapping faulted in page by page (a download
+// took five times as long as curl's). The threads that decode pictures, read
+// the network and paint share two heaps (by default the C library gives each
+// of up to eight per core one of its own, each keeping free memory of its
+// own). What the heaps keep goes back at rest (below).
+void keepFreedBlocksUntilRest();
 
-// While the app works, the C library's heaps keep what is freed for the
-// next blocks (a download reads every block from the socket into memory
-// used again and again, not into new pages faulted in one by one). Once the
-// app comes to rest (a screen was left, the downloads ended, the app went to
-// the background), the free pages of every heap go back to the system:
-// kRestMs after the first such moment, once for a burst of them, on the
-// main thread. May be called from any thread.
+// Once the app comes to rest (a screen was left, the pictures asked for
+// came, the downloads ended, the app went to the background), the free pages
+// of every heap go back to the system: kRestMs after the last such moment of
+// a burst, on the main thread. May be called from any thread.
 void giveBackWhenAtRest();
-constexpr int kRestMs = 2000;
+constexpr int kRestMs = 1000;
 
 // Gives the heaps' free pages back to the system now.
 void giveBackFreePages();

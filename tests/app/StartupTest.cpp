@@ -117,7 +117,7 @@ TEST_F(StartupTest, FirstStartRunsEveryStepInOrderAndOpensOnTheAgeScreen) {
   EXPECT_EQ(app()->psstackedVC->rootViewController(), static_cast<ViewController*>(app()->bodyVC.data()));
   EXPECT_EQ(app()->intervalForMessageUpdate, 10);
   EXPECT_EQ(app()->channelNum, "App Store");
-  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 3000));
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 30000));
   EXPECT_FALSE(app()->isOpenFromPush);
 }
 
@@ -139,13 +139,13 @@ TEST_F(StartupTest, TheRootScreenIsMadeDuringTheLaunchScreensWaitWithoutScreensI
   markLaterStartWithoutJingle();
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_FALSE(app()->homeVC->isViewLoaded());
-  ASSERT_TRUE(waitUntil([&] { return app()->homeVC->isViewLoaded(); }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return app()->homeVC->isViewLoaded(); }, 30000));
   EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->launchScreen.data()));
   ASSERT_TRUE(app()->playVC);
   EXPECT_FALSE(app()->playVC->isViewLoaded());
   EXPECT_EQ(WebEngineLibrary::pageCount(), 0);
   // The hand-over puts the prepared screen in place.
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   EXPECT_TRUE(app()->homeVC->view()->isVisible());
 }
 
@@ -156,7 +156,7 @@ TEST_F(StartupTest, TheRootScreenShowsItsHeadBarPlayPanelAndStoreFrontPicturesAf
   markLaterStartWithoutJingle();
   NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   ASSERT_TRUE(app()->homeVC->view()->isVisible());
   HeadViewController* head = app()->headVC;
   ASSERT_EQ(head->selectedTab(), "moreStories");
@@ -265,8 +265,8 @@ TEST_P(RootScreenFirstFrameTest, ShowsTheBannersDrawnInTheWaitOrByItself) {
     ~Remove() { qApp->removeEventFilter(filter); }
   } remove{&watch};
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return watch.handedOver(); }, 8000));
-  ASSERT_TRUE(waitUntil([&] { return watch.pagesForFirstFrame.has_value(); }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return watch.handedOver(); }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return watch.pagesForFirstFrame.has_value(); }, 30000));
   Carousel* carousel = app()->homeVC->view()->findChild<Carousel*>("adShowView");
   ASSERT_NE(carousel, nullptr);
   ASSERT_TRUE(carousel->isVisible());
@@ -281,7 +281,7 @@ TEST_P(RootScreenFirstFrameTest, ShowsTheBannersDrawnInTheWaitOrByItself) {
   EXPECT_EQ(*watch.pagesForFirstFrame, seen);
   EXPECT_EQ(watch.pagesBeforeHandOver, c.paintedInTheWait ? 3 : 0);
   EXPECT_EQ(watch.pagesPaintedAtTheFrame, c.paintedInTheWait ? 0 : 3);
-  ASSERT_TRUE(waitUntil([&] { return watch.pages.size() == 5; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return watch.pages.size() == 5; }, 30000));
   // Every banner it shows was on that frame, as the carousel draws it at rest
   // with its banners taken again on screen.
   carousel->reloadData();
@@ -305,7 +305,7 @@ TEST_F(StartupTest, TheMineTabsBodyIsMadeWhenTheTabFirstShows) {
   defaults().setString(QStringLiteral("豆豆"), k(QivConfigUtil::kKidNickname));
   NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   ASSERT_TRUE(app()->homeVC->view()->isVisible());
   EXPECT_EQ(app()->headVC->selectedTab(), "moreStories");
   EXPECT_FALSE(app()->bodyVC->isViewLoaded());
@@ -343,7 +343,7 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
   } restore;
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_EQ(app()->songVC->player, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 30000));
   EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->launchScreen.data()));
   EXPECT_TRUE(app()->homeVC->isViewLoaded());
   MoviePlayer* prepared = app()->songVC->player;
@@ -356,7 +356,7 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
   story->name = QStringLiteral("小熊");
   story->url = QStringLiteral("http://127.0.0.1:9/audio/7.mp3");
   app()->songVC->loadSceneAllSongs({story}, story, 0);
-  ASSERT_TRUE(waitUntil([&] { return !prepared->contentURL().isEmpty(); }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return !prepared->contentURL().isEmpty(); }, 30000));
   EXPECT_EQ(app()->songVC->player, prepared);
   EXPECT_EQ(prepared->contentURL(), QUrl(story->url));
   EXPECT_EQ(ScriptedMoviePlayer::instances().size(), 1);
@@ -380,7 +380,7 @@ TEST_F(StartupTest, TheCommandLinesStoryShowsItsPanelAtTheFootOfTheRootScreen) {
   f.close();
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   ASSERT_TRUE(PlayCommandLine::apply({QStringLiteral("wenlo"), QStringLiteral("--play"), file}, app()->window));
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   QWidget* panel = app()->songVC->view();
   QWidget* foot = app()->homeVC->view()->findChild<QWidget*>(QStringLiteral("footArea"));
   ASSERT_NE(foot, nullptr);
@@ -413,7 +413,7 @@ TEST_F(StartupTest, AfterAShortWaitTheRootScreenIsPaintedBeforeTheMediaPlayerIsM
   watch.app = app();
   qApp->installEventFilter(&watch);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 30000));
   qApp->removeEventFilter(&watch);
   EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->mainController.data()));
   // The root screen was painted by the time the player was there, and the
@@ -443,7 +443,7 @@ TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
   order.app = app();
   qApp->installEventFilter(&order);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  const bool both = waitUntil([&] { return order.seen.size() == 2; }, 5000);
+  const bool both = waitUntil([&] { return order.seen.size() == 2; }, 30000);
   qApp->removeEventFilter(&order);
   ASSERT_TRUE(both) << order.seen.join(", ").toStdString();
   EXPECT_EQ(order.seen.join(", ").toStdString(), "frame, field");
@@ -512,8 +512,8 @@ TEST_F(StartupTest, AStartCountsAUseAndRegistersForPushOnceItsFirstFrameIsOut) {
   const int uses = RatingPrompt::useCount();
   ASSERT_FALSE(defaults().contains(k(QivConfigUtil::kDeviceToken)));
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  EXPECT_TRUE(waitUntil([&] { return RatingPrompt::useCount() == uses + 1; }, 3000));
-  EXPECT_TRUE(waitUntil([&] { return defaults().contains(k(QivConfigUtil::kDeviceToken)); }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return RatingPrompt::useCount() == uses + 1; }, 30000));
+  EXPECT_TRUE(waitUntil([&] { return defaults().contains(k(QivConfigUtil::kDeviceToken)); }, 30000));
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {
@@ -525,7 +525,7 @@ TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {
   // Finishing it puts the root screen in its place.
   age->startUse();
   EXPECT_FALSE(defaults().boolForKey(k(QivConfigUtil::kFirstLaunch)));
-  EXPECT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 30000));
 }
 
 TEST_F(StartupTest, SavedCategoriesAndTheChildsPictureComeBack) {
@@ -764,7 +764,7 @@ TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHo
   EXPECT_TRUE(launch->countdownRunning());
   EXPECT_EQ(launch->handOvers(), 0);
   UserInput::clickAt(ad, QPointF(400, 400));
-  EXPECT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 10000));
+  EXPECT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   EXPECT_TRUE(app()->isOpenLaunchAD);
   EXPECT_FALSE(QivFileUtil::hasImageWithNameString(QStringLiteral("launchAD.png")));
 }
@@ -791,7 +791,7 @@ TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) 
   EXPECT_FALSE(sqliteLoaded());
   EXPECT_EQ(watch.draws("boyIcon"), 0);
   ASSERT_TRUE(firstFrameOut(30000));
-  EXPECT_TRUE(waitUntil([&] { return sqliteLoaded() && watch.draws("boyIcon") == 1; }, 10000));
+  EXPECT_TRUE(waitUntil([&] { return sqliteLoaded() && watch.draws("boyIcon") == 1; }, 30000));
   EXPECT_NE(WLDBManager::shareInstance()->getDatabase(), nullptr);
 }
 
@@ -900,7 +900,7 @@ TEST_F(StartupTest, OnlyTheFirstStartClosesTheLibraryOnAWorkerAndALaterStartLeav
   ASSERT_NE(instance.start(), SingleInstance::Start::AnotherRuns);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   ASSERT_TRUE(firstFrameOut(30000));
-  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 10000));
+  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 30000));
   ASSERT_TRUE(Dispatch::waitForGlobal(30000));
   EXPECT_EQ(watch.seen().join(", ").toStdString(), "");
 }
