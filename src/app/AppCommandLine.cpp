@@ -92,6 +92,6 @@ QString AppCommandLine::missingDisplay(int argc, char** argv) {
 }
 
 void AppCommandLine::prepareProcess(int argc, char** argv) {
-  MemoryUse::keepFreedBlocksUntilRest();
+  MemoryUse::setUpHeaps();
   Window::applyScaleFactor(argc, argv);
 }

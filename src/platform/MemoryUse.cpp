@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -13,12 +14,56 @@
 
 namespace MemoryUse {
 
-void keepFreedBlocksUntilRest() {
+namespace {
+// At rest: a cover of 300 x 300 pixels already gets pages of its own (360 KB),
+// the row texts and answers of the catalogue do not.
+constexpr int kOwnPagesAtRest = 128 * 1024;
+constexpr int kTrimAtRest = 128 * 1024;
+// While a large transfer runs.
+constexpr int kOwnPagesTransferring = 4 * 1024 * 1024;
+constexpr int kTrimTransferring = 16 * 1024 * 1024;
+constexpr int kHeaps = 2;
+
+std::mutex g_transfersLock;
+int g_transfers = 0;
+
+bool transferring() {
+  std::lock_guard<std::mutex> lock(g_transfersLock);
+  return g_transfers > 0;
+}
+
+void keepBlocks(int ownPagesFrom, int trimFrom) {
 #if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-  mallopt(M_ARENA_MAX, 2);
+  // Fixed sizes: the C library no longer moves them itself.
+  mallopt(M_MMAP_THRESHOLD, ownPagesFrom);
+  mallopt(M_TRIM_THRESHOLD, trimFrom);
+#else
+  (void)ownPagesFrom;
+  (void)trimFrom;
 #endif
+}
+}  // namespace
+
+void setUpHeaps() {
+  keepBlocks(kOwnPagesAtRest, kTrimAtRest);
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, kHeaps);
+#endif
+}
+
+LargeTransfer::LargeTransfer() {
+  std::lock_guard<std::mutex> lock(g_transfersLock);
+  if (g_transfers++ == 0) keepBlocks(kOwnPagesTransferring, kTrimTransferring);
+}
+
+LargeTransfer::~LargeTransfer() {
+  {
+    std::lock_guard<std::mutex> lock(g_transfersLock);
+    if (--g_transfers > 0) return;
+    keepBlocks(kOwnPagesAtRest, kTrimAtRest);
+  }
+  // What the transfers read into is freed as they are deleted, after this.
+  giveBackWhenAtRest();
 }
 
 void giveBackWhenAtRest() {
@@ -33,7 +78,10 @@ void giveBackWhenAtRest() {
     rest = new QTimer(app);
     rest->setSingleShot(true);
     rest->setInterval(kRestMs);
-    QObject::connect(rest, &QTimer::timeout, [] { giveBackFreePages(); });
+    // A transfer under way uses what the heaps keep; its end comes back here.
+    QObject::connect(rest, &QTimer::timeout, [] {
+      if (!transferring()) giveBackFreePages();
+    });
   }
   // The last moment of a burst sets the time: the pages go back once.
   rest->start();

@@ -73,6 +73,7 @@ void DownloadQueue::addOperation(DownloadQueueRequest* request) {
 void DownloadQueue::setSuspended(bool suspended) {
   suspended_ = suspended;
   if (!suspended_) startWaiting();
+  noteTransfers();
 }
 
 QList<DownloadQueueRequest*> DownloadQueue::operations() const {
@@ -104,6 +105,14 @@ void DownloadQueue::forget(DownloadQueueRequest* request) {
   running_.removeAll(request);
   waiting_.removeAll(nullptr);
   running_.removeAll(nullptr);
+  noteTransfers();
+}
+
+void DownloadQueue::noteTransfers() {
+  const bool busy = !running_.isEmpty() || (!suspended_ && !waiting_.isEmpty());
+  if (busy && !transferring_) transferring_.emplace();
+  // The transfers' buffers go back to the system once the last has ended.
+  if (!busy) transferring_.reset();
 }
 
 void DownloadQueue::requestEnded(DownloadQueueRequest* request) {
@@ -115,8 +124,6 @@ void DownloadQueue::requestEnded(DownloadQueueRequest* request) {
   } else {
     forget(nullptr);
   }
-  // The transfers' buffers can go back to the system once none is left.
-  if (running_.isEmpty() && waiting_.isEmpty()) MemoryUse::giveBackWhenAtRest();
   // Start the next one from the event loop, so that a caller cancelling
   // several requests in a row does not start each of them in between.
   if (!starting_) {
@@ -151,4 +158,5 @@ void DownloadQueue::startWaiting() {
     running_.append(request);
     request->startOn(this, transfer);
   }
+  noteTransfers();
 }
