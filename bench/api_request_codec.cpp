@@ -21,6 +21,7 @@
 #include "api/ApiQivGeneralHelper.h"
 #include "api/ApiWenloGetAudioListHelper.h"
 #include "api/SecurityUtil.h"
+#include "app/AppCommandLine.h"
 #include "app/AppDelegate.h"
 #include "api/ApiDeployment.h"
 #include "api/QivBizUtil.h"
@@ -100,6 +101,7 @@ BENCHMARK(DecodeBaseline100KB)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  AppCommandLine::prepareProcess(argc, argv);
   QCoreApplication app(argc, argv);
   QTemporaryDir home;
   Paths::setHome(home.path());

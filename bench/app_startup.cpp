@@ -12,6 +12,11 @@
 // too. The app's children start in one home that an untimed start used
 // before them, as a later start finds what the earlier ones left.
 //
+// The library: the root screen's first frame of a later start in the default
+// layout (no WENLO_HOME: the data under HOME's XDG folders), in a home whose
+// Documents/iMusic holds 20,000 downloaded stories, beside the same start in
+// an empty home of that layout (both after an untimed start in that home).
+//
 // The hand-over: with the launch screen's wait at a quarter of its length
 // (the root screen is made and prepared in it as in the app), from the
 // launch screen handing the window over to the root screen's first frame,
@@ -23,12 +28,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -58,7 +65,12 @@ QString offscreenDesktop() {
   return platform;
 }
 
-Start startChild(const QString& program, const char* mode, const QString& home, bool endNormally = false) {
+// Where a child keeps its data: under WENLO_HOME, or as the app does without
+// it (HOME's XDG data and cache folders).
+enum class Layout { WenloHome, Default };
+
+Start startChild(const QString& program, const char* mode, const QString& home, bool endNormally = false,
+                 Layout layout = Layout::WenloHome) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   // The untimed start ends as the app does, and leaves a launch
@@ -69,7 +81,13 @@ Start startChild(const QString& program, const char* mode, const QString& home, 
   }
   // WENLO_BENCH_QPA=xcb (with DISPLAY): on an X display, e.g. Xvfb.
   env.insert("QT_QPA_PLATFORM", env.value("WENLO_BENCH_QPA", offscreenDesktop()));
-  env.insert("WENLO_HOME", home);
+  if (layout == Layout::WenloHome) {
+    env.insert("WENLO_HOME", home);
+  } else {
+    env.remove("WENLO_HOME");
+    for (const char* xdg : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) env.remove(QString::fromLatin1(xdg));
+    env.insert("HOME", home);
+  }
   env.insert("QT_LOGGING_RULES", "*.info=false");
   child.setProcessEnvironment(env);
   QElapsedTimer clock;
@@ -95,14 +113,19 @@ Start startChild(const QString& program, const char* mode, const QString& home, 
   return start;
 }
 
-void runProgram(benchmark::State& state, const QString& program, const char* mode) {
+void runProgram(benchmark::State& state, const QString& program, const char* mode, Layout layout = Layout::WenloHome,
+                const std::function<bool(const QString&)>& fill = {}) {
   QTemporaryDir home;
-  if (const Start first = startChild(program, mode, home.path(), true); !first.ok) {
+  if (fill && !fill(home.path())) {
+    state.SkipWithError("the home could not be filled");
+    return;
+  }
+  if (const Start first = startChild(program, mode, home.path(), true, layout); !first.ok) {
     state.SkipWithError(first.error.constData());
     return;
   }
   for (auto _ : state) {
-    const Start start = startChild(program, mode, home.path());
+    const Start start = startChild(program, mode, home.path(), false, layout);
     if (!start.ok) {
       state.SkipWithError(start.error.constData());
       break;
@@ -113,8 +136,26 @@ void runProgram(benchmark::State& state, const QString& program, const char* mod
 
 // The app's children run in a program of their own (children/), which loads
 // the app's libraries only.
-void runChild(benchmark::State& state, const char* mode) {
-  runProgram(state, QCoreApplication::applicationDirPath() + QStringLiteral("/bench_app_startup_child"), mode);
+void runChild(benchmark::State& state, const char* mode, Layout layout = Layout::WenloHome,
+              const std::function<bool(const QString&)>& fill = {}) {
+  runProgram(state, QCoreApplication::applicationDirPath() + QStringLiteral("/bench_app_startup_child"), mode, layout,
+             fill);
+}
+
+// A library of downloaded stories in the default layout's documents folder
+// (HOME/.local/share/wenlo/Documents/iMusic), as an older version of the app
+// left it: files open to others (0644), and the folders too.
+bool fillLibrary(const QString& home, int stories) {
+  const QString library = home + QStringLiteral("/.local/share/wenlo/Documents/iMusic");
+  if (!QDir().mkpath(library)) return false;
+  const QByteArray audio(4096, '\x55');
+  for (int i = 0; i < stories; ++i) {
+    QFile f(library + QStringLiteral("/%1.mp3").arg(100000 + i));
+    if (!f.open(QIODevice::WriteOnly) || f.write(audio) != audio.size()) return false;
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  }
+  return true;
 }
 
 // The bare window in a program of its own that links Qt Widgets only, and in
@@ -126,6 +167,12 @@ void BM_BareQtWidgetsProgram(benchmark::State& state) {
 void BM_BareQtWidgetsWindow(benchmark::State& state) { runChild(state, "--child-bare"); }
 void BM_AppToLaunchScreen(benchmark::State& state) { runChild(state, "--child-splash"); }
 void BM_AppToRootScreen(benchmark::State& state) { runChild(state, "--child-root"); }
+void BM_AppToRootScreenDefaultLayoutEmptyHome(benchmark::State& state) {
+  runChild(state, "--child-root", Layout::Default);
+}
+void BM_AppToRootScreenDefaultLayout20000Stories(benchmark::State& state) {
+  runChild(state, "--child-root", Layout::Default, [](const QString& home) { return fillLibrary(home, 20000); });
+}
 void BM_BareWindowNewPage(benchmark::State& state) { runChild(state, "--child-bare-switch"); }
 void BM_AppLaunchScreenHandOver(benchmark::State& state) { runChild(state, "--child-hand-over"); }
 
@@ -133,6 +180,8 @@ BENCHMARK(BM_BareQtWidgetsProgram)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_BareQtWidgetsWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AppToLaunchScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AppToRootScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AppToRootScreenDefaultLayoutEmptyHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AppToRootScreenDefaultLayout20000Stories)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BareWindowNewPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AppLaunchScreenHandOver)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

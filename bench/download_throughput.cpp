@@ -32,6 +32,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/AppCommandLine.h"
 #include "platform/Crypto.h"
 #ifdef WENLO_HAVE_SANDBOX_SERVER
 #include "SandboxRegistry.h"
@@ -125,6 +126,9 @@ double mbPerSecond(qint64 bytes, qint64 ms) { return ms > 0 ? bytes / 1048576.0 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The process as the app runs it (its memory settings above all: every
+  // block Qt reads from the socket comes from them).
+  AppCommandLine::prepareProcess(argc, argv);
   int megabytes = 200;
   int rounds = 3;
   QString url;

@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include "LaterStart.h"
+#include "app/AppCommandLine.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "model/Song.h"
@@ -126,6 +127,7 @@ void saveQueueOfAnEarlierSession(const QString& api) {
 }
 
 int appChild(int argc, char** argv, AppMode mode, const QString& api, const QString& file) {
+  AppCommandLine::prepareProcess(argc, argv);
   QApplication app(argc, argv);
   if (mode == AppMode::RestoredQueue) saveQueueOfAnEarlierSession(api);
   AppDelegate* delegate = bench::launchAsLaterStart(api);

@@ -31,8 +31,8 @@
 #include <cstring>
 
 #include "LaterStart.h"
+#include "app/AppCommandLine.h"
 #include "app/HeadViewController.h"
-#include "platform/MemoryUse.h"
 #include "platform/ui/Button.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/ui/WebEngineLibrary.h"
@@ -59,7 +59,7 @@ int bareChild(int argc, char** argv, bool withPlayer) {
 }
 
 int appChild(int argc, char** argv, bool everyScreen, bool withMedia = true) {
-  MemoryUse::returnLargeBlocksWhenFreed();
+  AppCommandLine::prepareProcess(argc, argv);
   QApplication app(argc, argv);
   // Without its library, the players play nothing and load no media framework.
   if (!withMedia) qputenv("WENLO_MULTIMEDIA_LIBRARY", "/nonexistent/libwenlo_multimedia.so");

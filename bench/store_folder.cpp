@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "app/AppCommandLine.h"
 #include "model/Song.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -328,6 +329,7 @@ BENCHMARK(BM_ListFolder_Facade)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ListFolder_Raw)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
+  AppCommandLine::prepareProcess(argc, argv);
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

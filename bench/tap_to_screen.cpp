@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/AppCommandLine.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
 #include "app/HeadViewController.h"
@@ -524,6 +525,7 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
   QTemporaryDir home;
   qputenv("WENLO_HOME", home.path().toLocal8Bit());
+  AppCommandLine::prepareProcess(argc, argv);
   FrameApp app(argc, argv);
   g_app = &app;
   Paths::setHome(home.path());

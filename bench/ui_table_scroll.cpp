@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/AppCommandLine.h"
 #include "app/AppDelegate.h"
 #include "model/Song.h"
 #include "platform/Paths.h"
@@ -247,6 +248,7 @@ BENCHMARK(BM_ScrollSceneSongCellTable)->UseManualTime()->Iterations(12000)->Unit
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  AppCommandLine::prepareProcess(argc, argv);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -107,6 +107,6 @@ QString AppCommandLine::missingDisplay(int argc, char** argv) {
 
 void AppCommandLine::prepareProcess(int argc, char** argv) {
   Paths::keepNewFilesPrivate();
-  MemoryUse::returnLargeBlocksWhenFreed();
+  MemoryUse::setUpHeaps();
   Window::applyScaleFactor(argc, argv);
 }

@@ -24,9 +24,10 @@ class AppCommandLine {
   static Options parse(const QStringList& arguments);
 
   // What the program sets before its application object exists: every file
-  // it makes is its owner's alone, large blocks are given back when freed,
-  // and the window's scale (--scale F or
-  // WENLO_SCALE; the root area is shown on a stage that scales it).
+  // it makes is its owner's alone, how the heaps keep memory (MemoryUse) and
+  // the window's scale (--scale F or WENLO_SCALE; the root area is shown on a
+  // stage that scales it). The one place for the process's settings: the
+  // benchmarks run the app's code in a process set up by it too.
   static void prepareProcess(int argc, char** argv);
 
   // Why the window has nowhere to be shown, before the application object

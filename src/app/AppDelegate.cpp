@@ -25,6 +25,7 @@
 #include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
 #include "model/Song.h"
+#include "platform/MemoryUse.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -368,6 +369,7 @@ void AppDelegate::applicationDidEnterBackground() {
     life->endBackgroundTask(task);
   }
   stopUpdateVIPStateTimer();
+  MemoryUse::giveBackWhenAtRest();
 }
 
 void AppDelegate::applicationWillEnterForeground() { setUpdateVIPStateTimer(); }

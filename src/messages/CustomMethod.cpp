@@ -132,15 +132,20 @@ QStringList CustomMethod::addEmailArr(const QString& text) {
 
 QString CustomMethod::transformString(const QString& text, const QMap<QString, QString>& emojiDic) {
   static const IcuRegex kEmoji(kEmojiPattern);
-  const QStringList markers = kEmoji.findAll(text);
-  if (markers.isEmpty()) return text;
-  QString out = text;
-  for (const QString& marker : markers) {
-    const int at = int(out.indexOf(marker));
-    auto it = emojiDic.constFind(marker);
-    if (at < 0 || it == emojiDic.constEnd()) continue;
-    out.replace(at, marker.size(), QStringLiteral("<img src='%1' width='16' height='16'>").arg(*it));
+  if (emojiDic.isEmpty() || !text.contains(QLatin1Char('['))) return text;
+  // One pass: each marker the table knows becomes its picture's tag where
+  // it stands, the rest of the text is copied as it is.
+  QString out;
+  qsizetype copied = 0;
+  for (const IcuRegex::Match& m : kEmoji.matches(text)) {
+    auto it = emojiDic.constFind(m.groups.value(0));
+    if (it == emojiDic.constEnd()) continue;
+    out += QStringView(text).mid(copied, m.start - copied);
+    out += QStringLiteral("<img src='%1' width='16' height='16'>").arg(*it);
+    copied = m.start + m.length;
   }
+  if (copied == 0) return text;
+  out += QStringView(text).mid(copied);
   return out;
 }
 

@@ -49,10 +49,16 @@ void FeedbackController::prepareLabels() {
     }
     label->setImages(own);
     const QString plain = label->plainText();
+    // The finders list what they found in the order of the text: each is
+    // looked for after the one before it (a number that comes twice is a
+    // link at both places, and the text is gone over once).
     auto addLinks = [&](const QStringList& found) {
+      qsizetype from = 0;
       for (const QString& t : found) {
-        const int at = int(plain.indexOf(t));
-        if (at >= 0) label->addCustomLink(QUrl(t), at, int(t.size()));
+        const qsizetype at = plain.indexOf(t, from);
+        if (at < 0) continue;
+        label->addCustomLink(QUrl(t), int(at), int(t.size()));
+        from = at + t.size();
       }
     };
     addLinks(emails);

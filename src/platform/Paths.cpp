@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/StorageTrouble.h"
 
@@ -34,13 +35,15 @@ QString ensured(const QString& path) {
 constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                        QFile::WriteOther | QFile::ExeOther;
 
-// Makes a file or folder its owner's alone when others may reach it.
-void makePrivate(const QFileInfo& info) {
-  if (!(info.permissions() & kOthers)) return;
+// Makes a file or folder its owner's alone when others may reach it; answers
+// whether it is now.
+bool makePrivate(const QFileInfo& info) {
+  if (!(info.permissions() & kOthers)) return true;
   const QFile::Permissions own = info.isDir() ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                               : QFile::ReadOwner | QFile::WriteOwner;
-  if (!QFile::setPermissions(info.filePath(), own))
-    qCWarning(lcPlatform) << "cannot make" << info.filePath() << "private";
+  if (QFile::setPermissions(info.filePath(), own)) return true;
+  qCWarning(lcPlatform) << "cannot make" << info.filePath() << "private";
+  return false;
 }
 // The folders closed so far under the home in use; forgotten when the home
 // moves (setHome()), so that a process that moves it often (the tests, the
@@ -48,23 +51,62 @@ void makePrivate(const QFileInfo& info) {
 QMutex g_closedMutex;
 QSet<QString> g_closed;
 
-// The folders of what the user owns (the store, the settings with the log-in
-// token) and everything in them are for the user alone, also when an older
-// run made them open. New files are made so by the code that writes them.
-QString ensuredPrivate(const QString& path) {
-  ensured(path);
-  QMutexLocker lock(&g_closedMutex);
-  if (g_closed.contains(path)) return path;
-  g_closed.insert(path);
-  makePrivate(QFileInfo(path));
-  // What an older run left open to others inside (the store, documents,
-  // downloaded stories) is closed once per run.
-  QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+// The mark a folder gets once everything in it is its owner's alone: later
+// runs find it and leave the folder's content as it is.
+const QString kClosedMark = QStringLiteral(".owner-only");
+
+void markClosed(const QString& folder) {
+  // Not made anew when the folder went meanwhile (a home removed).
+  QFile mark(folder + QLatin1Char('/') + kClosedMark);
+  if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+  mark.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Everything under the folder that others may reach is made its owner's;
+// answers whether all of it is.
+bool closeContent(const QString& folder) {
+  bool closed = true;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();
     const QFileInfo info = it.fileInfo();
-    if (!info.isSymLink()) makePrivate(info);
+    if (!info.isSymLink()) closed = makePrivate(info) && closed;
+  }
+  return closed;
+}
+
+// The folders of what the user owns (the store, the settings with the log-in
+// token) and everything in them are for the user alone, also when an older
+// version made them open. The folder itself is closed at once, which keeps
+// what is inside from others. What an older version left open inside (the
+// store, documents, every downloaded story) is closed once for good, on a
+// worker: the start does not wait for a walk over the family's library, and
+// later runs find the folder marked and do not walk it again. New files are
+// made private by the code that writes them.
+QString ensuredPrivate(const QString& path) {
+  {
+    QMutexLocker lock(&g_closedMutex);
+    if (g_closed.contains(path)) return ensured(path);
+  }
+  const bool existed = QFileInfo(path).isDir();
+  ensured(path);
+  {
+    QMutexLocker lock(&g_closedMutex);
+    if (g_closed.contains(path)) return path;
+    g_closed.insert(path);
+  }
+  makePrivate(QFileInfo(path));
+  if (!existed) {
+    // Made now: nothing of an older version is in it.
+    markClosed(path);
+  } else if (!QFileInfo::exists(path + QLatin1Char('/') + kClosedMark)) {
+    Dispatch::global(
+        [path] {
+          // What could not be closed is tried again by the next run.
+          if (closeContent(path)) markClosed(path);
+        },
+        Dispatch::Priority::Background);
   }
   return path;
 }

@@ -3,7 +3,10 @@
 
 // The app's documents and caches folders. By default they live under the XDG
 // data and cache folders of the app; when WENLO_HOME is set (or setHome() is
-// called, as tests do) both move under that one folder.
+// called, as tests do) both move under that one folder. Each is its owner's
+// alone from its first use in a run; what an older version left open to
+// others inside is closed once, on a global worker (Dispatch), and the
+// folder keeps a mark of it so that later runs do not look at its content.
 class Paths {
  public:
   static QString documents();   // created on first use

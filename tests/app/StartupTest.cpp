@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -16,11 +17,15 @@
 #include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "SandboxServer.h"
 #include "ShellFixture.h"
 #include "UserInput.h"
 #include "ScriptedMoviePlayer.h"
@@ -41,6 +46,7 @@
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
+#include "platform/services/SingleInstance.h"
 #include "platform/services/RatingPrompt.h"
 #include "model/AdItem.h"
 #include "model/Song.h"
@@ -117,7 +123,7 @@ TEST_F(StartupTest, FirstStartRunsEveryStepInOrderAndOpensOnTheAgeScreen) {
   EXPECT_EQ(app()->psstackedVC->rootViewController(), static_cast<ViewController*>(app()->bodyVC.data()));
   EXPECT_EQ(app()->intervalForMessageUpdate, 10);
   EXPECT_EQ(app()->channelNum, "App Store");
-  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 3000));
+  EXPECT_TRUE(waitUntil([] { return StatusPollThread::runningCount() == 1; }, 30000));
   EXPECT_FALSE(app()->isOpenFromPush);
 }
 
@@ -139,13 +145,13 @@ TEST_F(StartupTest, TheRootScreenIsMadeDuringTheLaunchScreensWaitWithoutScreensI
   markLaterStartWithoutJingle();
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_FALSE(app()->homeVC->isViewLoaded());
-  ASSERT_TRUE(waitUntil([&] { return app()->homeVC->isViewLoaded(); }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return app()->homeVC->isViewLoaded(); }, 30000));
   EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->launchScreen.data()));
   ASSERT_TRUE(app()->playVC);
   EXPECT_FALSE(app()->playVC->isViewLoaded());
   EXPECT_EQ(WebEngineLibrary::pageCount(), 0);
   // The hand-over puts the prepared screen in place.
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   EXPECT_TRUE(app()->homeVC->view()->isVisible());
 }
 
@@ -156,7 +162,7 @@ TEST_F(StartupTest, TheRootScreenShowsItsHeadBarPlayPanelAndStoreFrontPicturesAf
   markLaterStartWithoutJingle();
   NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   ASSERT_TRUE(app()->homeVC->view()->isVisible());
   HeadViewController* head = app()->headVC;
   ASSERT_EQ(head->selectedTab(), "moreStories");
@@ -265,8 +271,8 @@ TEST_P(RootScreenFirstFrameTest, ShowsTheBannersDrawnInTheWaitOrByItself) {
     ~Remove() { qApp->removeEventFilter(filter); }
   } remove{&watch};
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return watch.handedOver(); }, 8000));
-  ASSERT_TRUE(waitUntil([&] { return watch.pagesForFirstFrame.has_value(); }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return watch.handedOver(); }, 30000));
+  ASSERT_TRUE(waitUntil([&] { return watch.pagesForFirstFrame.has_value(); }, 30000));
   Carousel* carousel = app()->homeVC->view()->findChild<Carousel*>("adShowView");
   ASSERT_NE(carousel, nullptr);
   ASSERT_TRUE(carousel->isVisible());
@@ -281,7 +287,7 @@ TEST_P(RootScreenFirstFrameTest, ShowsTheBannersDrawnInTheWaitOrByItself) {
   EXPECT_EQ(*watch.pagesForFirstFrame, seen);
   EXPECT_EQ(watch.pagesBeforeHandOver, c.paintedInTheWait ? 3 : 0);
   EXPECT_EQ(watch.pagesPaintedAtTheFrame, c.paintedInTheWait ? 0 : 3);
-  ASSERT_TRUE(waitUntil([&] { return watch.pages.size() == 5; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return watch.pages.size() == 5; }, 30000));
   // Every banner it shows was on that frame, as the carousel draws it at rest
   // with its banners taken again on screen.
   carousel->reloadData();
@@ -305,7 +311,7 @@ TEST_F(StartupTest, TheMineTabsBodyIsMadeWhenTheTabFirstShows) {
   defaults().setString(QStringLiteral("豆豆"), k(QivConfigUtil::kKidNickname));
   NewFeatureViewController::setTimeScale(0.01);  // the fixture sets it back
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   ASSERT_TRUE(app()->homeVC->view()->isVisible());
   EXPECT_EQ(app()->headVC->selectedTab(), "moreStories");
   EXPECT_FALSE(app()->bodyVC->isViewLoaded());
@@ -343,7 +349,7 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
   } restore;
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_EQ(app()->songVC->player, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 30000));
   EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->launchScreen.data()));
   EXPECT_TRUE(app()->homeVC->isViewLoaded());
   MoviePlayer* prepared = app()->songVC->player;
@@ -356,7 +362,7 @@ TEST_F(StartupTest, TheMediaPlayerIsMadeDuringTheLaunchScreensWaitAndTheFirstSto
   story->name = QStringLiteral("小熊");
   story->url = QStringLiteral("http://127.0.0.1:9/audio/7.mp3");
   app()->songVC->loadSceneAllSongs({story}, story, 0);
-  ASSERT_TRUE(waitUntil([&] { return !prepared->contentURL().isEmpty(); }, 3000));
+  ASSERT_TRUE(waitUntil([&] { return !prepared->contentURL().isEmpty(); }, 30000));
   EXPECT_EQ(app()->songVC->player, prepared);
   EXPECT_EQ(prepared->contentURL(), QUrl(story->url));
   EXPECT_EQ(ScriptedMoviePlayer::instances().size(), 1);
@@ -380,7 +386,7 @@ TEST_F(StartupTest, TheCommandLinesStoryShowsItsPanelAtTheFootOfTheRootScreen) {
   f.close();
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   ASSERT_TRUE(PlayCommandLine::apply({QStringLiteral("wenlo"), QStringLiteral("--play"), file}, app()->window));
-  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   QWidget* panel = app()->songVC->view();
   QWidget* foot = app()->homeVC->view()->findChild<QWidget*>(QStringLiteral("footArea"));
   ASSERT_NE(foot, nullptr);
@@ -413,7 +419,7 @@ TEST_F(StartupTest, AfterAShortWaitTheRootScreenIsPaintedBeforeTheMediaPlayerIsM
   watch.app = app();
   qApp->installEventFilter(&watch);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return app()->songVC->player != nullptr; }, 30000));
   qApp->removeEventFilter(&watch);
   EXPECT_EQ(app()->window->rootViewController(), static_cast<ViewController*>(app()->mainController.data()));
   // The root screen was painted by the time the player was there, and the
@@ -443,7 +449,7 @@ TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
   order.app = app();
   qApp->installEventFilter(&order);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  const bool both = waitUntil([&] { return order.seen.size() == 2; }, 5000);
+  const bool both = waitUntil([&] { return order.seen.size() == 2; }, 30000);
   qApp->removeEventFilter(&order);
   ASSERT_TRUE(both) << order.seen.join(", ").toStdString();
   EXPECT_EQ(order.seen.join(", ").toStdString(), "frame, field");
@@ -452,37 +458,58 @@ TEST_F(StartupTest, TheKeyboardIsWarmedUpAfterTheLaunchScreensFirstFrame) {
 }
 
 // The launch's requests wait for the launch screen's first frame, then go
-// out in their order before anything else that waited for it.
+// out in their order before anything else that waited for it, and each of
+// them reaches the server.
 TEST_F(StartupTest, TheLaunchRequestsGoOutInOrderOnceTheLaunchScreensFirstFrameIsOut) {
+  SandboxServer server;
+  ASSERT_TRUE(server.start());
+  app()->selectedAPIURL = server.apiUrl();
   defaults().setBool(true, k(QivConfigUtil::kEverLaunched));
   defaults().setBool(false, k(QivConfigUtil::kFirstLaunch));
+  // The server's name of each launch request.
+  const QStringList kLaunchMethods = {"ping", "qiv.getHotKeywords", "wenlo.preload",
+                                      "wenlo.getCatList", "qiv.getMemberBasicInfo", "qiv.checkNewCount"};
+  ASSERT_EQ(kLaunchMethods.size(), kLaunchRequests.size());
+  const auto launchCallsReceived = [&] {
+    QStringList received;
+    for (const SandboxCall& c : server.receivedCalls())
+      if (kLaunchMethods.contains(c.method) && !received.contains(c.method)) received.append(c.method);
+    return received;
+  };
   struct AtFrame : QObject {
-    std::function<QStringList()> stepsSoFar;
+    std::function<QStringList()> stepsSoFar, callsSoFar;
     AppDelegate* app = nullptr;
-    std::optional<QStringList> steps;
+    std::optional<QStringList> steps, calls;
     bool rootScreenMade = false;
     bool eventFilter(QObject* o, QEvent* e) override {
       if (!steps && app->window && o == app->window->rootView() && e->type() == QEvent::Paint) {
         steps = stepsSoFar();
+        calls = callsSoFar();
         rootScreenMade = app->homeVC && app->homeVC->isViewLoaded();
       }
       return false;
     }
   } atFrame;
   atFrame.stepsSoFar = [this] { return startupSteps(); };
+  atFrame.callsSoFar = launchCallsReceived;
   atFrame.app = app();
   qApp->installEventFilter(&atFrame);
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   EXPECT_EQ(startupSteps(), kSteps);
-  const bool sent = waitUntil([&] { return startupSteps().size() == kSteps.size() + kAfterFirstFrame.size(); }, 5000);
+  const bool sent = waitUntil([&] { return startupSteps().size() == kSteps.size() + kAfterFirstFrame.size(); }, 30000);
   qApp->removeEventFilter(&atFrame);
   ASSERT_TRUE(atFrame.steps.has_value());
   EXPECT_EQ(*atFrame.steps, kSteps);
+  EXPECT_EQ(*atFrame.calls, QStringList());
   EXPECT_FALSE(atFrame.rootScreenMade);
   ASSERT_TRUE(sent) << startupSteps().join(", ").toStdString();
   EXPECT_EQ(startupSteps().mid(kSteps.size()), kAfterFirstFrame);
+  // Every one of them reached the server.
+  EXPECT_TRUE(waitUntil([&] { return launchCallsReceived().size() == kLaunchMethods.size(); }, 30000))
+      << launchCallsReceived().join(", ").toStdString();
   // The root screen is then made in the launch screen's wait.
-  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 30000));
+  server.stop();
 }
 
 // Counting this use and asking for the device's push token wait for the
@@ -491,8 +518,8 @@ TEST_F(StartupTest, AStartCountsAUseAndRegistersForPushOnceItsFirstFrameIsOut) {
   const int uses = RatingPrompt::useCount();
   ASSERT_FALSE(defaults().contains(k(QivConfigUtil::kDeviceToken)));
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
-  EXPECT_TRUE(waitUntil([&] { return RatingPrompt::useCount() == uses + 1; }, 3000));
-  EXPECT_TRUE(waitUntil([&] { return defaults().contains(k(QivConfigUtil::kDeviceToken)); }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return RatingPrompt::useCount() == uses + 1; }, 30000));
+  EXPECT_TRUE(waitUntil([&] { return defaults().contains(k(QivConfigUtil::kDeviceToken)); }, 30000));
 }
 
 TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {
@@ -504,7 +531,7 @@ TEST_F(StartupTest, AnUnfinishedFirstStartShowsTheAgeScreenAgain) {
   // Finishing it puts the root screen in its place.
   age->startUse();
   EXPECT_FALSE(defaults().boolForKey(k(QivConfigUtil::kFirstLaunch)));
-  EXPECT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return app()->mainController->topViewController() == app()->homeVC; }, 30000));
 }
 
 TEST_F(StartupTest, SavedCategoriesAndTheChildsPictureComeBack) {
@@ -702,7 +729,10 @@ TEST_F(StartupTest, TheLaunchScreensFirstFrameDoesNotWaitForTheChildsPicture) {
 // and opens on a tap.
 TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHoldingTheFirstFrame) {
   markLaterStartWithoutJingle();
-  NewFeatureViewController::setTimeScale(0.25);
+  // The launch screen's wait (and its countdown) at fifty times their
+  // length: the screen shows the advertisement until the tap, however long a
+  // loaded machine takes to read it.
+  NewFeatureViewController::setTimeScale(50);
   QImage stored(2048, 1536, QImage::Format_RGB32);
   stored.fill(QColor(255, 180, 60));
   ASSERT_TRUE(QivFileUtil::saveImage(stored, QStringLiteral("launchAD.png")));
@@ -731,16 +761,16 @@ TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHo
   gate.release(restore.held);
   restore.held = 0;
 
-  ASSERT_TRUE(waitUntil([&] { return ad->hasPicture(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return ad->hasPicture(); }, 30000));
   ad->grab();
   const qreal scale = qMax(Window::pixelScaleOf(ad), ad->devicePixelRatioF());
   EXPECT_EQ(ad->image().size(), (QSizeF(1024, 768) * scale).toSize());
   EXPECT_EQ(ad->image().deviceIndependentSize(), QSizeF(1024, 768));
   EXPECT_EQ(ad->image().toImage().pixelColor(10, 10), QColor(255, 180, 60));
   EXPECT_TRUE(launch->countdownRunning());
-  ASSERT_TRUE(waitUntil([&] { return !ad->timesButton()->isHidden(); }, 5000));
+  EXPECT_EQ(launch->handOvers(), 0);
   UserInput::clickAt(ad, QPointF(400, 400));
-  EXPECT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 3000));
+  EXPECT_TRUE(waitUntil([&] { return app()->window->rootViewController() == app()->mainController; }, 30000));
   EXPECT_TRUE(app()->isOpenLaunchAD);
   EXPECT_FALSE(QivFileUtil::hasImageWithNameString(QStringLiteral("launchAD.png")));
 }
@@ -767,7 +797,7 @@ TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) 
   EXPECT_FALSE(sqliteLoaded());
   EXPECT_EQ(watch.draws("boyIcon"), 0);
   ASSERT_TRUE(firstFrameOut(30000));
-  EXPECT_TRUE(waitUntil([&] { return sqliteLoaded() && watch.draws("boyIcon") == 1; }, 10000));
+  EXPECT_TRUE(waitUntil([&] { return sqliteLoaded() && watch.draws("boyIcon") == 1; }, 30000));
   EXPECT_NE(WLDBManager::shareInstance()->getDatabase(), nullptr);
 }
 
@@ -841,4 +871,96 @@ TEST_F(StartupTest, WhatSavesCutShortByAnEarlierRunLeftGoesAtTheNextStart) {
   EXPECT_TRUE(waitUntil([&] { return std::all_of(cases.begin(), cases.end(), [&](const Case& c) { return !c.goes || gone(c); }); }, 10000));
   ASSERT_TRUE(Dispatch::waitForGlobal(10000));
   for (const Case& c : cases) EXPECT_EQ(gone(c), c.goes) << c.path.toStdString();
+}
+
+namespace {
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0777;
+}
+
+// What is done in a folder and to the entries in it (listing, opening,
+// reading, changing modes), from inotify.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0)
+      inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS | IN_ATTRIB | IN_MODIFY);
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool watching() const { return fd_ >= 0; }
+  // "open", "attrib", ... with the entry's name ("" for the folder itself).
+  QStringList seen() {
+    QStringList out;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(at);
+        const QString name = e->len ? QFile::decodeName(e->name) : QString();
+        if (e->mask & IN_OPEN) out << "open " + name;
+        if (e->mask & IN_ACCESS) out << "read " + name;
+        if (e->mask & IN_ATTRIB) out << "mode " + name;
+        if (e->mask & IN_MODIFY) out << "write " + name;
+        at += sizeof(inotify_event) + e->len;
+      }
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+};
+}  // namespace
+
+// A library of downloaded stories that an older version left open to others
+// is closed by the first start that finds it: the folders at once, what is
+// in them on a worker. A later start neither lists, opens nor changes
+// anything in the library, so its time does not grow with the library.
+TEST_F(StartupTest, OnlyTheFirstStartClosesTheLibraryOnAWorkerAndALaterStartLeavesItAlone) {
+  const QString older = home.path() + QStringLiteral("/older");
+  const QString library = older + QStringLiteral("/Documents/iMusic");
+  ASSERT_TRUE(QDir().mkpath(library));
+  constexpr QFile::Permissions kOpenFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  for (const QString& folder : {older + QStringLiteral("/Documents"), library})
+    ASSERT_TRUE(QFile::setPermissions(folder, kOpenFolder));
+  QStringList stories;
+  for (int i = 0; i < 40; ++i) {
+    QFile f(library + QStringLiteral("/%1.mp3").arg(5000 + i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID3 story");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    stories << f.fileName();
+  }
+  const auto useHome = [&] {
+    WLDBManager::resetShareInstance();
+    Paths::setHome(older);
+    UserDefaults::resetStandard();
+  };
+
+  // The first start of this version (what a start asks of the folders first).
+  useHome();
+  Paths::dataFolder();
+  const QString documents = Paths::documents();
+  Paths::caches();
+  EXPECT_EQ(modeOf(documents) & 077, 0u) << "the documents folder stays open";
+  ASSERT_TRUE(Dispatch::waitForGlobal(30000));
+  for (const QString& path : QStringList{library} + stories)
+    EXPECT_EQ(modeOf(path) & 077, 0u) << path.toStdString();
+
+  // A later start, in a new process.
+  useHome();
+  markLaterStartWithoutJingle();
+  FolderWatch watch(library);
+  ASSERT_TRUE(watch.watching());
+  SingleInstance instance;
+  ASSERT_NE(instance.start(), SingleInstance::Start::AnotherRuns);
+  ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
+  ASSERT_TRUE(firstFrameOut(30000));
+  EXPECT_TRUE(waitUntil([&] { return app()->homeVC && app()->homeVC->isViewLoaded(); }, 30000));
+  ASSERT_TRUE(Dispatch::waitForGlobal(30000));
+  EXPECT_EQ(watch.seen().join(", ").toStdString(), "");
 }

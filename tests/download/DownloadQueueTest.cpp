@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +12,7 @@
 
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
+#include "app/AppCommandLine.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
@@ -27,6 +30,14 @@ QByteArray randomBody(int size) {
   auto* gen = QRandomGenerator::global();
   for (int i = 0; i < size; ++i) body[i] = char(gen->bounded(256));
   return body;
+}
+
+// Whether a block of 1 MB (a picture of 512 x 512) gets pages of its own,
+// which go back to the system when it is freed, rather than a place in a heap.
+bool largeBlockGetsPagesOfItsOwn() {
+  const size_t mapped = mallinfo2().hblks;
+  const QByteArray block(1024 * 1024, 'p');
+  return mallinfo2().hblks > mapped && block.size() > 0;
 }
 
 QByteArray readFile(const QString& path) {
@@ -405,4 +416,70 @@ TEST_F(DownloadQueueTest, ConnectionFailuresAndDestroyedRequests) {
   EXPECT_TRUE(quiet.events.size() <= 2);
   EXPECT_FALSE(quiet.events.contains("failed"));
   EXPECT_EQ(after.events.last(), "finished");
+}
+
+// In the process as the program sets it up, a large download reads into
+// memory that is used again from read to read: pages faulted in afresh for
+// every block Qt reads from the socket (a new mapping each) made downloads
+// five to thirteen times slower than curl. Counted in page faults of the
+// second of two downloads, which a loaded machine does not change.
+TEST_F(DownloadQueueTest, ALargeDownloadReusesItsMemoryInTheProcessAsTheProgramSetsItUp) {
+  char name[] = "wenlo";
+  char* argv[] = {name, nullptr};
+  AppCommandLine::prepareProcess(1, argv);
+  const QByteArray body(96 * 1024 * 1024, 'w');
+  LoopbackFileServer server(body);
+  long faults = 0;
+  for (int round = 0; round < 2; ++round) {
+    QFile::remove(dest());
+    Recorder rec;
+    auto r = makeRequest(server.url(), &rec);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    queue.addOperation(r.get());
+    ASSERT_TRUE(waitUntil([&] { return rec.ended > 0; }, 60000));
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    ASSERT_EQ(rec.events.last(), "finished");
+    ASSERT_EQ(QFileInfo(dest()).size(), body.size());
+    faults = after.ru_minflt - before.ru_minflt;
+  }
+  // Every page of the file faulted in once would be 24,576 (in the process as
+  // it was set up, twice that); what is left (a few hundred: the heaps went
+  // back to the system when the first download ended) does not grow with the
+  // file.
+  EXPECT_LT(faults, body.size() / 4096 / 4) << faults << " page faults";
+}
+
+// Only while downloads run do large blocks come from the heaps: once the last
+// download has ended, however it ended, pictures and drawing buffers get pages
+// of their own again, which go back to the system as soon as they are freed.
+TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadEnds) {
+  char name[] = "wenlo";
+  char* argv[] = {name, nullptr};
+  AppCommandLine::prepareProcess(1, argv);
+  EXPECT_TRUE(largeBlockGetsPagesOfItsOwn()) << "at rest";
+  LoopbackFileServer server(randomBody(2 * 1024 * 1024));
+  const struct {
+    const char* end;
+    Mode mode;
+  } cases[] = {{"finished", Mode::Normal}, {"cancelled", Mode::StallAfter}, {"failed", Mode::Status500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    QFile::remove(dest());
+    QFile::remove(temp());
+    server.setMode(c.mode, 256 * 1024);
+    Recorder rec;
+    auto r = makeRequest(server.url(), &rec);
+    queue.addOperation(r.get());
+    if (c.mode == Mode::StallAfter) {
+      // Held in the middle of the file.
+      ASSERT_TRUE(waitUntil([&] { return r->bytesSoFar() == 256 * 1024; }, 15000));
+      EXPECT_FALSE(largeBlockGetsPagesOfItsOwn()) << "while the download runs";
+      r->cancel();
+    }
+    ASSERT_TRUE(waitUntil([&] { return rec.ended > 0 && queue.operationCount() == 0; }, 30000));
+    EXPECT_EQ(rec.events.last(), c.mode == Mode::Normal ? "finished" : "failed");
+    EXPECT_TRUE(largeBlockGetsPagesOfItsOwn()) << "after the download ended";
+  }
 }

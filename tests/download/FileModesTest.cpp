@@ -15,6 +15,7 @@
 #include "LoopbackFileServer.h"
 #include "TestHome.h"
 #include "platform/Archiver.h"
+#include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/services/Analytics.h"
@@ -122,6 +123,8 @@ TEST_F(HomeTest, TheFamilysFilesAreReadableByTheirOwnerAlone) {
   ASSERT_FALSE(Analytics::pendingRecords().isEmpty());
   ASSERT_TRUE(Archiver::archiveRootObject(QVariantList{4}, docs + "/iRoom/shelf/room.tmp"));
 
+  // What the older run left open is closed by a worker.
+  ASSERT_TRUE(Dispatch::waitForGlobal(30000));
   std::printf("%-60s %s\n", "file", "mode");
   QStringList open;
   QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);

@@ -185,3 +185,62 @@ TEST_F(FeedbackChatTest, AppearingZeroesTheUnreadCount) {
     return n == 2;
   }, 15000));
 }
+
+namespace {
+QVariantMap replyRecord(const QString& id, const QString& text) {
+  return {{"reply_id", id}, {"reply_content", text}, {"guestbook_id", "1"}, {"user_id", "u"},
+          {"create_ts", "2026-01-01 10:00:00"}};
+}
+}  // namespace
+
+// A number, address or link that comes more than once in a reply is a link
+// at each place it stands (each was looked for from the start of the text,
+// so only its first place was one).
+TEST_F(FeedbackChatTest, WhatComesTwiceInAReplyIsALinkAtBothPlaces) {
+  struct Case {
+    const char* text;
+    const char* link;
+  };
+  const Case cases[] = {{"打 400-8008800 或 400-8008800 都行", "400-8008800"},
+                        {"看 http://a.cn/x 再看 http://a.cn/x", "http://a.cn/x"},
+                        {"写信 kf@a.cn\n或 kf@a.cn", "kf@a.cn"}};
+  auto chat = openChat();
+  int id = 0;
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text), link = QString::fromUtf8(c.link);
+    chat->handleReplies({{"replys", QVariantList{replyRecord(QString::number(++id), text)}}});
+    const RichTextLabel* label = chat->m_labelArray.value(chat->messageArr.size() - 1);
+    ASSERT_TRUE(label) << c.text;
+    QList<int> starts;
+    for (const auto& l : label->links())
+      if (l.url.toString() == link) starts << l.start;
+    EXPECT_EQ(starts, (QList<int>{int(text.indexOf(link)), int(text.lastIndexOf(link))})) << c.text;
+  }
+}
+
+// A reply of thousands of numbers, each a link, is prepared in a time that
+// grows with its length: eight times the numbers take about eight times as
+// long (a reply of 16,000 took 2.9 s when the work grew with the square of
+// the links). Measured as the main thread's processor time, which other
+// work on the machine does not add to.
+TEST_F(FeedbackChatTest, AReplyOfThousandsOfNumbersIsPreparedInTimeThatGrowsWithItsLength) {
+  auto chat = openChat();
+  const auto cpuMs = [] {
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  };
+  QList<double> ms;
+  int id = 0;
+  for (int numbers : {2000, 16000}) {
+    QString text = QStringLiteral("请拨打");
+    for (int i = 0; i < numbers; ++i) text += QStringLiteral(" %1").arg(10000000 + (i * 7919) % 89999999);
+    chat->messageArr.clear();
+    const double start = cpuMs();
+    chat->handleReplies({{"replys", QVariantList{replyRecord(QString::number(++id), text)}}});
+    ms << cpuMs() - start;
+    ASSERT_EQ(chat->m_labelArray.size(), 1);
+    EXPECT_EQ(chat->m_labelArray[0]->links().size(), numbers);
+  }
+  EXPECT_LT(ms[1], 16 * ms[0]) << ms[0] << " ms for 2,000 numbers, " << ms[1] << " ms for 16,000";
+}

@@ -6,6 +6,7 @@
 
 #include "platform/net/DownloadQueueRequest.h"
 #include "platform/net/DownloadQueueTransfer.h"
+#include "platform/MemoryUse.h"
 
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {
   thread_ = new QThread(this);
@@ -72,6 +73,7 @@ void DownloadQueue::addOperation(DownloadQueueRequest* request) {
 void DownloadQueue::setSuspended(bool suspended) {
   suspended_ = suspended;
   if (!suspended_) startWaiting();
+  noteTransfers();
 }
 
 QList<DownloadQueueRequest*> DownloadQueue::operations() const {
@@ -103,6 +105,14 @@ void DownloadQueue::forget(DownloadQueueRequest* request) {
   running_.removeAll(request);
   waiting_.removeAll(nullptr);
   running_.removeAll(nullptr);
+  noteTransfers();
+}
+
+void DownloadQueue::noteTransfers() {
+  const bool busy = !running_.isEmpty() || (!suspended_ && !waiting_.isEmpty());
+  if (busy && !transferring_) transferring_.emplace();
+  // The transfers' buffers go back to the system once the last has ended.
+  if (!busy) transferring_.reset();
 }
 
 void DownloadQueue::requestEnded(DownloadQueueRequest* request) {
@@ -148,4 +158,5 @@ void DownloadQueue::startWaiting() {
     running_.append(request);
     request->startOn(this, transfer);
   }
+  noteTransfers();
 }

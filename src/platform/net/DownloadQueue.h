@@ -2,6 +2,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <optional>
+
+#include "platform/MemoryUse.h"
 
 class DownloadQueueRequest;
 class QThread;
@@ -45,6 +48,8 @@ class DownloadQueue : public QObject {
   void requestEnded(DownloadQueueRequest* request);
   void forget(DownloadQueueRequest* request);
   void startWaiting();
+  // Holds the heaps' settings for large transfers while any runs or waits to run.
+  void noteTransfers();
 
   // The queue's network access manager, made when first asked for; only on thread_.
   QNetworkAccessManager* managerOnThread();
@@ -58,4 +63,5 @@ class DownloadQueue : public QObject {
   bool starting_ = false;
   QList<QPointer<DownloadQueueRequest>> running_;
   QList<QPointer<DownloadQueueRequest>> waiting_;
+  std::optional<MemoryUse::LargeTransfer> transferring_;
 };

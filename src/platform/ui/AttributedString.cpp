@@ -1,5 +1,7 @@
 #include "platform/ui/AttributedString.h"
 
+#include <algorithm>
+
 void AttributedString::append(const QString& text, const QTextCharFormat& format) {
   if (text.isEmpty()) return;
   if (!format.properties().isEmpty()) ranges_.append({int(text_.size()), int(text.size()), format});
@@ -43,9 +45,13 @@ void AttributedString::setForeground(const QColor& color) {
 }
 
 QTextCharFormat AttributedString::formatAt(int index) const {
-  for (const QTextLayout::FormatRange& r : ranges_)
-    if (index >= r.start && index < r.start + r.length) return r.format;
-  return QTextCharFormat();
+  // The ranges are in order and do not overlap: the last that starts at or
+  // before the index is the only one that may hold it.
+  auto after = std::upper_bound(ranges_.cbegin(), ranges_.cend(), index,
+                                [](int i, const QTextLayout::FormatRange& r) { return i < r.start; });
+  if (after == ranges_.cbegin()) return QTextCharFormat();
+  const QTextLayout::FormatRange& r = *(after - 1);
+  return index < r.start + r.length ? r.format : QTextCharFormat();
 }
 
 std::optional<QSizeF> AttributedString::runDelegateAt(int index) const {

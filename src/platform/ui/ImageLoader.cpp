@@ -26,6 +26,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/ImageDiskCache.h"
 #include "platform/ui/Window.h"
+#include "platform/MemoryUse.h"
 
 namespace {
 ImageLoader* g_shared = nullptr;
@@ -495,4 +496,6 @@ void ImageLoader::finish(const QString& url, const std::function<QPixmap(const F
     if (w.hasContext && !w.context) continue;
     w.callback(error.isEmpty() ? pictureFor(w.fit) : QPixmap(), error);
   }
+  // What reading and decoding it took can go back once the pictures stop coming.
+  MemoryUse::giveBackWhenAtRest();
 }

@@ -1,7 +1,10 @@
 #include "platform/ui/RichTextLabel.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <algorithm>
+#include <set>
+#include <vector>
 #include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,18 +41,23 @@ void RichTextLabel::setAttributedText(const AttributedString& text) {
 }
 
 void RichTextLabel::setTextColor(const QColor& color) {
+  // The same colour again (a row filled anew) keeps the laid-out text.
+  if (color_ == color) return;
   color_ = color;
   dirty_ = true;
   update();
 }
 
 void RichTextLabel::setLinkColor(const QColor& color) {
+  // The same colour again (a row filled anew) keeps the laid-out text.
+  if (linkColor_ == color) return;
   linkColor_ = color;
   dirty_ = true;
   update();
 }
 
 void RichTextLabel::setUnderlineLinks(bool on) {
+  if (underline_ == on) return;
   underline_ = on;
   dirty_ = true;
   update();
@@ -79,57 +87,90 @@ void RichTextLabel::rebuild(qreal width) {
   doc_->documentLayout()->registerHandler(kPlaceholderObject, placeholderHandler_.get());
   const QString& s = text_.string();
   QTextCursor cursor(doc_.get());
-  // Each link's address as text, made once (not again at each of its characters).
-  QStringList hrefs;
-  for (const Link& l : links_) hrefs.append(l.url.toString());
-  auto formatFor = [&](int i) {
-    QTextCharFormat f = text_.formatAt(i);
-    f.setForeground(color_);
-    for (qsizetype k = 0; k < links_.size(); ++k) {
-      const Link& l = links_.at(k);
-      if (i >= l.start && i < l.start + l.length) {
-        f.setForeground(linkColor_);
-        f.setFontUnderline(underline_);
-        f.setAnchor(true);
-        f.setAnchorHref(hrefs.at(k));
-      }
-    }
-    return f;
-  };
-  // Characters are inserted in runs of one format; line ends become spaces
-  // of the layout's own line breaks. One edit: the layout is made once, at
-  // its end, and not again after every run.
-  cursor.beginEditBlock();
   // Where the format can change: at the ends of the string's formats and of
-  // the links, and around each picture. Runs are made of the pieces between
-  // them (comparing formats a piece, not a character, at a time).
-  QList<int> cuts{int(s.size())};
+  // the links, and around each picture. The text goes in as runs of one
+  // format made of the pieces between them, in one pass over the pieces.
+  QList<int> cuts{0, int(s.size())};
   for (const QTextLayout::FormatRange& r : text_.ranges()) cuts << r.start << r.start + r.length;
   for (const Link& l : links_) cuts << l.start << l.start + l.length;
   for (auto it = text_.runDelegates().cbegin(); it != text_.runDelegates().cend(); ++it) cuts << it.key() << it.key() + 1;
   std::sort(cuts.begin(), cuts.end());
-  const auto nextCut = [&](int at) { return std::min(*std::upper_bound(cuts.cbegin(), cuts.cend(), at), int(s.size())); };
-  int i = 0;
-  while (i < s.size()) {
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  // The links over each piece, from their starts and ends in order (what a
+  // tap opens is found in links_, linkAt).
+  struct Edge {
+    int at;
+    qsizetype link;
+    bool starts;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(size_t(links_.size()) * 2);
+  for (qsizetype k = 0; k < links_.size(); ++k) {
+    edges.push_back({links_.at(k).start, k, true});
+    edges.push_back({links_.at(k).start + links_.at(k).length, k, false});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+  std::set<qsizetype> over;
+  size_t passed = 0;
+  // Each format is made once: that of the string's range (or of text outside
+  // them) in the text's colour, or in the links' look.
+  const QList<QTextLayout::FormatRange>& ranges = text_.ranges();
+  QHash<qsizetype, QTextCharFormat> made;
+  // The format of the piece at i; i grows from call to call.
+  auto formatOfPieceAt = [&](int i) {
+    for (; passed < edges.size() && edges[passed].at <= i; ++passed) {
+      if (edges[passed].starts)
+        over.insert(edges[passed].link);
+      else
+        over.erase(edges[passed].link);
+    }
+    const auto after = std::upper_bound(ranges.cbegin(), ranges.cend(), i,
+                                        [](int at, const QTextLayout::FormatRange& r) { return at < r.start; });
+    const qsizetype range = after - ranges.cbegin() - 1;
+    const bool inRange = range >= 0 && i < ranges.at(range).start + ranges.at(range).length;
+    const qsizetype key = (inRange ? range + 1 : 0) * 2 + (over.empty() ? 0 : 1);
+    auto known = made.constFind(key);
+    if (known != made.constEnd()) return *known;
+    QTextCharFormat f = inRange ? ranges.at(range).format : QTextCharFormat();
+    f.setForeground(color_);
+    if (!over.empty()) {
+      f.setForeground(linkColor_);
+      f.setFontUnderline(underline_);
+      f.setAnchor(true);
+    }
+    return *made.insert(key, f);
+  };
+  // Line ends become line separators of the layout's own line breaks. One
+  // edit: the layout is made once, at its end, and not again after every run.
+  cursor.beginEditBlock();
+  QString run;
+  QTextCharFormat runFormat;
+  auto insertRun = [&] {
+    if (run.isEmpty()) return;
+    run.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    run.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    run.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    cursor.insertText(run, runFormat);
+    run.clear();
+  };
+  for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+    const int i = cuts.at(k), end = cuts.at(k + 1);
+    if (i < 0 || end > s.size()) continue;
     if (auto size = text_.runDelegateAt(i)) {
+      insertRun();
       QTextCharFormat f;
       f.setObjectType(kPlaceholderObject);
       f.setProperty(WidthProperty, qBound<qreal>(0, size->width(), 4096));
       f.setProperty(HeightProperty, qBound<qreal>(0, size->height(), 4096));
       cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
-      ++i;
       continue;
     }
-    const QTextCharFormat f = formatFor(i);
-    int j = nextCut(i);
-    while (j < s.size() && !text_.runDelegateAt(j) && formatFor(j) == f) j = nextCut(j);
-    QString run = s.mid(i, j - i);
-    run.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    run.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    run.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    cursor.insertText(run, f);
-    i = j;
+    const QTextCharFormat f = formatOfPieceAt(i);
+    if (!run.isEmpty() && f != runFormat) insertRun();
+    if (run.isEmpty()) runFormat = f;
+    run += QStringView(s).sliced(i, end - i);
   }
+  insertRun();
   cursor.endEditBlock();
   dirty_ = false;
 }
@@ -139,9 +180,17 @@ void RichTextLabel::sizeToFitWidth(qreal width) {
   QTextDocument* doc = doc_.get();
   // Every change of the width lays the whole text out again: only real changes are made.
   if (doc->textWidth() != width) doc->setTextWidth(width);
+  // The label takes the width of its longest line. Left-aligned text stays
+  // laid out at the width it was given, where its lines break as they would
+  // at the narrower one (every line fits in either): laying a long text out
+  // again would double the work. Text that runs from the right is laid out
+  // again, so that it ends at the label's right edge.
   const qreal ideal = qMin(width, doc->idealWidth());
   const qreal fitted = qMax<qreal>(1, std::ceil(ideal));
-  if (doc->textWidth() != fitted) doc->setTextWidth(fitted);
+  bool fromTheRight = false;
+  for (QTextBlock b = doc->begin(); b.isValid() && !fromTheRight; b = b.next())
+    fromTheRight = b.textDirection() == Qt::RightToLeft;
+  if (fromTheRight && doc->textWidth() != fitted) doc->setTextWidth(fitted);
   const QSizeF size = doc->size();
   setFrame(QRectF(pos(), QSizeF(std::ceil(ideal), std::ceil(size.height()))));
 }
@@ -183,6 +232,8 @@ void RichTextLabel::paintEvent(QPaintEvent* e) {
   p.setRenderHint(QPainter::TextAntialiasing);
   QAbstractTextDocumentLayout::PaintContext ctx;
   ctx.palette.setColor(QPalette::Text, color_);
+  // Only the lines in the area to paint (a long message is many screens high).
+  ctx.clip = QRectF(e->rect());
   document()->documentLayout()->draw(&p, ctx);
 }
 

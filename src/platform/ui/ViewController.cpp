@@ -9,6 +9,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/MemoryUse.h"
 
 ViewController::ViewController(QObject* parent) : QObject(parent) {}
 
@@ -113,6 +114,8 @@ void ViewController::endAppearanceTransition() {
   } else if (appearState_ == AppearState::Disappearing) {
     appearState_ = AppearState::Disappeared;
     viewDidDisappear(false);
+    // What the screen drew and held can go back to the system.
+    MemoryUse::giveBackWhenAtRest();
   } else {
     return;
   }

@@ -146,7 +146,7 @@ void addFamilyRoutes(httplib::Server& http, SandboxServer& server) {
       s->waitBeforeAnswering(*how);
       if (how->httpStatus) {
         res.status = how->httpStatus;
-      if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
+        if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
         res.set_content(how->httpBody.toStdString(), "text/plain");
         return;
       }
