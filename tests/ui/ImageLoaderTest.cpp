@@ -444,6 +444,7 @@ TEST_F(ImageLoaderTest, APictureTheDiskCannotKeepIsShownAllTheSame) {
     QDirIterator it(caches, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) left << QFileInfo(it.next()).fileName();
     left.removeAll(QStringLiteral("filler"));
+    left.removeAll(QStringLiteral(".owner-only"));  // the folder's own mark, made at start
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
   }
   // Not kept: each new loader fetched it again.
