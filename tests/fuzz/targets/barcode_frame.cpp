@@ -4,6 +4,8 @@
 // width is the second byte. Every text read goes through the book-number
 // test and the device's list of added books.
 #include <QImage>
+#include <cstdio>
+#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "platform/camera/BarcodeReader.h"
@@ -12,6 +14,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSupport::start();
+#ifdef WENLO_FUZZ_BARCODE_LIBRARY
+  // Built with the bar-code library: a program that cannot load it would read
+  // nothing of any input, a fault of the build rather than a finding.
+  static const bool reader = [] {
+    if (BarcodeReader::isAvailable()) return true;
+    std::fprintf(stderr, "barcode_frame: the bar-code library (libwenlo_barcode.so) is not loaded\n");
+    std::abort();
+  }();
+  (void)reader;
+#endif
   if (size < 2) return 0;
   QImage frame;
   if (data[0] & 1) {
