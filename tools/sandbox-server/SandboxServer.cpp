@@ -111,6 +111,14 @@ void SandboxServer::interruptibleSleep(int ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+bool SandboxServer::answerWithStatus(const Misbehaviour& how, httplib::Response& res) {
+  if (how.httpStatus <= 0) return false;
+  res.status = how.httpStatus;
+  if (!how.location.isEmpty()) res.set_header("Location", toStd(how.location));
+  if (!how.httpBody.isEmpty()) res.set_content(toStd(how.httpBody), kTextType);
+  return true;
+}
+
 void SandboxServer::waitBeforeAnswering(const Misbehaviour& how) const {
   if (how.hold) {
     const quint64 arrived = releases_;
@@ -264,12 +272,7 @@ void SandboxServer::installRoutes() {
       });
       return;
     }
-    if (m.httpStatus > 0) {
-      res.status = m.httpStatus;
-      if (!m.location.isEmpty()) res.set_header("Location", toStd(m.location));
-      if (!m.httpBody.isEmpty()) res.set_content(toStd(m.httpBody), kTextType);
-      return;
-    }
+    if (answerWithStatus(m, res)) return;
     if (m.emptyBody) {
       res.set_content("", kTextType);
       return;

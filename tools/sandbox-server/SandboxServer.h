@@ -15,6 +15,7 @@
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 // The stand-in of the maker's API server. It speaks the app's protocol: an
@@ -79,6 +80,9 @@ class SandboxServer {
   // its delay. A request is held from the moment it arrives, so a test
   // releases it only once the server has seen it.
   void waitBeforeAnswering(const Misbehaviour& how) const;
+  // Answers with the misbehaviour's HTTP status, its Location and its body,
+  // if it has a status; true when it did.
+  static bool answerWithStatus(const Misbehaviour& how, httplib::Response& res);
   // Lets every answer held so far go.
   void releaseHeld() { ++releases_; }
   // How many requests are being held now.

@@ -320,12 +320,7 @@ void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
   http.Post("/upload/avatar", [s](const httplib::Request& req, httplib::Response& res) {
     if (auto how = s->takeMisbehaviour(QStringLiteral("upload.avatar"))) {
       s->waitBeforeAnswering(*how);
-      if (how->httpStatus) {
-        res.status = how->httpStatus;
-        if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
-        res.set_content(how->httpBody.toStdString(), "text/plain");
-        return;
-      }
+      if (SandboxServer::answerWithStatus(*how, res)) return;
     }
     const QString uid = req.has_file("uid") ? QString::fromStdString(req.get_file_value("uid").content) : QString();
     const bool hasFile = req.has_file("Filedata");

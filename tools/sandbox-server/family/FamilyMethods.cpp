@@ -144,12 +144,7 @@ void addFamilyRoutes(httplib::Server& http, SandboxServer& server) {
   http.Post("/upload/kid-avatar", [s](const httplib::Request& req, httplib::Response& res) {
     if (auto how = s->takeMisbehaviour(QStringLiteral("upload.kidAvatar"))) {
       s->waitBeforeAnswering(*how);
-      if (how->httpStatus) {
-        res.status = how->httpStatus;
-        if (!how->location.isEmpty()) res.set_header("Location", how->location.toStdString());
-        res.set_content(how->httpBody.toStdString(), "text/plain");
-        return;
-      }
+      if (SandboxServer::answerWithStatus(*how, res)) return;
       if (how->brokenBody) {
         res.set_content("0 ", "text/plain");
         return;
