@@ -349,14 +349,15 @@ TEST_P(RealQueueTest, AStoryPausedWhileTheSoundServerIsAwayStaysPausedWhenItIsBa
 }
 
 // A stream whose server sends its headers and then nothing, on a busy
-// machine: the item never stands still for good. It ends, by the player's
-// error ("网络异常") or by the load time-out's alert, stopped, with the
-// spinner off and the play picture; a tap on play tries it again. (Once, for
+// machine: the item never stands still for good. The load time-out ends it
+// (the alert "播放失败" / "网络状况不好"), stopped, with the
+// spinner off and the play picture. (Once, for
 // the family's usual setting without a sound server: the wait is half a
 // minute.)
 TEST_P(RealQueueTest, AStreamThatStallsAfterItsHeadersEndsItsLoad) {
   if (GetParam().kind != SoundServer::None || GetParam().family) GTEST_SKIP() << "run once, without a sound server";
   server->setMode(LoopbackFileServer::Mode::StallAfter, 0);
+  server->setStallLength(120000);  // longer than the load may take
   QList<AudioPtr> list{streamed(400, QStringLiteral("S1")), streamed(401, QStringLiteral("S2"))};
   const QString timedOut = QString::fromUtf8("播放失败");
   {
@@ -364,6 +365,7 @@ TEST_P(RealQueueTest, AStreamThatStallsAfterItsHeadersEndsItsLoad) {
     engine->loadSceneAllSongs(list, list.first(), -4);
     ASSERT_TRUE(waitUntil([&] { return alerts.contains(timedOut) || messages.contains(kNetworkMessage); }, 90000))
         << "the load neither failed nor timed out";
+    EXPECT_EQ(alerts, QStringList{timedOut}) << messages.join(",").toStdString();
   }
   EXPECT_FALSE(engine->isPlay);
   EXPECT_FALSE(engine->activty->isAnimating());
