@@ -393,6 +393,10 @@ void SongViewController::updatePlayProgress() {
     QString label = QStringLiteral("local");
     if (!isLocalPlay && currentSong) label = QUrl(streamAddress(currentSong)).host();
     Analytics::event(QStringLiteral("play_host_timeout"), label);
+    // The queue stands still here until the listener plays again: said in
+    // the log, where nothing else would tell it.
+    if (currentSong)
+      qCWarning(lcPlayer).noquote() << "load timed out:" << currentSong->name << "after" << kLoadTimeout << "s";
     stopRequestTimer();
     statLoadingTimes();
     if (activty) activty->stopAnimating();

@@ -27,6 +27,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/RemoteCommands.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "player/SongPlayPanelView.h"
 #include "store/QivDBUtil.h"
@@ -345,6 +346,32 @@ TEST_P(RealQueueTest, AStoryPausedWhileTheSoundServerIsAwayStaysPausedWhenItIsBa
   ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() > at + 0.3 || started.size() > 1; }, 10000));
   EXPECT_TRUE(engine->isPlay || started.size() > 1);
   EXPECT_EQ(started.first(), "S1");
+}
+
+// A stream whose server sends its headers and then nothing, on a busy
+// machine: the item never stands still for good. The load time-out ends it
+// (the alert "播放失败" / "网络状况不好"), stopped, with the
+// spinner off and the play picture. (Once, for
+// the family's usual setting without a sound server: the wait is half a
+// minute.)
+TEST_P(RealQueueTest, AStreamThatStallsAfterItsHeadersEndsItsLoad) {
+  if (GetParam().kind != SoundServer::None || GetParam().family) GTEST_SKIP() << "run once, without a sound server";
+  server->setMode(LoopbackFileServer::Mode::StallAfter, 0);
+  server->setStallLength(120000);  // longer than the load may take
+  QList<AudioPtr> list{streamed(400, QStringLiteral("S1")), streamed(401, QStringLiteral("S2"))};
+  const QString timedOut = QString::fromUtf8("播放失败");
+  {
+    BusyCores busy(qMax(2, QThread::idealThreadCount()));
+    engine->loadSceneAllSongs(list, list.first(), -4);
+    ASSERT_TRUE(waitUntil([&] { return alerts.contains(timedOut) || messages.contains(kNetworkMessage); }, 90000))
+        << "the load neither failed nor timed out";
+    EXPECT_EQ(alerts, QStringList{timedOut}) << messages.join(",").toStdString();
+  }
+  EXPECT_FALSE(engine->isPlay);
+  EXPECT_FALSE(engine->activty->isAnimating());
+  EXPECT_EQ(engine->songPlayPanelView->playButton->imageNameForState(Button::Normal), "playPanel_btn_play.png");
+  EXPECT_EQ(started, QStringList{"S1"});
+  EXPECT_EQ(engine->currentSong->name, "S1");
 }
 
 // On a machine whose cores are all busy, a queue of downloaded files and

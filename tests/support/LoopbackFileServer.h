@@ -70,6 +70,11 @@ class LoopbackFileServer {
     thenMode_ = mode;
     thenBytes_ = bytes;
   }
+  // How long a stalled answer stands still before the connection drops.
+  void setStallLength(int ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stallMs_ = ms;
+  }
   // Serve slowly: `chunk` bytes every `delayMs` milliseconds.
   void setPace(qint64 chunk, int delayMs) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -95,7 +100,7 @@ class LoopbackFileServer {
     const_cast<httplib::Request&>(req).ranges.clear();
     Mode mode;
     qint64 modeBytes, paceChunk;
-    int paceDelay;
+    int paceDelay, stallMs;
     QByteArray body;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -110,6 +115,7 @@ class LoopbackFileServer {
       }
       paceChunk = paceChunk_;
       paceDelay = paceDelayMs_;
+      stallMs = stallMs_;
       body = body_;
     }
     if (mode == Mode::Status500) {
@@ -151,14 +157,14 @@ class LoopbackFileServer {
     };
     res.set_content_provider(
         size_t(length), "audio/mpeg",
-        [this, body, first, length, mode, modeBytes, paceChunk, paceDelay, release, sent = qint64(0)](
+        [this, body, first, length, mode, modeBytes, paceChunk, paceDelay, stallMs, release, sent = qint64(0)](
             size_t offset, size_t want, httplib::DataSink& sink) mutable -> bool {
           qint64 n = qint64(want);
           if (paceChunk > 0) n = std::min(n, paceChunk);
           if (mode == Mode::DropAfter || mode == Mode::StallAfter) n = std::min(n, modeBytes - sent);
           if (n <= 0) {
             if (mode == Mode::StallAfter) {
-              for (int i = 0; i < 3000 && !stopping_; ++i)
+              for (int i = 0; i < stallMs / 10 && !stopping_; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             return false;  // drops the connection
@@ -205,6 +211,7 @@ class LoopbackFileServer {
   qint64 thenBytes_ = 0;
   qint64 paceChunk_ = 0;
   int paceDelayMs_ = 0;
+  int stallMs_ = 30000;
   std::atomic<int> requests_{0};
   std::atomic<int> active_{0};
   std::atomic<int> maxActive_{0};
