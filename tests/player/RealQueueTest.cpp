@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -57,6 +59,59 @@ class BusyCores {
  private:
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
+};
+
+// Where the player stood each time the engine stepped at an item's end, read
+// from its "ended: <name> at <seconds> of <seconds> s" lines while it lives.
+// A sampler on the main thread may be starved on a busy machine; these are
+// taken at the step itself.
+class EndsTold {
+ public:
+  struct End {
+    QString name;
+    double at = -1;
+    qint64 when = 0;
+  };
+  explicit EndsTold(const QElapsedTimer& clock) : clock_(clock) {
+    QMutexLocker lock(&mutex());
+    current() = this;
+    previous_ = qInstallMessageHandler(&EndsTold::handler);
+  }
+  ~EndsTold() {
+    qInstallMessageHandler(previous_);
+    QMutexLocker lock(&mutex());
+    current() = nullptr;
+  }
+  QList<End> ends() const {
+    QMutexLocker lock(&mutex());
+    return ends_;
+  }
+
+ private:
+  static EndsTold*& current() {
+    static EndsTold* c = nullptr;
+    return c;
+  }
+  static QMutex& mutex() {
+    static QMutex m;
+    return m;
+  }
+  static void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    static const QRegularExpression line(QStringLiteral("^ended: (\\S+) at ([0-9.eE+-]+) of "));
+    QtMessageHandler previous = nullptr;
+    {
+      QMutexLocker lock(&mutex());
+      EndsTold* self = current();
+      if (!self) return;
+      previous = self->previous_;
+      if (const QRegularExpressionMatch m = line.match(msg); m.hasMatch())
+        self->ends_ << End{m.captured(1), m.captured(2).toDouble(), self->clock_.elapsed()};
+    }
+    if (previous) previous(type, ctx, msg);
+  }
+  const QElapsedTimer& clock_;
+  QtMessageHandler previous_ = nullptr;
+  QList<End> ends_;
 };
 
 }  // namespace
@@ -419,13 +474,25 @@ TEST_P(RealQueueTest, OnABusyMachineEveryItemStepsWithinASecondOfItsEnd) {
     }
   });
   sampler.start();
+  EndsTold told(clock);
   {
     BusyCores busy(qMax(2, QThread::idealThreadCount() * 3 / 2));
     engine->loadSceneAllSongs(list, list.first(), -4);
-    ASSERT_TRUE(waitUntil([&] { return started.size() > kItems; }, 120000)) << started.join(",").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return started.size() > kItems; }, 120000))
+        << started.join(",").toStdString() << "; asked for: " << server->paths().join(",").toStdString();
   }
   sampler.stop();
   ASSERT_GE(furthest.size(), kItems);
+  // The position the engine stepped at counts as one more sample of its item.
+  const QList<EndsTold::End> ends = told.ends();
+  ASSERT_GE(ends.size(), kItems);
+  for (int i = 0; i < kItems; ++i) {
+    ASSERT_EQ(ends[i].name, started[i]) << "ends told out of order";
+    if (ends[i].at > furthest[i]) {
+      furthest[i] = ends[i].at;
+      lastMoved[i] = qMax(lastMoved[i], ends[i].when);
+    }
+  }
   for (int i = 0; i < kItems; ++i) {
     // Heard (the tick steps once the whole seconds are equal), not ended at once.
     EXPECT_GE(furthest[i], kShort / 2) << started[i].toStdString() << " was left at " << furthest[i] << " s";
