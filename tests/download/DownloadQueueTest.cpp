@@ -480,6 +480,8 @@ TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadE
     }
     ASSERT_TRUE(waitUntil([&] { return rec.ended > 0 && queue.operationCount() == 0; }, 30000));
     EXPECT_EQ(rec.events.last(), c.mode == Mode::Normal ? "finished" : "failed");
-    EXPECT_TRUE(largeBlockGetsPagesOfItsOwn()) << "after the download ended";
+    // The heap's top that the transfer left may still serve a block until
+    // the moment of rest gives it back (a second after the end at most).
+    EXPECT_TRUE(waitUntil(largeBlockGetsPagesOfItsOwn, 5000)) << "after the download ended";
   }
 }

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTimer>
 #include <atomic>
@@ -33,6 +32,7 @@
 #include "platform/ui/Button.h"
 #include "player/SongPlayPanelView.h"
 #include "store/QivDBUtil.h"
+#include "store/ConfigLogCapture.h"
 #include "store/QivFileUtil.h"
 
 namespace {
@@ -61,58 +61,25 @@ class BusyCores {
   std::vector<std::thread> threads_;
 };
 
-// Where the player stood each time the engine stepped at an item's end, read
-// from its "ended: <name> at <seconds> of <seconds> s" lines while it lives.
-// A sampler on the main thread may be starved on a busy machine; these are
-// taken at the step itself.
-class EndsTold {
- public:
-  struct End {
-    QString name;
-    double at = -1;
-    qint64 when = 0;
-  };
-  explicit EndsTold(const QElapsedTimer& clock) : clock_(clock) {
-    QMutexLocker lock(&mutex());
-    current() = this;
-    previous_ = qInstallMessageHandler(&EndsTold::handler);
-  }
-  ~EndsTold() {
-    qInstallMessageHandler(previous_);
-    QMutexLocker lock(&mutex());
-    current() = nullptr;
-  }
-  QList<End> ends() const {
-    QMutexLocker lock(&mutex());
-    return ends_;
-  }
-
- private:
-  static EndsTold*& current() {
-    static EndsTold* c = nullptr;
-    return c;
-  }
-  static QMutex& mutex() {
-    static QMutex m;
-    return m;
-  }
-  static void handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-    static const QRegularExpression line(QStringLiteral("^ended: (\\S+) at ([0-9.eE+-]+) of "));
-    QtMessageHandler previous = nullptr;
-    {
-      QMutexLocker lock(&mutex());
-      EndsTold* self = current();
-      if (!self) return;
-      previous = self->previous_;
-      if (const QRegularExpressionMatch m = line.match(msg); m.hasMatch())
-        self->ends_ << End{m.captured(1), m.captured(2).toDouble(), self->clock_.elapsed()};
-    }
-    if (previous) previous(type, ctx, msg);
-  }
-  const QElapsedTimer& clock_;
-  QtMessageHandler previous_ = nullptr;
-  QList<End> ends_;
+// Where the player stood each time the engine stepped at an item's end, and
+// when: its "ended: <name> at <seconds> of <seconds> s" lines. A sampler on
+// the main thread may be starved on a busy machine; these are taken at the
+// step itself.
+struct EndTold {
+  QString name;
+  double at = -1;
+  qint64 when = 0;  // ms of the clock given
 };
+QList<EndTold> endsTold(const ConfigLogCapture& log, const QElapsedTimer& clock) {
+  static const QRegularExpression line(QStringLiteral("^ended: (\\S+) at ([0-9.eE+-]+) of "));
+  QList<EndTold> ends;
+  const QStringList lines = log.lines();
+  const QList<qint64> times = log.times();
+  for (int i = 0; i < lines.size(); ++i)
+    if (const QRegularExpressionMatch m = line.match(lines[i]); m.hasMatch())
+      ends << EndTold{m.captured(1), m.captured(2).toDouble(), times[i] - clock.msecsSinceReference()};
+  return ends;
+}
 
 }  // namespace
 
@@ -474,7 +441,7 @@ TEST_P(RealQueueTest, OnABusyMachineEveryItemStepsWithinASecondOfItsEnd) {
     }
   });
   sampler.start();
-  EndsTold told(clock);
+  ConfigLogCapture log;
   {
     BusyCores busy(qMax(2, QThread::idealThreadCount() * 3 / 2));
     engine->loadSceneAllSongs(list, list.first(), -4);
@@ -484,7 +451,7 @@ TEST_P(RealQueueTest, OnABusyMachineEveryItemStepsWithinASecondOfItsEnd) {
   sampler.stop();
   ASSERT_GE(furthest.size(), kItems);
   // The position the engine stepped at counts as one more sample of its item.
-  const QList<EndsTold::End> ends = told.ends();
+  const QList<EndTold> ends = endsTold(log, clock);
   ASSERT_GE(ends.size(), kItems);
   for (int i = 0; i < kItems; ++i) {
     ASSERT_EQ(ends[i].name, started[i]) << "ends told out of order";

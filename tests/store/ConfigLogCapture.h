@@ -1,4 +1,6 @@
 #pragma once
+#include <QElapsedTimer>
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,12 @@ class ConfigLogCapture {
   QStringList lines() const {
     QMutexLocker lock(&mutex());
     return lines_;
+  }
+  // When each line came, in milliseconds of the monotonic clock (as
+  // QElapsedTimer::msecsSinceReference counts them).
+  QList<qint64> times() const {
+    QMutexLocker lock(&mutex());
+    return times_;
   }
   bool contains(const QString& part) const {
     for (const QString& l : lines())
@@ -47,7 +55,10 @@ class ConfigLogCapture {
     {
       QMutexLocker lock(&mutex());
       if (current()) {
+        QElapsedTimer now;
+        now.start();
         current()->lines_ << msg;
+        current()->times_ << now.msecsSinceReference();
         previous = current()->previous_;
       }
     }
@@ -55,4 +66,5 @@ class ConfigLogCapture {
   }
   QtMessageHandler previous_ = nullptr;
   QStringList lines_;
+  QList<qint64> times_;
 };

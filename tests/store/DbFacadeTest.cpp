@@ -285,7 +285,9 @@ TEST_F(FacadeTest, CategoriesMatchWholeNames) {
   EXPECT_EQ(cats.size(), 5);
   for (const QVariantMap& m : cats) {
     EXPECT_EQ(m.value("cat_count").toString(), "0");
-    if (m.value("cat_name") == "童话故事") EXPECT_EQ(m.value("cat_icon_url").toString(), "http://covers/3.jpg");
+    if (m.value("cat_name") == "童话故事") {
+      EXPECT_EQ(m.value("cat_icon_url").toString(), "http://covers/3.jpg");
+    }
   }
   // A stored cover wins over the address; no icon at all leaves only the name.
   touch(QivFileUtil::imagePathAtSong("2"));
@@ -293,9 +295,12 @@ TEST_F(FacadeTest, CategoriesMatchWholeNames) {
   bare->faceUrl = QString();
   QivDBUtil::addSong(bare, -1);
   for (const QVariantMap& m : QivDBUtil::getSongCategories()) {
-    if (m.value("cat_name") == "寓言")
+    if (m.value("cat_name") == "寓言") {
       EXPECT_EQ(m.value("cat_icon_url").toString(), QUrl::fromLocalFile(QivFileUtil::imagePathAtSong("2")).toString());
-    if (m.value("cat_name") == "无图") EXPECT_EQ(m.keys(), QStringList({"cat_name"}));
+    }
+    if (m.value("cat_name") == "无图") {
+      EXPECT_EQ(m.keys(), QStringList({"cat_name"}));
+    }
   }
 }
 
