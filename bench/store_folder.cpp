@@ -141,61 +141,63 @@ const char* kInsertLink =
     "INSERT INTO FOLDERSONG (folder_id, id, type, add_time, op_type, need_syn, list_order) VALUES (?, ?, ?, ?, ?, ?, ?)";
 const char* kCount = "UPDATE FOLDER SET folder_count = folder_count + (?) WHERE folder_id = ?";
 
-// Per story, as the facade does for a folder: story existence, insert, link
-// existence, link insert, count.
-void rawStoreInFolder(Raw& raw, qint64 folder) {
-  sqlite3_stmt* songExists = raw.prepare(kSongExists);
-  sqlite3_stmt* ins = raw.prepare(kInsertSong);
-  sqlite3_stmt* linkExists = raw.prepare(kLinkExists);
-  sqlite3_stmt* link = raw.prepare(kInsertLink);
-  sqlite3_stmt* count = raw.prepare(kCount);
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
-  for (const SongPtr& s : stories()) {
-    sqlite3_bind_int64(songExists, 1, s->sid);
-    if (!exists(songExists)) rawInsertSong(ins, *s);
+// The statements of one story's storing in a folder.
+struct FolderStatements {
+  explicit FolderStatements(Raw& raw)
+      : songExists(raw.prepare(kSongExists)),
+        ins(raw.prepare(kInsertSong)),
+        linkExists(raw.prepare(kLinkExists)),
+        link(raw.prepare(kInsertLink)) {}
+  ~FolderStatements() {
+    for (sqlite3_stmt* st : {songExists, ins, linkExists, link}) sqlite3_finalize(st);
+  }
+  // Stores the story unless it is there, and links it to the folder unless
+  // it is linked, with the link's time or position: whether it was linked now.
+  bool storeAndLink(qint64 folder, const Song& s, qint64 addTime) {
+    sqlite3_bind_int64(songExists, 1, s.sid);
+    if (!exists(songExists)) rawInsertSong(ins, s);
     sqlite3_bind_int64(linkExists, 1, folder);
-    sqlite3_bind_int64(linkExists, 2, s->sid);
-    if (exists(linkExists)) continue;
+    sqlite3_bind_int64(linkExists, 2, s.sid);
+    if (exists(linkExists)) return false;
     sqlite3_bind_int64(link, 1, folder);
-    sqlite3_bind_int64(link, 2, s->sid);
+    sqlite3_bind_int64(link, 2, s.sid);
     sqlite3_bind_int64(link, 3, 1);
-    sqlite3_bind_int64(link, 4, now);
+    sqlite3_bind_int64(link, 4, addTime);
     for (int p = 5; p <= 7; ++p) sqlite3_bind_int64(link, p, 0);
     const bool ok = sqlite3_step(link) == SQLITE_DONE;
     sqlite3_reset(link);
-    if (!ok) continue;
+    return ok;
+  }
+  sqlite3_stmt* songExists;
+  sqlite3_stmt* ins;
+  sqlite3_stmt* linkExists;
+  sqlite3_stmt* link;
+};
+
+// Per story, as the facade does for a folder: story existence, insert, link
+// existence, link insert, count.
+void rawStoreInFolder(Raw& raw, qint64 folder) {
+  FolderStatements st(raw);
+  sqlite3_stmt* count = raw.prepare(kCount);
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  for (const SongPtr& s : stories()) {
+    if (!st.storeAndLink(folder, *s, now)) continue;
     sqlite3_bind_int64(count, 1, 1);
     sqlite3_bind_int64(count, 2, folder);
     sqlite3_step(count);
     sqlite3_reset(count);
   }
-  for (sqlite3_stmt* st : {songExists, ins, linkExists, link, count}) sqlite3_finalize(st);
+  sqlite3_finalize(count);
 }
 
 // The same in one transaction, links numbered by position (a scene's list).
 void rawStoreSceneList(Raw& raw, qint64 folder) {
-  sqlite3_stmt* songExists = raw.prepare(kSongExists);
-  sqlite3_stmt* ins = raw.prepare(kInsertSong);
-  sqlite3_stmt* linkExists = raw.prepare(kLinkExists);
-  sqlite3_stmt* link = raw.prepare(kInsertLink);
+  FolderStatements st(raw);
   sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   qint64 position = 0;
-  for (const SongPtr& s : stories()) {
-    sqlite3_bind_int64(songExists, 1, s->sid);
-    if (!exists(songExists)) rawInsertSong(ins, *s);
-    sqlite3_bind_int64(linkExists, 1, folder);
-    sqlite3_bind_int64(linkExists, 2, s->sid);
-    if (exists(linkExists)) continue;
-    sqlite3_bind_int64(link, 1, folder);
-    sqlite3_bind_int64(link, 2, s->sid);
-    sqlite3_bind_int64(link, 3, 1);
-    sqlite3_bind_int64(link, 4, position);
-    for (int p = 5; p <= 7; ++p) sqlite3_bind_int64(link, p, 0);
-    if (sqlite3_step(link) == SQLITE_DONE) ++position;
-    sqlite3_reset(link);
-  }
+  for (const SongPtr& s : stories())
+    if (st.storeAndLink(folder, *s, position)) ++position;
   sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
-  for (sqlite3_stmt* st : {songExists, ins, linkExists, link}) sqlite3_finalize(st);
 }
 
 QString columnText(sqlite3_stmt* st, int i) {

@@ -108,19 +108,20 @@ QStringList makeCovers(const QString& dir) {
   return urls;
 }
 
-void BM_ScrollStoryTable(benchmark::State& state) {
-  QTemporaryDir home;
-  Paths::setHome(home.path());
-  Rows rows;
-  rows.covers = makeCovers(home.path());
-  // The covers are in the loader's memory, as after the first screenful.
+// Loads the covers into the loader's memory, as after the first screenful.
+void loadCovers(const QStringList& covers) {
   int loaded = 0;
-  for (const QString& u : rows.covers)
+  for (const QString& u : covers)
     ImageLoader::shared()->load(u, nullptr, [&](const QPixmap&, const QString&) { ++loaded; });
-  while (loaded < rows.covers.size()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (loaded < covers.size()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
+// Shows the rows in a table of the given height in a window, and scrolls it
+// 37 points a frame back and forth: each frame's time, and the percentiles.
+template <typename Rows>
+void scrollFrames(benchmark::State& state, Rows& rows, qreal height) {
   Window window;
-  auto* table = new TableView(QRectF(0, 0, 820, 624), window.rootView());
+  auto* table = new TableView(QRectF(0, 0, 820, height), window.rootView());
   table->setDataSource(&rows);
   table->setTableDelegate(&rows);
   table->reloadData();
@@ -151,6 +152,16 @@ void BM_ScrollStoryTable(benchmark::State& state) {
   state.counters["p95_ms"] = at(0.95);
   state.counters["max_ms"] = frames.empty() ? 0 : frames.back();
   state.counters["rows_made"] = table->createdCellCount();
+  delete table;
+}
+
+void BM_ScrollStoryTable(benchmark::State& state) {
+  QTemporaryDir home;
+  Paths::setHome(home.path());
+  Rows rows;
+  rows.covers = makeCovers(home.path());
+  loadCovers(rows.covers);
+  scrollFrames(state, rows, 624);
   Paths::setHome(QString());
 }
 BENCHMARK(BM_ScrollStoryTable)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
@@ -198,45 +209,9 @@ void BM_ScrollSceneSongCellTable(benchmark::State& state) {
   WLDBManager::resetShareInstance();
   SongRows rows;
   const QStringList covers = makeCovers(home.path());
-  int loaded = 0;
-  for (const QString& u : covers)
-    ImageLoader::shared()->load(u, nullptr, [&](const QPixmap&, const QString&) { ++loaded; });
-  while (loaded < covers.size()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  loadCovers(covers);
   rows.songs = makeStories(covers);
-
-  Window window;
-  auto* table = new TableView(QRectF(0, 0, 820, 624 - 124), window.rootView());
-  table->setDataSource(&rows);
-  table->setTableDelegate(&rows);
-  table->reloadData();
-  window.show();
-  QCoreApplication::processEvents();
-
-  std::vector<double> frames;
-  const qreal maxY = table->contentSize().height() - table->height();
-  qreal y = 0;
-  qreal step = 37;
-  QElapsedTimer timer;
-  for (auto _ : state) {
-    y += step;
-    if (y > maxY || y < 0) {
-      step = -step;
-      y = qBound<qreal>(0, y, maxY);
-    }
-    timer.start();
-    table->setContentOffset(QPointF(0, y));
-    table->repaint();
-    const double ms = timer.nsecsElapsed() / 1e6;
-    frames.push_back(ms);
-    state.SetIterationTime(ms / 1000);
-  }
-  std::sort(frames.begin(), frames.end());
-  auto at = [&](double q) { return frames.empty() ? 0 : frames[size_t(q * (frames.size() - 1))]; };
-  state.counters["median_ms"] = at(0.5);
-  state.counters["p95_ms"] = at(0.95);
-  state.counters["max_ms"] = frames.empty() ? 0 : frames.back();
-  state.counters["rows_made"] = table->createdCellCount();
-  delete table;
+  scrollFrames(state, rows, 624 - 124);
   WLDBManager::resetShareInstance();
   Paths::setHome(QString());
 }
