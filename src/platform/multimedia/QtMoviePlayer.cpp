@@ -521,10 +521,13 @@ bool QtMoviePlayer::endedEarly() {
   // stream at the length known when they are made, and the seek made as the
   // item is opened, before its length is known, can take effect on a busy
   // machine (the item then ends at once, at 0). Such an end is no end: the
-  // item plays on from where it stopped, a few times at most.
+  // item plays on from where it stopped, a few times at most. The backend
+  // may not even have told a length by then: an end within the first moment
+  // of an item of no known length is such an end too.
   const double length = player_->duration() / 1000.0;
   const double at = player_->position() / 1000.0;
-  if (length <= 0 || at >= length - kEarlyEndMargin || earlyEnds_ >= kEarlyEnds) return false;
+  const bool early = length > 0 ? at < length - kEarlyEndMargin : at < kEarlyEndMargin;
+  if (!early || earlyEnds_ >= kEarlyEnds) return false;
   ++earlyEnds_;
   qCInfo(lcPlatform) << "the backend ended the item at" << at << "s of" << length << "s: playing on" << url_;
   // From a zero timer: the backend is still inside its own end.
