@@ -531,10 +531,18 @@ bool QtMoviePlayer::endedEarly() {
   ++earlyEnds_;
   qCInfo(lcPlatform) << "the backend ended the item at" << at << "s of" << length << "s: playing on" << url_;
   // From a zero timer: the backend is still inside its own end.
-  QTimer::singleShot(0, this, [this, item = item_, at] {
+  QTimer::singleShot(0, this, [this, item = item_, at, lengthKnown = length > 0] {
     if (!stillCurrent(item) || !playedSinceStop_ || atEnd_ || failed_ || reopenPending_ ||
         player_->mediaStatus() != QMediaPlayer::EndOfMedia)
       return;
+    if (!lengthKnown) {
+      // Without a length the backend seeks back to the start with the same
+      // stop, and ends at once again: a fresh player reads the item anew.
+      makeMediaPlayer();
+      player_->setSource(url_);
+      player_->play();
+      return;
+    }
     // Played after its end, the backend seeks back to the start with the
     // length it now knows as the stop; then on to where it was.
     player_->play();
