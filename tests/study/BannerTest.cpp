@@ -41,10 +41,13 @@ TEST(TopAlertView, ASecondBannerInTheSameParentWaitsForTheFirst) {
   EXPECT_EQ(TopAlertView::viewWithParentView(&parent, second), first.data());
   EXPECT_TRUE(first->isHiding());  // asked to hide at once
   EXPECT_FALSE(elsewhere->isHiding());
-  EXPECT_EQ(second->y(), 0);       // waits at the top edge
+  // The banner of another parent drops at once (it may be gone by the time the
+  // second is down on a busy machine); the second waits at the top edge.
+  EXPECT_TRUE(elsewhere->hasDropped());
+  EXPECT_FALSE(second->hasDropped());
+  EXPECT_EQ(second->y(), 0);
   ASSERT_TRUE(waitUntil([&] { return first.isNull(); }, 2000));
   ASSERT_TRUE(waitUntil([&] { return second->y() == 60; }, 2000));
-  EXPECT_TRUE(elsewhere->y() == 60);
   EXPECT_EQ(TopAlertView::viewWithParentView(&parent, second), nullptr);
   Animator::setSpeedFactor(1);
 }
