@@ -480,8 +480,9 @@ TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadE
     }
     ASSERT_TRUE(waitUntil([&] { return rec.ended > 0 && queue.operationCount() == 0; }, 30000));
     EXPECT_EQ(rec.events.last(), c.mode == Mode::Normal ? "finished" : "failed");
-    // The heap's top that the transfer left may still serve a block until
-    // the moment of rest gives it back (a second after the end at most).
+    // The first block after the end may still be cut from the heap's top
+    // that the transfer left (freeing it gives that top back); the transfer's
+    // own limits would keep every such block in the heap.
     EXPECT_TRUE(waitUntil(largeBlockGetsPagesOfItsOwn, 5000)) << "after the download ended";
   }
 }

@@ -46,6 +46,7 @@ TEST(TopAlertView, ASecondBannerInTheSameParentWaitsForTheFirst) {
   EXPECT_TRUE(elsewhere->hasDropped());
   EXPECT_FALSE(second->hasDropped());
   EXPECT_EQ(second->y(), 0);
+  ASSERT_TRUE(waitUntil([&] { return elsewhere->y() == 60; }, 2000));  // and stays its three seconds
   ASSERT_TRUE(waitUntil([&] { return first.isNull(); }, 2000));
   ASSERT_TRUE(waitUntil([&] { return second->y() == 60; }, 2000));
   EXPECT_EQ(TopAlertView::viewWithParentView(&parent, second), nullptr);

@@ -522,11 +522,12 @@ bool QtMoviePlayer::endedEarly() {
   // item is opened, before its length is known, can take effect on a busy
   // machine (the item then ends at once, at 0). Such an end is no end: the
   // item plays on from where it stopped, a few times at most. The backend
-  // may not even have told a length by then: an end within the first moment
-  // of an item of no known length is such an end too.
+  // may not even have told a length by then: an end at the very start of an
+  // item of no known length is such an end too (a short sound of no known
+  // length that ends on its own has moved on from there).
   const double length = player_->duration() / 1000.0;
   const double at = player_->position() / 1000.0;
-  const bool early = length > 0 ? at < length - kEarlyEndMargin : at < kEarlyEndMargin;
+  const bool early = length > 0 ? at < length - kEarlyEndMargin : at < kEndedAtStart;
   if (!early || earlyEnds_ >= kEarlyEnds) return false;
   ++earlyEnds_;
   qCInfo(lcPlatform) << "the backend ended the item at" << at << "s of" << length << "s: playing on" << url_;

@@ -105,6 +105,7 @@ class QtMoviePlayer : public MoviePlayer {
   // then the item plays on from there (at most kEarlyEnds times).
   bool endedEarly();
   static constexpr double kEarlyEndMargin = 1.0;  // seconds
+  static constexpr double kEndedAtStart = 0.1;    // seconds, of an item of no known length
   static constexpr int kEarlyEnds = 3;
   int earlyEnds_ = 0;
   // The item that ended with an error opened in a fresh QMediaPlayer where
