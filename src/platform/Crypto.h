@@ -2,8 +2,7 @@
 #include <QByteArray>
 #include <QString>
 
-// Digests and ciphers (OpenSSL libcrypto underneath, loaded with the first
-// one; without the library each fails as it does on bad input).
+// Digests (Qt's) and ciphers (OpenSSL's libcrypto).
 class Crypto {
  public:
   enum class Padding { None, Zero, PKCS7 };

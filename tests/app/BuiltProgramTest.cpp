@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -237,3 +238,35 @@ TEST(BuiltProgram, PlaysShowsAPageAndReadsABarCodeThroughItsOwnLibraries) {
 }
 
 }  // namespace
+
+// SQLite and libcrypto are linked as any library: an installation whose copy
+// of one is broken does not start, and the system's loader names the library
+// (no program that runs on without its store or with empty digests).
+TEST(BuiltProgram, DoesNotStartWithoutTheStoresOrTheCiphersLibrary) {
+  const QString wenlo = QStringLiteral(WENLO_BUILD_DIR) + "/wenlo";
+  ASSERT_TRUE(QFile::exists(wenlo));
+  for (const char* library : {"libsqlite3.so.0", "libcrypto.so.3"}) {
+    SCOPED_TRACE(library);
+    QTemporaryDir broken;
+    ASSERT_TRUE(broken.isValid());
+    {
+      QFile f(broken.filePath(QString::fromLatin1(library)));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));  // empty: not a library
+    }
+    TestHome home;
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("HOME", home.path());
+    env.insert("LD_LIBRARY_PATH", broken.path());
+    // No screen: a program that did start would end at once and say so.
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(wenlo, {"--api", "http://127.0.0.1:9/api.php"});
+    ASSERT_TRUE(app.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(app.readAllStandardError());
+    EXPECT_EQ(app.exitCode(), 127) << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String("error while loading shared libraries")) &&
+                said.contains(QLatin1String(library)))
+        << said.toStdString();
+  }
+}

@@ -16,7 +16,6 @@
 #include <QtMath>
 #include <algorithm>
 #include <atomic>
-#include <dlfcn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -778,15 +777,21 @@ TEST_F(StartupTest, AStoredAdvertisementIsReadOnAWorkerAndShowsOnceReadWithoutHo
 // The start's work that the launch screen's first frame does not need begins
 // on the workers once that frame is out, not before: a worker loading a
 // library or mapping memory meanwhile holds up the main thread's own loading.
-// Here: the store's library (a later start, the store at the current version)
-// and the child's default picture.
+// Here: the store's file opened (a later start, the store at the current
+// version) and the child's default picture.
 TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) {
-  const auto sqliteLoaded = [] {
-    void* handle = dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (handle) dlclose(handle);
-    return handle != nullptr;
+  // Whether a descriptor of this process is open on the store's file.
+  const auto storeOpen = [] {
+    const QFileInfo store(WLDBManager::databasePath());
+    const QString file = QDir(store.absolutePath()).canonicalPath() + QLatin1Char('/') + store.fileName();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+      const QString target = QFile::symLinkTarget(fds.filePath(fd));
+      if (target == file || target == store.absoluteFilePath()) return true;
+    }
+    return false;
   };
-  ASSERT_FALSE(sqliteLoaded()) << "the test process loaded the store's library before the start";
+  ASSERT_FALSE(storeOpen()) << "the test process opened the store before the start";
   markLaterStartWithoutJingle();
   defaults().setString(QString::number(WLDBManager::kCurrentVersion), QStringLiteral("WLDBVersion"));
   ASSERT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
@@ -794,10 +799,10 @@ TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) 
   DrawWatch watch;
   ASSERT_TRUE(app()->didFinishLaunchingWithOptions());
   ASSERT_TRUE(Dispatch::waitForGlobal(10000));
-  EXPECT_FALSE(sqliteLoaded());
+  EXPECT_FALSE(storeOpen());
   EXPECT_EQ(watch.draws("boyIcon"), 0);
   ASSERT_TRUE(firstFrameOut(30000));
-  EXPECT_TRUE(waitUntil([&] { return sqliteLoaded() && watch.draws("boyIcon") == 1; }, 30000));
+  EXPECT_TRUE(waitUntil([&] { return storeOpen() && watch.draws("boyIcon") == 1; }, 30000));
   EXPECT_NE(WLDBManager::shareInstance()->getDatabase(), nullptr);
 }
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/sql/SqliteFunctions.h"
+#include <sqlite3.h>
 
 #include "platform/Log.h"
 
@@ -51,30 +51,24 @@ bool SqlDatabase::openReadOnly() { return openWithFlags(SQLITE_OPEN_READONLY | S
 bool SqlDatabase::openWithFlags(int flags, bool tune) {
   Lock g(mutex_);
   if (db_) return true;
-  // The library is loaded with the first connection that opens.
-  const SqliteFunctions* sq = loadSqlite();
-  if (!sq) {
-    setError(SQLITE_CANTOPEN, sqliteLoadError());
-    return false;
-  }
   const QByteArray p = path_.toUtf8();
   if (flags & SQLITE_OPEN_CREATE) makeOwnersOnly(p);
   sqlite3* handle = nullptr;
-  const int rc = sq->open_v2(p.constData(), &handle, flags, nullptr);
+  const int rc = sqlite3_open_v2(p.constData(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
-    setError(rc, handle ? QString::fromUtf8(sq->errmsg(handle)) : QString::fromUtf8(sq->errstr(rc)));
-    if (handle) sq->close_v2(handle);
+    setError(rc, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc)));
+    if (handle) sqlite3_close_v2(handle);
     return false;
   }
   db_ = handle;
-  sq->extended_result_codes(db_, 0);
-  sq->busy_timeout(db_, busyTimeoutMs_);
+  sqlite3_extended_result_codes(db_, 0);
+  sqlite3_busy_timeout(db_, busyTimeoutMs_);
   if (tune) {
     // Two connections (the shared one and the queue's) write the same file:
     // WAL lets readers go on while one writes, and the busy time-out makes a
     // writer wait for the other instead of failing.
-    sq->exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-    sq->exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   }
   clearError();
   return true;
@@ -84,7 +78,7 @@ void SqlDatabase::close() {
   Lock g(mutex_);
   if (!db_) return;
   finalizeCache();
-  sqlite().close_v2(db_);
+  sqlite3_close_v2(db_);
   db_ = nullptr;
 }
 
@@ -97,7 +91,7 @@ void SqlDatabase::setShouldCacheStatements(bool on) {
 void SqlDatabase::setBusyTimeoutMs(int ms) {
   Lock g(mutex_);
   busyTimeoutMs_ = ms;
-  if (db_) sqlite().busy_timeout(db_, ms);
+  if (db_) sqlite3_busy_timeout(db_, ms);
 }
 
 void SqlDatabase::finalizeCache() {
@@ -105,7 +99,7 @@ void SqlDatabase::finalizeCache() {
     if (entry->inUse) {
       entry->orphan = true;  // finalized when its user gives it back
     } else {
-      sqlite().finalize(entry->stmt);
+      sqlite3_finalize(entry->stmt);
       delete entry;
     }
   }
@@ -113,7 +107,7 @@ void SqlDatabase::finalizeCache() {
 }
 
 void SqlDatabase::setError(int code) {
-  setError(code, db_ ? QString::fromUtf8(sqlite().errmsg(db_)) : QString::fromUtf8(sqlite().errstr(code)));
+  setError(code, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code)));
 }
 
 void SqlDatabase::setError(int code, const QString& message) {
@@ -152,10 +146,10 @@ sqlite3_stmt* SqlDatabase::prepare(const QString& sql, SqlCachedStatement** slot
   }
   sqlite3_stmt* stmt = nullptr;
   const QByteArray text = sql.toUtf8();
-  const int rc = sqlite().prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr);
+  const int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     setError(rc);
-    if (stmt) sqlite().finalize(stmt);
+    if (stmt) sqlite3_finalize(stmt);
     return nullptr;
   }
   // A text of blanks or comments compiles to no statement: nothing to run,
@@ -174,17 +168,17 @@ sqlite3_stmt* SqlDatabase::prepare(const QString& sql, SqlCachedStatement** slot
 void SqlDatabase::release(SqlCachedStatement* slot, sqlite3_stmt* stmt) {
   if (!stmt) return;
   if (slot && !slot->orphan) {
-    sqlite().reset(stmt);
-    sqlite().clear_bindings(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     slot->inUse = false;
     return;
   }
-  sqlite().finalize(stmt);
+  sqlite3_finalize(stmt);
   delete slot;
 }
 
 bool SqlDatabase::bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count) {
-  const int expected = sqlite().bind_parameter_count(stmt);
+  const int expected = sqlite3_bind_parameter_count(stmt);
   if (size_t(expected) != count) {
     setError(SQLITE_RANGE, QStringLiteral("statement expects %1 parameters, %2 given").arg(expected).arg(count));
     return false;
@@ -194,17 +188,17 @@ bool SqlDatabase::bindAll(sqlite3_stmt* stmt, const SqlValue* args, size_t count
     int rc = SQLITE_OK;
     const auto& v = args[i].value();
     if (std::holds_alternative<qint64>(v)) {
-      rc = sqlite().bind_int64(stmt, pos, std::get<qint64>(v));
+      rc = sqlite3_bind_int64(stmt, pos, std::get<qint64>(v));
     } else if (std::holds_alternative<double>(v)) {
-      rc = sqlite().bind_double(stmt, pos, std::get<double>(v));
+      rc = sqlite3_bind_double(stmt, pos, std::get<double>(v));
     } else if (std::holds_alternative<QString>(v)) {
       const QString& s = std::get<QString>(v);
-      rc = sqlite().bind_text16(stmt, pos, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_text16(stmt, pos, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
     } else if (std::holds_alternative<QByteArray>(v)) {
       const QByteArray& b = std::get<QByteArray>(v);
-      rc = sqlite().bind_blob64(stmt, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_blob64(stmt, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
     } else {
-      rc = sqlite().bind_null(stmt, pos);
+      rc = sqlite3_bind_null(stmt, pos);
     }
     if (rc != SQLITE_OK) {
       setError(rc);
@@ -223,8 +217,8 @@ bool SqlDatabase::runUpdate(const QString& sql, const SqlValue* args, size_t cou
     release(slot, stmt);
     return false;
   }
-  int rc = sqlite().step(stmt);
-  while (rc == SQLITE_ROW) rc = sqlite().step(stmt);  // e.g. a PRAGMA that answers
+  int rc = sqlite3_step(stmt);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);  // e.g. a PRAGMA that answers
   const bool ok = rc == SQLITE_DONE;
   if (ok) clearError();
   else setError(rc);
@@ -269,11 +263,11 @@ bool SqlDatabase::executeStatements(const QString& script) {
   }
   char* errmsg = nullptr;
   const QByteArray text = script.toUtf8();
-  const int rc = sqlite().exec(db_, text.constData(), nullptr, nullptr, &errmsg);
+  const int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &errmsg);
   if (rc != SQLITE_OK || errmsg) {
     setError(rc == SQLITE_OK ? SQLITE_ERROR : rc,
-             errmsg ? QString::fromUtf8(errmsg) : QString::fromUtf8(sqlite().errmsg(db_)));
-    sqlite().free(errmsg);
+             errmsg ? QString::fromUtf8(errmsg) : QString::fromUtf8(sqlite3_errmsg(db_)));
+    sqlite3_free(errmsg);
     return false;
   }
   clearError();
@@ -285,10 +279,10 @@ bool SqlDatabase::commit() { return executeUpdate(QStringLiteral("COMMIT")); }
 bool SqlDatabase::rollback() { return executeUpdate(QStringLiteral("ROLLBACK")); }
 
 bool SqlDatabase::inTransaction() const {
-  return db_ && sqlite().get_autocommit(db_) == 0;
+  return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
 bool SqlDatabase::lastErrorIsConstraint() const { return (lastErrorCode_ & 0xff) == SQLITE_CONSTRAINT; }
 
-qint64 SqlDatabase::lastInsertRowId() const { return db_ ? sqlite().last_insert_rowid(db_) : 0; }
-int SqlDatabase::changes() const { return db_ ? sqlite().changes(db_) : 0; }
+qint64 SqlDatabase::lastInsertRowId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int SqlDatabase::changes() const { return db_ ? sqlite3_changes(db_) : 0; }

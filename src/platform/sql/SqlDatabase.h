@@ -16,8 +16,6 @@ struct sqlite3_stmt;
 // A thin connection over the SQLite C API: open/close, a statement cache keyed
 // by statement text, updates and queries with positional "?" parameters,
 // transactions, whole scripts, the last error and the last inserted row.
-// SQLite's library is loaded with the first open (platform/sql/SqliteFunctions.h):
-// without it no connection opens, and the error names the library.
 //
 // One connection is used by one thread at a time: every call takes the
 // connection's (recursive) lock, and lock() lets a caller hold it across a

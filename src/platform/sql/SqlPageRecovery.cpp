@@ -3,48 +3,17 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
-#include "platform/sql/SqliteFunctions.h"
-// From here on each sqlite3_xxx call goes through the loaded library's table
-// of functions (sqlite3_api below), as in an extension.
-#include <sqlite3ext.h>
+#include <sqlite3.h>
 
-#include "sqlite_recover_api.h"
+#include "sqlite3recover.h"
+
+// dbdata.c: registers the sqlite_dbdata and sqlite_dbptr tables on a connection.
+extern "C" int sqlite3_dbdata_init(sqlite3* db, char** error, const sqlite3_api_routines* api);
 
 namespace {
-
-const sqlite3_api_routines* sqlite3_api = nullptr;
-
-std::atomic<const sqlite3_api_routines*> g_captured{nullptr};
-
-int captureApi(sqlite3*, char**, const sqlite3_api_routines* api) {
-  g_captured.store(api);
-  return SQLITE_OK;
-}
-
-// SQLite hands its table of functions to the extensions it starts with each
-// new connection: the table is taken from the first one opened here.
-bool loadApi(QString* why) {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const SqliteFunctions* sq = loadSqlite();
-    if (!sq) return;
-    using Entry = void (*)();
-    sq->auto_extension(reinterpret_cast<Entry>(&captureApi));
-    sqlite3* db = nullptr;
-    sq->open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
-    sq->close_v2(db);
-    sq->cancel_auto_extension(reinterpret_cast<Entry>(&captureApi));
-    sqlite3_api = g_captured.load();
-    if (sqlite3_api) sqlite_recover_use_api(sqlite3_api);
-  });
-  if (!sqlite3_api) *why = sqliteLoadError().isEmpty() ? QStringLiteral("SQLite gave no table of functions") : sqliteLoadError();
-  return sqlite3_api != nullptr;
-}
 
 quint32 be16(const char* p) { return (quint32(quint8(p[0])) << 8) | quint8(p[1]); }
 quint32 be32(const char* p) { return (be16(p) << 16) | be16(p + 2); }
@@ -398,7 +367,6 @@ void passOverDoubtfulSchemaEntries(sqlite3* in, PageFile* file, const SqlPageRec
 QString SqlPageRecovery::recover(const QString& damagedPath, const QString& outputPath, const QString& lostAndFound,
                                  const SchemaCheck& believe) {
   QString why;
-  if (!loadApi(&why)) return why;
   sqlite3* in = nullptr;
   if (sqlite3_open_v2(damagedPath.toUtf8().constData(), &in, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     why = in ? QString::fromUtf8(sqlite3_errmsg(in)) : QStringLiteral("the file cannot be opened");

@@ -1,6 +1,6 @@
 #include "platform/sql/SqlResultSet.h"
 
-#include "platform/sql/SqliteFunctions.h"
+#include <sqlite3.h>
 
 #include "platform/sql/SqlDatabase.h"
 
@@ -39,23 +39,23 @@ void SqlResultSet::close() {
 
 bool SqlResultSet::next() {
   if (!stmt_) return false;
-  const int rc = sqlite().step(stmt_);
+  const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) db_->setError(rc);
   return false;
 }
 
-int SqlResultSet::columnCount() const { return stmt_ ? sqlite().column_count(stmt_) : 0; }
+int SqlResultSet::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 
 QString SqlResultSet::columnName(int index) const {
-  return stmt_ ? QString::fromUtf8(sqlite().column_name(stmt_, index)) : QString();
+  return stmt_ ? QString::fromUtf8(sqlite3_column_name(stmt_, index)) : QString();
 }
 
 void SqlResultSet::buildColumnMap() const {
   columnsBuilt_ = true;
   const int n = columnCount();
   for (int i = 0; i < n; ++i) {
-    const QByteArray name = QByteArray(sqlite().column_name(stmt_, i)).toLower();
+    const QByteArray name = QByteArray(sqlite3_column_name(stmt_, i)).toLower();
     if (!columns_.contains(name)) columns_.insert(name, i);
   }
 }
@@ -71,42 +71,42 @@ int SqlResultSet::columnIndexForName(const char* name) const {
 }
 
 bool SqlResultSet::columnIsNull(int index) const {
-  return !stmt_ || index < 0 || sqlite().column_type(stmt_, index) == SQLITE_NULL;
+  return !stmt_ || index < 0 || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
 bool SqlResultSet::columnIsNull(const char* name) const { return columnIsNull(columnIndexForName(name)); }
 
 qint32 SqlResultSet::intForColumnIndex(int index) const {
-  return (stmt_ && index >= 0) ? sqlite().column_int(stmt_, index) : 0;
+  return (stmt_ && index >= 0) ? sqlite3_column_int(stmt_, index) : 0;
 }
 
 qint64 SqlResultSet::longLongIntForColumnIndex(int index) const {
-  return (stmt_ && index >= 0) ? sqlite().column_int64(stmt_, index) : 0;
+  return (stmt_ && index >= 0) ? sqlite3_column_int64(stmt_, index) : 0;
 }
 
 double SqlResultSet::doubleForColumnIndex(int index) const {
-  return (stmt_ && index >= 0) ? sqlite().column_double(stmt_, index) : 0.0;
+  return (stmt_ && index >= 0) ? sqlite3_column_double(stmt_, index) : 0.0;
 }
 
 QString SqlResultSet::stringForColumnIndex(int index) const {
-  if (!stmt_ || index < 0 || sqlite().column_type(stmt_, index) == SQLITE_NULL) return QString();
-  const auto* text = reinterpret_cast<const char*>(sqlite().column_text(stmt_, index));
-  const int bytes = sqlite().column_bytes(stmt_, index);
+  if (!stmt_ || index < 0 || sqlite3_column_type(stmt_, index) == SQLITE_NULL) return QString();
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+  const int bytes = sqlite3_column_bytes(stmt_, index);
   return text ? QString::fromUtf8(text, bytes) : QString();
 }
 
 SqlValue SqlResultSet::valueForColumnIndex(int index) const {
   if (!stmt_ || index < 0) return {};
-  switch (sqlite().column_type(stmt_, index)) {
-    case SQLITE_INTEGER: return SqlValue(qint64(sqlite().column_int64(stmt_, index)));
-    case SQLITE_FLOAT: return SqlValue(sqlite().column_double(stmt_, index));
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt_, index));
     case SQLITE_TEXT: {
       const QString text = stringForColumnIndex(index);
       return text.isNull() ? SqlValue(QStringLiteral("")) : SqlValue(text);
     }
     case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const char*>(sqlite().column_blob(stmt_, index));
-      return SqlValue(QByteArray(bytes ? bytes : "", sqlite().column_bytes(stmt_, index)));
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+      return SqlValue(QByteArray(bytes ? bytes : "", sqlite3_column_bytes(stmt_, index)));
     }
     default: return {};
   }
