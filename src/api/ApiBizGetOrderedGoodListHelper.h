@@ -5,5 +5,6 @@
 class ApiBizGetOrderedGoodListHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("biz.getOrderedGoodList"); }
-  explicit ApiBizGetOrderedGoodListHelper(const QString& type);
+  explicit ApiBizGetOrderedGoodListHelper(const QString& type)
+      : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}
 };

@@ -5,5 +5,5 @@
 class ApiQivEventLogHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.eventLog"); }
-  explicit ApiQivEventLogHelper(const QString& type);
+  explicit ApiQivEventLogHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

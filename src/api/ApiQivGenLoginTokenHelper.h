@@ -5,5 +5,5 @@
 class ApiQivGenLoginTokenHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.genLoginToken"); }
-  explicit ApiQivGenLoginTokenHelper(const QString& type);
+  explicit ApiQivGenLoginTokenHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -7,7 +7,7 @@
 class ApiQivGeneralHelper : public ApiBaseHelper {
  public:
   // For "response" objects; the method name stays empty.
-  explicit ApiQivGeneralHelper(const QString& type);
+  explicit ApiQivGeneralHelper(const QString& type) : ApiBaseHelper(type) {}
   // For requests: the method name is msgType.
-  ApiQivGeneralHelper(const QString& type, const QString& msgType);
+  ApiQivGeneralHelper(const QString& type, const QString& msgType) : ApiBaseHelper(type, msgType) {}
 };

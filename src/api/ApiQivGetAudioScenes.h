@@ -5,5 +5,5 @@
 class ApiQivGetAudioScenes : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.getAudioScenes"); }
-  explicit ApiQivGetAudioScenes(const QString& type);
+  explicit ApiQivGetAudioScenes(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiQivGetAudioTopics : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.getAudioTopics"); }
-  explicit ApiQivGetAudioTopics(const QString& type);
+  explicit ApiQivGetAudioTopics(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

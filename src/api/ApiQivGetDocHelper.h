@@ -5,5 +5,5 @@
 class ApiQivGetDocHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.getDoc"); }
-  explicit ApiQivGetDocHelper(const QString& type);
+  explicit ApiQivGetDocHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

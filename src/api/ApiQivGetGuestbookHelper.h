@@ -5,5 +5,5 @@
 class ApiQivGetGuestbookHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.getGuestbookReplyList"); }
-  explicit ApiQivGetGuestbookHelper(const QString& type);
+  explicit ApiQivGetGuestbookHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiQivGetHotKeywordsHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.getHotKeywords"); }
-  explicit ApiQivGetHotKeywordsHelper(const QString& type);
+  explicit ApiQivGetHotKeywordsHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiQivGetObjAttrsHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.getObjAttrs"); }
-  explicit ApiQivGetObjAttrsHelper(const QString& type);
+  explicit ApiQivGetObjAttrsHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiQivGuestbookHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.guestbook"); }
-  explicit ApiQivGuestbookHelper(const QString& type);
+  explicit ApiQivGuestbookHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,6 @@
 class ApiQivIsValidPassportHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.isValidPassport"); }
-  explicit ApiQivIsValidPassportHelper(const QString& type);
+  explicit ApiQivIsValidPassportHelper(const QString& type)
+      : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}
 };

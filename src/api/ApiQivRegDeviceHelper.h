@@ -5,5 +5,5 @@
 class ApiQivRegDeviceHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.regDevice"); }
-  explicit ApiQivRegDeviceHelper(const QString& type);
+  explicit ApiQivRegDeviceHelper(const QString& type) : ApiBaseHelper(type, methodName(), QStringLiteral("retValue")) {}
 };

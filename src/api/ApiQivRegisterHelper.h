@@ -5,5 +5,5 @@
 class ApiQivRegisterHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.register"); }
-  explicit ApiQivRegisterHelper(const QString& type);
+  explicit ApiQivRegisterHelper(const QString& type) : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}
 };

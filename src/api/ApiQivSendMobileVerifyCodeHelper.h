@@ -5,5 +5,6 @@
 class ApiQivSendMobileVerifyCodeHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.sendMobileVerifyCode"); }
-  explicit ApiQivSendMobileVerifyCodeHelper(const QString& type);
+  explicit ApiQivSendMobileVerifyCodeHelper(const QString& type)
+      : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}
 };

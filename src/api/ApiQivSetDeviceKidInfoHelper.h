@@ -5,5 +5,6 @@
 class ApiQivSetDeviceKidInfoHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.setDeviceKidInfo"); }
-  explicit ApiQivSetDeviceKidInfoHelper(const QString& type);
+  explicit ApiQivSetDeviceKidInfoHelper(const QString& type)
+      : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}
 };

@@ -5,5 +5,6 @@
 class ApiQivSetKidInfoHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.setKidInfo"); }
-  explicit ApiQivSetKidInfoHelper(const QString& type);
+  explicit ApiQivSetKidInfoHelper(const QString& type)
+      : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}
 };

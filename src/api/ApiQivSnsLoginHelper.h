@@ -5,5 +5,5 @@
 class ApiQivSnsLoginHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.snsLogin"); }
-  explicit ApiQivSnsLoginHelper(const QString& type);
+  explicit ApiQivSnsLoginHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiQivUploadActiveDeviceInfoHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("biz.setUserActivateInfo"); }
-  explicit ApiQivUploadActiveDeviceInfoHelper(const QString& type);
+  explicit ApiQivUploadActiveDeviceInfoHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

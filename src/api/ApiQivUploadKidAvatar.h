@@ -5,5 +5,5 @@
 class ApiQivUploadKidAvatar : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("qiv.uploadKidAvatar"); }
-  explicit ApiQivUploadKidAvatar(const QString& type);
+  explicit ApiQivUploadKidAvatar(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiWenloGetAudioInfoHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.getAudioInfo"); }
-  explicit ApiWenloGetAudioInfoHelper(const QString& type);
+  explicit ApiWenloGetAudioInfoHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

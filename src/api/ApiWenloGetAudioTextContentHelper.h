@@ -5,5 +5,5 @@
 class ApiWenloGetAudioTextContentHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.getAudioTextContent"); }
-  explicit ApiWenloGetAudioTextContentHelper(const QString& type);
+  explicit ApiWenloGetAudioTextContentHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

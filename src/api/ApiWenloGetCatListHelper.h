@@ -5,5 +5,5 @@
 class ApiWenloGetCatListHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.getCatList"); }
-  explicit ApiWenloGetCatListHelper(const QString& type);
+  explicit ApiWenloGetCatListHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiWenloGetTopListHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.getToplist"); }
-  explicit ApiWenloGetTopListHelper(const QString& type);
+  explicit ApiWenloGetTopListHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

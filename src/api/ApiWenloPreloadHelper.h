@@ -5,5 +5,5 @@
 class ApiWenloPreloadHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.preload"); }
-  explicit ApiWenloPreloadHelper(const QString& type);
+  explicit ApiWenloPreloadHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

@@ -5,5 +5,5 @@
 class ApiWenloSearchAudioHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.searchAudio"); }
-  explicit ApiWenloSearchAudioHelper(const QString& type);
+  explicit ApiWenloSearchAudioHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
 };

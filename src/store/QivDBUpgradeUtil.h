@@ -6,5 +6,5 @@ struct sqlite3;
 // WLDBManager::upgradeDB(), so this does no work and answers true.
 class QivDBUpgradeUtil {
  public:
-  static bool upgradeDB(sqlite3* handle);
+  static bool upgradeDB(sqlite3*) { return true; }
 };

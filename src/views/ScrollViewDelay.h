@@ -6,5 +6,7 @@
 class ScrollViewDelay : public ScrollView {
   Q_OBJECT
  public:
-  explicit ScrollViewDelay(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
+  explicit ScrollViewDelay(const QRectF& frame = QRectF(), QWidget* parent = nullptr) : ScrollView(frame, parent) {
+    setDelaysContentTouches(false);
+  }
 };

@@ -1,3 +1,0 @@
-#include "api/ApiBizGetOrderedGoodListHelper.h"
-
-ApiBizGetOrderedGoodListHelper::ApiBizGetOrderedGoodListHelper(const QString& type) : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}

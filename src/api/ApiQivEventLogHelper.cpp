@@ -1,3 +1,0 @@
-#include "api/ApiQivEventLogHelper.h"
-
-ApiQivEventLogHelper::ApiQivEventLogHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiQivGenLoginTokenHelper.h"
-
-ApiQivGenLoginTokenHelper::ApiQivGenLoginTokenHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

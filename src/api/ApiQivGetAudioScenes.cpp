@@ -1,3 +1,0 @@
-#include "api/ApiQivGetAudioScenes.h"
-
-ApiQivGetAudioScenes::ApiQivGetAudioScenes(const QString& type) : ApiBaseHelper(type, methodName()) {}

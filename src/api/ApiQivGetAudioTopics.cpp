@@ -1,3 +1,0 @@
-#include "api/ApiQivGetAudioTopics.h"
-
-ApiQivGetAudioTopics::ApiQivGetAudioTopics(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiQivGetDocHelper.h"
-
-ApiQivGetDocHelper::ApiQivGetDocHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiQivGetGuestbookHelper.h"
-
-ApiQivGetGuestbookHelper::ApiQivGetGuestbookHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiQivGetHotKeywordsHelper.h"
-
-ApiQivGetHotKeywordsHelper::ApiQivGetHotKeywordsHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiQivGetObjAttrsHelper.h"
-
-ApiQivGetObjAttrsHelper::ApiQivGetObjAttrsHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiQivGuestbookHelper.h"
-
-ApiQivGuestbookHelper::ApiQivGuestbookHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

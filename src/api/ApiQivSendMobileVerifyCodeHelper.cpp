@@ -1,3 +1,0 @@
-#include "api/ApiQivSendMobileVerifyCodeHelper.h"
-
-ApiQivSendMobileVerifyCodeHelper::ApiQivSendMobileVerifyCodeHelper(const QString& type) : ApiBaseHelper(type, methodName(), QStringLiteral("retvalue")) {}

@@ -1,3 +1,0 @@
-#include "api/ApiQivSnsLoginHelper.h"
-
-ApiQivSnsLoginHelper::ApiQivSnsLoginHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

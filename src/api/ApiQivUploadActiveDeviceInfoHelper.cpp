@@ -1,3 +1,0 @@
-#include "api/ApiQivUploadActiveDeviceInfoHelper.h"
-
-ApiQivUploadActiveDeviceInfoHelper::ApiQivUploadActiveDeviceInfoHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

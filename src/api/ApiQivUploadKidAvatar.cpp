@@ -1,3 +1,0 @@
-#include "api/ApiQivUploadKidAvatar.h"
-
-ApiQivUploadKidAvatar::ApiQivUploadKidAvatar(const QString& type) : ApiBaseHelper(type, methodName()) {}

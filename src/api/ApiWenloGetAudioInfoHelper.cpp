@@ -1,3 +1,0 @@
-#include "api/ApiWenloGetAudioInfoHelper.h"
-
-ApiWenloGetAudioInfoHelper::ApiWenloGetAudioInfoHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

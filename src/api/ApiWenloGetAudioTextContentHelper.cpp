@@ -1,3 +1,0 @@
-#include "api/ApiWenloGetAudioTextContentHelper.h"
-
-ApiWenloGetAudioTextContentHelper::ApiWenloGetAudioTextContentHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

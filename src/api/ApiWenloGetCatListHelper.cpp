@@ -1,3 +1,0 @@
-#include "api/ApiWenloGetCatListHelper.h"
-
-ApiWenloGetCatListHelper::ApiWenloGetCatListHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

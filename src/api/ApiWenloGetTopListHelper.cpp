@@ -1,3 +1,0 @@
-#include "api/ApiWenloGetTopListHelper.h"
-
-ApiWenloGetTopListHelper::ApiWenloGetTopListHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiWenloPreloadHelper.h"
-
-ApiWenloPreloadHelper::ApiWenloPreloadHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

@@ -1,3 +1,0 @@
-#include "api/ApiWenloSearchAudioHelper.h"
-
-ApiWenloSearchAudioHelper::ApiWenloSearchAudioHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}

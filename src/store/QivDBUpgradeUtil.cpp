@@ -1,3 +1,0 @@
-#include "store/QivDBUpgradeUtil.h"
-
-bool QivDBUpgradeUtil::upgradeDB(sqlite3*) { return true; }
