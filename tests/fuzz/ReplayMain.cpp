@@ -1,5 +1,6 @@
-// Runs every file of the given folders (and files) through the target's
-// entry point, the way libFuzzer replays a corpus. A file whose name ends in
+// fuzz_replay TARGET PATH...: runs every file of the given folders (and
+// files) through the entry point of the fuzz target TARGET (targets/TARGET.cpp),
+// the way libFuzzer replays a corpus. A file whose name ends in
 // ".qz" is expanded first (qCompress form): large fault inputs stay small in
 // the repository. A crash ends the program;
 // an input that takes longer than WENLO_REPLAY_TIMEOUT seconds (default 10)
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "FuzzSupport.h"
+#include "ReplayTargets.h"
 
 namespace {
 QStringList inputsOf(const QString& path) {
@@ -80,9 +82,17 @@ class Watchdog {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ReplayTarget* target = kReplayTargets;
+  while (target->name && (argc < 2 || qstrcmp(target->name, argv[1]) != 0)) ++target;
+  if (!target->name) {
+    fprintf(stderr, "usage: fuzz_replay TARGET PATH...\nTARGET is one of:");
+    for (const ReplayTarget* t = kReplayTargets; t->name; ++t) fprintf(stderr, " %s", t->name);
+    fprintf(stderr, "\n");
+    return 2;
+  }
   FuzzSupport::start();
   QStringList files;
-  for (int i = 1; i < argc; ++i) files << inputsOf(QString::fromLocal8Bit(argv[i]));
+  for (int i = 2; i < argc; ++i) files << inputsOf(QString::fromLocal8Bit(argv[i]));
   bool ok = false;
   const int limit = qEnvironmentVariableIntValue("WENLO_REPLAY_TIMEOUT", &ok);
   Watchdog watchdog(ok && limit > 0 ? limit : 10);
@@ -99,7 +109,7 @@ int main(int argc, char** argv) {
     watchdog.begin(file);
     QElapsedTimer timer;
     timer.start();
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+    target->entry(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
     if (timer.elapsed() > 1000) fprintf(stderr, "replay:   slow: %lld ms\n", static_cast<long long>(timer.elapsed()));
     ++passed;
   }
