@@ -785,7 +785,7 @@ TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) 
     const QFileInfo store(WLDBManager::databasePath());
     const QString file = QDir(store.absolutePath()).canonicalPath() + QLatin1Char('/') + store.fileName();
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
       const QString target = QFile::symLinkTarget(fds.filePath(fd));
       if (target == file || target == store.absoluteFilePath()) return true;
     }
@@ -802,7 +802,8 @@ TEST_F(StartupTest, WorkTheLaunchScreensFirstFrameDoesNotNeedBeginsOnceItIsOut) 
   EXPECT_FALSE(storeOpen());
   EXPECT_EQ(watch.draws("boyIcon"), 0);
   ASSERT_TRUE(firstFrameOut(30000));
-  EXPECT_TRUE(waitUntil([&] { return storeOpen() && watch.draws("boyIcon") == 1; }, 30000));
+  EXPECT_TRUE(waitUntil([&] { return storeOpen(); }, 30000)) << WLDBManager::databasePath().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return watch.draws("boyIcon") == 1; }, 30000));
   EXPECT_NE(WLDBManager::shareInstance()->getDatabase(), nullptr);
 }
 
