@@ -45,7 +45,7 @@ TEST_F(SlowServerDownloadTest, AStoryBehindAServerSlowToItsFirstByteDownloads) {
 // the family taps its row) or by a connection that stands still (the
 // transfer starts again by itself), goes on from the bytes on disk.
 TEST_F(SlowServerDownloadTest, ACutTransferResumesFromTheBytesOnDisk) {
-  constexpr qint64 kCut = 40000;
+  constexpr qint64 kCut = 8000;
   DownloadQueueRequest::setDefaultTimeOutSeconds(0.5);
   const struct {
     const char* what;
