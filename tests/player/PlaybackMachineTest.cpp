@@ -132,9 +132,9 @@ TEST(PlaybackMachine, StreamsAtTheEdgesEndHonestly) {
        kPlaying20 + std::vector{in(E::Moved, 19.4), still(true)}, S::Ended, 1, 0, 20, 1},
       {"standing still near the end while data is missing is a stall, not an end",
        kPlaying20 + std::vector{in(E::Moved, 19.4), still(false)}, S::Stalled, 0, 0, 19.4, 1},
-      {"stuck at its start with all of it at hand: opened again at once",
-       {in(E::Open), in(E::Play), in(E::Ready), in(E::Length, 1.5), in(E::Started), still(true)}, S::Opening, 0, 0, 0,
-       2},
+      {"stuck at its start with all of it at hand: opened again after a short wait",
+       {in(E::Open), in(E::Play), in(E::Ready), in(E::Length, 1.5), in(E::Started), still(true), still(true)},
+       S::Opening, 0, 0, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

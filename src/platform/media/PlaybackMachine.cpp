@@ -57,7 +57,8 @@ const M::Action M::kTable[kEvents][kStates] = {
 //   plays on); then the item is opened again where it stood, once, and
 //   then it fails with the network's error, its place kept. An item that
 //   stands still within its last moment while the backend holds all of it
-//   has ended.
+//   has ended; elsewhere with all of it at hand, the backend is stuck and
+//   the wait is kStillMs.
 // - Started/Moved: the backend plays; news may come in any order (a move
 //   before the start is a start).
 // - End: an end well before the known length, or at the very start of an
@@ -116,7 +117,8 @@ int PlaybackMachine::loadBitsFor(State s) const {
     case S::Playing: return ok;
     // Never "stalled and not playable": that would skip the item.
     case S::Stalled: return MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled;
-    case S::Idle:
+    // A new item is not known to load yet.
+    case S::Idle: return preparedTold_ ? loadBits_ : int(MoviePlayer::LoadStateUnknown);
     case S::Ended:
     case S::Failed: return loadBits_;
   }
@@ -560,13 +562,10 @@ void PlaybackMachine::stoodStill(const Input& in) {
     finishAsEnded(length_);
     return;
   }
-  // Stuck at its very start with all of it at hand: opened again at once.
-  if (in.whole && !moved_ && reopens_ < kReopens) {
-    reopen("it did not move from its start");
-    return;
-  }
+  // With all of it at hand no data is missing: the backend is stuck, and
+  // the item is opened again after a shorter wait.
   state_ = S::Stalled;
-  armStill(kDataWaitMs);
+  armStill(in.whole ? kStillMs : kDataWaitMs);
 }
 
 void PlaybackMachine::waitedForData(const Input&) {

@@ -105,8 +105,8 @@ class PlaybackMachine {
   };
 
   // Seconds and counts the machine keeps to.
-  static constexpr int kStillMs = 3000;        // standing still this long while it should play: stalled
-  static constexpr int kDataWaitMs = 20000;    // a stall waits this long for data
+  static constexpr int kStillMs = 2000;        // standing still this long while it should play: stalled
+  static constexpr int kDataWaitMs = 15000;    // a stall waits this long for data
   static constexpr int kDrainMs = 1500;        // after a failed stream: standing still this long is its end
   static constexpr int kRetryMs = 1000;        // pause before opening again after a sound output failed
   static constexpr int kSeekCheckMs = 600;
