@@ -215,6 +215,10 @@ void SongViewController::mediaTypesAvailable() {
 }
 
 void SongViewController::playbackDidFinish(int reason, int errorCode, const QString& errorText) {
+  // An end told while the player says it plays is news of an earlier item:
+  // this load's own end is still to come.
+  if (reason == MoviePlayer::FinishReasonPlaybackEnded && player->playbackState() == MoviePlayer::PlaybackStatePlaying)
+    return;
   QObject::disconnect(finishObserver_);
   if (errorCode != 0) {
     if (errorCode == MoviePlayer::ErrorNotConnectedToInternet) return;
@@ -344,10 +348,11 @@ void SongViewController::updatePlayProgress() {
     if (player->playbackState() != MoviePlayer::PlaybackStateStopped) positionKnown_ = true;
     setSliderValue(float(current / duration));
     emit playPositionChanged(current);
-    // The end of the item loaded last while it plays: not a time read of
-    // another content, nor of an item the player stopped (its end, or its
+    // The end of the item loaded last while it plays, once the player took
+    // it up (prepared to play): not a time read of another content or before the player took
+    // up the item, nor of an item the player stopped (its end, or its
     // failure, the player tells itself).
-    const bool atEnd = std::floor(current) >= std::floor(duration) && playingLoadedItem();
+    const bool atEnd = std::floor(current) >= std::floor(duration) && player->isPreparedToPlay() && playingLoadedItem();
     if (atEnd) {
       if (steppedGeneration_ != loadGeneration_ && currentSong)
         QivStatClick::eventTagObjid(QStringLiteral("play_end"), QString(), QString::number(currentSong->sid));

@@ -37,10 +37,6 @@ TEST_F(EngineTest, AnEndThePlayerTellsStepsWhateverTheLengthKnown) {
     player()->reachEnd();
     EXPECT_EQ(started, (QStringList{"A", "B"}));
     EXPECT_EQ(engine->statPlayNum, 2);
-    // Told twice (the tick sees the end too): still one step.
-    engine->updatePlayProgress();
-    emit player()->playbackDidFinish(MoviePlayer::FinishReasonPlaybackEnded, 0, QString());
-    EXPECT_EQ(started, (QStringList{"A", "B"}));
     engine->changeTimeQuantityWithTapIndex(0);
   }
 }

@@ -19,7 +19,7 @@ const M::Action M::kTable[kEvents][kStates] = {
     /* Seek        */ {&M::seekLater,   &M::seekNow,      &M::seekNow,     &M::seekNow,     &M::seekNow,     &M::seekNow,     &M::seekEnded,   &M::seekFailed},
     /* Ready       */ {&M::ignore,      &M::loaded,       &M::refilled,    &M::loaded,      &M::loaded,      &M::refilled,    &M::ignore,      &M::outputBack},
     /* Full        */ {&M::ignore,      &M::loaded,       &M::refilled,    &M::loaded,      &M::loaded,      &M::refilled,    &M::ignore,      &M::ignore},
-    /* Buffering   */ {&M::ignore,      &M::loaded,       &M::ignore,      &M::buffering,   &M::loaded,      &M::ignore,      &M::ignore,      &M::ignore},
+    /* Buffering   */ {&M::ignore,      &M::loaded,       &M::ignore,      &M::buffering,   &M::refillsPaused, &M::ignore,    &M::ignore,      &M::ignore},
     /* Stalls      */ {&M::ignore,      &M::ignore,       &M::stalls,      &M::stalls,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore},
     /* Started     */ {&M::ignore,      &M::started,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore},
     /* Moved       */ {&M::ignore,      &M::movedWhileLoading, &M::moved,  &M::moved,       &M::moved,       &M::moved,       &M::ignore,      &M::ignore},
@@ -54,11 +54,10 @@ const M::Action M::kTable[kEvents][kStates] = {
 //   Failed: a look at the sound output found it back (Paused, told).
 // - Stalls, or the position standing still while it should play (Still
 //   timer): Stalled, waiting kDataWaitMs for data (the position moving
-//   plays on); then the item is opened again where it stood, once, and
-//   then it fails with the network's error, its place kept. An item that
-//   stands still within its last moment while the backend holds all of it
-//   has ended; elsewhere with all of it at hand, the backend is stuck and
-//   the wait is kStillMs.
+//   plays on); then it fails with the network's error, its place kept. An
+//   item that stands still within its last moment while the backend holds
+//   all of it has ended; elsewhere with all of it at hand, the backend is
+//   stuck: after kStillMs the item is opened again where it stood.
 // - Started/Moved: the backend plays; news may come in any order (a move
 //   before the start is a start).
 // - End: an end well before the known length, or at the very start of an
@@ -79,12 +78,12 @@ void PlaybackMachine::handle(const Input& input) {
   // The listeners hear of what changed.
   if (playbackState() != told_) {
     told_ = playbackState();
-    put({C::TellState});
+    put(C::TellState);
   }
   const int bits = loadBitsFor(state_);
   if (bits != loadBits_) {
     loadBits_ = bits;
-    put({C::TellLoadState});
+    put(C::TellLoadState);
   }
 }
 
@@ -112,7 +111,8 @@ int PlaybackMachine::loadBitsFor(State s) const {
   const int ok = MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK;
   switch (s) {
     case S::Opening: return loaded_ ? ok : int(MoviePlayer::LoadStateUnknown);
-    case S::Paused: return loaded_ ? ok : loadBits_;
+    // Paused, the buffer still fills (or runs low), and says so.
+    case S::Paused: return loaded_ ? (refilling_ ? int(MoviePlayer::LoadStatePlayable) : ok) : loadBits_;
     case S::Buffering: return MoviePlayer::LoadStatePlayable;
     case S::Playing: return ok;
     // Never "stalled and not playable": that would skip the item.
@@ -162,7 +162,7 @@ void PlaybackMachine::openAt(double at, const char* why) {
   pendingSeek_ = keep_ > 0 ? keep_ : -1;
   seekTarget_ = -1;
   seekRetried_ = false;
-  loaded_ = seekable_ = moved_ = broken_ = false;
+  loaded_ = seekable_ = moved_ = broken_ = refilling_ = false;
   open_ = true;
   ++openings_;
   stopTimer(Timer::Still);
@@ -177,7 +177,7 @@ void PlaybackMachine::reopen(const char* why) {
 }
 
 void PlaybackMachine::close() {
-  if (open_) put({C::Close});
+  if (open_) put(C::Close);
   open_ = false;
   probing_ = false;
   loaded_ = seekable_ = moved_ = false;
@@ -212,7 +212,7 @@ void PlaybackMachine::finishAsEnded(double at) {
   tellMediaKnownIfDue();
   if (finishedTold_) return;
   finishedTold_ = true;
-  put({C::TellEnded});
+  put(C::TellEnded);
 }
 
 void PlaybackMachine::applySeek() {
@@ -220,7 +220,9 @@ void PlaybackMachine::applySeek() {
   const double target = pendingSeek_;
   pendingSeek_ = -1;
   seekTarget_ = target;
-  put({C::Seek, target});
+  Command seek{C::Seek};
+  seek.seconds = target;
+  put(std::move(seek));
   // The backend may still drop it: looked at again once it had time to act.
   timer(Timer::Seek, kSeekCheckMs);
 }
@@ -231,7 +233,7 @@ void PlaybackMachine::tellMediaKnownIfDue() {
   // played a while, or at its end.
   if (length_ <= 0 && state_ != S::Ended && at_ < kMediaKnownAfter) return;
   mediaTold_ = true;
-  put({C::TellMediaKnown});
+  put(C::TellMediaKnown);
 }
 
 void PlaybackMachine::watchForOutput() {
@@ -288,7 +290,7 @@ void PlaybackMachine::openPlaying(const Input&) {
 void PlaybackMachine::wantPlaying(const Input&) {
   if (want_) return;
   want_ = true;
-  put({C::Play});
+  put(C::Play);
 }
 
 void PlaybackMachine::resume(const Input&) {
@@ -297,7 +299,7 @@ void PlaybackMachine::resume(const Input&) {
     openAt(keep_, "play after a pause");
     return;
   }
-  put({C::Play});
+  put(C::Play);
   if (!loaded_ || !played_) {
     state_ = S::Opening;
     return;
@@ -331,7 +333,7 @@ void PlaybackMachine::pause(const Input&) {
     state_ = S::Paused;
     return;
   }
-  put({C::Pause});
+  put(C::Pause);
   state_ = S::Paused;
 }
 
@@ -382,11 +384,17 @@ void PlaybackMachine::seekEnded(const Input& in) {
   state_ = S::Idle;
 }
 
+void PlaybackMachine::refillsPaused(const Input& in) {
+  loaded(in);
+  refilling_ = true;
+}
+
 void PlaybackMachine::loaded(const Input&) {
   loaded_ = true;
+  refilling_ = false;
   if (!preparedTold_) {
     preparedTold_ = true;
-    put({C::TellPrepared});
+    put(C::TellPrepared);
   }
   applySeek();
   tellMediaKnownIfDue();
@@ -412,11 +420,12 @@ void PlaybackMachine::outputBack(const Input&) {
   state_ = S::Paused;
   finishedTold_ = false;
   applySeek();
-  put({C::TellOutputBack});
+  put(C::TellOutputBack);
 }
 
 void PlaybackMachine::buffering(const Input& in) {
   loaded(in);  // its load may be told after its start
+  refilling_ = true;
   state_ = S::Buffering;
   armStill(broken_ ? kDrainMs : kStillMs);
 }
@@ -568,10 +577,13 @@ void PlaybackMachine::stoodStill(const Input& in) {
   armStill(in.whole ? kStillMs : kDataWaitMs);
 }
 
-void PlaybackMachine::waitedForData(const Input&) {
+void PlaybackMachine::waitedForData(const Input& in) {
   if (!open_) return;  // waits for its reopening (RetryTimer)
-  if (reopens_ < kNetworkReopens) {
-    reopen("no data came");
+  // All of it at hand and still no move: the backend is stuck, a fresh one
+  // plays on. Otherwise no data came in the time given: opening the stream
+  // again would ask the same server again (the backend already retried).
+  if (in.whole && reopens_ < kReopens) {
+    reopen("the backend stood still with all of the item at hand");
     return;
   }
   fail(MoviePlayer::ErrorNetworkConnectionLost, "no data came");

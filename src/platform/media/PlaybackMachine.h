@@ -19,8 +19,8 @@
 // - Playing: it plays, and its position moves.
 // - Paused: the listener paused (also during a load).
 // - Stalled: it should play but stands still: waiting for data, or for the
-//   item to be opened again after its stream or sound output failed. It
-//   waits a bounded time, then opens the item again once, then fails.
+//   item to be opened again after its sound output failed. It waits a
+//   bounded time for data, then fails with the network's error.
 // - Ended: the backend reached the item's real end.
 // - Failed: it ended with an error, its place kept: play() opens it again
 //   there; after a failed sound output, looks for the output go on.
@@ -101,7 +101,7 @@ class PlaybackMachine {
     Timer timer = Timer::Still;
     int ms = 0;
     int code = 0;
-    std::string note;  // for the log: why
+    std::string note = {};  // for the log: why
   };
 
   // Seconds and counts the machine keeps to.
@@ -116,8 +116,7 @@ class PlaybackMachine {
   static constexpr double kEndMargin = 1.0;    // an end this far before the length is early
   static constexpr double kAtStart = 0.1;      // an end of an item of no known length before it moved
   static constexpr double kMediaKnownAfter = 2.0;  // seconds played: a stream of no known length is known
-  static constexpr int kReopens = 2;           // openings again per play-through (early ends)
-  static constexpr int kNetworkReopens = 1;    // ... of them after the network failed
+  static constexpr int kReopens = 2;           // openings again per play-through (early ends, a stuck backend)
 
   // Takes one event: the machine changes, and the commands for it are
   // appended to what takeCommands() hands over.
@@ -164,6 +163,7 @@ class PlaybackMachine {
   void refilled(const Input&);
   void outputBack(const Input&);
   void buffering(const Input&);
+  void refillsPaused(const Input&);
   void stalls(const Input&);
   void started(const Input&);
   void moved(const Input&);
@@ -204,8 +204,21 @@ class PlaybackMachine {
   // Where playback stands: a seek waiting, else the backend's place.
   double here() const { return pendingSeek_ >= 0 ? pendingSeek_ : at_; }
   void put(Command command) { commands_.push_back(std::move(command)); }
-  void timer(Timer t, int ms) { put({Command::StartTimer, 0, false, t, ms}); }
-  void stopTimer(Timer t) { put({Command::StopTimer, 0, false, t}); }
+  void put(Command::Kind kind) {
+    Command c{kind};
+    put(std::move(c));
+  }
+  void timer(Timer t, int ms) {
+    Command c{Command::StartTimer};
+    c.timer = t;
+    c.ms = ms;
+    put(std::move(c));
+  }
+  void stopTimer(Timer t) {
+    Command c{Command::StopTimer};
+    c.timer = t;
+    put(std::move(c));
+  }
   int loadBitsFor(State s) const;
 
   State state_ = State::Idle;
@@ -219,6 +232,7 @@ class PlaybackMachine {
   bool seekRetried_ = false;
   bool loaded_ = false;       // this opening loaded
   bool seekable_ = false;     // ... and can seek
+  bool refilling_ = false;    // ... and its buffer runs low
   bool moved_ = false;        // ... and its position moved
   bool played_ = false;       // the backend played during this play-through
   bool broken_ = false;       // this opening's stream failed: what it holds plays out
