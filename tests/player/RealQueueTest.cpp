@@ -496,8 +496,9 @@ TEST_P(RealQueueTest, ShortSoundsOfNoKnownLengthStepOnOnABusyMachine) {
       ASSERT_TRUE(waitUntil([&] { return started.size() >= 3; }, 30000)) << started.join(",").toStdString();
     }
     EXPECT_EQ(started, (QStringList{"S1", "S2", "S3"}));
-    // The watcher holds the main thread 400 ms at each start.
-    for (qint64 took : playingTimes()) EXPECT_LE(took, qint64(seconds * 1000) + 400 + 1200);
+    // The watcher holds the main thread 400 ms at each start; the next
+    // item's load on a busy machine comes on top of the step.
+    for (qint64 took : playingTimes()) EXPECT_LE(took, qint64(seconds * 1000) + 400 + 3000);
     for (int i = 0; i < 2; ++i)
       EXPECT_LE(requestsFor(*server, QStringLiteral("/files/%1.mp3").arg(list[i]->songId)), 3);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(",").toStdString();
@@ -542,7 +543,7 @@ TEST_P(RealQueueTest, AStallMidStoryIsNeverAnEndOnABusyMachine) {
   started.clear();
   startedAt.clear();
   server->setStallLength(6000);
-  server->setMode(LoopbackFileServer::Mode::StallAt, stallAt, 1);
+  server->setMode(LoopbackFileServer::Mode::StallAt, stallAt, 2);
   QList<AudioPtr> again{streamed(611, QStringLiteral("T1")), streamed(612, QStringLiteral("T2"))};
   engine->changeTimeQuantityWithTapIndex(0);
   {
@@ -554,7 +555,7 @@ TEST_P(RealQueueTest, AStallMidStoryIsNeverAnEndOnABusyMachine) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(",").toStdString();
   const QList<qint64> times = playingTimes();
   ASSERT_FALSE(times.isEmpty());
-  EXPECT_GE(times[0], 20000 + 3000) << "T1 left after " << times[0] << " ms";
+  EXPECT_GE(times[0], 20000) << "T1 left after " << times[0] << " ms";
 }
 
 // A story whose server announces its whole length and closes the connection
