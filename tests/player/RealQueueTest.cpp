@@ -522,6 +522,7 @@ TEST_P(RealQueueTest, AStallMidStoryIsNeverAnEndOnABusyMachine) {
   server->setMode(LoopbackFileServer::Mode::StallAt, stallAt);
   QList<AudioPtr> list{streamed(601, QStringLiteral("S1")), streamed(602, QStringLiteral("S2")),
                        streamed(603, QStringLiteral("S3"))};
+  ConfigLogCapture log;
   {
     BusyCores busy(qMax(2, QThread::idealThreadCount()));
     engine->loadSceneAllSongs(list, list.first(), -4);
@@ -535,7 +536,10 @@ TEST_P(RealQueueTest, AStallMidStoryIsNeverAnEndOnABusyMachine) {
   EXPECT_GE(engine->player->currentPlaybackTime(), 3.5);  // its place, kept
   EXPECT_LE(engine->player->currentPlaybackTime(), 6.5);
   EXPECT_EQ(engine->statPlayNum, 1);
-  EXPECT_LE(requestsFor(*server, "/files/601.mp3"), 3) << server->paths().join(",").toStdString();
+  // The player opened nothing again (the backend's source retries by
+  // itself, once its read timed out).
+  EXPECT_FALSE(log.lines().join('\n').contains(QStringLiteral("opening the item again")));
+  EXPECT_LE(requestsFor(*server, "/files/601.mp3"), 4) << server->paths().join(",").toStdString();
 
   // The data comes after a pause of 6 s: the story plays on to its end.
   engine->stop();
