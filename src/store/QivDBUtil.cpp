@@ -38,7 +38,10 @@ QList<AudioPtr> asAudios(const auto& list) {
 
 namespace {
 // Whose the chat is now: the user id of the family signed in, "" for the device.
-QString chatOwner() { return QivConfigUtil::isNotLogin() ? QString() : QivConfigUtil::getUserId(); }
+QString chatOwner() {
+  const QString owner = QivConfigUtil::isNotLogin() ? QString() : QivConfigUtil::getUserId();
+  return owner.isEmpty() ? QStringLiteral("") : owner;
+}
 }  // namespace
 
 void QivDBUtil::addMessage(const FeedbackMessagePtr& message) {

@@ -31,7 +31,8 @@ QList<FeedbackMessagePtr> SqlGuesBooktDao::messageArray() {
 QList<FeedbackMessagePtr> SqlGuesBooktDao::messageArray(const QString& userId) {
   static const QString sql = SQL("SELECT * FROM %@ WHERE IFNULL(user_id, '') = ? ORDER BY id", kTable);
   auto lock = conn().lock();
-  SqlResultSet rs = conn().executeQuery(sql, {userId});
+  // Nobody's messages are stored under an empty text (a null one would be bound as NULL).
+  SqlResultSet rs = conn().executeQuery(sql, {userId.isNull() ? QStringLiteral("") : userId});
   QList<FeedbackMessagePtr> out;
   while (rs.next()) out.append(buildMessageObjectForSqlColumn(rs));
   rs.close();
