@@ -22,6 +22,7 @@
 #include "platform/ui/UIImage.h"
 #include "account/VKRoundCornerButton.h"
 #include "store/QivConfigUtil.h"
+#include "store/FamilySession.h"
 #include "store/QivFileUtil.h"
 #include "views/VKPushedView.h"
 
@@ -130,9 +131,9 @@ void BabyInforViewController::refreshBabyInfo() {
   // A picture that comes after a log-out or a change of account is the
   // earlier family's child: it is neither saved nor shown, and neither is
   // the placeholder taken from that family's file.
-  const QString askedUnder = QivConfigUtil::getToken();
+  const quint64 askedUnder = FamilySession::current();
   ImageLoader::shared()->load(url, this, [self, failed, askedUnder](const QPixmap& image, const QString& error) {
-    if (!self || !QivConfigUtil::isSignedInAs(askedUnder)) return;
+    if (!self || !FamilySession::isCurrent(askedUnder)) return;
     if (image.isNull() || !error.isEmpty()) {
       failed();
       return;
@@ -251,12 +252,6 @@ void BabyInforViewController::saveBabyIconWitch(const QImage& image) {
 }
 
 void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  // An answer asked for under another account (the family logged out or
-  // changed meanwhile) changes nothing; a save it belonged to ends.
-  if (!ApiBaseHelper::answersSignedInAccount(response)) {
-    endSaving();
-    return;
-  }
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
     QString message;
@@ -310,6 +305,8 @@ void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& req
     postBabyFace();
   }
 }
+
+void BabyInforViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) { endSaving(); }
 
 void BabyInforViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
   if (request.method() == ApiQivSetKidInfoHelper::methodName()) toast(QStringLiteral("网络错误,修改失败"));

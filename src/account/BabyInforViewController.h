@@ -50,6 +50,8 @@ class BabyInforViewController : public ViewController, public XmlRpcConnectionDe
 
   void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
   void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
+  // Also what is left of a save when its family has gone meanwhile.
+  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override;
 
   // The save chain's answers, shared with the profile completion screen.
   static QVariantMap setKidInfoParams(const BabyBaseInfo& info);

@@ -106,11 +106,6 @@ void CompBabyInfoViewController::uploadPicture() {
 }
 
 void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  // An answer asked for under another account changes nothing; the save ends.
-  if (!ApiBaseHelper::answersSignedInAccount(response)) {
-    endSaving();
-    return;
-  }
   const QString method = request.method();
   if (method == ApiQivSetKidInfoHelper::methodName()) {
     QString message;
@@ -162,6 +157,8 @@ void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& 
     uploadPicture();
   }
 }
+
+void CompBabyInfoViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) { endSaving(); }
 
 void CompBabyInfoViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
   if (request.method() == ApiQivSetKidInfoHelper::methodName())

@@ -26,6 +26,8 @@ class CompBabyInfoViewController : public UserBaseController, public XmlRpcConne
   void editOKAction(const BabyBaseInfo& info) override;
   void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
   void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
+  // Also what is left of a save when its family has gone meanwhile.
+  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override;
 
  protected:
   void viewDidLoad() override;

@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ProgressHUD.h"
 #include "store/QivConfigUtil.h"
+#include "store/FamilySession.h"
 
 namespace {
 UserDefaults& defaults() { return UserDefaults::standard(); }
@@ -90,13 +91,13 @@ QUrl avatarAddress(const XmlRpcResponse& response) {
 
 void uploadPicture(const QUrl& address, const QImage& picture, std::function<void(const KidAvatarUpload::Outcome&)> done) {
   AppDelegate* app = AppDelegate::shared();
-  const QString askedUnder = QivConfigUtil::getToken();
+  const quint64 askedUnder = FamilySession::current();
   KidAvatarUpload::post(address, defaults().stringForKey(key(QivConfigUtil::kKidId)),
                         defaults().stringForKey(key(QivConfigUtil::kUserId)), picture,
                         app ? app->userAgent() : QString(),
                         [askedUnder, done = std::move(done)](const KidAvatarUpload::Outcome& outcome) {
                           if (!done) return;
-                          if (QivConfigUtil::isSignedInAs(askedUnder)) return done(outcome);
+                          if (FamilySession::isCurrent(askedUnder)) return done(outcome);
                           KidAvatarUpload::Outcome gone = outcome;
                           gone.ok = false;
                           gone.otherAccount = true;

@@ -25,6 +25,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "store/QivConfigUtil.h"
+#include "store/FamilySession.h"
 #include "views/VKPushedView.h"
 
 namespace {
@@ -280,11 +281,11 @@ void ParentInfoViewController::postParentAvatar() {
   request.headers.append({"User-Agent", QivConfigUtil::getUserAgent().toUtf8()});
   request.headers.append({"Content-Type", contentType});
   QPointer<ParentInfoViewController> self(this);
-  const QString askedUnder = QivConfigUtil::getToken();
+  const quint64 askedUnder = FamilySession::current();
   HttpClient::send(request, [self, askedUnder](const HttpResult& r) {
     if (!self) return;
     // Sent for an account that has gone since: nothing of it is shown.
-    if (!QivConfigUtil::isSignedInAs(askedUnder)) return self->hideWaiting();
+    if (!FamilySession::isCurrent(askedUnder)) return self->hideWaiting();
     if (r.isTransportFailure() || (r.error && r.body.isEmpty())) self->uploadRequestFailed(r);
     else self->uploadRequestFinished(r);
   });
@@ -313,11 +314,6 @@ void ParentInfoViewController::uploadRequestFailed(const HttpResult& result) {
 // --- answers ----------------------------------------------------------------------------------------------------
 
 void ParentInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  // An answer asked for under another account changes nothing.
-  if (!ApiBaseHelper::answersSignedInAccount(response)) {
-    hideWaiting();
-    return;
-  }
   if (request.method() == kSetNickname) {
     ApiQivGeneralHelper answer(QStringLiteral("response"));
     answer.setResponse(response);

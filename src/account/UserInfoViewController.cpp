@@ -27,6 +27,7 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
+#include "store/FamilySession.h"
 #include "store/QivConfigUtil.h"
 #include "web/TopAtvViewController.h"
 
@@ -312,7 +313,7 @@ void UserInfoViewController::pushPSSViewController(ViewController* pane) {
     delete pane;
     return;
   }
-  rowPanes_.append({pane, QivConfigUtil::getToken()});
+  rowPanes_.append({pane, FamilySession::current()});
   s->pushViewController(pane, nullptr, true);
 }
 
@@ -326,7 +327,7 @@ void UserInfoViewController::closePanesOfAGoneFamily() {
   rowPanes_.removeIf([&panes](const auto& p) { return !p.first || !panes.contains(p.first.data()); });
   for (int i = 0; i < panes.size(); ++i) {
     const bool gone = std::any_of(rowPanes_.cbegin(), rowPanes_.cend(), [&](const auto& p) {
-      return p.first == panes.at(i) && !QivConfigUtil::isSignedInAs(p.second);
+      return p.first == panes.at(i) && !FamilySession::isCurrent(p.second);
     });
     if (!gone) continue;
     if (i == 0) s->popToRootViewControllerAnimated(false);
@@ -413,8 +414,8 @@ void UserInfoViewController::logoutConfirmed() {
 // --- answers ------------------------------------------------------------------------------
 
 void UserInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  // Only answers of the account signed in now are kept.
-  if (QivConfigUtil::isNotLogin() || !ApiBaseHelper::answersSignedInAccount(response)) return;
+  // Answers are looked at only while somebody is signed in.
+  if (QivConfigUtil::isNotLogin()) return;
   if (request.method() == ApiQivGetMemberBasicInfoHelper::methodName()) {
     ApiQivGetMemberBasicInfoHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);

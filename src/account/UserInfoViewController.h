@@ -86,5 +86,5 @@ class UserInfoViewController : public ViewController,
   // one signed in (with every pane above them).
   void closePanesOfAGoneFamily();
   // The panes opened from the rows, each with the token it opened under.
-  QList<std::pair<QPointer<ViewController>, QString>> rowPanes_;
+  QList<std::pair<QPointer<ViewController>, quint64>> rowPanes_;  // with the family session each was opened in
 };

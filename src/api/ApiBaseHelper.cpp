@@ -9,6 +9,7 @@
 #include "Utils/ApplicationHub.h"
 #include "Utils/DeviceIdentity.h"
 #include "api/ApiDeployment.h"
+#include "api/ApiMethods.h"
 #include "api/QivBizUtil.h"
 #include "api/SecurityUtil.h"
 #include "platform/Log.h"
@@ -16,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/net/XmlRpcConnectionManager.h"
 #include "platform/services/Analytics.h"
+#include "store/FamilySession.h"
 #include "store/QivConfigUtil.h"
 
 const QString ApiBaseHelper::kRequestType = QStringLiteral("request");
@@ -103,28 +105,19 @@ bool ApiBaseHelper::sendRequestWithXMLDelegate(XmlRpcConnectionDelegate* delegat
 bool ApiBaseHelper::send(XmlRpcConnectionDelegate* delegate, double timeoutInterval,
                          bool withUserAgent) {
   if (msgtype_.isEmpty() || !serverurl_) return false;
+  // A call of the account belongs to the family session it goes out under:
+  // what comes back after that family has gone reaches nobody. The session is
+  // taken before the token is read, so that a change of family between the
+  // two (the status poll sends from a thread of its own) leaves the call with
+  // an ended session rather than with the next family's.
+  const quint64 session = FamilySession::current();
   XmlRpcRequest request(*serverurl_);
   request.setMethod(msgtype_, buildParams());
   request.setTimeoutInterval(timeoutInterval);
   if (withUserAgent) request.setUserAgent(DeviceIdentity::userAgent());
+  if (ApiMethods::kindOf(msgtype_) == ApiMethods::Kind::Account) request.setSession(session, &FamilySession::isCurrent);
   XmlRpcConnectionManager::sharedManager().spawnConnectionWithXMLRPCRequest(request, delegate);
   return true;
-}
-
-// --- whose answer --------------------------------------------------------------
-
-std::optional<QString> ApiBaseHelper::tokenSentWith(const XmlRpcRequest& call) {
-  if (call.parameters().isEmpty()) return std::nullopt;
-  const std::optional<QString> json = SecurityUtil::decodeBase64String(call.parameters().first().toString());
-  const QVariant sent = json ? parseJsonText(*json) : QVariant();
-  if (sent.typeId() != QMetaType::QVariantMap) return std::nullopt;
-  return sent.toMap().value(QStringLiteral("token")).toString();
-}
-
-bool ApiBaseHelper::answersSignedInAccount(const XmlRpcResponse& response) {
-  if (!response.call()) return true;
-  const std::optional<QString> sent = tokenSentWith(*response.call());
-  return sent && QivConfigUtil::isSignedInAs(*sent);
 }
 
 // --- decoding ------------------------------------------------------------------

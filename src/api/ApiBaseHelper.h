@@ -28,6 +28,9 @@
 //   answer.setResponse(response);
 //   if (answer.checkHttpResponse() == 0 && answer.retcode() == 0) use(answer.result());
 //
+// A call of the account (ApiMethods) carries the family session it was sent
+// under; its answer reaches the delegate only while that session runs.
+//
 // A non-zero "retcode" is broadcast as the notification "XMLRPCRequestError"
 // whose user info holds the code under "retcode".
 class ApiBaseHelper {
@@ -80,17 +83,6 @@ class ApiBaseHelper {
   // 2 when there is nothing to decode, else 0; copies "retcode" and
   // broadcasts a non-zero one. Request classes extend it.
   virtual int checkHttpResponse();
-
-  // --- whose answer ----------------------------------------------------------
-  // The token a call went out with ("" when it went out signed out), read
-  // from its own payload; nothing when the payload cannot be read.
-  static std::optional<QString> tokenSentWith(const XmlRpcRequest& call);
-  // Whether an answer belongs to the account signed in now: its call went
-  // out with the current token. An answer to a call of another account (or
-  // of nobody) must not change this account's state, however late it comes.
-  // An answer that does not know its call counts as the account's own.
-  static bool answersSignedInAccount(const XmlRpcResponse& response);
-  bool answersSignedInAccount() const { return !response_ || answersSignedInAccount(*response_); }
 
   // --- shared pieces -------------------------------------------------------
   // The JSON reader of answers: reads up to the first NUL, allows trailing

@@ -20,7 +20,6 @@ ApiQivGetMemberBasicInfoHelper::ApiQivGetMemberBasicInfoHelper(const QString& ty
     : ApiBaseHelper(type, methodName()) {}
 
 int ApiQivGetMemberBasicInfoHelper::checkHttpResponse() {
-  if (!answersSignedInAccount()) return 2;
   if (ApiBaseHelper::checkHttpResponse() != 0) return 2;
   if (result().typeId() != QMetaType::QVariantMap) return 0;
   const QVariantMap answer = result().toMap();

@@ -150,10 +150,9 @@ class AppDelegate : public QObject,
   QPointer<StatusPollThread> updateVIPStatusTimer;
   // "checkvip_announcement[,t]_notification[,t]_feedback[,t]".
   static QString statusNeedText();
-  // What a decoded status answer changes (any thread). askedUnder is the
-  // token its call went out with: the answer acts only while that account
-  // is still the one signed in.
-  void handleStatusResult(const QVariantMap& result, const QString& askedUnder);
+  // What a decoded status answer changes (any thread). askedIn is the family
+  // session its call went out in: the answer acts only while it runs.
+  void handleStatusResult(const QVariantMap& result, quint64 askedIn);
   // The one expired-log-in notice.
   QPointer<AlertView> loginExpiredAlert;
 

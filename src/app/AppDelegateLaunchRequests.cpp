@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScreen>
 #include <QSysInfo>
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include "platform/Clock.h"
 #include "platform/DeviceInfo.h"
 #include "platform/NotificationCenter.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "store/QivConfigUtil.h"
@@ -116,13 +115,11 @@ void AppDelegate::sendInstallTrackingPing() {
   url.setQuery(QStringLiteral("devicename=%1&mac=%2&idfa=%3&idfv=%4")
                    .arg(escaped(DeviceInfo::deviceModel()), escaped(orNullText(macString())),
                         escaped(orNullText(idfaString())), escaped(orNullText(idfvString()))));
-  // Sent and forgotten: the answer is ignored.
-  auto* manager = new QNetworkAccessManager(this);
-  QNetworkReply* reply = manager->get(QNetworkRequest(url));
-  connect(reply, &QNetworkReply::finished, manager, [reply, manager] {
-    reply->deleteLater();
-    manager->deleteLater();
-  });
+  // Sent and forgotten: the answer is ignored. It goes the way the API calls
+  // go: the device's name and identifiers follow no redirect to another origin.
+  HttpRequest ping;
+  ping.url = url;
+  HttpClient::send(ping, [](const HttpResult&) {});
 }
 
 // --- launch requests and their answers ------------------------------------------------------
@@ -234,7 +231,7 @@ void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const 
     ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
     if (answer.checkHttpResponse() == 0 && answer.retcode() == 0)
-      handleStatusResult(answer.resultMap(), ApiBaseHelper::tokenSentWith(request).value_or(QString()));
+      handleStatusResult(answer.resultMap(), request.session());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
+#include "store/FamilySession.h"
 #include "store/QivConfigUtil.h"
 
 using namespace AppDelegateInternal;
@@ -113,17 +114,16 @@ QString AppDelegate::statusNeedText() {
            part(QStringLiteral("feedback"), QivConfigUtil::kReadTimeForFeedback));
 }
 
-void AppDelegate::handleStatusResult(const QVariantMap& answer, const QString& askedUnder) {
+void AppDelegate::handleStatusResult(const QVariantMap& answer, quint64 askedIn) {
   const QVariant token = answer.value(QStringLiteral("token"));
   if (token.isValid() && !token.isNull()) {
     const std::optional<qint64> value = integerOf(token);
     if (!value || *value != 0) return;
     QPointer<AppDelegate> self(this);
-    Dispatch::mainSync([self, askedUnder] {
-      // Decided here, where log-ins and log-outs happen: a late answer about
-      // a token that is no longer the one signed in (the family logged out,
-      // or another one signed in since) ends nobody's session.
-      if (!self || !QivConfigUtil::isSignedInAs(askedUnder)) return;
+    Dispatch::mainSync([self, askedIn] {
+      // Decided again here, where log-ins and log-outs happen: the family
+      // may have changed since the answer came in on the poll's thread.
+      if (!self || !FamilySession::isCurrent(askedIn)) return;
       QivConfigUtil::logout();
       NotificationCenter::defaultCenter().post(QStringLiteral("UpdateBabyInfoPerLoginState"));
       // However many answers report it, one notice is on screen at a time.
@@ -139,7 +139,7 @@ void AppDelegate::handleStatusResult(const QVariantMap& answer, const QString& a
     return;
   }
   // Unread counts of another account are not this one's.
-  if (!QivConfigUtil::isSignedInAs(askedUnder)) return;
+  if (!FamilySession::isCurrent(askedIn)) return;
   const QVariantMap counts = answer.value(QStringLiteral("result")).toMap();
   auto store = [&counts](const QString& field, const char* k) {
     // A count: a number, or a text as short as one (nothing else is kept).

@@ -22,6 +22,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "store/QivConfigUtil.h"
+#include "store/FamilySession.h"
 #include "store/QivDBUtil.h"
 
 namespace {
@@ -159,9 +160,9 @@ void BodyViewController::reloadBabyInfo() {
       babyHeadIcon->setBackgroundImage(fallback);
     } else {
       // The picture of a family that has logged out since is not shown.
-      const QString askedUnder = QivConfigUtil::getToken();
+      const quint64 askedUnder = FamilySession::current();
       ImageLoader::shared()->load(url, babyHeadIcon, [icon, askedUnder](const QPixmap& image, const QString&) {
-        if (!icon || !QivConfigUtil::isSignedInAs(askedUnder)) return;
+        if (!icon || !FamilySession::isCurrent(askedUnder)) return;
         icon->setBackgroundImage(image.isNull() ? QPixmap::fromImage(QivConfigUtil::getDefaultImageForBaby()) : image);
       });
     }

@@ -153,8 +153,7 @@ void CloudStoryListController::requestDidReceiveResponse(const XmlRpcRequest& re
   answer.setResponse(response);
   // Whatever comes back ends the load, so that a later pull or sync can ask
   // again: a fault, a body with nothing to decode and an error code alike.
-  // The stories bought by an account that has gone since are not listed.
-  if (response.isFault() || !answer.answersSignedInAccount() || answer.checkHttpResponse() != 0 ||
+  if (response.isFault() || answer.checkHttpResponse() != 0 ||
       answer.retcode() != 0) {
     endLoadWithoutPage();
     return;

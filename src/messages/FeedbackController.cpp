@@ -19,6 +19,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
+#include "store/FamilySession.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 #include "views/VKPushedView.h"
@@ -124,10 +125,16 @@ void FeedbackController::loadView() {
   setView(v);
   v->installEventFilter(this);
 
-  messageArr = QivDBUtil::getMessageArray();
-  prepareLabels();
-  tableView->reloadData();
+  showConversationOfTheFamily();
   if (messageArr.isEmpty()) requestReplies();
+}
+
+void FeedbackController::showConversationOfTheFamily() {
+  shownFor_ = FamilySession::current();
+  messageArr = QivDBUtil::getMessageArray();
+  inFlight_.clear();
+  prepareLabels();
+  if (tableView) tableView->reloadData();
 }
 
 void FeedbackController::viewWillAppear(bool animated) { appear(); }
@@ -144,6 +151,7 @@ void FeedbackController::appear() {
   defaults().setString(QStringLiteral("0"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForFeedback));
   defaults().setString(nowText(), QString::fromLatin1(QivConfigUtil::kReadTimeForFeedback));
   defaults().synchronize();
+  if (!FamilySession::isCurrent(shownFor_)) showConversationOfTheFamily();
   if (!messageArr.isEmpty()) scrollToLastRow(int(TableView::ScrollPosition::Bottom), true);
   requestReplies();
   if (timer) {
@@ -176,6 +184,8 @@ void FeedbackController::viewDidDisappear(bool animated) {
 }
 
 void FeedbackController::requestReplies() {
+  // The conversation shown is the family's at the device now.
+  if (!FamilySession::isCurrent(shownFor_)) showConversationOfTheFamily();
   ApiQivGetGuestbookHelper call(ApiBaseHelper::kRequestType);
   call.sendRequestWithXMLDelegate(this);
 }

@@ -98,6 +98,10 @@ class FeedbackController : public ViewController,
   int pendingSends_ = 0;
   // Messages whose qiv.guestbook call is under way.
   QList<FeedbackMessagePtr> inFlight_;
+  // The family session whose conversation is shown; another one's is read
+  // from the store in its place before the pane shows or asks again.
+  quint64 shownFor_ = 0;
+  void showConversationOfTheFamily();
  public:
   // Whether the row of a message shows the resend button.
   bool showsResend(const FeedbackMessagePtr& message) const;

@@ -24,6 +24,7 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/NotificationBar.h"
 #include "platform/ui/UIImage.h"
+#include "store/FamilySession.h"
 #include "store/QivFileUtil.h"
 #include "store/WenloConfig.h"
 
@@ -87,9 +88,11 @@ bool QivConfigUtil::isNotLogin() { return !defaults().contains(kAppToken); }
 
 QString QivConfigUtil::getToken() { return defaults().stringForKey(kAppToken); }
 
-void QivConfigUtil::setToken(const QString& token) { setTextOrRemove(token, kAppToken); }
-
-bool QivConfigUtil::isSignedInAs(const QString& token) { return getToken() == token; }
+void QivConfigUtil::setToken(const QString& token) {
+  const bool anotherFamily = getToken() != token;
+  setTextOrRemove(token, kAppToken);
+  if (anotherFamily) FamilySession::begin();
+}
 
 QString QivConfigUtil::getUserId() { return defaults().stringForKey(kUserId); }
 
@@ -107,6 +110,7 @@ void QivConfigUtil::saveLoginType(quint64 channel) {
 quint64 QivConfigUtil::getLoginType() { return quint64(defaults().integerForKey(kUserLoginType)); }
 
 void QivConfigUtil::clearUserInfo() {
+  const bool familyLeaves = !isNotLogin();
   forgetPictures({kHeaderSmallUrl, kHeaderMiddleUrl, kHeaderSmall, kHeaderMiddle});
   UserDefaults& d = defaults();
   for (const char* key : {kAppToken, kUserId, kUserName, kPassword, kEmail, kHeaderSmallUrl,
@@ -116,6 +120,7 @@ void QivConfigUtil::clearUserInfo() {
   for (const char* key : {kNickname, kHeaderSmall, kHeaderMiddle, kUploadAvatarUrl, kBindMobile})
     d.removeObjectForKey(key);
   d.synchronize();
+  if (familyLeaves) FamilySession::begin();
 }
 
 void QivConfigUtil::clearBabyInfo() {
@@ -139,7 +144,6 @@ void QivConfigUtil::logout() {
   NotificationCenter& center = NotificationCenter::defaultCenter();
   // The root pane draws the child's card (and its default picture) again.
   center.post(QStringLiteral("ReloadBabyInfo"));
-  if (defaults().contains(kCachkey)) defaults().removeObjectForKey(kCachkey);
   // Open pages of the maker's site stop acting as the account.
   center.post(QStringLiteral("refreshWebForLogin"));
 }

@@ -74,12 +74,10 @@ class QivConfigUtil {
   // --- account ----------------------------------------------------------------
   static bool isNotLogin();
   static QString getToken();                 // "app_token", or ""
-  static void setToken(const QString& token);  // empty removes the key
-  // Whether the account signed in now is the one a request was asked under:
-  // the token it went out with ("" when it went out signed out) is the
-  // current one. An answer or a picture asked for under another account (or
-  // under none) must not change this account's state.
-  static bool isSignedInAs(const QString& token);
+  // Empty removes the key. Another token than the one stored starts a new
+  // family session (FamilySession::begin), as clearUserInfo does when it
+  // removes one.
+  static void setToken(const QString& token);
   static QString getUserId();                // "i_userid", or ""
   static void setUserId(const QString& userId);
   // "qiv_device_id": created once (an upper-case UUID) and kept for good.
@@ -90,8 +88,8 @@ class QivConfigUtil {
   static void clearBabyInfo();
   // Signs out locally: the account and child fields, the day limit, the
   // child's picture (the file and the one shown), "ReloadBabyInfo", and
-  // "refreshWebForLogin" for the open pages. The list of scanned books goes
-  // too.
+  // "refreshWebForLogin" for the open pages. The family's session ends with
+  // its token (FamilySession::begin), and with it the list of scanned books.
   static void logout();
   // Stores the token of a log-in or registration that has just succeeded;
   // an account still signed in is logged out first.

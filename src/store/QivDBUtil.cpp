@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "model/AudioKind.h"
+#include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
 #include "store/SqlChapterDao.h"
 #include "store/SqlFolderDao.h"
@@ -35,8 +36,20 @@ QList<AudioPtr> asAudios(const auto& list) {
 
 // --- feedback messages -------------------------------------------------------
 
-void QivDBUtil::addMessage(const FeedbackMessagePtr& message) { SqlGuesBooktDao().insertWithMessage(message); }
-QList<FeedbackMessagePtr> QivDBUtil::getMessageArray() { return SqlGuesBooktDao().messageArray(); }
+namespace {
+// Whose the chat is now: the user id of the family signed in, "" for the device.
+QString chatOwner() {
+  const QString owner = QivConfigUtil::isNotLogin() ? QString() : QivConfigUtil::getUserId();
+  return owner.isEmpty() ? QStringLiteral("") : owner;
+}
+}  // namespace
+
+void QivDBUtil::addMessage(const FeedbackMessagePtr& message) {
+  if (!message) return;
+  message->userId = chatOwner();
+  SqlGuesBooktDao().insertWithMessage(message);
+}
+QList<FeedbackMessagePtr> QivDBUtil::getMessageArray() { return SqlGuesBooktDao().messageArray(chatOwner()); }
 bool QivDBUtil::hasMessage(const FeedbackMessagePtr& message) {
   return message && SqlGuesBooktDao().hasMessage(message->replyid);
 }

@@ -18,6 +18,9 @@
 class QivDBUtil {
  public:
   // --- feedback messages
+  // The chat is the family's signed in at the device (its user id), or the
+  // device's own while nobody is: a message is stored as theirs, and each
+  // sees only its own.
   static void addMessage(const FeedbackMessagePtr& message);
   static QList<FeedbackMessagePtr> getMessageArray();
   static bool hasMessage(const FeedbackMessagePtr& message);

@@ -28,6 +28,18 @@ QList<FeedbackMessagePtr> SqlGuesBooktDao::messageArray() {
   return out;
 }
 
+QList<FeedbackMessagePtr> SqlGuesBooktDao::messageArray(const QString& userId) {
+  static const QString sql = SQL("SELECT * FROM %@ WHERE IFNULL(user_id, '') = ? ORDER BY id", kTable);
+  auto lock = conn().lock();
+  // Nobody's messages are stored under an empty text (a null one would be bound as NULL).
+  SqlResultSet rs = conn().executeQuery(sql, {userId.isNull() ? QStringLiteral("") : userId});
+  QList<FeedbackMessagePtr> out;
+  while (rs.next()) out.append(buildMessageObjectForSqlColumn(rs));
+  rs.close();
+  logIfError(conn());
+  return out;
+}
+
 bool SqlGuesBooktDao::hasMessage(const QString& replyId) {
   static const QString sql = SQL("SELECT count(reply_id) FROM %@ WHERE reply_id = ?", kTable);
   auto lock = conn().lock();

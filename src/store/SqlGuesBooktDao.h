@@ -10,6 +10,8 @@ class SqlGuesBooktDao : public SqlBaseDao {
   static const QString kTable;
 
   QList<FeedbackMessagePtr> messageArray();
+  // The messages stored under one user id ("" for none), in stored order.
+  QList<FeedbackMessagePtr> messageArray(const QString& userId);
   bool hasMessage(const QString& replyId);
   // Stores the message and gives it its row id.
   void insertWithMessage(const FeedbackMessagePtr& message);

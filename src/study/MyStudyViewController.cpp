@@ -275,11 +275,9 @@ void MyStudyViewController::requestDidReceiveResponse(const XmlRpcRequest& reque
   endRefreshing();
   ApiQivGeneralHelper answer(ApiBaseHelper::kResponseType);
   answer.setResponse(response);
-  if (!answer.answersSignedInAccount() || answer.checkHttpResponse() != 0 || answer.retcode() != 0 ||
+  if (answer.checkHttpResponse() != 0 || answer.retcode() != 0 ||
       answer.result().typeId() != QMetaType::QVariantMap) {
-    // A refused or unreadable answer ends the request quietly, and so does
-    // one asked for under an account that has gone since (its books are
-    // not the room of whoever is signed in now).
+    // A refused or unreadable answer ends the request quietly.
     isLoading = false;
     if (bodyView) ProgressHUD::hideHUDForView(bodyView, false);
     return;
@@ -331,6 +329,16 @@ void MyStudyViewController::showNotice(const QString& text) {
   hud->setMode(ProgressHUD::Mode::Text);
   hud->setLabelText(text);
   hud->hide(true, 1.0);
+}
+
+void MyStudyViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) {
+  isLoading = false;
+  if (bodyView) ProgressHUD::hideHUDForView(bodyView, false);
+  endRefreshing();
+  if (loadCell) {
+    loadCell->setType(10);
+    loadCell->spinner->stopAnimating();
+  }
 }
 
 void MyStudyViewController::requestDidFailWithError(const XmlRpcRequest&, const NetworkError& error) {

@@ -89,6 +89,8 @@ class MyStudyViewController : public ViewController,
   // --- requests -------------------------------------------------------------------
   void requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) override;
   void requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) override;
+  // Also a request whose family has gone meanwhile: it ends quietly.
+  void requestDidFinishWithoutAnswer(const XmlRpcRequest& request) override;
   // --- error page -----------------------------------------------------------------
   QWidget* viewToShowErrorPage() override { return bodyView; }
   void resendRequest() override { sendRequest(); }

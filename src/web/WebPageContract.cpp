@@ -9,6 +9,7 @@
 #include "api/QivBizUtil.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/WebView.h"
 #include "store/QivConfigUtil.h"
 
 namespace {
@@ -66,6 +67,18 @@ QString withItem(const QString& address, const QString& key, const QString& valu
   for (auto m = found.crbegin(); m != found.crend(); ++m) out.replace(m->capturedStart(2), m->capturedLength(2), encoded(value));
   return out;
 }
+}  // namespace
+
+namespace {
+// A page of the maker's site that a web view showed for one family is asked
+// for again, after a change of family, with the items of the family signed in
+// then (or none): whichever pane shows it.
+[[maybe_unused]] const bool kPagesFollowTheFamily = [] {
+  WebView::setAddressForNewSession([](const QUrl& address) {
+    return QUrl(WebPageContract::addressForSignedInAccount(address.toString(QUrl::FullyEncoded)));
+  });
+  return true;
+}();
 }  // namespace
 
 QString WebPageContract::activityQuery() {

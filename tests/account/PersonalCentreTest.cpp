@@ -19,6 +19,7 @@
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/TextField.h"
 #include "settings/DebugToolViewController.h"
+#include "store/FamilySession.h"
 #include "store/QivConfigUtil.h"
 #include "settings/UserSettingViewController.h"
 #include "views/ShadowView.h"
@@ -129,7 +130,7 @@ TEST_F(PersonalCentreTest, TheAccountsPanesCloseWhenItsFamilyIsGone) {
   const Case cases[] = {
       {"the child's profile, the family saved its child", {0, 0}, loginStateChanged, false},
       {"the child's profile, the log-in expired", {0, 0},
-       [] { AppDelegate::shared()->handleStatusResult({{"token", 0}}, QivConfigUtil::getToken()); }, true},
+       [] { AppDelegate::shared()->handleStatusResult({{"token", 0}}, FamilySession::current()); }, true},
       {"the parent's profile, another family signed in", {1, 0},
        [&] {
          QivConfigUtil::signInWithToken(QStringLiteral("the-next-family"));

@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/services/ShareClient.h"
 #include "platform/services/SocialAuthController.h"
+#include "platform/services/SingleInstance.h"
 #include "platform/services/WeChatClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -121,6 +122,28 @@ TEST_F(SocialLoginTest, WeChatLogsInThroughTheUrlCallback) {
   EXPECT_EQ(snsParam("snstype"), "weixin");
   EXPECT_EQ(snsParam("nickname"), "");
   EXPECT_EQ(snsParam("header_url"), "");
+  EXPECT_EQ(snsParam("openid"), "wechat-openid-0001");
+  EXPECT_EQ(QivConfigUtil::getLoginType(), 4u);
+}
+
+// The stand-in WeChat app hands its answer (the authorisation code and state)
+// to the app over the app's own socket, as a second start would: it is on no
+// command line, and the log-in completes.
+TEST_F(SocialLoginTest, WeChatsAnswerComesOverTheAppsOwnSocket) {
+  WeChatClient::setCallbackOpener({});
+  SingleInstance instance;
+  ASSERT_EQ(instance.start(), SingleInstance::Start::Listening);
+  QList<QByteArray> handedOver;
+  QObject::connect(&instance, &SingleInstance::messageReceived, &instance, [&](const QByteArray& message) {
+    handedOver << message;
+    AppDelegate::shared()->handOverMessageReceived(message);
+  });
+  LoginEntryController* login = openLogin();
+  login->weixinButton->sendActionsForEvent();
+  ASSERT_TRUE(tap(WeChatClient::consentWindow(), "agree"));
+  ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 20000));
+  ASSERT_EQ(handedOver.size(), 1);
+  EXPECT_TRUE(handedOver[0].contains("oauth?code=")) << handedOver[0].toStdString();
   EXPECT_EQ(snsParam("openid"), "wechat-openid-0001");
   EXPECT_EQ(QivConfigUtil::getLoginType(), 4u);
 }

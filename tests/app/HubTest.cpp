@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/StackedViewController.h"
+#include "store/FamilySession.h"
 #include "store/QivConfigUtil.h"
 #include "platform/Dispatch.h"
 #include "store/QivFileUtil.h"
@@ -52,10 +53,11 @@ TEST_F(HubTest, AnExpiredTokenLogsOutWithOneNoticeWhereverTheAnswerArrives) {
   QObject owner;
   NotificationCenter::defaultCenter().addObserver(&owner, "UpdateBabyInfoPerLoginState",
                                                   [&](const Notification&) { ++loginStateChanges; });
-  // Two answers of the poll thread report it.
-  QThread* poll = QThread::create([this] {
-    app()->handleStatusResult({{"token", 0}}, "tok");
-    app()->handleStatusResult({{"token", "0"}}, "tok");
+  // Two answers of the poll thread report it, both asked for in this session.
+  const quint64 asked = FamilySession::current();
+  QThread* poll = QThread::create([this, asked] {
+    app()->handleStatusResult({{"token", 0}}, asked);
+    app()->handleStatusResult({{"token", "0"}}, asked);
   });
   poll->start();
   ASSERT_TRUE(waitUntil([&] { return poll->isFinished(); }, 5000));
@@ -106,7 +108,10 @@ TEST_F(HubTest, AStatusAnswerActsOnlyForTheAccountItWasAskedUnder) {
     defaults().removeObjectForKey(k(QivConfigUtil::kNotifitionCountForPublic));
     QVariantMap answer{{"result", QVariantMap{{"announcement_count", 3}}}};
     if (c.token.isValid()) answer.insert("token", c.token);
-    app()->handleStatusResult(answer, c.askedUnder);
+    // Asked under the token signed in now: in the session running now; under
+    // another one (or signed out): in a session that has ended since.
+    const quint64 session = FamilySession::current();
+    app()->handleStatusResult(answer, c.askedUnder == QLatin1String("tok") ? session : session - 1);
     EXPECT_EQ(QivConfigUtil::isNotLogin(), c.endsSession);
     EXPECT_EQ(!app()->loginExpiredAlert.isNull(), c.endsSession);
     EXPECT_EQ(defaults().contains(k(QivConfigUtil::kNotifitionCountForPublic)), c.keepsCounts);
@@ -116,9 +121,10 @@ TEST_F(HubTest, AStatusAnswerActsOnlyForTheAccountItWasAskedUnder) {
 
 TEST_F(HubTest, StatusAnswersStoreTheCountsOnlyWithoutAToken) {
   defaults().setString("2", k(QivConfigUtil::kNotifitionCountForFeedback));
-  app()->handleStatusResult({{"token", 1}, {"result", QVariantMap{{"announcement_count", 3}}}}, "");
+  app()->handleStatusResult({{"token", 1}, {"result", QVariantMap{{"announcement_count", 3}}}}, FamilySession::current());
   EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForPublic)));
-  app()->handleStatusResult({{"result", QVariantMap{{"announcement_count", 3}, {"notification_count", "4"}}}}, "");
+  app()->handleStatusResult({{"result", QVariantMap{{"announcement_count", 3}, {"notification_count", "4"}}}},
+                            FamilySession::current());
   EXPECT_EQ(defaults().integerForKey(k(QivConfigUtil::kNotifitionCountForPublic)), 3);
   EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kNotifitionCountForSystem)), "4");
   EXPECT_FALSE(defaults().contains(k(QivConfigUtil::kNotifitionCountForFeedback)));  // absent removes it
@@ -132,7 +138,7 @@ TEST_F(HubTest, HostileStatusAndKeywordAnswersCostNoOtherSetting) {
   app()->handleStatusResult(
       {{"result", QVariantMap{{"announcement_count", QString(6'000'000, '9')}, {"notification_count", 4},
                               {"feedback_count", QVariantMap{{"x", QString(100000, 'x')}}}}}},
-      "tk-4711");
+      FamilySession::current());
   QVariantList words;
   for (int i = 0; i < 5000; ++i)
     words << QVariantMap{{"qiv_keyword", i % 2 ? QString(2000, 'w') : QStringLiteral("词%1").arg(i)}};

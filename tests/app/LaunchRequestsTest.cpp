@@ -13,6 +13,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/AlertView.h"
 #include "store/QivConfigUtil.h"
 #ifdef WENLO_HAVE_SANDBOX_SERVER
@@ -226,6 +227,33 @@ TEST_F(LaunchRequestsTest, TheInstallPingGoesToTheHostOfTheApiInUse) {
   EXPECT_FALSE(ping.param("devicename").isEmpty());
   for (const char* name : {"mac", "idfa", "idfv"}) EXPECT_FALSE(ping.param(name).isEmpty()) << name;
   server.stop();
+}
+
+// The ping carries the device's name and identifiers: like the API calls it
+// follows a redirect on its own origin only, and a server elsewhere hears none.
+TEST_F(LaunchRequestsTest, TheInstallPingFollowsNoRedirectToAnotherOrigin) {
+  SandboxServer server, elsewhere;
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(elsewhere.start());
+  auto pings = [](const SandboxServer& s) {
+    int n = 0;
+    for (const SandboxCall& c : s.receivedCalls()) n += c.method == "ping";
+    return n;
+  };
+  Misbehaviour away;
+  away.httpStatus = 302;
+  away.location = (elsewhere.baseUrl() + "/ping/stolen/?from=redirect").toUtf8();
+  away.times = 1;
+  server.setMisbehaviour("ping", away);
+  app()->selectedAPIURL = server.apiUrl();
+  app()->didFinishLaunchingWithOptions();
+  ASSERT_TRUE(waitUntil([&] { return pings(server) == 1; }, 10000));
+  // Everything the start sent has ended, the ping with its redirect.
+  ASSERT_TRUE(waitUntil([] { return HttpClient::activeCount() == 0; }, 15000));
+  EXPECT_EQ(pings(elsewhere), 0);
+  EXPECT_EQ(elsewhere.receivedCalls().size(), 0);
+  server.stop();
+  elsewhere.stop();
 }
 
 TEST_F(LaunchRequestsTest, TheDeviceTokenIsKeptAndRegisteredUntilTheServerTakesIt) {

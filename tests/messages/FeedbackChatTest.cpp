@@ -244,3 +244,66 @@ TEST_F(FeedbackChatTest, AReplyOfThousandsOfNumbersIsPreparedInTimeThatGrowsWith
   }
   EXPECT_LT(ms[1], 16 * ms[0]) << ms[0] << " ms for 2,000 numbers, " << ms[1] << " ms for 16,000";
 }
+
+// Each family at the device sees its own conversation with the maker's
+// service, and the device's own (written while nobody was signed in) stays
+// where it was written; the pane left open follows the change.
+TEST_F(FeedbackChatTest, EachFamilySeesOnlyItsOwnConversation) {
+  server.setValue(QStringLiteral("guestbook.replyDelayMs"), 0);
+  struct Writer {
+    const char* what;
+    QString token, userId, text;
+  };
+  const Writer writers[] = {
+      {"the device", QString(), QString(), QStringLiteral("没登录时写的")},
+      {"the first family", QStringLiteral("token-one"), QStringLiteral("1001"), QStringLiteral("小文妈妈的留言")},
+      {"the second family", QStringLiteral("token-two"), QStringLiteral("1002"), QStringLiteral("小乐爸爸的留言")},
+  };
+  for (const Writer& w : writers)
+    if (!w.token.isEmpty()) server.addAccount(w.token, {{"user_id", w.userId}, {"nickname", w.what}});
+  auto signInAs = [](const Writer& w) {
+    if (w.token.isEmpty()) {
+      QivConfigUtil::logout();
+      return;
+    }
+    QivConfigUtil::signInWithToken(w.token);
+    QivConfigUtil::setUserId(w.userId);
+  };
+  auto textsOf = [](const QList<FeedbackMessagePtr>& messages) {
+    QStringList texts;
+    for (const FeedbackMessagePtr& m : messages)
+      if (m->inOrOut == FeedbackMessage::kWritten) texts << m->context;
+    return texts;
+  };
+  // A pane shown as the app shows it: in view, it polls and reads the store.
+  auto shownChat = [] {
+    auto chat = std::make_unique<FeedbackController>(QRect(0, 0, 820, 709));
+    chat->view()->resize(820, 709);
+    chat->view()->show();
+    return chat;
+  };
+  // Each writes once, and the reply comes.
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.what);
+    signInAs(w);
+    auto chat = shownChat();
+    chat->messageText->setText(w.text);
+    chat->sendMessage();
+    ASSERT_TRUE(waitUntil([&] { return chat->messageArr.value(0)->sendStatus == FeedbackMessage::kSent; }, 15000));
+    chat->requestReplies();
+    ASSERT_TRUE(waitUntil([&] { return chat->messageArr.size() == 2; }, 15000));
+  }
+  // Each, in any order, sees its own message and its reply, and nothing else;
+  // a pane left open shows the next one's once it shows again.
+  auto chat = shownChat();
+  for (const Writer& w : {writers[1], writers[0], writers[2], writers[1]}) {
+    SCOPED_TRACE(w.what);
+    chat->view()->hide();
+    signInAs(w);
+    chat->view()->show();
+    EXPECT_EQ(textsOf(QivDBUtil::getMessageArray()), QStringList{w.text});
+    EXPECT_EQ(QivDBUtil::getMessageArray().size(), 2);
+    EXPECT_EQ(textsOf(chat->messageArr), QStringList{w.text});
+    EXPECT_EQ(chat->tableView->numberOfRowsInSection(0), 2);
+  }
+}

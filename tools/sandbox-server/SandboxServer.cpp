@@ -358,6 +358,11 @@ void SandboxServer::installRoutes() {
       call.params.insert(QString::fromStdString(name), QString::fromStdString(value));
     call.params.insert(QStringLiteral("app_key"), QString::fromStdString(req.matches[1].str()));
     record(call);
+    // It misbehaves as told under "ping" (a redirect, a status, a wait).
+    if (const std::optional<Misbehaviour> how = takeMisbehaviour(QStringLiteral("ping"))) {
+      waitBeforeAnswering(*how);
+      if (answerWithStatus(*how, res)) return;
+    }
     res.set_content("ok", kTextType);
   });
   http_->Get("/_sandbox/methods", [](const httplib::Request&, httplib::Response& res) {

@@ -35,6 +35,13 @@ QString XmlRpcConnectionManager::spawnConnectionWithXMLRPCRequest(const XmlRpcRe
       http, [this, identifier, request, delegate, guarded, guard](const HttpResult& result) {
         finished(identifier);
         if (!delegate || (guarded && !guard)) return;
+        // Decided here, as the call ends, for every delegate alike: nothing of
+        // a session that has ended reaches the one that runs now.
+        if (request.sessionEnded()) {
+          qCInfo(lcPlatform) << "dropped what came for an ended session:" << request.method();
+          delegate->requestDidFinishWithoutAnswer(request);
+          return;
+        }
         if (result.error) {
           delegate->requestDidFailWithError(request, *result.error);
           if (!result.error->isHttp() || result.body.isEmpty()) return;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 // One XML-RPC call: endpoint, method name and parameters, the time-out and an
@@ -29,10 +30,23 @@ class XmlRpcRequest {
 
   QByteArray body() const;  // the encoded methodCall document
 
+  // The sender's session the call belongs to, stamped as it is sent (0: the
+  // call belongs to none), and how to tell whether that session still runs.
+  // Once it has ended, the connection hands the delegate nothing of the call
+  // (no answer, no failure): only requestDidFinishWithoutAnswer.
+  quint64 session() const { return session_; }
+  void setSession(quint64 session, std::function<bool(quint64)> stillRuns) {
+    session_ = session;
+    sessionRuns_ = std::move(stillRuns);
+  }
+  bool sessionEnded() const { return sessionRuns_ && !sessionRuns_(session_); }
+
  private:
   QUrl url_;
   QString method_;
   QVariantList parameters_;
   double timeoutInterval_ = 30.0;
   std::optional<QString> userAgent_;
+  quint64 session_ = 0;
+  std::function<bool(quint64)> sessionRuns_;
 };

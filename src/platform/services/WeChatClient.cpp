@@ -1,23 +1,41 @@
 #include "platform/services/WeChatClient.h"
 
-#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
-#include <QProcess>
 #include <QUrlQuery>
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/services/SingleInstance.h"
 #include "platform/services/ShareClient.h"
 #include "platform/ui/WebView.h"
 
 namespace {
 QString g_appId;
 QPointer<WebView> g_window;
+std::function<void(const QUrl&)> handOverOnTheAppsSocket();
+
 std::function<void(const QUrl&)>& opener() {
-  static std::function<void(const QUrl&)> fn = [](const QUrl& url) {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                            {QStringLiteral("--open"), url.toString(QUrl::FullyEncoded)});
-  };
+  static std::function<void(const QUrl&)> fn = handOverOnTheAppsSocket();
   return fn;
+}
+
+std::function<void(const QUrl&)> handOverOnTheAppsSocket() {
+  // WeChat's answer comes back the way an URL opened with the app comes from
+  // outside: over the app's own socket, as a second start hands its URL over.
+  // The authorisation code never goes on a command line (which every user of
+  // the machine can read).
+  return [](const QUrl& url) {
+    const QByteArray message =
+        QJsonDocument(QJsonObject{{QStringLiteral("open"), url.toString(QUrl::FullyEncoded)}}).toJson(QJsonDocument::Compact);
+    // The socket's other end is this process's main thread: sent from a worker.
+    Dispatch::global([message] {
+      const SingleInstance::Sent sent = SingleInstance::sendToRunning(message);
+      if (sent != SingleInstance::Sent::Sent)
+        qCWarning(lcPlatform) << "WeChat's answer did not reach the app:" << SingleInstance::describe(sent);
+    });
+  };
 }
 }  // namespace
 
@@ -29,7 +47,9 @@ bool WeChatClient::registerApp(const QString& appId) {
 QString WeChatClient::registeredAppId() { return g_appId; }
 bool WeChatClient::isWXAppInstalled() { return ShareClient::isLoginAvailable(); }
 bool WeChatClient::isWXAppSupportApi() { return ShareClient::isLoginAvailable(); }
-void WeChatClient::setCallbackOpener(std::function<void(const QUrl&)> fn) { opener() = std::move(fn); }
+void WeChatClient::setCallbackOpener(std::function<void(const QUrl&)> fn) {
+  opener() = fn ? std::move(fn) : handOverOnTheAppsSocket();
+}
 WebView* WeChatClient::consentWindow() { return g_window; }
 
 QUrl WeChatClient::oauthEndpoint() {

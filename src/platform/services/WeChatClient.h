@@ -50,8 +50,9 @@ class WeChatClient {
   // The base of WeChat's OAuth endpoint ("https://api.weixin.qq.com", or the
   // provider here).
   static QUrl oauthEndpoint();
-  // How the stand-in app returns its answer (default: starts this program
-  // with "--open URL"); tests hand it straight to the app.
+  // How the stand-in app returns its answer (default: the message a second
+  // start with "--open URL" would hand over, sent on the app's own socket,
+  // SingleInstance); tests hand it straight to the app. None: the default.
   static void setCallbackOpener(std::function<void(const QUrl&)> opener);
   // The stand-in app's window while it asks (tests), or null.
   static class WebView* consentWindow();

@@ -26,6 +26,7 @@ struct Engine {
   WenloWebPageCountFn count = nullptr;
   WenloReleaseWebEngineFn release = nullptr;
   WenloWebUserAgentFn userAgent = nullptr;
+  WenloStartNewWebSessionFn newSession = nullptr;
   int delayMs = 60000;
   QTimer* releaseTimer = nullptr;
 };
@@ -110,7 +111,8 @@ bool WebEngineLibrary::load() {
   e.count = reinterpret_cast<WenloWebPageCountFn>(e.library.resolve("wenloWebPageCount"));
   e.release = reinterpret_cast<WenloReleaseWebEngineFn>(e.library.resolve("wenloReleaseWebEngine"));
   e.userAgent = reinterpret_cast<WenloWebUserAgentFn>(e.library.resolve("wenloWebUserAgent"));
-  if (!e.create || !e.count || !e.release || !e.userAgent) {
+  e.newSession = reinterpret_cast<WenloStartNewWebSessionFn>(e.library.resolve("wenloStartNewWebSession"));
+  if (!e.create || !e.count || !e.release || !e.userAgent || !e.newSession) {
     qCWarning(lcPlatform) << "web engine library lacks its entry points";
     e.create = nullptr;
     return false;
@@ -135,6 +137,10 @@ WebPageSurface* WebEngineLibrary::createPage(QWidget* parent) {
 int WebEngineLibrary::pageCount() { return isLoaded() ? engine().count() : 0; }
 
 void WebEngineLibrary::setReleaseDelay(int ms) { engine().delayMs = qMax(0, ms); }
+
+void WebEngineLibrary::startNewSession() {
+  if (isLoaded()) engine().newSession();
+}
 
 QString WebEngineLibrary::userAgent() {
   QString agent;

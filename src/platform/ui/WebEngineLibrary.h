@@ -17,6 +17,10 @@ class WebEngineLibrary {
   static int pageCount();
   // How long the engine is kept after the last page closed (default 60 s).
   static void setReleaseDelay(int ms);
+  // Every page starts over, empty, in a profile that knows nothing of the
+  // pages before (history, cookies, storage, cache); nothing when no page was
+  // ever made.
+  static void startNewSession();
   // The User-Agent text of the engine's pages (loads the library).
   static QString userAgent();
   // The resource of the page side of the web channel lives in the engine's

@@ -73,4 +73,5 @@ using WenloCreateWebPageFn = WebPageSurface* (*)(QWidget* parent);
 using WenloWebPageCountFn = int (*)();
 using WenloReleaseWebEngineFn = bool (*)();
 using WenloWebUserAgentFn = void (*)(QString* agent);
+using WenloStartNewWebSessionFn = void (*)();
 }

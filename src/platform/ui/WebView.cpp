@@ -10,6 +10,19 @@
 #include "platform/ui/WebEngineLibrary.h"
 #include "platform/ui/WebPageSurface.h"
 
+namespace {
+// Every web view alive, for a new session.
+QList<QPointer<WebView>>& liveViews() {
+  static QList<QPointer<WebView>> views;
+  return views;
+}
+
+std::function<QUrl(const QUrl&)>& addressForNewSession() {
+  static std::function<QUrl(const QUrl&)> address;
+  return address;
+}
+}  // namespace
+
 bool WebView::isWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return true;
@@ -19,6 +32,8 @@ bool WebView::isWebAddress(const QUrl& url) {
 }
 
 WebView::WebView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
+  liveViews().removeAll(nullptr);
+  liveViews().append(this);
   // The engine's library is loaded with the first page.
   surface_ = WebEngineLibrary::createPage(this);
   if (!surface_) return;
@@ -212,7 +227,55 @@ void WebView::wakePage() {
   if (surface_ && surface_->isFrozen()) surface_->setFrozen(false);
 }
 
+void WebView::setAddressForNewSession(std::function<QUrl(const QUrl&)> address) {
+  addressForNewSession() = std::move(address);
+}
+
+void WebView::startNewSession() {
+  struct Shown {
+    QPointer<WebView> view;
+    QUrl address;
+    bool ownHtml = false;
+    quint64 loads = 0;
+  };
+  QList<Shown> shown;
+  liveViews().removeAll(nullptr);
+  for (const QPointer<WebView>& view : std::as_const(liveViews())) {
+    if (!view || view->going_ || !view->surface_) continue;
+    QUrl address = view->surface_->url();
+    const bool ownHtml = address.scheme() == QLatin1String("data") && !view->ownHtml_.isEmpty();
+    if (address.isEmpty() || address.scheme() == QLatin1String("about")) address = view->requested_;
+    shown.append({view, address, ownHtml, view->loads_});
+  }
+  // The engine's pages start over, all at once: from here on no page reaches
+  // what the pages before showed or kept.
+  WebEngineLibrary::startNewSession();
+  for (const Shown& s : std::as_const(shown)) {
+    s.view->loading_ = false;
+    s.view->requested_ = QUrl();
+    s.view->lastErrorUrl_ = QUrl();
+    s.view->settlePageState();
+  }
+  // The owners finish the change first (the new user's items are stored
+  // then); a view whose owner loaded a page of its own since keeps that one.
+  QTimer::singleShot(0, [shown] {
+    for (const Shown& s : shown)
+      if (s.view && s.view->loads_ == s.loads) s.view->showAgainInNewSession(s.address, s.ownHtml);
+  });
+}
+
+void WebView::showAgainInNewSession(const QUrl& address, bool ownHtml) {
+  if (ownHtml) {
+    loadHTMLString(ownHtml_, ownHtmlBase_);
+    return;
+  }
+  if (!address.isValid() || address.isEmpty() || !isWebAddress(address)) return;
+  const auto& rewrite = addressForNewSession();
+  loadRequest(rewrite ? rewrite(address) : address);
+}
+
 void WebView::loadRequest(const QUrl& url) {
+  ++loads_;
   if (!surface_) return;
   // Only web pages, whoever hands the address over (a push, a banner, a page
   // through the bridge): the engine runs a "javascript:" address in the page
@@ -238,6 +301,9 @@ void WebView::loadRequest(const QUrl& url) {
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
+  ++loads_;
+  ownHtml_ = html;
+  ownHtmlBase_ = baseUrl;
   if (!surface_) return;
   // The app's own text loads as a data address: let that one through.
   ownHtmlPending_ = true;

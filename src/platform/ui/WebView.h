@@ -86,6 +86,17 @@ class WebView : public View {
   EngineView* engineView() const {
     return static_cast<EngineView*>(view_);
   }
+  // Every web view starts over, for a new session of its user: its page is
+  // replaced by an empty one in a profile that knows nothing of the pages
+  // before (no history to go back or forward to, no cookies, storage or
+  // cache), and, a moment later, shows again the page it showed, asked for
+  // anew (setAddressForNewSession) unless its owner loaded another since.
+  static void startNewSession();
+  // How the address a view showed is asked for in a new session (the pages
+  // of a site may carry their user's items in their addresses); absent: as
+  // it was.
+  static void setAddressForNewSession(std::function<QUrl(const QUrl&)> address);
+
   // The page's text (tests): runs JavaScript and hands the result over.
   void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> done);
 
@@ -119,6 +130,13 @@ class WebView : public View {
   // The address asked for last with loadRequest (reload loads it again while
   // no page has come in its place).
   QUrl requested_;
+  // The app's own text shown last, with its base address.
+  QString ownHtml_;
+  QUrl ownHtmlBase_;
+  // Loads the owner asked for so far.
+  quint64 loads_ = 0;
+  // What the view shows again in a new session, as it showed it.
+  void showAgainInNewSession(const QUrl& address, bool ownHtml);
   void watchForTaps(QObject* child);
   // Freezes the page a while after the view was hidden when the engine sees
   // no reason to keep it running (a load, a sound); makes it active otherwise.

@@ -87,6 +87,7 @@ class EngineWebPage : public QWebEngineView, public WebPageSurface {
     // The page is the view's child and goes with it.
     page_ = new EnginePage(callbacks_, this);
     setPage(page_);
+    watchPage();
     connect(this, &QWebEngineView::loadStarted, this, [this] {
       if (callbacks_->loadStarted) callbacks_->loadStarted();
     });
@@ -96,6 +97,35 @@ class EngineWebPage : public QWebEngineView, public WebPageSurface {
     connect(this, &QWebEngineView::titleChanged, this, [this](const QString& title) {
       if (callbacks_->titleChanged) callbacks_->titleChanged(title);
     });
+  }
+
+  // A new, empty page in the profile in use now, in place of the page shown:
+  // nothing of the page before (its history, its documents) stays reachable.
+  // The scripts and the channel offered to it are offered to the new one.
+  void renewPage() {
+    EnginePage* old = page_;
+    disconnect(old, nullptr, this, nullptr);
+    const bool visible = old->isVisible();
+    // The view deletes a page of its own that it lets go; this one goes below.
+    old->setParent(nullptr);
+    page_ = new EnginePage(callbacks_, this);
+    const QList<QWebEngineScript> scripts = old->scripts().toList();
+    for (const QWebEngineScript& script : scripts) page_->scripts().insert(script);
+    page_->setBackgroundColor(old->backgroundColor());
+    if (channel_) page_->setWebChannel(channel_);
+    setPage(page_);
+    watchPage();
+    // A page its owner hid (covered by other views) stays hidden.
+    page_->setVisible(visible);
+    // The engine tears a page down from its active state only.
+    if (old->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+      old->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    old->setWebChannel(nullptr);
+    old->deleteLater();
+  }
+
+ private:
+  void watchPage() {
     connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
       const bool stopped = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus;
       if (!stopped && info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
@@ -105,6 +135,8 @@ class EngineWebPage : public QWebEngineView, public WebPageSurface {
       if (callbacks_->recommendedStateChanged) callbacks_->recommendedStateChanged();
     });
   }
+
+ public:
   QWidget* widget() override { return this; }
   void setCallbacks(Callbacks callbacks) override { *callbacks_ = std::move(callbacks); }
   void load(const QUrl& url) override { QWebEngineView::load(url); }
@@ -180,6 +212,20 @@ Q_DECL_EXPORT bool wenloReleaseWebEngine() {
   if (g_pages > 0 || !g_profile) return false;
   delete g_profile.data();
   return true;
+}
+
+// Every page starts over in a profile of its own that knows nothing of the
+// pages before: no history, cookies, storage or cache is carried over. The
+// profile before goes once its pages have.
+Q_DECL_EXPORT void wenloStartNewWebSession() {
+  QPointer<QWebEngineProfile> old = g_profile;
+  if (!old) return;
+  g_profile = nullptr;
+  g_views.removeAll(nullptr);
+  for (const QPointer<QWidget>& view : std::as_const(g_views))
+    if (auto* page = dynamic_cast<EngineWebPage*>(view.data())) page->renewPage();
+  // Deleted after the pages let go above (deferred deletions run in order).
+  old->deleteLater();
 }
 
 Q_DECL_EXPORT void wenloWebUserAgent(QString* agent) {
