@@ -164,7 +164,7 @@ void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource
         serve(req, res, png, "image/png");
     });
 
-    server.Get(R"(/files/audio/([0-9_]+)\.mp3)", [this, serve](const httplib::Request& req, httplib::Response& res) {
+    auto audio = [this, serve](const httplib::Request& req, httplib::Response& res) {
         const SoundFile* f = m_sounds.file(QString::fromStdString(req.matches[1]));
         QFile file(f ? f->path : QString());
         if (!f || !file.open(QIODevice::ReadOnly)) {
@@ -172,7 +172,12 @@ void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource
             return;
         }
         serve(req, res, file.readAll(), "audio/mpeg");
-    });
+    };
+    server.Get(R"(/files/audio/([0-9_]+)\.mp3)", audio);
+    // A chapter record names its file by a bare path ("1001_5001.mp3"), which
+    // an answer without an audio domain leaves to the app to put behind the
+    // server's own address: the files are served there too.
+    server.Get(R"(/([0-9]+_[0-9]+)\.mp3)", audio);
 
     server.Get(R"(/files/lyrics/([0-9_]+)\.txt)", [this, serve](const httplib::Request& req, httplib::Response& res) {
         const QString text = m_sounds.textContent(QString::fromStdString(req.matches[1]));
