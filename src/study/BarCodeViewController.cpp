@@ -2,6 +2,8 @@
 #include "platform/ui/EscapeKey.h"
 #include "study/BarCodeViewController.h"
 
+#include <QEvent>
+
 #include "platform/Clock.h"
 #include "platform/camera/CapturePreviewView.h"
 #include "platform/camera/CaptureSession.h"
