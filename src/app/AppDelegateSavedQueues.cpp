@@ -114,13 +114,17 @@ QString AppDelegate::downloadersFilePath() {
 }
 
 namespace {
-// The share of the file that the task's transfer has, while it knows the
-// whole file's length; else the task's own figure. The task's figure is
-// brought up to date only while the downloading list shows, and a failed
-// task's is set from what its transfer kept.
+// The share of the file that the task's transfer has, while that transfer
+// runs or was stopped (paused, the app going away) and knows the whole
+// file's length; else the task's own figure. The task's figure is brought up
+// to date only while the downloading list shows; a failed transfer set it
+// from what it kept when it failed.
 float progressOnRecord(const Downloader& task) {
   const DownloadQueueRequest* transfer = task.request();
   if (task.state() == Downloader::StateError || !transfer) return task.downloadProgress();
+  const DownloadQueueRequest::FailureKind ended = transfer->failureKind();
+  if (ended != DownloadQueueRequest::FailureKind::None && ended != DownloadQueueRequest::FailureKind::Cancelled)
+    return task.downloadProgress();
   const qint64 whole = transfer->totalLength();
   if (whole <= 0) return task.downloadProgress();
   return float(qBound(0.0, double(transfer->bytesSoFar()) / double(whole), 1.0));
