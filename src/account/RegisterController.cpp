@@ -82,6 +82,7 @@ void RegisterController::showRegisterView(quint64 state) {
     successPhoneBodayView->raise();
     PhoneVC->changeDisplayToVerifyCode(false);
     PhoneVC->changeDisplayToRegistering(false);
+    showSwitchLinkForState();
     return;
   }
   successPhoneBodayView->hide();
@@ -107,6 +108,14 @@ void RegisterController::showRegisterView(quint64 state) {
     default:
       break;
   }
+  showSwitchLinkForState();
+}
+
+void RegisterController::showSwitchLinkForState() {
+  // The other form is offered before anything is sent: on the phone form's
+  // first step, and all along on the e-mail form (which has one step).
+  const bool phoneFirstStep = shownState == FirstStep || shownState == SendingCode;
+  switchFormButton->setVisible(emailShown_ ? shownState != Success : phoneFirstStep);
 }
 
 void RegisterController::showEmailForm(bool email) {
@@ -123,6 +132,7 @@ void RegisterController::showEmailForm(bool email) {
   if (EmailVC) EmailVC->view()->setVisible(email);
   switchFormButton->setTitle(email ? QStringLiteral("使用手机号注册") : QStringLiteral("使用邮箱注册"));
   switchFormButton->raise();
+  showSwitchLinkForState();
 }
 
 void RegisterController::emailRegistering() { EmailVC->changeDisplayToRegistering(true); }

@@ -55,6 +55,8 @@ class RegisterController : public UserBaseController,
   void viewWillDisappear(bool animated) override;
 
  private:
+  // Shows the link to the other form only where switching makes sense.
+  void showSwitchLinkForState();
   void buildSuccessPanel();
   bool emailShown_ = false;
 };

@@ -133,6 +133,14 @@ class AppDelegate : public QObject,
   // Hot keywords by age ("keywords_age" of the answer) into the "hotKeywords" archive.
   static void saveHotKeywordsFrom(const QVariantMap& keywordsAge);
   static bool isUpdatehotkeywords();
+  // The general hot keywords ("keywords" of the answer, entries with a
+  // "qiv_keyword") into "hotKeywordsArray", fresh for a day; an answer without
+  // a keyword leaves the stored list as it was. Whoever asks the server for
+  // the hot keywords stores them through here.
+  static void saveHotKeywordsArrayFrom(const QVariantList& keywords);
+  // The words of "hotKeywordsArray" in their order, whether fresh or not;
+  // none when absent or unreadable.
+  static QStringList hotKeywordsArrayWords();
   // Buttons of the upgrade offer (tag 218: later / download; 219: download).
   void upgradeAlertClicked(int tag, int buttonIndex);
   // Whether the offered version is newer than this build's: compared part by

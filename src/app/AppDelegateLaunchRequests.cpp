@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QScreen>
 #include <QSysInfo>
@@ -74,6 +75,36 @@ void AppDelegate::saveHotKeywordsFrom(const QVariantMap& keywordsAge) {
     byAge.insert(shortKey, words);
   }
   QivFileUtil::archiveTempObject(byAge, QStringLiteral("hotKeywords"));
+}
+
+void AppDelegate::saveHotKeywordsArrayFrom(const QVariantList& keywords) {
+  // Only the words are kept, as many as a few pages show and each as long as
+  // a word: the list lives in the settings, which are read whole at each start.
+  QVariantList list;
+  for (const QVariant& entry : keywords) {
+    const QVariant word = ServerValue::keepable(ServerValue::map(entry).value(QStringLiteral("qiv_keyword")),
+                                                ServerValue::kMaxKeywordLength);
+    if (word.isValid()) list << QVariantMap{{QStringLiteral("qiv_keyword"), word}};
+    if (list.size() == ServerValue::kMaxKeywords) break;
+  }
+  if (list.isEmpty()) return;
+  const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(list)).toJson(QJsonDocument::Compact);
+  defaults().setObject(QVariantList{QString::fromUtf8(json), Clock::now().addSecs(86400)},
+                       key(QivConfigUtil::kHotKeywordsArray));
+  defaults().synchronize();
+}
+
+QStringList AppDelegate::hotKeywordsArrayWords() {
+  const QVariantList stored = defaults().arrayForKey(key(QivConfigUtil::kHotKeywordsArray));
+  if (stored.isEmpty()) return {};
+  const QJsonDocument doc = QJsonDocument::fromJson(stored.at(0).toString().toUtf8());
+  QStringList words;
+  for (const QJsonValue& v : doc.array()) {
+    // Entries as the server gives them, or bare words.
+    const QString word = v.isString() ? v.toString() : v.toObject().value(QStringLiteral("qiv_keyword")).toString();
+    if (!word.isEmpty()) words << word;
+  }
+  return words;
 }
 
 bool AppDelegate::isUpdatehotkeywords() {
@@ -162,7 +193,8 @@ void AppDelegate::sendDeviceToken(const QString& token) {
   call.addParam(QivConfigUtil::getSystemVersion(), QStringLiteral("os_version"));
   call.addParam(QString(), QStringLiteral("sdk_version"));
   call.addParam(QString(), QStringLiteral("build_version"));
-  call.addParam(orNullText(QivConfigUtil::getUserAgent()), QStringLiteral("http_agent"));
+  // The web engine's User-Agent, not the one of the app's own calls.
+  call.addParam(orNullText(UIDeviceIdentifierAddition::userAgentString()), QStringLiteral("http_agent"));
   // No SIM card here.
   call.addParam(orNullText(QString()), QStringLiteral("sim_country"));
   call.addParam(orNullText(QString()), QStringLiteral("sim_imsi"));
@@ -202,8 +234,13 @@ void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const 
   } else if (method == ApiQivGetHotKeywordsHelper::methodName()) {
     ApiQivGetHotKeywordsHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
-    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0)
+    if (answer.checkHttpResponse() == 0 && answer.retcode() == 0) {
       saveHotKeywordsFrom(answer.resultMap().value(QStringLiteral("keywords_age")).toMap());
+      // The same answer carries the general list the search tab's change
+      // button pages through: kept too, so that the scene editor's check of
+      // its freshness, which asks for this call, is answered by it.
+      saveHotKeywordsArrayFrom(answer.resultMap().value(QStringLiteral("keywords")).toList());
+    }
   } else if (method == ApiWenloGetCatListHelper::methodName()) {
     ApiWenloGetCatListHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 
 #include "account/VKWXApiManager.h"
 #include "app/AppCommandLine.h"
@@ -34,12 +35,27 @@ void AppDelegate::setOpenUrlHandler(std::function<void(const QUrl&)> handler) {
   g_openUrlHandler = std::move(handler);
 }
 
+namespace {
+// A phone number ("tel:") or a plain e-mail address ("mailto:") and nothing
+// more: no subject, body, copies or attachments ride along to the program.
+bool isPlainContactAddress(const QUrl& url, const QString& scheme) {
+  if (url.hasQuery() || url.hasFragment() || !url.host().isEmpty()) return false;
+  static const QRegularExpression kPhone(QStringLiteral("^\\+?[0-9][0-9-]{2,30}$"));
+  static const QRegularExpression kMail(QStringLiteral("^[A-Za-z0-9_.+-]{1,64}@[A-Za-z0-9_.-]{1,190}$"));
+  const QString path = url.path();
+  return scheme == QLatin1String("tel") ? kPhone.match(path).hasMatch() : kMail.match(path).hasMatch();
+}
+}  // namespace
+
 void AppDelegate::openExternalUrl(const QUrl& url) {
-  // Addresses come from the server and from pushes: only web pages go to the
-  // desktop's opener, never local files, shares or other registered handlers.
+  // Addresses come from the server and from pushes: only web pages, phone
+  // numbers and e-mail addresses go to the desktop's opener (browser,
+  // dialler, mail program), never local files, shares or other handlers.
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-      url.host().isEmpty()) {
+  const bool contact = (scheme == QLatin1String("tel") || scheme == QLatin1String("mailto")) &&
+                       isPlainContactAddress(url, scheme);
+  if (!url.isValid() ||
+      (!contact && ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()))) {
     qCWarning(lcApp) << "not opening a non-web address:" << url.toString(QUrl::RemoveUserInfo);
     return;
   }

@@ -9,6 +9,7 @@
 #include "model/Chapter.h"
 #include "model/Song.h"
 #include "platform/Archiver.h"
+#include "platform/net/DownloadQueueRequest.h"
 #include "player/SongViewController.h"
 #include "store/QivFileUtil.h"
 #include "store/WLDBManager.h"
@@ -112,9 +113,28 @@ QString AppDelegate::downloadersFilePath() {
   return getDocumentDirectory() + QStringLiteral("/downloaders.tmp");
 }
 
+namespace {
+// The share of the file that the task's transfer has, while that transfer
+// runs or was stopped (paused, the app going away) and knows the whole
+// file's length; else the task's own figure. The task's figure is brought up
+// to date only while the downloading list shows; a failed transfer set it
+// from what it kept when it failed.
+float progressOnRecord(const Downloader& task) {
+  const DownloadQueueRequest* transfer = task.request();
+  if (task.state() == Downloader::StateError || !transfer) return task.downloadProgress();
+  const DownloadQueueRequest::FailureKind ended = transfer->failureKind();
+  if (ended != DownloadQueueRequest::FailureKind::None && ended != DownloadQueueRequest::FailureKind::Cancelled)
+    return task.downloadProgress();
+  const qint64 whole = transfer->totalLength();
+  if (whole <= 0) return task.downloadProgress();
+  return float(qBound(0.0, double(transfer->bytesSoFar()) / double(whole), 1.0));
+}
+}  // namespace
+
 void AppDelegate::saveDownloadingSongsToFile() {
   QList<AudioPtr> items;
   for (const DownloaderPtr& task : orderedDownloaders) {
+    task->setDownloadProgress(progressOnRecord(*task));
     task->song()->downloadProgress = task->downloadProgress();
     items.append(task->song());
   }

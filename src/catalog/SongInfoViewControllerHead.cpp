@@ -121,7 +121,8 @@ QString SongInfoViewController::downloadImageNameFor(const SongPtr& song) {
   const QString downloading = QStringLiteral("scene_downloading");
   const QString download = QStringLiteral("scene_download");
   if (!song) return download;
-  if (song->isDisallowDownload) return downloaded;
+  // Not the downloaded picture: nothing of such a story is on the device.
+  if (song->isDisallowDownload) return QStringLiteral("scene_download_disallowed");
   if (QivSongUtil::isSongMultichapter(song)) {
     switch (QivSongUtil::chapterDownloadStatusForSong(song)) {
       case 0: return downloaded;

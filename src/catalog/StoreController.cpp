@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/AppDelegate.h"
 #include "catalog/StoreViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -67,16 +68,22 @@ void StoreController::showKeywordsPage(const QStringList& all) {
 }
 
 void StoreController::refreshHotTable() {
-  // The child's age may have changed: its keywords again, on the page shown.
-  showKeywordsPage(hotKeywordsForChild());
+  // The child's age may have changed: its keywords again. The change button
+  // goes on from the page it showed last.
+  topSearchListArray = hotKeywordsForChild();
+  if (topSearchTable) topSearchTable->reloadData();
   // The page listens again whenever the tab shows.
   if (storeVC) storeVC->observeNotifications();
 }
 
 void StoreController::refreshAction() {
   if (topSearchListArray.isEmpty()) return;
+  // The button pages the general list, not the child's few words. Until that
+  // list has come, there is nothing to page: the words shown stay.
+  const QStringList general = AppDelegate::hotKeywordsArrayWords();
+  if (general.isEmpty()) return;
   ++page;
-  showKeywordsPage(hotKeywordsForChild());
+  showKeywordsPage(general);
   if (!topSearchListArray.isEmpty())
     topSearchTable->scrollToRowAtIndexPath(IndexPath::forRow(0), TableView::ScrollPosition::Top, true);
 }
@@ -252,7 +259,7 @@ void StoreController::loadView() {
   refreshBtn->setObjectName(QStringLiteral("refreshBtn"));
   refreshBtn->addTarget(this, [this](Button*) { refreshAction(); });
   page = 1;
-  showKeywordsPage(hotKeywordsForChild());
+  topSearchListArray = hotKeywordsForChild();
   recSearchPanel = makePanel(kHistoryInMiddle, QStringLiteral("搜索历史"), recSearchlLine, recSearchTable, kHistoryTag,
                              clearBtn, QStringLiteral("storeView_clear_btn"));
   recSearchPanel->setObjectName(QStringLiteral("recSearchPanel"));

@@ -33,8 +33,8 @@ class StoreController : public ViewController, public TableViewDataSource, publi
   QPointer<TableView> topSearchTable, recSearchTable;
   QPointer<Button> refreshBtn, clearBtn;
 
-  // Reloads the hot keywords for the child's age, on the page shown (each
-  // time the tab shows).
+  // Shows the hot keywords of the child's age again (each time the tab
+  // shows); the change button pages the general list from `page` on.
   void refreshHotTable();
   // The popup's tag search: records the keyword and searches at once.
   void searchStr(const QString& text);

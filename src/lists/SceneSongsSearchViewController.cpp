@@ -227,19 +227,9 @@ void SceneSongsSearchViewController::requestDidReceiveResponse(const XmlRpcReque
   ApiQivGetHotKeywordsHelper answer(ApiBaseHelper::kResponseType);
   answer.setResponse(response);
   if (response.isFault() || answer.checkHttpResponse() != 0 || answer.retcode() != 0) return;
-  // Only the words are kept, as many as a few pages show and each as long as
-  // a word: the list lives in the settings, which are read whole at each start.
-  QVariantList list;
-  for (const QVariant& entry : answer.resultMap().value(QStringLiteral("keywords")).toList()) {
-    const QVariant word = ServerValue::keepable(ServerValue::map(entry).value(QStringLiteral("qiv_keyword")),
-                                                ServerValue::kMaxKeywordLength);
-    if (word.isValid()) list << QVariantMap{{QStringLiteral("qiv_keyword"), word}};
-    if (list.size() == ServerValue::kMaxKeywords) break;
-  }
-  if (list.isEmpty()) return;
-  const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(list)).toJson(QJsonDocument::Compact);
-  UserDefaults::standard().setObject(QVariantList{QString::fromUtf8(json), Clock::now().addSecs(86400)}, kCacheKey);
-  UserDefaults::standard().synchronize();
+  const QVariantList keywords = answer.resultMap().value(QStringLiteral("keywords")).toList();
+  AppDelegate::saveHotKeywordsArrayFrom(keywords);
+  if (cachedKeywords().isEmpty()) return;
   changeWithPage(topPage);
   if (suggestionsListVC && suggestionsListVC->stringsArray.isEmpty()) suggestionsListVC->stringsArray = suggestionWords();
 }

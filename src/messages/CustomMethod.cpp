@@ -14,7 +14,11 @@
 const QString CustomMethod::kHttpPattern = QStringLiteral("(https?|ftp|file)+://[^\\s]*");
 const QString CustomMethod::kPhonePattern =
     QStringLiteral("\\d{3}-\\d{8}|\\d{3}-\\d{7}|\\d{4}-\\d{8}|\\d{4}-\\d{7}|1+[358]+\\d{9}|\\d{8}|\\d{7}");
-const QString CustomMethod::kEmailPattern = QStringLiteral("\\w+([-+.]\\w+)*@\\w+([-.]\\w+)*.\\w+([-.]\\w+)*");
+// An address is made of Latin letters, digits and "_" joined by single "-",
+// "+" or ".", with a "." before its last part: the word after it and the
+// Chinese written right before it are not part of it.
+const QString CustomMethod::kEmailPattern = QStringLiteral(
+    "[A-Za-z0-9_]+([-+.][A-Za-z0-9_]+)*@[A-Za-z0-9_]+([-.][A-Za-z0-9_]+)*\\.[A-Za-z0-9_]+([-.][A-Za-z0-9_]+)*");
 const QString CustomMethod::kEmojiPattern = QStringLiteral("\\[[a-zA-Z0-9\\u4e00-\\u9fa5]+\\]");
 
 // The finders find what the patterns above find, left to right and without
@@ -122,8 +126,8 @@ QStringList CustomMethod::addEmailArr(const QString& text) {
   // by single "-", "+" or "."), and the rest of an address when an "@" and
   // the rest follow it. An address can only start where such a run starts:
   // the same run from a later word of it ends where it ends.
-  static const IcuRegex kRunThenAddress(
-      QStringLiteral("\\w++(?:[-+.]\\w++)*+(@\\w+(?:[-.]\\w+)*.\\w+(?:[-.]\\w+)*)?"));
+  static const IcuRegex kRunThenAddress(QStringLiteral(
+      "[A-Za-z0-9_]++(?:[-+.][A-Za-z0-9_]++)*+(@[A-Za-z0-9_]+(?:[-.][A-Za-z0-9_]+)*\\.[A-Za-z0-9_]+(?:[-.][A-Za-z0-9_]+)*)?"));
   QStringList out;
   for (const IcuRegex::Match& m : kRunThenAddress.matches(text))
     if (!m.groups.value(1).isEmpty()) out.append(m.groups.value(0));

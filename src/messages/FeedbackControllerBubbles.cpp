@@ -52,18 +52,20 @@ void FeedbackController::prepareLabels() {
     // The finders list what they found in the order of the text: each is
     // looked for after the one before it (a number that comes twice is a
     // link at both places, and the text is gone over once).
-    auto addLinks = [&](const QStringList& found) {
+    // A number opens the dialler and an address the mail program: each link
+    // carries the scheme of the program it opens.
+    auto addLinks = [&](const QStringList& found, const QString& scheme) {
       qsizetype from = 0;
       for (const QString& t : found) {
         const qsizetype at = plain.indexOf(t, from);
         if (at < 0) continue;
-        label->addCustomLink(QUrl(t), int(at), int(t.size()));
+        label->addCustomLink(QUrl(scheme + t), int(at), int(t.size()));
         from = at + t.size();
       }
     };
-    addLinks(emails);
-    addLinks(phones);
-    addLinks(links);
+    addLinks(emails, QStringLiteral("mailto:"));
+    addLinks(phones, QStringLiteral("tel:"));
+    addLinks(links, QString());
     label->onLinkTapped = [self](const QUrl& url) {
       if (self) self->openLink(url);
     };

@@ -143,10 +143,12 @@ TableViewCell* UserMessageViewController::cellForRowAtIndexPath(TableView* table
         badge = new BadgeView(cell->contentView());
         badge->setObjectName(kind == 2 ? QStringLiteral("badgeViewForFeedback") : QStringLiteral("badgeViewForSystem"));
         View::setFrameOf(badge, QRectF(cw - 65 - 20, 12, 50, 50));
-        badge->setFillColor(UIColor::rgb255(236, 237, 238));
+        // White on red, as unread counts show elsewhere: grey on the light
+        // grey row the count could not be read.
+        badge->setFillColor(UIColor::rgb255(200, 35, 51));
         badge->setStrokeColor(QColor(0, 0, 0, 0));
-        badge->setFont(UIFont::systemFont(12));
-        badge->setTextColor(UIColor::darkGray());
+        badge->setFont(UIFont::boldSystemFont(12));
+        badge->setTextColor(UIColor::white());
         badge->setHidesWhenZero(true);
       }
       badge->setBadgeValue(storedCount(kind == 2 ? QivConfigUtil::kNotifitionCountForFeedback

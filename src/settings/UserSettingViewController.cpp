@@ -64,10 +64,7 @@ QString UserSettingViewController::shareText() { return kShareLead; }
 QString UserSettingViewController::siteAddress(const QString& path) {
   // The site's address when the server named one, else the host of the API
   // endpoint in use (which the debug tool may have switched).
-  if (!UserDefaults::standard().stringForKey(QString::fromLatin1(QivConfigUtil::kServerFile)).isEmpty())
-    return WenloConfig::transformSeverUrlString(path);
-  const QUrl api(ApiBaseHelper::chooseServerURL());
-  return api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() + path;
+  return WenloConfig::transformSeverUrlString(path);
 }
 
 QString UserSettingViewController::productPageAddress() { return siteAddress(QStringLiteral("/product_2007.html")); }

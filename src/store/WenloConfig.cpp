@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/LegacyPropertyList.h"
+#include "api/ApiBaseHelper.h"
 #include "store/QivConfigUtil.h"
 
 namespace {
@@ -92,8 +93,9 @@ QString WenloConfig::transformSeverUrlString(const QString& urlOrPath) {
 QString WenloConfig::serverFileBase() {
   const QString stored = UserDefaults::standard().stringForKey(QivConfigUtil::kServerFile);
   if (!stored.isEmpty()) return stored;
-  QString endpoint = UserDefaults::standard().stringForKey(QivConfigUtil::kDebugUrl);
-  if (endpoint.isEmpty()) endpoint = QStringLiteral(WENLO_API_ENDPOINT);
-  const QUrl url(endpoint);
-  return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString() + "/";
+  // The server this run talks to, as its calls do: the address it was
+  // started with, the debug tool's choice or the built-in one.
+  const QUrl url(ApiBaseHelper::chooseServerURL());
+  return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString() +
+         "/";
 }

@@ -2,6 +2,8 @@
 #include "platform/ui/EscapeKey.h"
 #include "study/BarCodeViewController.h"
 
+#include <QEvent>
+
 #include "platform/Clock.h"
 #include "platform/camera/CapturePreviewView.h"
 #include "platform/camera/CaptureSession.h"
@@ -105,9 +107,15 @@ void BarCodeViewController::viewDidLoad() {
   dim(QRect(0, f.top(), f.left(), f.height()), QStringLiteral("dimLeft"));
   dim(QRect(f.right() + 1, f.top(), kScreenW - f.right() - 1, f.height()), QStringLiteral("dimRight"));
   dim(QRect(0, f.bottom() + 1, kScreenW, kScreenH - f.bottom() - 1), QStringLiteral("dimBottom"));
-  top->addSubview(backBtn);
+  Q_UNUSED(top);
   View::addSubviewTo(v, prompt);
   prompt->raise();
+  // The close button lies where the upper dimming is, above everything the
+  // screen shows later (the waiting overlay, the book dialog, the banner):
+  // it is always seen and always closes the screen.
+  View::addSubviewTo(v, backBtn);
+  backBtn->raise();
+  v->installEventFilter(this);
 
   upOrdown = false;
   num = 0;
@@ -213,6 +221,17 @@ void BarCodeViewController::captureOutput(const QList<MetadataObject>& objects) 
     AlertCenter::postAlertWithMessage(QStringLiteral("好像不是童书哦，无法收入书架"));
     resumeRecognition();
   }
+}
+
+bool BarCodeViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ChildAdded && isViewLoaded() && watched == view() && backBtn) {
+    // Once the new view has placed itself (it may raise itself as it shows).
+    QPointer<Button> close(backBtn);
+    QMetaObject::invokeMethod(this, [close] {
+      if (close) close->raise();
+    }, Qt::QueuedConnection);
+  }
+  return WZDViewController::eventFilter(watched, event);
 }
 
 void BarCodeViewController::backAction() {

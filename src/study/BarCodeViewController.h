@@ -91,6 +91,8 @@ class BarCodeViewController : public WZDViewController, public XmlRpcConnectionD
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  // Keeps the close button above what the screen's view gains.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 

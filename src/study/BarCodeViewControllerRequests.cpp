@@ -169,7 +169,8 @@ void BarCodeViewController::showAlertViewWithSuitChildStatus(qint64 status) {
     if (self) self->alertTapOutside(a);
   };
   alert->setUseMotionEffects(true);
-  alert->show();
+  // Over the scanner, which covers the screen: its close button stays above.
+  alert->show(view());
 }
 
 QWidget* BarCodeViewController::createDemoViewWithSuitChildStatus(qint64 status) {

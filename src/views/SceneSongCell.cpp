@@ -332,9 +332,10 @@ void SceneSongCell::fillPlayFavouriteAndDownload() {
   QString image = QStringLiteral("scene_download");
   qint64 mark = -3;
   if (song->isDisallowDownload) {
-    // Nothing of this story can be on the device: no mark, so a reused row
-    // does not keep the mark of the story it showed before.
-    image = QStringLiteral("scene_downloaded");
+    // Nothing of this story can be on the device: a picture of its own, not
+    // the downloaded one, and no mark, so a reused row does not keep the
+    // mark of the story it showed before.
+    image = QStringLiteral("scene_download_disallowed");
   } else if (QivSongUtil::isSongMultichapter(song)) {
     switch (QivSongUtil::chapterDownloadStatusForSong(song)) {
       case 0:

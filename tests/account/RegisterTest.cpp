@@ -186,6 +186,8 @@ TEST_F(RegisterFlowTest, PhoneRegistrationEndToEnd) {
   QivConfigUtil::saveLoginType(4);
   RegisterController* reg = openRegister();
   PhoneRegisterListController* form = reg->PhoneVC;
+  // The link to the e-mail form belongs to the phone form's first step only.
+  EXPECT_FALSE(reg->switchFormButton->isHidden());
   fill(form, "13912345678", "abc123", "abc124");
   form->registerAction();
   EXPECT_EQ(AccountTest::overlayTexts(form->view()), QStringList{QStringLiteral("2次输入的密码不相同")});
@@ -197,6 +199,7 @@ TEST_F(RegisterFlowTest, PhoneRegistrationEndToEnd) {
   EXPECT_EQ(form->phoneRegisterState, 0u);
   ASSERT_TRUE(waitUntil([&] { return reg->shownState == RegisterController::SecondStep; }, 10000));
   EXPECT_EQ(form->phoneRegisterState, 1u);
+  EXPECT_TRUE(reg->switchFormButton->isHidden());
   EXPECT_EQ(form->sendToPhoneNumLable->text(), QStringLiteral("已发送验证码至13912345678"));
   EXPECT_TRUE(form->isInSeccondStepFlag);
   EXPECT_EQ(lastParams("qiv.sendMobileVerifyCode").value("mobile_number").toString(), "13912345678");
@@ -224,6 +227,7 @@ TEST_F(RegisterFlowTest, PhoneRegistrationEndToEnd) {
   EXPECT_FALSE(reg->closeBtn->isVisible());
   EXPECT_TRUE(reg->successPhoneBodayView->isVisible());
   EXPECT_FALSE(reg->processBodayView->isVisible());
+  EXPECT_TRUE(reg->switchFormButton->isHidden());
   EXPECT_EQ(analyticsLabels("register_success"), QStringList{"mobile"});
   const int calls = server.receivedCalls().size();
   QTest::qWait(200);
@@ -247,6 +251,7 @@ TEST_F(RegisterFlowTest, FailedFirstCodeRequestReturnsToStepOne) {
   EXPECT_EQ(form->registerBtn->currentTitle(), QStringLiteral("下一步：验证手机"));
   EXPECT_EQ(form->phoneRegisterState, 0u);
   EXPECT_TRUE(form->firstStepBodayView->isVisible());
+  EXPECT_FALSE(reg->switchFormButton->isHidden()) << "back on the first step, the link is back";
   EXPECT_EQ(form->timeout().load(), 0);
   EXPECT_TRUE(AccountTest::overlayTexts(form->table).contains(QStringLiteral("该手机号已注册，请直接登录")));
   form->loginInAction();

@@ -8,6 +8,7 @@
 
 #include "ShellFixture.h"
 #include "app/AppDelegate.h"
+#include "Utils/UIDeviceIdentifierAddition.h"
 #include "app/StatusPollThread.h"
 #include "messages/AlertPushMsg.h"
 #include "platform/AppLifecycle.h"
@@ -210,6 +211,13 @@ TEST_F(LaunchRequestsTest, TheLaunchRequestsReachTheServerAndTheirAnswersLand) {
   // The categories answer replaces the list and is archived.
   EXPECT_TRUE(waitUntil([&] { return !app()->catListArray.isEmpty(); }, 5000));
   EXPECT_TRUE(waitUntil([] { return AppDelegate::readObjectsFromFileNamed("catlist.tmp").has_value(); }, 5000));
+  // The hot keywords answer keeps the general list too, in the server's
+  // order, so that the scene editor does not ask for it again and again.
+  EXPECT_TRUE(waitUntil([] { return !AppDelegate::isUpdatehotkeywords(); }, 5000));
+  const QStringList general = AppDelegate::hotKeywordsArrayWords();
+  EXPECT_EQ(general.size(), 14) << general.join(' ').toStdString();
+  EXPECT_EQ(general.value(0), QStringLiteral("小王子"));
+  EXPECT_EQ(general.value(13), QStringLiteral("胎教"));
   // The push token was registered and the server took it.
   EXPECT_TRUE(waitUntil([] { return defaults().stringForKey(k(QivConfigUtil::kDeviceTokenStoreOk)) == "1"; }, 5000));
   EXPECT_FALSE(defaults().stringForKey(k(QivConfigUtil::kDeviceToken)).isEmpty());
@@ -267,6 +275,10 @@ TEST_F(LaunchRequestsTest, TheDeviceTokenIsKeptAndRegisteredUntilTheServerTakesI
   EXPECT_EQ(call.param("device_token"), "0a1b2c3d");
   EXPECT_EQ(call.param("sdk_version"), "");
   EXPECT_FALSE(call.param("width_px").isEmpty());
+  // The web engine's User-Agent, not the one the app's own calls carry.
+  EXPECT_EQ(call.param("http_agent"), UIDeviceIdentifierAddition::userAgentString());
+  EXPECT_NE(call.param("http_agent"), QivConfigUtil::getUserAgent());
+  EXPECT_TRUE(call.param("http_agent").contains(QStringLiteral("Mozilla/"))) << call.param("http_agent").toStdString();
   // Once the server took a token, later starts send none; the first token stays.
   server.clearReceivedCalls();
   defaults().setString("1", k(QivConfigUtil::kDeviceTokenStoreOk));

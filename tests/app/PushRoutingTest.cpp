@@ -197,3 +197,34 @@ TEST_F(PushRoutingTest, AHandedOverMessageOpensItsUrlAndRoutesItsPush) {
 }
 
 }  // namespace
+
+// What leaves the app through the desktop's opener: web pages, and a bare
+// phone number or e-mail address (the dialler, the mail program); nothing
+// that reads files, runs a handler or carries more to a program.
+TEST(ExternalAddressTest, OnlyPagesNumbersAndAddressesAreOpened) {
+  QStringList opened;
+  AppDelegate::setOpenUrlHandler([&](const QUrl& u) { opened << u.toString(); });
+  const std::pair<const char*, bool> cases[] = {
+      {"http://a.cn/x", true},
+      {"https://a.cn/x?y=1", true},
+      {"tel:400-8008800", true},
+      {"tel:+8613812345678", true},
+      {"mailto:service@wenlo.example.com", true},
+      {"mailto:a.b+c@d-e.cn", true},
+      {"mailto:a@b.cn?attach=/etc/passwd", false},
+      {"mailto:a@b.cn?subject=x&body=y", false},
+      {"mailto:", false},
+      {"tel:12a34", false},
+      {"tel:", false},
+      {"file:///etc/passwd", false},
+      {"ftp://a.cn/x", false},
+      {"javascript:alert(1)", false},
+      {"http:///nohost", false},
+  };
+  for (const auto& [address, opens] : cases) {
+    opened.clear();
+    AppDelegate::openExternalUrl(QUrl(QString::fromUtf8(address)));
+    EXPECT_EQ(opened.size(), opens ? 1 : 0) << address;
+  }
+  AppDelegate::setOpenUrlHandler({});
+}

@@ -131,7 +131,7 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   AppDelegate::shared()->downloaders.insert(pending->chapterSongs.first()->songId, nullptr);
 
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(single), "scene_download");
-  EXPECT_EQ(SongInfoViewController::downloadImageNameFor(locked), "scene_downloaded");
+  EXPECT_EQ(SongInfoViewController::downloadImageNameFor(locked), "scene_download_disallowed");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(whole), "scene_downloaded");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(partly), "scene_download");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(pending), "scene_downloading");

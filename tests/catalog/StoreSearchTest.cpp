@@ -243,14 +243,20 @@ TEST_F(SearchTest, HotKeywordsFollowTheChildsAge) {
     EXPECT_EQ(StoreController::ageKeyFor(QString::fromLatin1(age)), QString::fromLatin1(key)) << age;
 }
 
-// The hot keywords of the child's age show six at a time; the change button
-// pages through them and wraps: 14 keywords show 1-6, then 7-12, 13-14, 1-6.
-// Reached as a person does: the head bar's search tab on the root screen.
-TEST_F(CatalogTest, TheChangeButtonPagesThroughTheChildsHotKeywords) {
+// The panel shows the child's own hot keywords; the change button pages
+// through the general list six at a time, from its second page on (the
+// child's words count as its first), and wraps: 14 keywords show 7-12,
+// 13-14, 1-6, 7-12. Reached as a person does: the head bar's search tab.
+TEST_F(CatalogTest, TheChangeButtonPagesThroughTheGeneralHotKeywords) {
   QStringList all;
-  for (int i = 1; i <= 14; ++i) all << QStringLiteral("词%1").arg(i);
+  QVariantList entries;
+  for (int i = 1; i <= 14; ++i) {
+    all << QStringLiteral("词%1").arg(i);
+    entries << QVariantMap{{"qiv_keyword", all.last()}};
+  }
+  const QStringList childs{"恐龙", "晚安", "英语"};
   // No birthday: the child counts as four.
-  QivFileUtil::archiveTempObject(QVariantMap{{"4", all}, {"2", QStringList{"儿歌"}}}, QStringLiteral("hotKeywords"));
+  QivFileUtil::archiveTempObject(QVariantMap{{"4", childs}, {"2", QStringList{"儿歌"}}}, QStringLiteral("hotKeywords"));
   Dispatch::waitForGlobal();  // the archive is written in the background
   auto setBirthday = [](const QDate& day) {
     UserDefaults::standard().setString(day.toString(QStringLiteral("yyyy-MM-dd")),
@@ -261,25 +267,34 @@ TEST_F(CatalogTest, TheChangeButtonPagesThroughTheChildsHotKeywords) {
   QTest::mouseClick(head->searchBtn, Qt::LeftButton);
   StoreController* panel = head->searchController;
   ASSERT_TRUE(panel && panel->view()->isVisible());
+  EXPECT_EQ(panel->topSearchListArray, childs);
+  // Before the general list came there is nothing to page: the words stay.
+  QTest::mouseClick(panel->refreshBtn, Qt::LeftButton);
+  EXPECT_EQ(panel->topSearchListArray, childs);
+
+  AppDelegate::saveHotKeywordsArrayFrom(entries);
   auto range = [&](int from, int to) { return all.mid(from - 1, to - from + 1); };
-  EXPECT_EQ(panel->topSearchListArray, range(1, 6));
   for (const QStringList& expected : {range(7, 12), range(13, 14), range(1, 6), range(7, 12)}) {
     QTest::mouseClick(panel->refreshBtn, Qt::LeftButton);
     EXPECT_EQ(panel->topSearchListArray, expected);
     EXPECT_EQ(panel->topSearchTable->numberOfRowsInSection(0), expected.size());
   }
   EXPECT_EQ(panel->pageLen, 6u);
-  // Coming back to the tab keeps the page shown.
+  // Coming back to the tab shows the child's words again; the button goes
+  // on from the page it showed.
   QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
   QTest::mouseClick(head->searchBtn, Qt::LeftButton);
-  EXPECT_EQ(panel->topSearchListArray, range(7, 12));
-  // An age with fewer than seven keywords shows them all on every tap.
+  EXPECT_EQ(panel->topSearchListArray, childs);
+  QTest::mouseClick(panel->refreshBtn, Qt::LeftButton);
+  EXPECT_EQ(panel->topSearchListArray, range(13, 14));
+  EXPECT_EQ(panel->pageLen, 2u);
+  // Another age: its own words, then the general list.
   setBirthday(Clock::now().date().addYears(-2));
   QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);
   QTest::mouseClick(head->searchBtn, Qt::LeftButton);
   EXPECT_EQ(panel->topSearchListArray, QStringList{"儿歌"});
   QTest::mouseClick(panel->refreshBtn, Qt::LeftButton);
-  EXPECT_EQ(panel->topSearchListArray, QStringList{"儿歌"});
+  EXPECT_EQ(panel->topSearchListArray, range(1, 6));
   // An age without keywords: an empty panel, and the button does nothing.
   setBirthday(Clock::now().date().addYears(-7));
   QTest::mouseClick(head->moreStoriesBtn, Qt::LeftButton);

@@ -217,7 +217,8 @@ TEST_F(StoryRowTest, FillCases) {
          s->isDisallowDownload = true;
          return s;
        },
-       nullptr, "", 67, "scene_downloaded", -3, false, false},
+       // Not the downloaded picture: nothing of it is on the device.
+       nullptr, "", 67, "scene_download_disallowed", -3, false, false},
       {"playing and a favourite", -4,
        [this] {
          SongPtr s = single(513);

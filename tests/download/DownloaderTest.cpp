@@ -1,6 +1,7 @@
 #include <QTimer>
 
 #include "DownloadTestSupport.h"
+#include "api/ApiDeployment.h"
 #include "platform/Archiver.h"
 #include "platform/Crypto.h"
 #include "download/QivSongUtil.h"
@@ -55,6 +56,29 @@ TEST_F(DownloaderTest, AStoryAndAChapterDownloadIntoTheirFilesAndFolders) {
   const auto saved = Archiver::unarchiveObjectWithFile(AppDelegate::downloadersFilePath());
   ASSERT_TRUE(saved.has_value());
   EXPECT_TRUE(Audio::decodeList(*saved).isEmpty());
+}
+
+// A list whose answer carries no audio domain (the purchased stories) gives
+// the chapters bare file names: they come from the server this run talks to,
+// on whatever port it was given, not from the address built into the app.
+TEST_F(DownloaderTest, ChaptersWithoutAnAudioDomainComeFromTheServerOfTheRun) {
+  ASSERT_NE(sandbox.port(), ApiDeployment::defaultServerPort());
+  const QJsonObject answer = CatalogueService::instance().methods().call(
+      QStringLiteral("wenlo.getAudioInfo"), QJsonObject{{"audio_id", "1001"}}, sandbox.baseUrl());
+  SongPtr multi = Song::buildSongObjectForDict(answer.value("audio").toObject().toVariantMap());
+  ASSERT_TRUE(multi);
+  ASSERT_GE(multi->chapterSongs.size(), 1);
+  ChapterPtr ch = multi->chapterSongs.at(0);
+  ASSERT_FALSE(ch->downUrl.startsWith("http")) << ch->downUrl.toStdString();
+
+  app()->startDownloadSong(ch);
+  ASSERT_TRUE(task(ch) && task(ch)->request());
+  const QUrl asked = task(ch)->request()->url();
+  EXPECT_EQ(asked.host(), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(asked.port(), sandbox.port()) << asked.toString().toStdString();
+  ASSERT_TRUE(waitUntilUnregistered(ch)) << "state " << (task(ch) ? task(ch)->state() : 99);
+  EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*ch)), serverBytes(ch->songId));
+  EXPECT_TRUE(QivDBUtil::isSong(ch->sid, -7));
 }
 
 TEST_F(DownloaderTest, OnlyOneTransferRunsAtATime) {
@@ -286,6 +310,33 @@ TEST_F(DownloaderTest, SavedTasksComeBackPausedAtTheirProgressAndResume) {
   EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*ch)), serverBytes(ch->songId));
   EXPECT_TRUE(QivDBUtil::isSong(ch->sid, -7));
   EXPECT_TRUE(QivDBUtil::isSong(1006, -1));
+}
+
+// Quitting while a transfer runs, with no downloading list open to refresh
+// the task's figure: the next start shows the share of the file that the
+// transfer had, which is what it resumes from.
+TEST_F(DownloaderTest, ADownloadCutShortByQuittingComesBackWithTheShareItHad) {
+  SongPtr s = catalogueStory(1003);
+  const qint64 whole = serverBytes(s->songId).size();
+  ASSERT_GT(whole, 8000);
+  Misbehaviour stall;
+  stall.stallAfterBytes = 4020;
+  sandbox.setMisbehaviour(audioPath(s), stall);
+  app()->startDownloadSong(s);
+  ASSERT_TRUE(waitUntil([&] {
+    const DownloaderPtr t = task(s);
+    return t && t->request() && t->request()->bytesSoFar() == 4020 && t->request()->totalLength() == whole;
+  }));
+  ASSERT_EQ(task(s)->state(), quint64(Downloader::StateDownloading));
+  app()->applicationWillTerminate();
+
+  // A new run of the app.
+  AppDelegate::resetShared();
+  app()->exportDownloadingDataToDownloaders();
+  ASSERT_EQ(app()->orderedDownloaders.size(), 1);
+  const DownloaderPtr back = app()->orderedDownloaders.at(0);
+  EXPECT_EQ(back->state(), quint64(Downloader::StatePaused));
+  EXPECT_FLOAT_EQ(back->downloadProgress(), float(4020.0 / double(whole)));
 }
 
 TEST_F(DownloaderTest, AnAnswerLargerThanTheFreeSpaceStopsTheQueueWithTheAlert) {

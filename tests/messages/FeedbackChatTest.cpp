@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <optional>
 
 #include "MessagesFixture.h"
+#include "UserInput.h"
+#include "platform/ui/Window.h"
 #include "messages/FeedbackController.h"
 #include "platform/Reachability.h"
 #include "platform/UserDefaults.h"
@@ -16,6 +19,15 @@
 #include "store/QivDBUtil.h"
 
 namespace {
+// The first point of a label, on a 2-point grid, where a tap meets the link
+// with that address; none when no such link is drawn.
+std::optional<QPointF> pointOfLink(RichTextLabel* label, const QString& url) {
+  for (qreal y = 1; y < label->height(); y += 2)
+    for (qreal x = 1; x < label->width(); x += 2)
+      if (label->linkAt(QPointF(x, y)).url.toString() == url) return QPointF(x, y);
+  return std::nullopt;
+}
+
 class FeedbackChatTest : public MessagesTest {
  protected:
   // A chat pane that has appeared.
@@ -69,15 +81,25 @@ TEST_F(FeedbackChatTest, SendShowsAtOnceAndTheReplyArrivesByThePoll) {
   QStringList urls;
   for (const auto& l : label->links()) urls << l.url.toString();
   EXPECT_TRUE(urls.filter(QStringLiteral("/pages/help.html")).size() == 1) << urls.join(' ').toStdString();
-  EXPECT_TRUE(urls.contains(QStringLiteral("400-8008800")));
+  EXPECT_TRUE(urls.contains(QStringLiteral("tel:400-8008800"))) << urls.join(' ').toStdString();
+  EXPECT_TRUE(urls.contains(QStringLiteral("mailto:service@wenlo.example.com"))) << urls.join(' ').toStdString();
+  // Each link covers its address only, not the words written after it.
+  for (const auto& l : label->links()) {
+    const QString covered = label->plainText().mid(l.start, l.length);
+    EXPECT_TRUE(l.url.toString().endsWith(covered)) << covered.toStdString();
+  }
   // The user's own text, quoted in the reply, stays text: the bubble has no picture and no colour.
   EXPECT_TRUE(label->plainText().contains(QStringLiteral("<font color='red'>")));
   EXPECT_TRUE(chat->wk_markupParser.images.isEmpty());
   EXPECT_EQ(chat->wk_markupParser.color, QColor(0, 0, 0));
-  // A link opens outside; a bare phone number has nowhere to go.
+  // Each opens outside: the page in the browser, the number in the
+  // dialler, the address in the mail program.
   for (const auto& l : label->links()) chat->openLink(l.url);
-  EXPECT_EQ(openedUrls.size(), 1) << openedUrls.join(' ').toStdString();
+  EXPECT_EQ(openedUrls.size(), 3) << openedUrls.join(' ').toStdString();
   EXPECT_EQ(openedUrls.filter(QStringLiteral("/pages/help.html")).size(), 1);
+  EXPECT_TRUE(openedUrls.contains(QStringLiteral("tel:400-8008800")));
+  EXPECT_TRUE(openedUrls.contains(QStringLiteral("mailto:service@wenlo.example.com")));
+  openedUrls.clear();
 
   // The next poll finds the same reply id: nothing new.
   server.clearReceivedCalls();
@@ -200,10 +222,11 @@ TEST_F(FeedbackChatTest, WhatComesTwiceInAReplyIsALinkAtBothPlaces) {
   struct Case {
     const char* text;
     const char* link;
+    const char* url;
   };
-  const Case cases[] = {{"打 400-8008800 或 400-8008800 都行", "400-8008800"},
-                        {"看 http://a.cn/x 再看 http://a.cn/x", "http://a.cn/x"},
-                        {"写信 kf@a.cn\n或 kf@a.cn", "kf@a.cn"}};
+  const Case cases[] = {{"打 400-8008800 或 400-8008800 都行", "400-8008800", "tel:400-8008800"},
+                        {"看 http://a.cn/x 再看 http://a.cn/x", "http://a.cn/x", "http://a.cn/x"},
+                        {"写信 kf@a.cn\n或 kf@a.cn", "kf@a.cn", "mailto:kf@a.cn"}};
   auto chat = openChat();
   int id = 0;
   for (const Case& c : cases) {
@@ -213,8 +236,30 @@ TEST_F(FeedbackChatTest, WhatComesTwiceInAReplyIsALinkAtBothPlaces) {
     ASSERT_TRUE(label) << c.text;
     QList<int> starts;
     for (const auto& l : label->links())
-      if (l.url.toString() == link) starts << l.start;
+      if (l.url.toString() == QString::fromUtf8(c.url)) starts << l.start;
     EXPECT_EQ(starts, (QList<int>{int(text.indexOf(link)), int(text.lastIndexOf(link))})) << c.text;
+  }
+}
+
+// Tapped in the window, the number in a reply opens the dialler and the
+// address the mail program, each with the right address.
+TEST_F(FeedbackChatTest, TappingANumberOrAnAddressInAReplyOpensItsProgram) {
+  Window window;
+  auto* chat = new FeedbackController(QRect(0, 0, 820, 624));
+  window.setRootViewController(chat);
+  window.makeKeyAndVisible();
+  chat->handleReplies({{"replys", QVariantList{replyRecord(QStringLiteral("1"),
+      QStringLiteral("请拨打 400-8008800，也可以写信到 service@wenlo.example.com 告诉我们更多。"))}}});
+  ASSERT_EQ(chat->m_labelArray.size(), 1);
+  RichTextLabel* label = chat->m_labelArray[0];
+  ASSERT_TRUE(waitUntil([&] { return label->isVisible(); }, 5000));
+  for (const QString url : {QStringLiteral("tel:400-8008800"), QStringLiteral("mailto:service@wenlo.example.com")}) {
+    SCOPED_TRACE(url.toStdString());
+    const std::optional<QPointF> at = pointOfLink(label, url);
+    ASSERT_TRUE(at.has_value());
+    openedUrls.clear();
+    UserInput::clickAt(label, *at);
+    EXPECT_EQ(openedUrls, QStringList{url});
   }
 }
 

@@ -137,9 +137,14 @@ TEST(CustomMethodTest, FindersListMatchesInChineseText) {
       {QStringLiteral("客服电话010-12345678，手机13812345678"), {}, {"010-12345678", "13812345678"}, {}},
       {QStringLiteral("看看http://a.cn/x?y=1这里 还有 https://b.com/p"),
        {QStringLiteral("http://a.cn/x?y=1这里"), QStringLiteral("https://b.com/p")}, {}, {}},
-      {QStringLiteral("写信 kf@wenlo.cn 告诉我们"), {}, {}, {QStringLiteral("kf@wenlo.cn 告诉我们")}},
+      // An address is the address only: not the word after it, nor the
+      // Chinese written right before it.
+      {QStringLiteral("写信 kf@wenlo.cn 告诉我们"), {}, {}, {QStringLiteral("kf@wenlo.cn")}},
+      {QStringLiteral("写信到 service@wenlo.example.com 告诉我们更多。"), {}, {}, {QStringLiteral("service@wenlo.example.com")}},
       {QStringLiteral("写信 kf@wenlo.cn"), {}, {}, {QStringLiteral("kf@wenlo.cn")}},
-      {QStringLiteral("写信到kf@wenlo.cn"), {}, {}, {QStringLiteral("写信到kf@wenlo.cn")}},
+      {QStringLiteral("写信到kf@wenlo.cn。"), {}, {}, {QStringLiteral("kf@wenlo.cn")}},
+      {QStringLiteral("邮箱:a.b+c@d-e.f.gh!或x@y"), {}, {}, {QStringLiteral("a.b+c@d-e.f.gh")}},
+      {QStringLiteral("没有域名 kf@wenlo 的地址"), {}, {}, {}},
       {QStringLiteral("拨打400-8008800或0755-1234567"), {}, {"400-8008800", "0755-1234567"}, {}},
       {QStringLiteral("没有号码12345"), {}, {}, {}},
   };
@@ -152,8 +157,8 @@ TEST(CustomMethodTest, FindersListMatchesInChineseText) {
 
 TEST(CustomMethodTest, FindersFindWhatTheirPatternsFind) {
   // Short texts, where the patterns themselves are quick: what they find,
-  // every finder finds, the patterns' odd corners included (the "." before
-  // an address's last part takes any character; "1+" gives back nothing).
+  // every finder finds, the patterns' odd corners included ("1+" gives
+  // back nothing).
   QStringList texts = {
       "a@b@c", "x.-a@b.cc", "a@b.c+d@e.f", "a@b.c+dd+x@y.zz", "a.@b.cc", "-a@b.cc", "a..b@c.dd", "a@b\nc",
       "a@b c!", "a@b", "a@bc", "甲@乙.丙 丁", "a_b@c_d.e-f.g", "a@@b.cc", "a@b.-c", "httpss://x", "httpsftp://x y",

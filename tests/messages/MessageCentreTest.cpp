@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
 
 #include "MessagesFixture.h"
 #include "messages/FeedbackController.h"
@@ -86,6 +87,21 @@ TEST_F(MessageCentreTest, BadgesAndSubjectShowOnlyWithAnAnnouncement) {
   EXPECT_FALSE(centre->badgeViewForFeedback->isHidden());
   ASSERT_TRUE(centre->badgeViewForSystem);
   EXPECT_TRUE(centre->badgeViewForSystem->isHidden());
+  // The count is seen and read: its pill stands out from the white row as a
+  // control must (a contrast of 3 or more) and its text from the pill as
+  // small text must (4.5 or more).
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  for (BadgeView* badge : {centre->badgeViewForFeedback.data(), centre->badgeViewForSystem.data()}) {
+    auto contrast = [&](const QColor& x, const QColor& y) {
+      const double a = luminance(x), b = luminance(y);
+      return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
+    };
+    EXPECT_GE(contrast(badge->fillColor(), badge->textColor()), 4.5) << badge->objectName().toStdString();
+    EXPECT_GE(contrast(badge->fillColor(), QColor(255, 255, 255)), 3.0) << badge->objectName().toStdString();
+  }
   // Stored counts as the status poll leaves them: nothing, "0", a number or garbage.
   struct Case {
     QVariant stored;
@@ -205,6 +221,16 @@ TEST_F(MessageCentreTest, AnnouncementsOpenAsTextActivityOrWebPage) {
     return html.contains(QStringLiteral("<br>"));
   }, 30000)) << html.toStdString();
   EXPECT_EQ(html.count(QStringLiteral("<br>")), 3);
+  // The text in the sans-serif face the rest of the app shows, not the
+  // engine's serif default.
+  QString face;
+  ASSERT_TRUE(waitUntil([&] {
+    detail->webView->evaluateJavaScript(QStringLiteral("getComputedStyle(document.body).fontFamily"),
+                                        [&](const QVariant& v) { face = v.toString(); });
+    return !face.isEmpty();
+  }, 30000));
+  EXPECT_TRUE(face.contains(QStringLiteral("Sans"))) << face.toStdString();
+  EXPECT_FALSE(face.contains(QStringLiteral("Serif")) || face.contains(QStringLiteral("Times"))) << face.toStdString();
   const int before = stack->paneCount();
   detail->webView->evaluateJavaScript(QStringLiteral("document.querySelector('a').click()"), [](const QVariant&) {});
   ASSERT_TRUE(waitUntil([&] { return stack->paneCount() == before + 1; }, 30000));

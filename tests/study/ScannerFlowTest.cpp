@@ -235,3 +235,79 @@ TEST_F(ScannerFlowTest, TheTimeOnTheScreenIsRecordedWhenItLasted) {
   scanner->endAppearanceTransition();
   EXPECT_TRUE(hasEvent("scan_never_scanned_once", "60+"));
 }
+
+namespace {
+// The widget drawn topmost at a point of root, whether it takes touches or
+// not: what a person sees there.
+QWidget* drawnAt(QWidget* root, const QPoint& at) {
+  const QObjectList kids = root->children();
+  for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
+    auto* w = qobject_cast<QWidget*>(*it);
+    if (!w || !w->isVisible() || w->isWindow() || !w->geometry().contains(at)) continue;
+    return drawnAt(w, at - w->pos());
+  }
+  return root;
+}
+
+class ScannerInWindowTest : public StudyTest {
+ protected:
+  void SetUp() override {
+    StudyTest::SetUp();
+    Clock::setNow(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
+    CaptureDevice::setSourceFactory([this](QObject* parent) {
+      source = new ManualFrameSource(parent);
+      return source;
+    });
+    entry = new ChildrenBookViewController();
+    window->setRootViewController(entry);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    UserInput::click(entry->scanBtn);
+    scanner = qobject_cast<BarCodeViewController*>(entry->presentedViewController());
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scanner->view()->isVisible() && source; }, 3000));
+  }
+  void show(const QString& code) {
+    const int before = scanner->session->framesRead();
+    source->push(StudyTest::frameWithCode(QStringLiteral("EAN-13"), code));
+    waitUntil([&] { return scanner->session->framesRead() > before; }, 10000);
+  }
+  // Whether the scanner's ✕ is what a person sees at its centre and near its
+  // lower edge.
+  bool closeButtonOnTop() {
+    QWidget* root = window->rootView();
+    Button* close = scanner->backBtn;
+    for (const QPoint& at : {close->rect().center(), QPoint(close->width() / 2, close->height() - 4)}) {
+      QWidget* seen = drawnAt(root, close->mapTo(root, at));
+      if (seen != close && !close->isAncestorOf(seen)) return false;
+    }
+    return true;
+  }
+  ChildrenBookViewController* entry = nullptr;
+  QPointer<BarCodeViewController> scanner;
+  ManualFrameSource* source = nullptr;
+};
+}  // namespace
+
+// The ✕ stays on top of what the scanner shows: the banner that drops over
+// the top of the screen, and the book dialog, while which it still closes
+// the scanner.
+TEST_F(ScannerInWindowTest, TheCloseButtonStaysOnTopAndAnswers) {
+  ASSERT_TRUE(closeButtonOnTop());
+  show(kDuckling);
+  ASSERT_TRUE(waitUntil([] { return !CustomAlertView::visibleAlerts().isEmpty(); }, 8000));
+  CustomAlertView::visibleAlerts().first()->buttonAtIndex(0)->sendActionsForEvent();
+  TopAlertView* banner = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    banner = scanner->view()->findChild<TopAlertView*>();
+    return banner && banner->hasDropped() && banner->y() == TopAlertView::kDrop;
+  }, 8000));
+  ASSERT_TRUE(banner->geometry().intersects(scanner->backBtn->geometry().translated(
+      scanner->backBtn->parentWidget()->mapTo(scanner->view(), QPoint()))));
+  EXPECT_TRUE(closeButtonOnTop()) << "under the banner";
+
+  show(kCookbook);
+  ASSERT_TRUE(waitUntil([] { return !CustomAlertView::visibleAlerts().isEmpty(); }, 8000));
+  EXPECT_TRUE(closeButtonOnTop()) << "under the book dialog";
+  UserInput::click(scanner->backBtn);
+  EXPECT_TRUE(waitUntil([&] { return entry->presentedViewController() == nullptr; }, 5000));
+}

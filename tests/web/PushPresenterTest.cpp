@@ -2,6 +2,7 @@
 // "打开" reaches, and the system pushes that act at once.
 #include <gtest/gtest.h>
 
+#include "UserInput.h"
 #include "WebFixture.h"
 #include "app/AppDelegate.h"
 #include "app/BodyViewController.h"
@@ -159,4 +160,52 @@ TEST_F(PushPresenterTest, TextMessageHasOnlyOkAndSystemPushesActAtOnce) {
   EXPECT_EQ(labels("apple_pushmsg"), (QStringList{"open", "open", "open"}));
   EXPECT_EQ(AlertPushMsg::integerOf("42abc"), 42);
   EXPECT_EQ(AlertPushMsg::integerOf("abc"), 0);
+}
+
+// A story's details asked for by a push show over whatever tab is in front
+// (here the store front, the mine pane never shown): the server message's
+// "打开", pressed in the window, and the system push that opens them.
+TEST_F(PushPresenterTest, StoryDetailsFromAPushShowOverTheTabInFront) {
+  ASSERT_TRUE(hub->headVC->moreStoriesViewController->view()->isVisible());
+  ASSERT_FALSE(hub->bodyVC->isViewLoaded() && hub->bodyVC->view()->isVisible());
+  struct Case {
+    const char* what;
+    std::function<void()> push;
+  };
+  qint64 id = 500;
+  const QList<Case> cases{
+      {"server message, 打开 pressed",
+       [&] {
+         hub->alertPushMsgWithArray({QVariantMap{{"msg_id", ++id}, {"msg_type", "songinfo"}, {"msg", "新故事"},
+                                                 {"msg_title", "推荐"}, {"target_url", "1045"}}});
+         ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+         Button* open = nullptr;
+         for (Button* b : AlertView::visibleAlerts().first()->findChildren<Button*>())
+           if (b->currentTitle() == QStringLiteral("打开")) open = b;
+         ASSERT_NE(open, nullptr);
+         ASSERT_EQ(UserInput::windowOf(open), UserInput::windowOf(hub->homeVC->view()));
+         UserInput::click(open);
+       }},
+      {"system push",
+       [&] { hub->pushWithNotification({{"objtype", "showsonginfo"}, {"objid", "1045"}}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.push();
+    QPointer<SongInfoViewController> popup;
+    ASSERT_TRUE(waitUntil([&] {
+      for (SongInfoViewController* p : hub->findChildren<SongInfoViewController*>())
+        if (p->isViewLoaded() && p->presentingViewController()) popup = p;
+      return popup != nullptr;
+    }, 5000));
+    // In the app's window, shown, and on top where it lies.
+    EXPECT_EQ(UserInput::windowOf(popup->view()), UserInput::windowOf(hub->homeVC->view()));
+    EXPECT_TRUE(waitUntil([&] { return popup->view()->isVisible(); }, 3000));
+    QWidget* root = hub->window->rootView();
+    const QPoint centre = popup->view()->mapTo(root, popup->view()->rect().center());
+    QWidget* under = root->childAt(centre);
+    EXPECT_TRUE(under && (under == popup->view() || popup->view()->isAncestorOf(under)));
+    popup->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] { return popup == nullptr || !popup->presentingViewController(); }, 3000));
+  }
 }

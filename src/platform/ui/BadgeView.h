@@ -15,6 +15,8 @@ class BadgeView : public View {
   void setFillColor(const QColor& c);
   void setStrokeColor(const QColor& c);
   void setTextColor(const QColor& c);
+  QColor fillColor() const { return fill_; }
+  QColor textColor() const { return textColor_; }
   void setFont(const QFont& f);
   void setHidesWhenZero(bool on);
   void setShowsDot(bool on);

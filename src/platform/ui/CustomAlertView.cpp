@@ -76,11 +76,11 @@ void CustomAlertView::layoutBox() {
     buttons_[i]->setGeometry(i * bw, content.height() + 1, i + 1 == buttons_.size() ? w - i * bw : bw, kButtonHeight);
 }
 
-void CustomAlertView::show() {
+void CustomAlertView::show(QWidget* over) {
   if (isShown() || closed_) return;
   alerts().removeAll(QPointer<CustomAlertView>());
   alerts().append(this);
-  showOver(nullptr, true);
+  showOver(over, true);
   // Escape is a tap outside, which the owner answers.
   EscapeKey::setAction(this, [this] {
     if (!closed_ && isShown() && onTapOutside) onTapOutside(this);

@@ -28,7 +28,8 @@ class CustomAlertView : public OverlayView {
   void setUseMotionEffects(bool on) { motion_ = on; }
   bool useMotionEffects() const { return motion_; }
 
-  void show();
+  // Over the current window, or over the given view only.
+  void show(QWidget* over = nullptr);
   void close();
 
   std::function<void(CustomAlertView*, int buttonIndex)> onButtonTouchUpInside;

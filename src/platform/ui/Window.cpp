@@ -270,6 +270,10 @@ QWidget* Window::hostFor(QWidget* anyView) {
   if (!anyView) return g_current ? g_current->rootView() : nullptr;
   QWidget* top = anyView->window();
   if (auto* w = qobject_cast<Window*>(top)) return w->rootView();
+  // A pane that has not been put into the window yet (a tab never chosen)
+  // shows what it presents over the window all the same: inside the pane's
+  // own hidden view it would show nowhere until the pane is chosen.
+  if (!top->isVisible() && g_current) return g_current->rootView();
   return top;
 }
 

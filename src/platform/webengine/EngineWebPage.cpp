@@ -17,6 +17,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "platform/ui/UIFont.h"
 #include "platform/ui/WebPageSurface.h"
 
 namespace {
@@ -46,6 +47,11 @@ QWebEngineProfile* sharedProfile() {
     // the view's owner, which shows its own error page (or none), never the
     // engine's page for it, which is in English and has buttons of its own.
     g_profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A page that names no font shows the app's own sans-serif face, as the
+    // tablet's web views show its system font, not the engine's serif.
+    const QString sans = UIFont::systemFamily();
+    g_profile->settings()->setFontFamily(QWebEngineSettings::StandardFont, sans);
+    g_profile->settings()->setFontFamily(QWebEngineSettings::SansSerifFont, sans);
   }
   return g_profile;
 }

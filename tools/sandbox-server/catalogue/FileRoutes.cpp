@@ -203,7 +203,7 @@ void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource
         serve(req, res, png, "image/png");
     });
 
-    server.Get(R"(/files/audio/([0-9_]+)\.mp3)", [this, send](const httplib::Request& req, httplib::Response& res) {
+    auto audio = [this, send](const httplib::Request& req, httplib::Response& res) {
         const SoundFile* f = m_sounds.file(QString::fromStdString(req.matches[1]));
         auto file = std::make_shared<QFile>(f ? f->path : QString());
         if (!f || !file->open(QIODevice::ReadOnly)) {
@@ -211,7 +211,12 @@ void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource
             return;
         }
         send(req, res, Source{nullptr, file}, "audio/mpeg");
-    });
+    };
+    server.Get(R"(/files/audio/([0-9_]+)\.mp3)", audio);
+    // A chapter record names its file by a bare path ("1001_5001.mp3"), which
+    // an answer without an audio domain leaves to the app to put behind the
+    // server's own address: the files are served there too.
+    server.Get(R"(/([0-9]+_[0-9]+)\.mp3)", audio);
 
     server.Get(R"(/files/lyrics/([0-9_]+)\.txt)", [this, serve](const httplib::Request& req, httplib::Response& res) {
         const QString text = m_sounds.textContent(QString::fromStdString(req.matches[1]));
