@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StorageTrouble.h"
 #include "platform/ui/Toast.h"
+#include "store/WLDBManager.h"
 
 void StorageTroubleNotice::watch(QObject* owner) {
   if (!owner || owner->findChild<StorageTroubleNotice*>(QString(), Qt::FindDirectChildrenOnly)) return;
@@ -11,9 +12,9 @@ void StorageTroubleNotice::watch(QObject* owner) {
 }
 
 StorageTroubleNotice::StorageTroubleNotice(QObject* owner) : QObject(owner) {
-  NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(StorageTrouble::kNotification),
-                                                  [this](const Notification&) { tell(); });
-  if (StorageTrouble::reported()) {
+  for (const char* name : {StorageTrouble::kNotification, WLDBManager::kSalvageWaitsForRoomNotification})
+    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), [this](const Notification&) { tell(); });
+  if (StorageTrouble::reported() || WLDBManager::salvageWaitsForRoom()) {
     QPointer<StorageTroubleNotice> self(this);
     Dispatch::main([self] {
       if (self) self->tell();
@@ -22,6 +23,14 @@ StorageTroubleNotice::StorageTroubleNotice(QObject* owner) : QObject(owner) {
 }
 
 void StorageTroubleNotice::tell() {
+  // The store's message says more than the other: it is given even when the
+  // other was, and the other is not given after it.
+  if (WLDBManager::salvageWaitsForRoom()) {
+    if (toldOfStore_) return;
+    toldOfStore_ = told_ = true;
+    AlertCenter::postAlertWithMessage(kStoreText);
+    return;
+  }
   if (told_) return;
   told_ = true;
   AlertCenter::postAlertWithMessage(kText);

@@ -1,10 +1,13 @@
 #include "store/WLDBSalvage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "platform/Log.h"
 #include "platform/sql/SqlDatabase.h"
@@ -97,6 +100,22 @@ QStringList shapeOf(const Table& t) {
   QStringList out;
   for (const Column& c : t.columns) out << c.name.toLower() + QLatin1Char(' ') + c.type.toUpper();
   return out;
+}
+
+// Whether SQLite's result code says the new file could not be written (as
+// against the damaged one not being readable): no room, a disk error, a
+// file or folder that takes no writes. The one place the two are told apart.
+bool isWriteFailure(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void removeWithSideFiles(const QString& path) {
@@ -263,15 +282,26 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
     qCWarning(lcStore).noquote() << "salvage: the description of" << name << "is garbled; its rows go by their shape";
     return false;
   };
-  const QString failure =
-      SqlPageRecovery::recover(damagedPath, freshPath, kLostRows, wanted.isEmpty() ? SqlPageRecovery::SchemaCheck() : believe);
+  int code = 0;
+  const QString failure = SqlPageRecovery::recover(
+      damagedPath, freshPath, kLostRows, wanted.isEmpty() ? SqlPageRecovery::SchemaCheck() : believe, &code);
+  // A copy that could not be written says nothing of the damaged file: the
+  // caller keeps it as it is.
+  auto cannotWrite = [&](const QString& what, const QString& why) {
+    report.cannotWrite = true;
+    report.losses << QStringLiteral("%1 could not be written: %2").arg(what, why);
+    removeWithSideFiles(freshPath);
+    return report;
+  };
   if (!failure.isEmpty()) {
+    if (isWriteFailure(code)) return cannotWrite(QStringLiteral("the copy"), failure);
     // What the recovery wrote is one unfinished transaction: nothing.
     report.losses << QStringLiteral("the pages could not be read: %1").arg(failure);
     removeWithSideFiles(freshPath);
   }
   SqlDatabase to(freshPath);
   if (!to.open()) {
+    if (isWriteFailure(to.lastErrorCode())) return cannotWrite(QStringLiteral("the new file"), to.lastErrorMessage());
     report.losses << QStringLiteral("the new file could not be opened: %1").arg(to.lastErrorMessage());
     return report;
   }
@@ -280,13 +310,20 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
   fresh.mendTables(wanted, statements);
   fresh.placeLostRows();
   if (!to.commit()) {
-    report.losses << QStringLiteral("the new file could not be written: %1").arg(to.lastErrorMessage());
+    const int failed = to.lastErrorCode();
+    const QString why = to.lastErrorMessage();
     to.close();
+    if (isWriteFailure(failed)) return cannotWrite(QStringLiteral("the new file"), why);
+    report.losses << QStringLiteral("the new file could not be written: %1").arg(why);
     return report;
   }
   fresh.count();
+  to.close();
+  // Closing writes the log into the file; a log left over is what did not
+  // go in (the disk filled up), and the file alone is not the copy.
+  if (QFileInfo(freshPath + QStringLiteral("-wal")).size() > 0)
+    return cannotWrite(QStringLiteral("the new file"), QStringLiteral("its log could not be written into it"));
   // Without a single row there is nothing to go on with: the store starts anew.
   for (qint64 rows : report.rowsCopied) report.schemaRead = report.schemaRead || rows > 0;
-  to.close();
   return report;
 }
