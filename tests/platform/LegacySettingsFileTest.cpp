@@ -200,8 +200,9 @@ TEST_F(HomeTest, AnEqualsSignPutAnywhereDoesNotReadAnotherLineAsTheDeviceToken) 
   ASSERT_GT(line, 0);
   const qsizetype lineEnd = sound.indexOf('\n', line);
   QStringList dropped;
-  ASSERT_EQ(LegacySettingsFile::read(path, &dropped).value("qiv_device_token"), "8f3a2b");
-  ASSERT_EQ(LegacySettingsFile::read(path, &dropped).value("qiv_device_token_x"), "a=b");
+  ASSERT_EQ(LegacySettingsFile::read(path, &dropped).value("qiv_device_token").toString(), "8f3a2b");
+  // QSettings quotes a value with an '=' in it: such a value still reads.
+  ASSERT_EQ(LegacySettingsFile::read(path, &dropped).value("qiv_device_token_x").toString(), "a=b");
   QStringList wrong;
   for (qsizetype at = 0; at <= sound.size(); ++at) {
     for (const bool inserted : {true, false}) {
@@ -216,9 +217,10 @@ TEST_F(HomeTest, AnEqualsSignPutAnywhereDoesNotReadAnotherLineAsTheDeviceToken) 
       f.write(damaged);
       f.close();
       const QVariantMap read = LegacySettingsFile::read(path, &dropped);
-      const QVariant token = read.value("qiv_device_token");
-      if (own ? token.isValid() && token != "8f3a2b" : token != "8f3a2b")
-        wrong << QStringLiteral("%1 at %2: %3").arg(inserted ? "inserted" : "replaced").arg(at).arg(token.toString());
+      const bool has = read.contains("qiv_device_token");
+      const QString token = read.value("qiv_device_token").toString();
+      if (own ? has && token != "8f3a2b" : token != "8f3a2b")
+        wrong << QStringLiteral("%1 at %2: %3").arg(inserted ? "inserted" : "replaced").arg(at).arg(token);
     }
   }
   EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " damages misread the token, e.g. " << wrong.mid(0, 6).join("; ").toStdString();
