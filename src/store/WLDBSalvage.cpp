@@ -176,8 +176,10 @@ class FreshFile {
     }
     for (auto it = statements.begin(); it != statements.end(); ++it) {
       if (present.contains(it.key())) continue;
-      if (!db_.executeUpdate(it.value()))
+      if (!db_.executeUpdate(it.value())) {
+        noteFailure();
         report_.losses << QStringLiteral("%1: the table could not be made: %2").arg(it.key(), db_.lastErrorMessage());
+      }
     }
   }
 
@@ -209,7 +211,12 @@ class FreshFile {
         }
       }
       if (exact != 1) home = exact == 0 && loose == 1 ? looseHome : nullptr;
-      if (!home || !insert(*home, rs.longLongIntForColumn("id"), fields)) ++unplaced;
+      if (!home) {
+        ++unplaced;
+      } else if (!insert(*home, rs.longLongIntForColumn("id"), fields)) {
+        noteFailure();
+        ++unplaced;
+      }
     }
     rs.close();
     db_.executeUpdate(QStringLiteral("DROP TABLE %1").arg(kLostRows));
@@ -234,7 +241,12 @@ class FreshFile {
     }
   }
 
+  // A statement failed because the file could not be written.
+  bool cannotWrite() const { return cannotWrite_; }
+
  private:
+  void noteFailure() { cannotWrite_ = cannotWrite_ || isWriteFailure(db_.lastErrorCode()); }
+
   bool insert(const Table& t, qint64 rowid, const std::vector<SqlValue>& fields) {
     QStringList names, marks;
     std::vector<SqlValue> values;
@@ -255,6 +267,7 @@ class FreshFile {
 
   SqlDatabase& db_;
   WLDBSalvage::Report& report_;
+  bool cannotWrite_ = false;
 };
 
 }  // namespace
@@ -306,14 +319,21 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
     return report;
   }
   FreshFile fresh(to, report);
-  to.beginTransaction();
-  fresh.mendTables(wanted, statements);
-  fresh.placeLostRows();
-  if (!to.commit()) {
-    const int failed = to.lastErrorCode();
+  if (!to.beginTransaction() && isWriteFailure(to.lastErrorCode())) {
     const QString why = to.lastErrorMessage();
     to.close();
-    if (isWriteFailure(failed)) return cannotWrite(QStringLiteral("the new file"), why);
+    return cannotWrite(QStringLiteral("the new file"), why);
+  }
+  fresh.mendTables(wanted, statements);
+  fresh.placeLostRows();
+  // A statement that could not write ends the transaction (SQLite takes it
+  // back): the copy is incomplete, whatever the commit answers.
+  if (fresh.cannotWrite() || !to.commit()) {
+    const bool failedToWrite = fresh.cannotWrite() || isWriteFailure(to.lastErrorCode());
+    const QString why = to.lastErrorMessage();
+    if (to.inTransaction()) to.rollback();
+    to.close();
+    if (failedToWrite) return cannotWrite(QStringLiteral("the new file"), why);
     report.losses << QStringLiteral("the new file could not be written: %1").arg(why);
     return report;
   }
