@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StorageTrouble.h"
 #include "platform/ui/Toast.h"
+#include "platform/ui/Window.h"
 #include "store/WLDBManager.h"
 
 void StorageTroubleNotice::watch(QObject* owner) {
@@ -25,13 +26,20 @@ StorageTroubleNotice::StorageTroubleNotice(QObject* owner) : QObject(owner) {
 void StorageTroubleNotice::tell() {
   // The store's message says more than the other: it is given even when the
   // other was, and the other is not given after it.
+  QString text;
   if (WLDBManager::salvageWaitsForRoom()) {
     if (toldOfStore_) return;
     toldOfStore_ = told_ = true;
-    AlertCenter::postAlertWithMessage(kStoreText);
-    return;
+    text = kStoreText;
+  } else {
+    if (told_) return;
+    told_ = true;
+    text = kText;
   }
-  if (told_) return;
-  told_ = true;
-  AlertCenter::postAlertWithMessage(kText);
+  // Trouble met while the store opens comes before the window has shown
+  // anything: the message waits for its first frame.
+  if (Window* window = Window::current())
+    window->afterFirstFrame([text] { AlertCenter::postAlertWithMessage(text); });
+  else
+    AlertCenter::postAlertWithMessage(text);
 }
