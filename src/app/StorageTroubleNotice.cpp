@@ -36,9 +36,9 @@ void StorageTroubleNotice::tell() {
     told_ = true;
     text = kText;
   }
-  // Trouble met while the store opens comes before the window has shown
-  // anything: the message waits for its first frame.
-  if (Window* window = Window::current())
+  // Trouble met while the store opens comes before the window shows: the
+  // message waits for its first frame.
+  if (Window* window = Window::current(); window && !window->isVisible())
     window->afterFirstFrame([text] { AlertCenter::postAlertWithMessage(text); });
   else
     AlertCenter::postAlertWithMessage(text);
