@@ -127,7 +127,7 @@ TEST_F(DbTest, ADamagedStoreOnAFullDiskIsKeptAndCopiedWholeAtTheNextStartWithRoo
 
   // The next start, with room, copies it.
   WLDBManager::resetShareInstance();
-  ASSERT_TRUE(disk.resize(damaged.size() * 4));
+  ASSERT_TRUE(disk.resize(damaged.size() * 12));
   m = WLDBManager::shareInstance();
   EXPECT_FALSE(WLDBManager::salvageWaitsForRoom());
   EXPECT_FALSE(m->movedAsidePath().isEmpty());

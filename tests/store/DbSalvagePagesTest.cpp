@@ -374,7 +374,7 @@ TEST_F(SalvagePagesTest, AFileCutInsideAPageGivesBackOnlyRowsItHolds) {
     SqlDatabase db(path);
     ASSERT_TRUE(db.open());
     ASSERT_TRUE(db.executeStatements(
-        "PRAGMA page_size = 512; PRAGMA journal_mode = DELETE;"
+        "PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM;"
         "CREATE TABLE SONG (id BIGINT, type INTEGER, name TEXT, filesize INTEGER, age INTEGER, "
         "description TEXT, PRIMARY KEY(id));"));
     ASSERT_TRUE(db.beginTransaction());
