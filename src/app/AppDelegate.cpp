@@ -263,11 +263,15 @@ void AppDelegate::initDB() {
   // there is nothing to upgrade or copy, and whoever needs it first waits for
   // that open, not the start-up steps.
   if (WLDBManager::checkIfDBVersionIsNewest()) return;
-  WLDBManager::shareInstance();
+  WLDBManager* manager = WLDBManager::shareInstance();
   if (!WLDBManager::checkIfDBVersionIsNewest()) {
-    if (!WLDBManager::shareInstance()->upgradeDB()) qCWarning(lcApp) << "upgrade DB failed";
+    if (!manager->upgradeDB()) qCWarning(lcApp) << "upgrade DB failed";
   }
-  if (preversion == QLatin1String("1")) {
+  // The oldest store's messages, when the stored version or the tables
+  // found at the open say this is it. The copy takes only the messages the
+  // store lacks, so a version misread (a damaged byte) copies nothing twice.
+  const int found = manager->versionFoundAtOpen();
+  if (preversion == QLatin1String("1") || (found >= 0 && found < 2)) {
     if (copyOldFeedbackToNew())
       qCInfo(lcApp) << "copy feedback success";
     else
@@ -283,11 +287,24 @@ bool AppDelegate::copyOldFeedbackToNew() {
   // files beside it.
   if (!old.openReadOnly()) return false;
   {
+    // Each message as many times as the old file holds it, less the times
+    // the store holds it already (an earlier start copied it).
+    auto same = [](qint64 inOrOut, const QString& replyId, const QString& text, const QString& time) {
+      return QStringList{QString::number(inOrOut), replyId, text, time}.join(QChar(0));
+    };
+    QHash<QString, int> held;
+    for (const FeedbackMessagePtr& m : QivDBUtil::getMessageArray())
+      if (m) ++held[same(m->inOrOut, m->replyid, m->context, m->createTime)];
     SqlResultSet rs = old.executeQuery(QStringLiteral("SELECT * FROM Messages"));
     while (rs.next()) {
       auto message = FeedbackMessage::initWithGuestBookId(
           QString(), rs.longLongIntForColumn("inorout"), QString(), rs.stringForColumn("replyid"),
           rs.stringForColumn("context"), rs.stringForColumn("create_ts"));
+      int& copies = held[same(message->inOrOut, message->replyid, message->context, message->createTime)];
+      if (copies > 0) {
+        --copies;
+        continue;
+      }
       QivDBUtil::addMessage(message);
     }
   }

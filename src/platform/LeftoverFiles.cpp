@@ -14,31 +14,36 @@ const qint64 g_loadedMs = QDateTime::currentMSecsSinceEpoch();
 constexpr qint64 kMarginMs = 2000;
 
 // QSaveFile's temporary name: the saved file's name, a dot and six letters
-// (or digits, should a Qt version take them).
-bool isTemporaryName(const QString& name) {
-  static const QRegularExpression temporary(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
-  return temporary.match(name).hasMatch();
+// (or digits, should a Qt version take them); the saved name one of saved.
+bool isTemporaryName(const QString& name, const QStringList& saved) {
+  static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+  const QRegularExpressionMatch m = temporary.match(name);
+  if (!m.hasMatch()) return false;
+  const QString base = m.captured(1);
+  for (const QString& pattern : saved)
+    if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(base).hasMatch()) return true;
+  return false;
 }
 }  // namespace
 
 QDateTime LeftoverFiles::runStart() { return QDateTime::fromMSecsSinceEpoch(g_loadedMs - kMarginMs); }
 
-bool LeftoverFiles::isLeftover(const QString& name, qint64 writtenMs, bool parts) {
-  const bool named = (parts && name.endsWith(QLatin1String(".part"))) || isTemporaryName(name);
+bool LeftoverFiles::isLeftover(const QString& name, qint64 writtenMs, const QStringList& saved, bool parts) {
+  const bool named = (parts && name.endsWith(QLatin1String(".part"))) || isTemporaryName(name, saved);
   return named && writtenMs < g_loadedMs - kMarginMs;
 }
 
-bool LeftoverFiles::isLeftover(const QFileInfo& file, bool parts) {
+bool LeftoverFiles::isLeftover(const QFileInfo& file, const QStringList& saved, bool parts) {
   return file.isFile() && !file.isSymLink() &&
-         isLeftover(file.fileName(), file.lastModified().toMSecsSinceEpoch(), parts);
+         isLeftover(file.fileName(), file.lastModified().toMSecsSinceEpoch(), saved, parts);
 }
 
-int LeftoverFiles::removeIn(const QString& folder, bool parts) {
+int LeftoverFiles::removeIn(const QString& folder, const QStringList& saved, bool parts) {
   int removed = 0;
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
   while (it.hasNext()) {
     it.next();
-    if (isLeftover(it.fileInfo(), parts) && QFile::remove(it.filePath())) ++removed;
+    if (isLeftover(it.fileInfo(), saved, parts) && QFile::remove(it.filePath())) ++removed;
   }
   if (removed) qCInfo(lcPlatform) << "removed" << removed << "files that writes of an earlier run left in" << folder;
   return removed;

@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -64,16 +65,22 @@ QString restoreAtSigns(QString s) { return s.replace(QChar(kAt), QLatin1Char('@'
 // every value under "General", the section of the keys read without one), no
 // quote left open (a quoted text runs on over line breaks), no backslash at
 // its end (it joins the next line), no carriage return (a line break of its
-// own). A damaged byte that would make QSettings read other lines with this
-// one, or under another section's name, costs this line alone.
+// own), no second '=' outside quotes (QSettings quotes a value that holds
+// one: a second one is a damaged byte, which may have cut a longer key to
+// another key's name). A damaged byte that would make QSettings read other
+// lines with this one, under another section's name or under another key's
+// name, costs this line alone.
 bool readsAlone(QByteArrayView line) {
   if (line.trimmed().startsWith('[') || line.contains('\r')) return false;
   bool quoted = false;
+  int separators = 0;
   for (qsizetype i = 0; i < line.size(); ++i) {
     if (line[i] == '\\') {
       if (++i == line.size()) return false;
     } else if (line[i] == '"') {
       quoted = !quoted;
+    } else if (line[i] == '=' && !quoted && ++separators > 1) {
+      return false;
     }
   }
   return !quoted;
@@ -229,6 +236,7 @@ QVariantMap LegacySettingsFile::read(const QString& path, QStringList* dropped) 
     return QString::fromUtf8(line.first(qMax<qsizetype>(0, qMin<qsizetype>(line.indexOf('='), 200))));
   };
   QByteArray kept;
+  QSet<QByteArray> keys;
   // One buffer for every line: a new one of this size for each would be
   // mapped and unmapped again line by line.
   QByteArray buffer(kMaxEntrySize + 2, Qt::Uninitialized);
@@ -249,6 +257,14 @@ QVariantMap LegacySettingsFile::read(const QString& path, QStringList* dropped) 
     if (!readsAlone(line)) {
       if (!line.trimmed().startsWith('[')) dropped->append(keyOf(line));
       continue;
+    }
+    // A key given twice: the first line keeps it (QSettings would take the
+    // last, which only damage writes).
+    const qsizetype separator = line.indexOf('=');
+    if (separator > 0) {
+      const QByteArray key = line.first(separator).trimmed().toByteArray();
+      if (keys.contains(key)) continue;
+      keys.insert(key);
     }
     kept += line;
     kept += '\n';

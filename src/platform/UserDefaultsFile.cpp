@@ -21,6 +21,31 @@ std::optional<UserDefaultsFile::Entry> UserDefaultsFile::readLine(const QByteArr
   return Entry{it.key(), it.value().toVariant(), text};
 }
 
+namespace {
+// The entries of a line that does not read as one: two (or more) lines
+// whose line break was damaged, which read on as they were. The JSON reader
+// tells where the first object ends and more follows; the next one starts
+// there or one byte on (the byte that was the line break).
+QList<UserDefaultsFile::Entry> joinedEntries(QByteArray text) {
+  QList<UserDefaultsFile::Entry> out;
+  while (!text.isEmpty()) {
+    QJsonParseError error;
+    QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::GarbageAtEnd || error.offset <= 0) break;
+    const std::optional<UserDefaultsFile::Entry> first = UserDefaultsFile::readLine(text.left(error.offset));
+    if (!first) break;
+    out << *first;
+    text = text.mid(error.offset);
+    if (!text.startsWith('{')) text = text.mid(1);
+    if (const std::optional<UserDefaultsFile::Entry> last = UserDefaultsFile::readLine(text)) {
+      out << *last;
+      break;
+    }
+  }
+  return out;
+}
+}  // namespace
+
 UserDefaultsFile::Contents UserDefaultsFile::read(const QString& path) {
   Contents contents;
   QFile f(path);
@@ -39,14 +64,23 @@ UserDefaultsFile::Contents UserDefaultsFile::read(const QString& path) {
       continue;
     }
     if (line.trimmed().isEmpty()) continue;
-    std::optional<Entry> e = readLine(line);
-    const qint64 grown = e ? fileSizeWith(contents.entries, size, *e) : 0;
-    if (!e || grown > kMaxFileSize) {
+    QList<Entry> entries;
+    if (std::optional<Entry> e = readLine(line)) {
+      entries << *e;
+    } else {
+      // Damaged: what reads of it still counts, and the file is written anew.
       ++contents.unreadLines;
-      continue;
+      if (line.trimmed().size() <= 2 * kMaxLineSize) entries = joinedEntries(line.trimmed());
     }
-    size = grown;
-    contents.entries.insert(e->key, *e);
+    for (const Entry& e : entries) {
+      const qint64 grown = fileSizeWith(contents.entries, size, e);
+      if (grown > kMaxFileSize) {
+        ++contents.unreadLines;
+        continue;
+      }
+      size = grown;
+      contents.entries.insert(e.key, e);
+    }
   }
   return contents;
 }

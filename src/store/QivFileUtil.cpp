@@ -352,8 +352,21 @@ bool QivFileUtil::addSkipBackupAttributeToItemAtURL(const QString& path) {
 }
 
 void QivFileUtil::removeLeftoverFiles() {
-  for (const QString& folder : {Paths::dataFolder(), documentDirectory(), documentDirectory() + QStringLiteral("/iCache"),
-                                lyricsDirectory(), Paths::caches()})
-    LeftoverFiles::removeIn(folder);
+  // The files the app saves (through AtomicFile) in each folder: only their
+  // temporary files are leftovers, never a file of the family's.
+  const struct {
+    QString folder;
+    QStringList saved;
+  } folders[] = {
+      {Paths::dataFolder(), {QStringLiteral("UserDefaults.jsonl"), QStringLiteral("UserDefaults.ini")}},
+      {documentDirectory(),
+       {QStringLiteral("downloaders.tmp"), QStringLiteral("playlist.tmp"), QStringLiteral("catlist.tmp"),
+        QStringLiteral("BookRoom"), QStringLiteral("userBabyIcon.png"), QStringLiteral("parentIcon.png"),
+        QStringLiteral("launchAD.png"), QStringLiteral("WenloSong.db.check"), QStringLiteral("WenloSong.db.salvaging")}},
+      {documentDirectory() + QStringLiteral("/iCache"), {QStringLiteral("*.tmp")}},
+      {lyricsDirectory(), {QStringLiteral("*.txt")}},
+      {Paths::caches(), {QStringLiteral("analytics-queue.jsonl"), QStringLiteral("brevinMusic.mp3")}},
+  };
+  for (const auto& f : folders) LeftoverFiles::removeIn(f.folder, f.saved);
   ImageDiskCache::prepare(ImageLoader::diskCacheFolder());
 }

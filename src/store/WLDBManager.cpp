@@ -14,7 +14,9 @@
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/StorageTrouble.h"
 #include "platform/UserDefaults.h"
 #include "store/QivDBUtil.h"
 #include "store/WLDBSalvage.h"
@@ -25,6 +27,7 @@ namespace {
 const char* const kVersionKey = "WLDBVersion";
 
 std::atomic<WLDBManager*> g_instance{nullptr};
+std::atomic<bool> g_salvageWaitsForRoom{false};
 std::atomic<int> g_pendingMigrations{0};
 std::atomic<int> g_pendingOpens{0};
 QMutex g_instanceMutex;
@@ -118,6 +121,7 @@ void WLDBManager::resetShareInstance() {
   while (g_pendingOpens.load() > 0 || g_pendingMigrations.load() > 0) QThread::msleep(1);
   QMutexLocker lock(&g_instanceMutex);
   delete g_instance.exchange(nullptr);
+  g_salvageWaitsForRoom = false;
 }
 
 QString WLDBManager::databasePath() { return Paths::documentPath(QStringLiteral("WenloSong.db")); }
@@ -246,6 +250,8 @@ void WLDBManager::salvageDamagedFile(bool* existed) {
   copyFromMovedAside(existed);
 }
 
+bool WLDBManager::salvageWaitsForRoom() { return g_salvageWaitsForRoom.load(); }
+
 void WLDBManager::copyFromMovedAside(bool* existed) {
   const QString path = databasePath();
   const QString fresh = path + QStringLiteral(".salvage");
@@ -255,6 +261,14 @@ void WLDBManager::copyFromMovedAside(bool* existed) {
   QStringList copied;
   for (auto it = report.rowsCopied.begin(); it != report.rowsCopied.end(); ++it)
     copied << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+  if (report.cannotWrite) {
+    for (const QString& loss : report.losses) qCCritical(lcStore).noquote() << "salvage:" << loss;
+    qCCritical(lcStore) << "salvage: no room for the copy; the damaged file stays as it is until the next start";
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(fresh + QLatin1String(suffix));
+    putDamagedFileBack();
+    *existed = true;
+    return;
+  }
   qCWarning(lcStore).noquote() << "salvage: rows copied:" << copied.join(QStringLiteral(", "));
   for (const QString& loss : report.losses) qCCritical(lcStore).noquote() << "salvage: lost" << loss;
   for (const QString& gap : report.gaps) qCWarning(lcStore).noquote() << "salvage:" << gap;
@@ -262,11 +276,40 @@ void WLDBManager::copyFromMovedAside(bool* existed) {
     *existed = true;
   } else {
     qCCritical(lcStore) << "salvage: nothing could be read from" << movedAside_ << "; the store starts anew";
-    QFile::remove(fresh);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(fresh + QLatin1String(suffix));
     *existed = false;
   }
   QFile::remove(checkMarkerPath());
   QFile::remove(salvageMarkerPath());
+}
+
+void WLDBManager::putDamagedFileBack() {
+  const QString path = databasePath();
+  // Set first: a save that fails on the same full disk tells the family of
+  // the store, not of its changes alone.
+  const bool toldAlready = g_salvageWaitsForRoom.exchange(true);
+  // Renames take no room. The log goes back with the file it belongs to.
+  const QString asideLog = movedAside_ + QStringLiteral("-wal");
+  const bool back = QFile::rename(movedAside_, path) &&
+                    (!QFile::exists(asideLog) || QFile::rename(asideLog, path + QStringLiteral("-wal")));
+  if (back) {
+    movedAside_.clear();
+    QFile::remove(salvageMarkerPath());
+  } else {
+    // The salvage marker still names the file kept aside: the next start
+    // copies from it.
+    qCCritical(lcStore) << "salvage: the damaged file could not be put back; it stays as" << movedAside_;
+  }
+  // The next start checks the file again (a mark it cannot write is made
+  // again by the first connection that meets the damage).
+  if (!QFile::exists(checkMarkerPath())) AtomicFile::write(checkMarkerPath(), QByteArrayLiteral("no room for the copy"));
+  damagedFileKept_ = true;
+  if (!toldAlready) {
+    StorageTrouble::report(path, QStringLiteral("no room to copy the damaged store"));
+    Dispatch::main([] {
+      NotificationCenter::defaultCenter().post(QString::fromLatin1(kSalvageWaitsForRoomNotification));
+    });
+  }
 }
 
 bool WLDBManager::openSharedConnection(bool* existed) {
@@ -315,8 +358,12 @@ bool WLDBManager::initDatabase() {
   bool answer = false;
   if (opened) {
     db->setShouldCacheStatements(true);
-    if (existed) answer = true;
-    else initTable();
+    if (existed) {
+      answer = true;
+      bringTablesUpToDate();
+    } else {
+      initTable();
+    }
   } else {
     qCCritical(lcStore, "Err %d: %s", db->lastErrorCode(), qUtf8Printable(db->lastErrorMessage()));
     db->close();
@@ -393,23 +440,26 @@ bool WLDBManager::checkIfDBVersionIsNewest() {
   return v == QString::number(kCurrentVersion) || ServerValue::integerValue(v) == kCurrentVersion;
 }
 
+void WLDBManager::bringTablesUpToDate() {
+  // A damaged file kept as it is waits for its copy: nothing is written to it.
+  if (damagedFileKept_) return;
+  versionFoundAtOpen_ = versionFromFile();
+  if (versionFoundAtOpen_ == kCurrentVersion) return;
+  qCWarning(lcStore).noquote() << "the tables of the store are at version" << versionFoundAtOpen_
+                               << "while the stored version is" << version().left(40) << "- upgrading";
+  if (!upgradeDB()) qCWarning(lcStore) << "upgrade DB failed";
+}
+
 bool WLDBManager::upgradeDB() {
-  // The integer value of the stored text (0 when it does not start with a
-  // number). With nothing stored (the user defaults were lost or reset) the
-  // tables themselves tell: running the scripts from 0 on a newer file would
-  // fail at its first added column on every start.
-  // A text that is no version this app wrote (not a number, below 0 or
-  // beyond the current one, as a damaged settings file holds) tells as
-  // little as none: the scripts would fail at every start and the value
-  // would never be mended.
+  // The tables say which version the file is at, whatever the settings
+  // file says: a stored version is one damaged byte away from another (a
+  // "5" from a "1" or a "4"), and scripts run from a wrong one fail at every
+  // start, or are never run at all.
+  if (damagedFileKept_) return false;
   const QString stored = version();
-  bool numeric = false;
-  const qint64 storedNumber = stored.trimmed().toLongLong(&numeric);
-  const bool usable = numeric && storedNumber >= 0 && storedNumber <= kCurrentVersion;
-  if (!stored.isNull() && !usable)
-    qCWarning(lcStore).noquote() << "the stored database version" << stored.left(40)
-                                 << "is none this app wrote; the tables of the file tell it";
-  qint64 n = usable ? storedNumber : versionFromFile();
+  qint64 n = versionFromFile();
+  if (!stored.isNull() && stored.trimmed() != QString::number(n) && !(n == 0 && stored.trimmed() == QLatin1String("1")))
+    qCWarning(lcStore).noquote() << "the stored database version" << stored.left(40) << "is not the tables'" << n;
   QString folder;
   {
     QMutexLocker lock(&g_scriptMutex);
@@ -456,7 +506,11 @@ bool WLDBManager::upgradeDB() {
 
 int WLDBManager::versionFromFile() {
   SqlDatabase* conn = getDatabase();
-  if (!conn) return 0;
+  return conn ? versionFromFile(*conn) : 0;
+}
+
+int WLDBManager::versionFromFile(SqlDatabase& db) {
+  SqlDatabase* conn = &db;
   auto lock = conn->lock();
   auto columns = [conn](const char* table) {
     QStringList out;

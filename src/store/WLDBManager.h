@@ -51,7 +51,12 @@ class WLDBManager {
   // The version the open file's tables are at, read from the tables
   // themselves: 0 when they are not there (or are older than version 2,
   // which the script 0.sql brings to version 1 without harm), else 2 to 5.
+  // It, not the stored text, decides which scripts run.
   int versionFromFile();
+  static int versionFromFile(SqlDatabase& db);
+  // What the tables of an existing file said when this manager opened it
+  // (see versionFromFile); -1 for a new file or one not opened.
+  int versionFoundAtOpen() const { return versionFoundAtOpen_; }
   static bool checkIfDBVersionIsNewest();
   // Runs the scripts from the stored version up to the current one; NO at the
   // first failing (or missing) script, leaving the stored version as it was.
@@ -72,6 +77,13 @@ class WLDBManager {
   // being copied; present only while a salvage runs.
   static QString salvageMarkerPath();
 
+  // A damaged store whose copy could not be written (the disk is full, or
+  // takes no writes) stays where it is, untouched, and is copied at the next
+  // start; the family is told through this notification (posted on the main
+  // thread, once a run) and salvageWaitsForRoom().
+  static constexpr const char* kSalvageWaitsForRoomNotification = "StoreSalvageWaitsForRoom";
+  static bool salvageWaitsForRoom();
+
  private:
   WLDBManager();
   bool openSharedConnection(bool* existed);
@@ -87,9 +99,16 @@ class WLDBManager {
   // A salvage stopped by a kill is taken up again from the file it kept
   // aside (named in the salvage marker); false when there was none.
   bool resumeInterruptedSalvage(bool* existed);
+  // Puts the damaged file kept aside back in its place, as it was, for the
+  // next start to copy (the copy could not be written).
+  void putDamagedFileBack();
+  // Runs the scripts the tables of an opened existing file still need.
+  void bringTablesUpToDate();
 
   std::unique_ptr<SqlDatabase> db;
   std::unique_ptr<SqlDatabaseQueue> dbQueue;
   QString movedAside_;
+  bool damagedFileKept_ = false;  // the damaged file is open as it is, waiting for room
+  int versionFoundAtOpen_ = -1;
   QRecursiveMutex reopenMutex_;  // a failed open is retried by one thread at a time
 };

@@ -1,10 +1,13 @@
 #include "store/WLDBSalvage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "platform/Log.h"
 #include "platform/sql/SqlDatabase.h"
@@ -99,6 +102,22 @@ QStringList shapeOf(const Table& t) {
   return out;
 }
 
+// Whether SQLite's result code says the new file could not be written (as
+// against the damaged one not being readable): no room, a disk error, a
+// file or folder that takes no writes. The one place the two are told apart.
+bool isWriteFailure(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void removeWithSideFiles(const QString& path) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
 }
@@ -157,8 +176,10 @@ class FreshFile {
     }
     for (auto it = statements.begin(); it != statements.end(); ++it) {
       if (present.contains(it.key())) continue;
-      if (!db_.executeUpdate(it.value()))
+      if (!db_.executeUpdate(it.value())) {
+        noteFailure();
         report_.losses << QStringLiteral("%1: the table could not be made: %2").arg(it.key(), db_.lastErrorMessage());
+      }
     }
   }
 
@@ -190,7 +211,12 @@ class FreshFile {
         }
       }
       if (exact != 1) home = exact == 0 && loose == 1 ? looseHome : nullptr;
-      if (!home || !insert(*home, rs.longLongIntForColumn("id"), fields)) ++unplaced;
+      if (!home) {
+        ++unplaced;
+      } else if (!insert(*home, rs.longLongIntForColumn("id"), fields)) {
+        noteFailure();
+        ++unplaced;
+      }
     }
     rs.close();
     db_.executeUpdate(QStringLiteral("DROP TABLE %1").arg(kLostRows));
@@ -215,7 +241,12 @@ class FreshFile {
     }
   }
 
+  // A statement failed because the file could not be written.
+  bool cannotWrite() const { return cannotWrite_; }
+
  private:
+  void noteFailure() { cannotWrite_ = cannotWrite_ || isWriteFailure(db_.lastErrorCode()); }
+
   bool insert(const Table& t, qint64 rowid, const std::vector<SqlValue>& fields) {
     QStringList names, marks;
     std::vector<SqlValue> values;
@@ -236,6 +267,7 @@ class FreshFile {
 
   SqlDatabase& db_;
   WLDBSalvage::Report& report_;
+  bool cannotWrite_ = false;
 };
 
 }  // namespace
@@ -263,30 +295,55 @@ WLDBSalvage::Report WLDBSalvage::copyReadableRows(const QString& damagedPath, co
     qCWarning(lcStore).noquote() << "salvage: the description of" << name << "is garbled; its rows go by their shape";
     return false;
   };
-  const QString failure =
-      SqlPageRecovery::recover(damagedPath, freshPath, kLostRows, wanted.isEmpty() ? SqlPageRecovery::SchemaCheck() : believe);
+  int code = 0;
+  const QString failure = SqlPageRecovery::recover(
+      damagedPath, freshPath, kLostRows, wanted.isEmpty() ? SqlPageRecovery::SchemaCheck() : believe, &code);
+  // A copy that could not be written says nothing of the damaged file: the
+  // caller keeps it as it is.
+  auto cannotWrite = [&](const QString& what, const QString& why) {
+    report.cannotWrite = true;
+    report.losses << QStringLiteral("%1 could not be written: %2").arg(what, why);
+    removeWithSideFiles(freshPath);
+    return report;
+  };
   if (!failure.isEmpty()) {
+    if (isWriteFailure(code)) return cannotWrite(QStringLiteral("the copy"), failure);
     // What the recovery wrote is one unfinished transaction: nothing.
     report.losses << QStringLiteral("the pages could not be read: %1").arg(failure);
     removeWithSideFiles(freshPath);
   }
   SqlDatabase to(freshPath);
   if (!to.open()) {
+    if (isWriteFailure(to.lastErrorCode())) return cannotWrite(QStringLiteral("the new file"), to.lastErrorMessage());
     report.losses << QStringLiteral("the new file could not be opened: %1").arg(to.lastErrorMessage());
     return report;
   }
   FreshFile fresh(to, report);
-  to.beginTransaction();
+  if (!to.beginTransaction() && isWriteFailure(to.lastErrorCode())) {
+    const QString why = to.lastErrorMessage();
+    to.close();
+    return cannotWrite(QStringLiteral("the new file"), why);
+  }
   fresh.mendTables(wanted, statements);
   fresh.placeLostRows();
-  if (!to.commit()) {
-    report.losses << QStringLiteral("the new file could not be written: %1").arg(to.lastErrorMessage());
+  // A statement that could not write ends the transaction (SQLite takes it
+  // back): the copy is incomplete, whatever the commit answers.
+  if (fresh.cannotWrite() || !to.commit()) {
+    const bool failedToWrite = fresh.cannotWrite() || isWriteFailure(to.lastErrorCode());
+    const QString why = to.lastErrorMessage();
+    if (to.inTransaction()) to.rollback();
     to.close();
+    if (failedToWrite) return cannotWrite(QStringLiteral("the new file"), why);
+    report.losses << QStringLiteral("the new file could not be written: %1").arg(why);
     return report;
   }
   fresh.count();
+  to.close();
+  // Closing writes the log into the file; a log left over is what did not
+  // go in (the disk filled up), and the file alone is not the copy.
+  if (QFileInfo(freshPath + QStringLiteral("-wal")).size() > 0)
+    return cannotWrite(QStringLiteral("the new file"), QStringLiteral("its log could not be written into it"));
   // Without a single row there is nothing to go on with: the store starts anew.
   for (qint64 rows : report.rowsCopied) report.schemaRead = report.schemaRead || rows > 0;
-  to.close();
   return report;
 }

@@ -22,6 +22,10 @@ class WLDBSalvage {
   struct Report {
     // The new file holds at least one row: the store goes on with it.
     bool schemaRead = false;
+    // The new file could not be written (a full disk, a disk error, a folder
+    // that takes no writes): nothing is known of what the damaged file
+    // holds, and it is to be kept as it is until a copy can be written.
+    bool cannotWrite = false;
     QMap<QString, qint64> rowsCopied;  // table name → rows copied
     // What could not be kept, e.g. "12 rows of damaged pages fit no table".
     QStringList losses;

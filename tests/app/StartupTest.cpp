@@ -562,17 +562,22 @@ TEST_F(StartupTest, ALaunchingPushIsRoutedOnlyAfterTheFirstStart) {
   EXPECT_EQ(pane->category, "12");
 }
 
+namespace {
+// The oldest store's feedback file with these rows ("inorout, replyid,
+// context, create_ts" each); the oldest versions kept it with a rollback journal.
+void writeOldestFeedback(const QStringList& rows) {
+  SqlDatabase old(QivFileUtil::documentDirectory() + "/Feedback.db");
+  ASSERT_TRUE(old.open());
+  QString script =
+      "PRAGMA journal_mode=DELETE;"
+      "CREATE TABLE Messages (inorout INTEGER, replyid TEXT, context TEXT, create_ts TEXT);";
+  for (const QString& row : rows) script += QStringLiteral("INSERT INTO Messages VALUES (%1);").arg(row);
+  ASSERT_TRUE(old.executeStatements(script));
+}
+}  // namespace
+
 TEST_F(StartupTest, TheOldestStoresFeedbackIsCopiedOnce) {
-  {
-    SqlDatabase old(QivFileUtil::documentDirectory() + "/Feedback.db");
-    ASSERT_TRUE(old.open());
-    // The oldest versions kept it with a rollback journal.
-    ASSERT_TRUE(old.executeStatements(
-        "PRAGMA journal_mode=DELETE;"
-        "CREATE TABLE Messages (inorout INTEGER, replyid TEXT, context TEXT, create_ts TEXT);"
-        "INSERT INTO Messages VALUES (1, '', 'hello', '2013-05-01 10:00:00');"
-        "INSERT INTO Messages VALUES (0, 'r1', 'welcome', '2013-05-01 10:05:00');"));
-  }
+  writeOldestFeedback({"1, '', 'hello', '2013-05-01 10:00:00'", "0, 'r1', 'welcome', '2013-05-01 10:05:00'"});
   const QString legacy = QivFileUtil::documentDirectory() + "/Feedback.db";
   QFile legacyFile(legacy);
   ASSERT_TRUE(legacyFile.open(QIODevice::ReadOnly));
@@ -596,6 +601,57 @@ TEST_F(StartupTest, TheOldestStoresFeedbackIsCopiedOnce) {
   app()->initDB();
   EXPECT_EQ(QivDBUtil::getMessageArray().size(), 2);
   EXPECT_FALSE(appLog().contains("copy feedback success"));
+}
+
+// One damaged bit in the stored store version (each bit of its "5" in the
+// settings file), over two starts: every start finds the store whole and
+// current, and the oldest store's messages, copied once when it was
+// upgraded, are not copied again (the chat holds what it held).
+TEST_F(StartupTest, AFlippedBitInTheStoredVersionNeitherBreaksAStartNorCopiesMessagesTwice) {
+  // A message the family wrote twice is copied twice.
+  writeOldestFeedback({"1, '', 'hello', '2013-05-01 10:00:00'", "1, '', 'hello', '2013-05-01 10:00:00'",
+                       "0, 'r1', 'welcome', '2013-05-01 10:05:00'"});
+  defaults().setString("1", k(QivConfigUtil::kWLDBVersion));
+  app()->initDB();
+  ASSERT_EQ(QivDBUtil::getMessageArray().size(), 3);
+  for (int n = 0; n < 67; ++n)
+    QivDBUtil::addMessage(FeedbackMessage::initWithGuestBookId("g", 1, "u", "", QStringLiteral("later %1").arg(n), "t"));
+  const QString store = WLDBManager::databasePath();
+  auto messagesInStore = [&store] {
+    SqlDatabase db(store);
+    if (!db.openReadOnly()) return qint64(-1);
+    SqlResultSet rs = db.executeQuery("SELECT count(*) FROM GUESTBOOK");
+    return rs.next() ? rs.longLongIntForColumnIndex(0) : qint64(-1);
+  };
+  for (int bit = 0; bit < 8; ++bit) {
+    SCOPED_TRACE(::testing::Message() << "bit " << bit);
+    WLDBManager::resetShareInstance();
+    defaults().setString("5", k(QivConfigUtil::kWLDBVersion));
+    const QString settings = UserDefaults::standard().filePath();
+    UserDefaults::resetStandard();
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("{\"WLDBVersion\":\"5\"}");
+    ASSERT_GE(at, 0);
+    bytes[at + 16] = char(bytes[at + 16] ^ (1 << bit));
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(::testing::Message() << "start " << start);
+      clearLog();
+      WLDBManager::resetShareInstance();
+      UserDefaults::resetStandard();
+      app()->initDB();
+      SqlDatabase* db = WLDBManager::shareInstance()->getDatabase();
+      ASSERT_TRUE(db);
+      EXPECT_EQ(WLDBManager::versionFromFile(*db), 5);
+      EXPECT_FALSE(appLog().join('\n').contains("upgrade DB failed"));
+      EXPECT_EQ(messagesInStore(), 70);
+    }
+    EXPECT_EQ(defaults().stringForKey(k(QivConfigUtil::kWLDBVersion)), "5");
+  }
 }
 
 // A store of the current version is opened on a worker: the start-up steps
@@ -829,7 +885,8 @@ TEST_F(StartupTest, TheChildsDefaultPictureIsDrawnOnceAndNoFileOfAnotherNameIsTa
 // saved queues, archives, lyrics, settings and pictures, and partial
 // pictures) goes at the next start, once the launch screen's first frame is
 // out. A file this run is writing, a story's partial download (resumed
-// later) and the saved files themselves stay.
+// later), the saved files themselves and the family's own files named like a
+// save's temporary file stay.
 TEST_F(StartupTest, WhatSavesCutShortByAnEarlierRunLeftGoesAtTheNextStart) {
   const QString docs = QivFileUtil::documentDirectory();
   const QString pictures = ImageLoader::diskCacheFolder();
@@ -850,6 +907,13 @@ TEST_F(StartupTest, WhatSavesCutShortByAnEarlierRunLeftGoesAtTheNextStart) {
       {picture + ".part", true, true},
       {picture + ".EfGhIj", true, true},
       {docs + "/playlist.tmp.KlMnOp", false, false},
+      // The family's own files, named as a save's temporary file would be.
+      {docs + "/notes.backup", true, false},
+      {docs + "/WenloSong.db.backup", true, false},
+      {docs + "/iCache/notes.backup", true, false},
+      {QivFileUtil::lyricsDirectory() + "/notes.backup", true, false},
+      {Paths::dataFolder() + "/wenlo.backup", true, false},
+      {Paths::caches() + "/photos.backup", true, false},
       {picture + "1.part", false, false},
       {QivFileUtil::SongDocumentDirectory() + "/123.mp3.download", true, false},
       {QivFileUtil::lyricsDirectory() + "/12.txt", true, false},

@@ -182,3 +182,46 @@ TEST_F(HomeTest, ADamagedByteOfAnEarlierVersionsFileCostsOnlyTheValueOfItsLine) 
       }
   }
 }
+
+// An '=' put into (or in place of) any byte of an earlier version's file: the
+// push token's line is not read over by another line that damage named like
+// it (an '=' in "qiv_device_token_store_ok" leaves a key "qiv_device_token").
+TEST_F(HomeTest, AnEqualsSignPutAnywhereDoesNotReadAnotherLineAsTheDeviceToken) {
+  const QString path = writeEarlierSettings();
+  {
+    QSettings s(path, QSettings::IniFormat);
+    s.setValue("qiv_device_token", "8f3a2b");
+    s.setValue("qiv_device_token_store_ok", "1");
+    s.setValue("qiv_device_token_x", "a=b");
+    s.sync();
+  }
+  const QByteArray sound = readAll(path);
+  const qsizetype line = sound.indexOf("\nqiv_device_token=") + 1;
+  ASSERT_GT(line, 0);
+  const qsizetype lineEnd = sound.indexOf('\n', line);
+  QStringList dropped;
+  ASSERT_EQ(LegacySettingsFile::read(path, &dropped).value("qiv_device_token").toString(), "8f3a2b");
+  // QSettings quotes a value with an '=' in it: such a value still reads.
+  ASSERT_EQ(LegacySettingsFile::read(path, &dropped).value("qiv_device_token_x").toString(), "a=b");
+  QStringList wrong;
+  for (qsizetype at = 0; at <= sound.size(); ++at) {
+    for (const bool inserted : {true, false}) {
+      if (!inserted && at == sound.size()) continue;
+      // Damage in the token's own line may cost its value, but not give it another.
+      const bool own = at >= line - 1 && at <= lineEnd;
+      QByteArray damaged = sound;
+      if (inserted) damaged.insert(at, '=');
+      else damaged[at] = '=';
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(damaged);
+      f.close();
+      const QVariantMap read = LegacySettingsFile::read(path, &dropped);
+      const bool has = read.contains("qiv_device_token");
+      const QString token = read.value("qiv_device_token").toString();
+      if (own ? has && token != "8f3a2b" : token != "8f3a2b")
+        wrong << QStringLiteral("%1 at %2: %3").arg(inserted ? "inserted" : "replaced").arg(at).arg(token);
+    }
+  }
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " damages misread the token, e.g. " << wrong.mid(0, 6).join("; ").toStdString();
+}

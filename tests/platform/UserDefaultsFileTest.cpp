@@ -12,6 +12,7 @@
 
 #include "TestHome.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsFile.h"
 
 namespace {
 
@@ -140,6 +141,49 @@ TEST_F(HomeTest, EveryIntactSettingSurvivesADamagedByteElsewhere) {
     EXPECT_EQ(damagedCopies(path).size(), 1);
     EXPECT_FALSE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther));
   }
+}
+
+// Each byte of a family's settings file damaged in turn, zeroed or with a
+// bit flipped: at most one of the family's values is lost or changed
+// (a damaged line break does not cost the two lines it stood between).
+TEST_F(HomeTest, EachDamagedByteOfTheSettingsFileCostsAtMostOneValue) {
+  UserDefaults::resetStandard();
+  const QString path = UserDefaults::standard().filePath();
+  for (const Stored& s : familySettings()) UserDefaults::standard().setObject(s.value, s.key);
+  UserDefaults::standard().synchronize();
+  UserDefaults::resetStandard();
+  const QByteArray sound = readAll(path);
+  ASSERT_GT(sound.count('\n'), 40);
+  const QString copy = path + ".test";
+  QStringList costly;
+  for (qsizetype at = 0; at < sound.size(); ++at) {
+    for (const int mode : {-1, 0, 5}) {  // -1 zeroes the byte, else flips that bit (a low one, and the case bit)
+      QByteArray damaged = sound;
+      damaged[at] = mode < 0 ? '\0' : char(damaged[at] ^ (1 << mode));
+      if (damaged == sound) continue;
+      writeAll(copy, damaged);
+      const UserDefaultsFile::Contents read = UserDefaultsFile::read(copy);
+      QStringList lost;
+      for (const Stored& s : familySettings()) {
+        const auto it = read.entries.constFind(s.key);
+        if (it == read.entries.cend() || !same(it->value, s.value)) lost << s.key;
+      }
+      // A damaged key that spells the name of another key is not told from
+      // it (the two lines are alike): those cost both, and are left out here.
+      const qsizetype begin = sound.lastIndexOf('\n', at - 1) + 1;
+      const qsizetype end = sound.indexOf('\n', at);
+      const auto renamed = UserDefaultsFile::readLine(damaged.mid(begin, (end < 0 ? damaged.size() : end) - begin));
+      if (renamed && renamed->key != keyOfLine(sound.mid(begin, end - begin)) && !keyOfLine("{\"" + renamed->key.toUtf8() + "\":").isEmpty())
+        continue;
+      if (lost.size() > 1)
+        costly << QStringLiteral("byte %1 (%2) %3: %4")
+                      .arg(at)
+                      .arg(mode < 0 ? QStringLiteral("zeroed") : QStringLiteral("bit %1").arg(mode))
+                      .arg(QString::fromLatin1(sound.mid(qMax<qsizetype>(0, at - 8), 16).toPercentEncoding()), lost.join(','));
+    }
+  }
+  EXPECT_TRUE(costly.isEmpty()) << costly.size() << " damages cost more than one value, e.g. "
+                                << costly.mid(0, 8).join("\n").toStdString();
 }
 
 TEST_F(HomeTest, ASettingIsKeptOnlyAsTheNextStartReadsIt) {

@@ -215,9 +215,9 @@ TEST_F(DbTest, EachOlderVersionUpgradesTo5WithItsRowsIntact) {
     QFile::remove(WLDBManager::databasePath());
     buildOldStore(version);
     UserDefaults::standard().setString(QString::number(version), "WLDBVersion");
+    ASSERT_FALSE(WLDBManager::checkIfDBVersionIsNewest());
 
     WLDBManager* m = WLDBManager::shareInstance();
-    ASSERT_FALSE(WLDBManager::checkIfDBVersionIsNewest());
     EXPECT_TRUE(m->upgradeDB());
     EXPECT_EQ(WLDBManager::version(), "5");
     SqlDatabase* db = m->getDatabase();
@@ -315,8 +315,8 @@ TEST_F(DbTest, StoredVersionThisAppNeverWroteIsReadFromTheFile) {
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(WLDBManager::databasePath() + suffix);
     buildOldStore(3);
     UserDefaults::standard().setString(QString::fromLatin1(stored), "WLDBVersion");
-    WLDBManager* m = WLDBManager::shareInstance();
     EXPECT_FALSE(WLDBManager::checkIfDBVersionIsNewest());
+    WLDBManager* m = WLDBManager::shareInstance();
     EXPECT_TRUE(m->upgradeDB());
     EXPECT_EQ(WLDBManager::version(), "5");
     expectCurrentSchema(*m->getDatabase());
@@ -326,8 +326,29 @@ TEST_F(DbTest, StoredVersionThisAppNeverWroteIsReadFromTheFile) {
   }
 }
 
+// The stored version is one damaged byte away from the current one ("5" is
+// a bit of "1" or "4"): a store that claims to be current is brought up to
+// date by what its tables say, at the open, whichever way it is opened.
+TEST_F(DbTest, AnOlderStoreWhoseStoredVersionReadsCurrentIsUpgradedAtTheOpen) {
+  for (int version = 1; version <= 4; ++version) {
+    SCOPED_TRACE(version);
+    WLDBManager::resetShareInstance();
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(WLDBManager::databasePath() + suffix);
+    buildOldStore(version);
+    UserDefaults::standard().setString("5", "WLDBVersion");
+    ASSERT_TRUE(WLDBManager::checkIfDBVersionIsNewest());
+    WLDBManager::openSoon();
+    SqlDatabase* db = WLDBManager::shareInstance()->getDatabase();
+    ASSERT_TRUE(db);
+    expectCurrentSchema(*db);
+    expectUserRowsIntact(*db, version);
+    EXPECT_EQ(scalar(*db, "SELECT version FROM DBCONFIG"), 5);
+    EXPECT_EQ(WLDBManager::version(), "5");
+  }
+}
+
 TEST_F(DbTest, VersionWithoutScriptAnswersNoAndStays) {
-  WLDBManager* m = WLDBManager::shareInstance();
+  buildOldStore(4);
   QTemporaryDir scripts;
   WLDBManager::setScriptFolder(scripts.path());
   QFile bad(scripts.path() + "/4.sql");
@@ -335,6 +356,7 @@ TEST_F(DbTest, VersionWithoutScriptAnswersNoAndStays) {
   bad.write("ALTER TABLE SONG ADD COLUMN extra TEXT; THIS IS NOT SQL;");
   bad.close();
   UserDefaults::standard().setString("4", "WLDBVersion");
+  WLDBManager* m = WLDBManager::shareInstance();
   EXPECT_FALSE(m->upgradeDB());
   EXPECT_EQ(WLDBManager::version(), "4");
   EXPECT_FALSE(columnsOf(*m->getDatabase(), "SONG").join(',').contains("extra"));
@@ -373,9 +395,13 @@ TEST_F(DbTest, LostVersionIsReadFromTheTablesOfTheFile) {
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(WLDBManager::databasePath() + suffix);
     buildOldStore(version);
     UserDefaults::standard().removeObjectForKey("WLDBVersion");
-    WLDBManager* m = WLDBManager::shareInstance();
     EXPECT_FALSE(WLDBManager::checkIfDBVersionIsNewest());
-    EXPECT_EQ(m->versionFromFile(), version);
+    {
+      SqlDatabase plain(WLDBManager::databasePath());
+      ASSERT_TRUE(plain.openReadOnly());
+      EXPECT_EQ(WLDBManager::versionFromFile(plain), version);
+    }
+    WLDBManager* m = WLDBManager::shareInstance();
     EXPECT_TRUE(m->upgradeDB());
     EXPECT_EQ(WLDBManager::version(), "5");
     expectCurrentSchema(*m->getDatabase());

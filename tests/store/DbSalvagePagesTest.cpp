@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 
 #include "DbTestSupport.h"
@@ -360,4 +361,66 @@ TEST_F(SalvagePagesTest, RowsCommittedOnlyToTheLogAreCopied) {
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM SONG"), 140);
   EXPECT_EQ(scalar(db, "SELECT count(*) FROM FOLDERSONG WHERE folder_id = -4"), 40);
   EXPECT_EQ(scalarText(db, "SELECT description FROM SONG WHERE id = 20139"), libraryStory(20139)->text);
+}
+
+// A file cut inside a page (a copy or a write stopped part-way): the bytes
+// before the cut are read, the missing ones are not invented. Cut at every
+// offset of a table leaf and of an overflow page of a small store, against
+// the rows an independent reader gets from the sound file: each row copied
+// is one of them, as it was, and a row the cut leaves whole is kept.
+TEST_F(SalvagePagesTest, AFileCutInsideAPageGivesBackOnlyRowsItHolds) {
+  const QString path = WLDBManager::databasePath() + ".small";
+  {
+    SqlDatabase db(path);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeStatements(
+        "PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM;"
+        "CREATE TABLE SONG (id BIGINT, type INTEGER, name TEXT, filesize INTEGER, age INTEGER, "
+        "description TEXT, PRIMARY KEY(id));"));
+    ASSERT_TRUE(db.beginTransaction());
+    for (qint64 id = 1; id <= 160; ++id) {
+      // Some descriptions run on to overflow pages.
+      const QString text = QString(int(id % 7 == 0 ? 900 + id * 3 : 10 + id % 40), QChar(u'讲'));
+      ASSERT_TRUE(db.executeUpdate("INSERT INTO SONG VALUES (?, 0, ?, ?, ?, ?)",
+                                   {id * 1000 + 7, QStringLiteral("故事%1").arg(id), 1000000 + id, id % 9, text}));
+    }
+    ASSERT_TRUE(db.commit());
+  }
+  const QByteArray sound = readAll(path);
+  const qint64 pageSize = be16(sound, 16);
+  ASSERT_EQ(pageSize, 512);
+  const QMap<QString, qint64> roots = tableRoots(path);
+  TableRows original;
+  {
+    SqlDatabase db(path);
+    ASSERT_TRUE(db.openReadOnly());
+    original = rowsOf(db, {"SONG"});
+  }
+  const QList<StoredRow> stored = rowsOnPages(sound, roots);
+  ASSERT_EQ(stored.size(), 160);
+  // A leaf in the middle of the table, and an overflow page of a row on another leaf.
+  qint64 leaf = stored[80].pages.first(), overflow = 0;
+  for (const StoredRow& row : stored)
+    if (row.pages.size() > 1 && row.pages.first() != leaf && row.pages.last() > row.pages.first()) overflow = row.pages.last();
+  ASSERT_GT(overflow, 0);
+
+  const QString damagedPath = path + ".cut", fresh = path + ".fresh";
+  for (const qint64 page : {leaf, overflow}) {
+    for (qint64 offset = 0; offset < pageSize; ++offset) {
+      SCOPED_TRACE(::testing::Message() << "cut at byte " << offset << " of page " << page);
+      const qint64 cut = (page - 1) * pageSize + offset;
+      ASSERT_TRUE(writeAll(damagedPath, sound.left(cut)));
+      WLDBSalvage::copyReadableRows(damagedPath, fresh);
+      SqlDatabase db(fresh);
+      ASSERT_TRUE(db.openReadOnly());
+      const QMap<qint64, QString> salvaged = rowsOf(db, {"SONG"}).value("SONG");
+      db.close();
+      for (auto it = salvaged.begin(); it != salvaged.end(); ++it)
+        ASSERT_EQ(it.value(), original["SONG"].value(it.key(), "<no such row>")) << "row " << it.key();
+      for (const StoredRow& row : stored) {
+        const bool whole = std::all_of(row.pages.begin(), row.pages.end(), [&](qint64 n) { return n * pageSize <= cut; });
+        if (whole) ASSERT_TRUE(salvaged.contains(row.rowid)) << "row " << row.rowid << " lies before the cut";
+      }
+    }
+  }
 }

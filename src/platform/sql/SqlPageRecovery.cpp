@@ -105,6 +105,11 @@ class PageFile {
   void setPageSize(int size) {
     size_ = size;
     readLog();
+    // The bytes the file keeps unused at the end of each page, as its header
+    // says (none when that is not to be believed).
+    qint64 held = 0;
+    const QByteArray first = rawPage(1, &held);
+    reserved_ = held >= 100 && quint8(first[20]) < size_ - 480 ? quint8(first[20]) : 0;
   }
   // The page size is asked again at the next read (after a first look at
   // the file, before the recovery works out a damaged one).
@@ -114,17 +119,123 @@ class PageFile {
   qint64 pageCount() const { return qMax((file_.size() + size_ - 1) / size_, logPages_); }
 
   QByteArray page(qint64 n) {
-    QByteArray out;
-    const qint64 frame = frames_.value(n, -1);
-    if (frame >= 0 && log_.seek(frame + 24)) out = log_.read(size_);
-    else if (file_.seek((n - 1) * size_)) out = file_.read(size_);
-    if (out.size() < size_) out.append(QByteArray(size_ - out.size(), '\0'));
-    if (hidden_.contains(n)) dropCells(&out, n == 1 ? 100 : 0, hidden_.value(n));
-    keepOrderedCells(&out, n == 1 ? 100 : 0);
+    qint64 held = 0;
+    QByteArray out = rawPage(n, &held);
+    const int header = n == 1 ? 100 : 0;
+    if (hidden_.contains(n)) dropCells(&out, header, hidden_.value(n));
+    dropCellsPastTheEnd(&out, header, held);
+    keepOrderedCells(&out, header);
     return out;
   }
 
  private:
+  // The page as stored, and in *held how many of its bytes the file holds:
+  // a page the file was cut inside is filled up with zeros, which no reader
+  // is to take for bytes of a row.
+  QByteArray rawPage(qint64 n, qint64* held) {
+    QByteArray out;
+    const qint64 frame = frames_.value(n, -1);
+    if (frame >= 0 && log_.seek(frame + 24)) out = log_.read(size_);
+    else if (n >= 1 && file_.seek((n - 1) * size_)) out = file_.read(size_);
+    *held = out.size();
+    if (out.size() < size_) out.append(QByteArray(size_ - out.size(), '\0'));
+    return out;
+  }
+
+  // Bytes of a page a cell needs, from its start: its header, its payload
+  // on the page and the number of its first overflow page (0 for none), by
+  // the rules of SQLite's b-tree cells. -1 when its header runs past the page.
+  struct CellSpan {
+    qint64 end = -1;
+    qint64 payload = 0;  // of the whole cell, on this page and its overflow pages
+    qint64 local = 0;    // of it on this page
+  };
+  CellSpan cellSpan(const QByteArray& page, int type, int at) const {
+    const qint64 size = page.size();
+    const char* p = page.constData();
+    auto varint = [&](int* where, quint64* value) {
+      quint64 v = 0;
+      for (int i = 0; i < 9; ++i) {
+        if (*where >= size) return false;
+        const quint8 c = quint8(p[(*where)++]);
+        v = i == 8 ? (v << 8) | c : (v << 7) | (c & 0x7f);
+        if (i < 8 && !(c & 0x80)) break;
+      }
+      *value = v;
+      return true;
+    };
+    CellSpan span;
+    int cursor = at;
+    quint64 value = 0;
+    if (type == 0x05) {  // a table's interior cell: a child and a row number
+      cursor += 4;
+      if (!varint(&cursor, &value)) return span;
+      span.end = cursor;
+      return span;
+    }
+    if (type == 0x02) cursor += 4;  // an index's interior cell starts with its child
+    if (!varint(&cursor, &value)) return span;
+    span.payload = qint64(qMin<quint64>(value, quint64(1) << 40));
+    if (type == 0x0D && !varint(&cursor, &value)) return span;  // the row number
+    const qint64 usable = size_ - reserved_;
+    const qint64 maxLocal = type == 0x0D ? usable - 35 : (usable - 12) * 64 / 255 - 23;
+    const qint64 minLocal = (usable - 12) * 32 / 255 - 23;
+    span.local = span.payload;
+    if (span.payload > maxLocal) {
+      span.local = minLocal + (span.payload - minLocal) % (usable - 4);
+      if (span.local > maxLocal) span.local = minLocal;
+    }
+    span.end = cursor + span.local + (span.payload > span.local ? 4 : 0);
+    return span;
+  }
+
+  // Whether the overflow pages of a cell, from the page first on, hold all
+  // of its payload that is not on its own page.
+  bool overflowHeld(qint64 first, qint64 rest) {
+    const qint64 usable = size_ - reserved_;
+    const qint64 pages = pageCount();
+    for (qint64 n = first, walked = 0; rest > 0; ++walked) {
+      if (n < 1 || n > pages || walked > pages) return false;
+      qint64 held = 0;
+      const QByteArray page = rawPage(n, &held);
+      if (held < 4 + qMin(rest, usable - 4)) return false;
+      rest -= usable - 4;
+      n = be32(page.constData());
+    }
+    return true;
+  }
+
+  // Leaves out of a b-tree page's cell list each cell that the file does
+  // not hold whole: its pointer, header or payload on the page past the
+  // bytes held, or its overflow pages past the end of the file.
+  void dropCellsPastTheEnd(QByteArray* page, int header, qint64 held) {
+    const char* p = page->constData();
+    if (header + 8 > page->size()) return;
+    const int type = quint8(p[header]);
+    if (type != 0x02 && type != 0x05 && type != 0x0A && type != 0x0D) return;
+    const int array = header + (type == 0x02 || type == 0x05 ? 12 : 8);
+    if (held < array) {
+      // Not even the page's header is there: nothing on it can be read.
+      page->fill('\0');
+      return;
+    }
+    const int cells = int(be16(p + header + 3));
+    QSet<int> lost;
+    for (int i = 0; i < cells; ++i) {
+      if (array + 2 * i + 2 > held) {
+        lost.insert(i);
+        continue;
+      }
+      const int at = int(be16(p + array + 2 * i));
+      if (at < array || at >= page->size()) continue;  // the recovery passes over such a cell itself
+      const CellSpan span = cellSpan(*page, type, at);
+      if (span.end < 0 || span.end > held ||
+          (span.payload > span.local && !overflowHeld(be32(p + span.end - 4), span.payload - span.local)))
+        lost.insert(i);
+    }
+    if (!lost.isEmpty()) dropCells(page, header, lost);
+  }
+
   // Notes the last committed frame of each page: frames count while their
   // salt is the log's and their checksums hold, up to the last commit.
   void readLog() {
@@ -164,6 +275,7 @@ class PageFile {
   QString logPath_;
   QFile log_;
   int size_ = 0;
+  int reserved_ = 0;
   QHash<qint64, qint64> frames_;  // page → offset of its last committed frame in the log
   qint64 logPages_ = 0;
   QHash<qint64, QSet<int>> hidden_;  // page → cells left out
@@ -365,8 +477,9 @@ void passOverDoubtfulSchemaEntries(sqlite3* in, PageFile* file, const SqlPageRec
 }  // namespace
 
 QString SqlPageRecovery::recover(const QString& damagedPath, const QString& outputPath, const QString& lostAndFound,
-                                 const SchemaCheck& believe) {
+                                 const SchemaCheck& believe, int* code) {
   QString why;
+  if (code) *code = 0;
   sqlite3* in = nullptr;
   if (sqlite3_open_v2(damagedPath.toUtf8().constData(), &in, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     why = in ? QString::fromUtf8(sqlite3_errmsg(in)) : QStringLiteral("the file cannot be opened");
@@ -386,7 +499,10 @@ QString SqlPageRecovery::recover(const QString& damagedPath, const QString& outp
   sqlite3_recover_config(recovery, SQLITE_RECOVER_LOST_AND_FOUND, const_cast<char*>(table.constData()));
   int on = 1;
   sqlite3_recover_config(recovery, SQLITE_RECOVER_ROWIDS, &on);
-  if (sqlite3_recover_run(recovery) != SQLITE_OK) why = QString::fromUtf8(sqlite3_recover_errmsg(recovery));
+  if (sqlite3_recover_run(recovery) != SQLITE_OK) {
+    why = QString::fromUtf8(sqlite3_recover_errmsg(recovery));
+    if (code) *code = sqlite3_recover_errcode(recovery);
+  }
   sqlite3_recover_finish(recovery);
   sqlite3_close_v2(in);
   return why;

@@ -25,7 +25,9 @@ class SqlPageRecovery {
   using SchemaCheck = std::function<bool(const QString& type, const QString& name, const QString& sql)>;
 
   // Writes outputPath, which must not exist. Answers an empty string, or
-  // what stopped the recovery (the new file then holds nothing to keep).
+  // what stopped the recovery (the new file then holds nothing to keep);
+  // *code is then SQLite's result code when it stopped while copying (a
+  // full disk stops it there), 0 when it could not start on the damaged file.
   static QString recover(const QString& damagedPath, const QString& outputPath, const QString& lostAndFound,
-                         const SchemaCheck& believe = {});
+                         const SchemaCheck& believe = {}, int* code = nullptr);
 };

@@ -132,7 +132,7 @@ void tidy(const QString& rootPath, const QString& current) {
     for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.pict"), QStringLiteral("*.part")},
                                                    QDir::Files | QDir::NoSymLinks | QDir::Hidden)) {
       if (!isCurrent || (f.suffix() == QLatin1String("part") &&
-                         (LeftoverFiles::isLeftover(f, true) || f.lastModified() < hourAgo)))
+                         (LeftoverFiles::isLeftover(f, LeftoverFiles::kAnyName, true) || f.lastModified() < hourAgo)))
         QFile::remove(f.absoluteFilePath());
     }
     if (!isCurrent) parent.rmdir(dir.fileName());

@@ -50,7 +50,7 @@ std::vector<Picture> picturesIn(const QString& folder) {
     if (::fstatat(at, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     const QString fileName = QFile::decodeName(entry->d_name);
     const qint64 writtenMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-    if (LeftoverFiles::isLeftover(fileName, writtenMs, true)) {
+    if (LeftoverFiles::isLeftover(fileName, writtenMs, LeftoverFiles::kAnyName, true)) {
       ::unlinkat(at, entry->d_name, 0);
       continue;
     }
