@@ -73,10 +73,11 @@ class SearchTest : public SongInfoTest {
     for (const QVariant& r : server.dispatch(call).value("audios").toList()) out << r.toMap().value("id").toString();
     return out;
   }
-  void answerNextWith(const QVariantList& audios, int delayMs = 0) {
+  // held: the answer waits until releaseHeldAndSettle().
+  void answerNextWith(const QVariantList& audios, bool held = false) {
     const QVariantMap answer{{"retcode", 0}, {"audios", audios}, {"audio_domain", server.baseUrl() + "/files/audio/"}};
     Misbehaviour how;
-    how.delayMs = delayMs;
+    how.hold = held;
     how.httpStatus = 200;
     how.httpBody = QJsonDocument(QJsonObject::fromVariantMap(answer)).toJson(QJsonDocument::Compact);
     how.times = 1;
@@ -385,12 +386,13 @@ TEST_F(SearchTest, ASecondSearchOutdatesTheFirst) {
   SandboxCall call;
   call.method = call.xmlMethod = kSearch;
   call.params = {{"keyword", "童话"}, {"page", "1"}, {"pagesize", "10"}};
-  answerNextWith(server.dispatch(call).value("audios").toList(), 1200);  // the first search answers late
+  answerNextWith(server.dispatch(call).value("audios").toList(), true);  // the first search answers late
   page->SuggestionsListNowSearch(QStringLiteral("童话"));
-  ASSERT_TRUE(waitUntil([&] { return searchCalls().size() == 1; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return searchCalls().size() == 1 && server.heldCount() == 1; }, 5000));
   page->SuggestionsListNowSearch(QStringLiteral("恐龙"));
   ASSERT_TRUE(waitUntil([&] { return !page->resultListArray.isEmpty() && !page->isLoading; }, 15000));
-  QTest::qWait(1800);  // the outdated answer would have come by now
+  // The outdated answer comes now and is taken in as far as it goes.
+  ASSERT_TRUE(releaseHeldAndSettle());
   EXPECT_EQ(ids(page->resultListArray), serverIds("恐龙", 1));
   EXPECT_EQ(page->keyword, QStringLiteral("恐龙"));
   EXPECT_EQ(page->page, 2);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -15,6 +14,7 @@
 #include "app/AppCommandLine.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
+#include "platform/MemoryUse.h"
 #include "platform/Paths.h"
 #include "platform/net/DownloadQueue.h"
 #include "platform/net/DownloadQueueDelegate.h"
@@ -32,12 +32,21 @@ QByteArray randomBody(int size) {
   return body;
 }
 
-// Whether a block of 1 MB (a picture of 512 x 512) gets pages of its own,
-// which go back to the system when it is freed, rather than a place in a heap.
-bool largeBlockGetsPagesOfItsOwn() {
-  const size_t mapped = mallinfo2().hblks;
-  const QByteArray block(1024 * 1024, 'p');
-  return mallinfo2().hblks > mapped && block.size() > 0;
+// Whether the memory of freed pictures goes back to the system at once:
+// eight pictures of 512 x 512 (1 MB each) are drawn and freed, and the
+// process's resident memory falls by most of their 8 MB. Kept in a heap
+// instead, they stay resident (the heap's top is given back only past 16 MB).
+bool freedPicturesGoBackAtOnce() {
+  constexpr int kPictures = 8;
+  constexpr long kPictureKiB = 1024;
+  long drawn = 0;
+  {
+    std::vector<QByteArray> pictures;
+    for (int i = 0; i < kPictures; ++i) pictures.emplace_back(int(kPictureKiB * 1024), char('p' + i));
+    drawn = MemoryUse::residentKiB();
+  }
+  const long freed = MemoryUse::residentKiB();
+  return drawn - freed > kPictures * kPictureKiB * 3 / 4;
 }
 
 QByteArray readFile(const QString& path) {
@@ -458,7 +467,7 @@ TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadE
   char name[] = "wenlo";
   char* argv[] = {name, nullptr};
   AppCommandLine::prepareProcess(1, argv);
-  EXPECT_TRUE(largeBlockGetsPagesOfItsOwn()) << "at rest";
+  EXPECT_TRUE(freedPicturesGoBackAtOnce()) << "at rest";
   LoopbackFileServer server(randomBody(2 * 1024 * 1024));
   const struct {
     const char* end;
@@ -475,14 +484,14 @@ TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadE
     if (c.mode == Mode::StallAfter) {
       // Held in the middle of the file.
       ASSERT_TRUE(waitUntil([&] { return r->bytesSoFar() == 256 * 1024; }, 15000));
-      EXPECT_FALSE(largeBlockGetsPagesOfItsOwn()) << "while the download runs";
+      EXPECT_FALSE(freedPicturesGoBackAtOnce()) << "while the download runs";
       r->cancel();
     }
     ASSERT_TRUE(waitUntil([&] { return rec.ended > 0 && queue.operationCount() == 0; }, 30000));
     EXPECT_EQ(rec.events.last(), c.mode == Mode::Normal ? "finished" : "failed");
-    // The first block after the end may still be cut from the heap's top
-    // that the transfer left (freeing it gives that top back); the transfer's
-    // own limits would keep every such block in the heap.
-    EXPECT_TRUE(waitUntil(largeBlockGetsPagesOfItsOwn, 5000)) << "after the download ended";
+    // The first pictures after the end may still be cut from the heap's top
+    // that the transfer left (freeing them gives that top back); the
+    // transfer's own limits would keep every such picture in the heap.
+    EXPECT_TRUE(waitUntil(freedPicturesGoBackAtOnce, 5000)) << "after the download ended";
   }
 }
