@@ -96,8 +96,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 AppDelegate::~AppDelegate() {
   stopUpdateVIPStateTimer();
   // Tasks let their transfers go before the queue stops.
-  downloaders.clear();
-  orderedDownloaders.clear();
+  downloadRegistry().clear();
   delete queue;
   queue = nullptr;
 }
@@ -468,7 +467,7 @@ void AppDelegate::playSong(const AudioPtr& song, qint64 cellType) {
 
 QWidget* AppDelegate::playPanelView() const { return songVC ? songVC->view() : nullptr; }
 QWidget* AppDelegate::playListPopoverView() const { return songVC ? songVC->playListPopover.data() : nullptr; }
-bool AppDelegate::hasRegisteredDownloads() const { return !downloaders.isEmpty(); }
+bool AppDelegate::hasRegisteredDownloads() const { return !downloaders().isEmpty(); }
 
 namespace {
 constexpr int kMineShadowTagBase = 900;

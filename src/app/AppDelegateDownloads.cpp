@@ -46,12 +46,12 @@ DownloadQueue* AppDelegate::downloadQueue() {
 
 void AppDelegate::postBadgeNumber() {
   NotificationCenter::defaultCenter().post(kChangeMineButtonBadgeNumber, nullptr,
-                                           {{QStringLiteral("count"), qint64(downloaders.size())}});
+                                           {{QStringLiteral("count"), qint64(downloaders().size())}});
 }
 
 void AppDelegate::updateIdleTimer() {
   bool active = false;
-  for (const auto& task : orderedDownloaders) {
+  for (const auto& task : orderedDownloaders()) {
     if (task && isActiveState(task->state())) {
       active = true;
       break;
@@ -80,7 +80,7 @@ void AppDelegate::downloadSong(const AudioPtr& song, QWidget* view, quint64 down
     return;
   }
   // 2. Already queued: a paused task goes on.
-  if (DownloaderPtr task = downloaders.value(song->songId)) {
+  if (DownloaderPtr task = downloaders().value(song->songId)) {
     showDownloadMessage(view, QStringLiteral("已加入下载队列中"));
     if (task->state() == Downloader::StatePaused) task->restart();
     return;
@@ -130,7 +130,7 @@ qint64 AppDelegate::downloadSongs(const QList<AudioPtr>& songs, QWidget* view, q
   if (!QivConfigUtil::HasReachable()) return -1;
   qint64 count = 0;
   for (const AudioPtr& song : songs) {
-    if (!song || downloaders.contains(song->songId) || QivFileUtil::fileExistsAtSong(song->songId) ||
+    if (!song || downloaders().contains(song->songId) || QivFileUtil::fileExistsAtSong(song->songId) ||
         song->downUrl.isEmpty())
       continue;
     ScreenSaverInhibitor::shared().setIdleTimerDisabled(true);
@@ -150,7 +150,7 @@ void AppDelegate::startDownloadSong(const AudioPtr& song, const QVariantMap& use
   QMutexLocker lock(&downloadLock_);
   if (!song || song->downUrl.isEmpty()) return;
   // One task per item: a registered one is resumed instead of doubled.
-  if (DownloaderPtr task = downloaders.value(song->songId)) {
+  if (DownloaderPtr task = downloaders().value(song->songId)) {
     if (task->state() == Downloader::StatePaused || task->state() == Downloader::StateError)
       task->restart();
     return;
@@ -161,7 +161,7 @@ void AppDelegate::startDownloadSong(const AudioPtr& song, const QVariantMap& use
 }
 
 void AppDelegate::stopAllDownloading() {
-  const auto tasks = orderedDownloaders;
+  const auto tasks = orderedDownloaders();
   for (const DownloaderPtr& task : tasks) {
     if (task->state() == Downloader::StatePaused) continue;
     task->cancel();
@@ -173,7 +173,7 @@ DownloaderPtr AppDelegate::downloaderForRequest(DownloadQueueRequest* request) c
   if (!request) return nullptr;
   const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
   if (!song) return nullptr;
-  return downloaders.value(song->songId);
+  return downloaders().value(song->songId);
 }
 
 void AppDelegate::requestStarted(DownloadQueueRequest* request) {

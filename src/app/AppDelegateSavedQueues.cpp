@@ -114,7 +114,7 @@ QString AppDelegate::downloadersFilePath() {
 
 void AppDelegate::saveDownloadingSongsToFile() {
   QList<AudioPtr> items;
-  for (const DownloaderPtr& task : orderedDownloaders) {
+  for (const DownloaderPtr& task : orderedDownloaders()) {
     task->song()->downloadProgress = task->downloadProgress();
     items.append(task->song());
   }
@@ -123,8 +123,7 @@ void AppDelegate::saveDownloadingSongsToFile() {
 }
 
 void AppDelegate::exportDownloadingDataToDownloaders() {
-  downloaders.clear();
-  orderedDownloaders.clear();
+  downloadRegistry().clear();
   const std::optional<QVariant> saved = readObjectsFromFileNamed(QStringLiteral("downloaders.tmp"));
   if (!saved) return;
   const bool oldestStore = WLDBManager::version() == QStringLiteral("1");

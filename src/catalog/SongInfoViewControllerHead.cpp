@@ -130,7 +130,7 @@ QString SongInfoViewController::downloadImageNameFor(const SongPtr& song) {
     }
   }
   if (QivDBUtil::isSong(song->sid, kDownloadedStories)) return downloaded;
-  if (AppDelegate::shared()->downloaders.contains(song->songId)) return downloading;
+  if (AppDelegate::shared()->downloaders().contains(song->songId)) return downloading;
   return download;
 }
 

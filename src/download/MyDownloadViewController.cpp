@@ -140,7 +140,7 @@ void MyDownloadViewController::updateDownloadedButton() {
 
 void MyDownloadViewController::updateDownloadingButton() {
   if (!downloading) return;
-  const qint64 n = AppDelegate::shared()->downloaders.size();
+  const qint64 n = AppDelegate::shared()->downloaders().size();
   const QString title = downloadingTitle(n);
   downloading->setTitle(title);
   downloading->setTitle(title, Button::Selected);

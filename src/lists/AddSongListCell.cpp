@@ -81,7 +81,7 @@ void AddSongListCell::setSong(const SongPtr& s, qint64) {
   favLabel->setText(QString::number(s->diggup_times));
   qint64 state = -3;
   if (QivDBUtil::isSong(s->sid, -1) && QivFileUtil::fileExistsAtSong(*s)) state = 0;
-  else if (AppDelegate::shared()->downloaders.contains(s->songId)) state = -1;
+  else if (AppDelegate::shared()->downloaders().contains(s->songId)) state = -1;
   changeSongState(state);
 }
 

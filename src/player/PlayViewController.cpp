@@ -277,7 +277,7 @@ void PlayViewController::refreshButtons() {
 QString PlayViewController::downloadImageNameFor(const AudioPtr& item, bool downloadingFirst) {
   if (!item) return QStringLiteral("playPanel_btn_download");
   const bool downloaded = QivSongUtil::isSongDownloaded(item);
-  const bool downloading = AppDelegate::shared()->downloaders.contains(item->songId);
+  const bool downloading = AppDelegate::shared()->downloaders().contains(item->songId);
   if (downloadingFirst && downloading) return QStringLiteral("playPanel_btn_downloading");
   if (downloaded) return QStringLiteral("playPanel_btn_downloaded");
   if (downloading) return QStringLiteral("playPanel_btn_downloading");

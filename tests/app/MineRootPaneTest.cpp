@@ -40,6 +40,7 @@
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 #include "views/ScrollViewDelay.h"
+#include "model/Song.h"
 
 namespace {
 
@@ -622,17 +623,22 @@ TEST_F(MinePaneTest, ShortcutLayoutFollowsTheSwitch) {
 TEST_F(MinePaneTest, DownloadBadgeCountsTheQueue) {
   BodyViewController* body = pane();
   EXPECT_TRUE(body->mineDownloadingBadge->isHidden());
-  app()->downloaders.insert(QStringLiteral("1"), nullptr);
+  auto registerTask = [](int id) {
+    auto item = std::make_shared<Song>();
+    item->songId = QString::number(id);
+    Downloader::initWithDownloadSong(item);
+  };
+  registerTask(1);
   NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
   EXPECT_FALSE(body->mineDownloadingBadge->isHidden());
   EXPECT_EQ(body->mineDownloadingBadge->text(), QStringLiteral("1"));
   EXPECT_EQ(body->mineDownloadingBadge->frame(), QRect(45, -1, 21, 21));
   EXPECT_EQ(body->mineDownloadingBadgeBG->frame(), QRect(45, -1, 21, 21));
-  for (int i = 2; i <= 100; ++i) app()->downloaders.insert(QString::number(i), nullptr);
+  for (int i = 2; i <= 100; ++i) registerTask(i);
   NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
   EXPECT_EQ(body->mineDownloadingBadge->text(), QStringLiteral("99+"));
   EXPECT_GT(body->mineDownloadingBadge->frame().width(), 21);
-  app()->downloaders.clear();
+  app()->downloadRegistry().clear();
   NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
   EXPECT_TRUE(body->mineDownloadingBadge->isHidden());
   EXPECT_TRUE(body->mineDownloadingBadgeBG->isHidden());

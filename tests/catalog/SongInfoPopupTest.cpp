@@ -128,7 +128,7 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   for (const SongPtr& s : {whole, partly, pending, none}) QivDBUtil::addSong(s);
   for (const ChapterPtr& c : whole->chapterSongs) QivDBUtil::insertAtFolderID(-7, c->sid);
   QivDBUtil::insertAtFolderID(-7, partly->chapterSongs.first()->sid);
-  AppDelegate::shared()->downloaders.insert(pending->chapterSongs.first()->songId, nullptr);
+  Downloader::initWithDownloadSong(pending->chapterSongs.first());
 
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(single), "scene_download");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(locked), "scene_downloaded");
@@ -136,9 +136,9 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(partly), "scene_download");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(pending), "scene_downloading");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(none), "scene_download");
-  AppDelegate::shared()->downloaders.insert(single->songId, nullptr);
+  Downloader::initWithDownloadSong(single);
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(single), "scene_downloading");
-  AppDelegate::shared()->downloaders.clear();
+  AppDelegate::shared()->downloadRegistry().clear();
   QivDBUtil::addSong(single, -1);
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(single), "scene_downloaded");
 
@@ -148,10 +148,10 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   setNetwork(Reachability::Status::ReachableViaWWAN);
   auto* popup = present(new SongInfoViewController(none, -4));
   EXPECT_TRUE(showsImage(popup->downAllBtn, "scene_download"));
-  AppDelegate::shared()->downloaders.insert(none->chapterSongs.first()->songId, nullptr);
+  Downloader::initWithDownloadSong(none->chapterSongs.first());
   NotificationCenter::defaultCenter().post("ChangePlayViewDownloadButton");
   EXPECT_TRUE(showsImage(popup->downAllBtn, "scene_downloading"));
-  AppDelegate::shared()->downloaders.clear();
+  AppDelegate::shared()->downloadRegistry().clear();
   root->dismissViewControllerAnimated(false);
   auto* lockedPopup = present(new SongInfoViewController(locked, -4));
   lockedPopup->downAllBtn->sendActionsForEvent();

@@ -198,7 +198,7 @@ TEST_F(StoryRowTest, FillCases) {
          SongPtr s = single(510);
          QivDBUtil::addSong(s, -1);
          touchFile(QivFileUtil::filePathAtSong(s->songId));
-         AppDelegate::shared()->downloaders.insert(s->songId, std::shared_ptr<Downloader>());
+         Downloader::initWithDownloadSong(s);
          return s;
        },
        nullptr, "", 67, "scene_downloading", -1, false, false},
@@ -255,7 +255,7 @@ TEST_F(StoryRowTest, FillCases) {
     EXPECT_TRUE(shows(r->favBtn, c.favourite ? "scene_fav" : "scene_unFav")) << c.name;
     EXPECT_EQ(r->rowNumber, 3) << c.name;
     EXPECT_EQ(r->moreButtonView->tag(), 3) << c.name;
-    AppDelegate::shared()->downloaders.clear();
+    AppDelegate::shared()->downloadRegistry().clear();
   }
 
   // A bought-story record: the buyer on the age line, the payment time on
@@ -425,7 +425,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   r->downloadBtn->sendActionsForEvent();
   EXPECT_TRUE(AlertCenter::pendingMessages().contains(QStringLiteral("版权方要求，暂不提供离线下载")));
   EXPECT_EQ(root->presentedViewController(), nullptr);
-  EXPECT_TRUE(AppDelegate::shared()->downloaders.isEmpty());
+  EXPECT_TRUE(AppDelegate::shared()->downloaders().isEmpty());
 
   r->setSongData(book(802, 3), nullptr, -4, 0);
   r->downloadBtn->sendActionsForEvent();
@@ -438,7 +438,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(root->view()->window()));
   UserInput::key(root->view(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
-  EXPECT_TRUE(AppDelegate::shared()->downloaders.isEmpty());
+  EXPECT_TRUE(AppDelegate::shared()->downloaders().isEmpty());
 
   r->addToListBtn->sendActionsForEvent();
   auto* sheet = qobject_cast<AddSongToScenesController*>(root->presentedViewController());
@@ -459,7 +459,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   ASSERT_FALSE(story->downUrl.isEmpty());
   r->setSongData(story, nullptr, -4, 0);
   r->downloadBtn->sendActionsForEvent();
-  EXPECT_TRUE(AppDelegate::shared()->downloaders.contains(story->songId));
+  EXPECT_TRUE(AppDelegate::shared()->downloaders().contains(story->songId));
   EXPECT_EQ(analyticsLabels("audio_download"), QStringList{"scene_list_view"});
 
   // Enter in the chapter picker takes the chapters chosen (all, at first) as 确定 does.
@@ -469,10 +469,10 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   r->downloadBtn->sendActionsForEvent();
   ASSERT_NE(qobject_cast<ChapterDownloadController*>(root->presentedViewController()), nullptr);
   QTest::qWait(400);  // it fades in
-  const qsizetype before = AppDelegate::shared()->downloaders.size();
+  const qsizetype before = AppDelegate::shared()->downloaders().size();
   UserInput::key(root->view(), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
-  EXPECT_EQ(AppDelegate::shared()->downloaders.size(), before + 3);
+  EXPECT_EQ(AppDelegate::shared()->downloaders().size(), before + 3);
 }
 
 // Delete asks first; only the confirmed answer tells the list, with the

@@ -135,8 +135,8 @@ TEST_F(DownloadScreensTest, TabTitlesAndTheRedDotFollowTheStoreAndTheRegistry) {
   EXPECT_EQ(pane.downloadingVC, list);
 
   // When the last task leaves, the title falls back and the dot hides.
-  app()->downloaders.value(waiting->songId)->remove();
-  app()->orderedDownloaders.first()->remove();
+  app()->downloaders().value(waiting->songId)->remove();
+  app()->orderedDownloaders().first()->remove();
   NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
   EXPECT_EQ(pane.downloading->titleForState(Button::Normal), QStringLiteral("下载中"));
   EXPECT_TRUE(pane.downloadingRedPoint->isHidden());
@@ -321,13 +321,13 @@ TEST_F(DownloadScreensTest, RemoveAllEmptiesTheRegistryAndThePartialFilesButKeep
   list.removeAll();
   EXPECT_EQ(alertTitle(), QStringLiteral("全部删除"));
   answerAlert(0);  // 取消
-  EXPECT_EQ(app()->orderedDownloaders.size(), 2);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 2);
 
   posted.clear();
   list.removeAll();
   answerAlert(1);  // 清空
-  EXPECT_TRUE(app()->downloaders.isEmpty());
-  EXPECT_TRUE(app()->orderedDownloaders.isEmpty());
+  EXPECT_TRUE(app()->downloaders().isEmpty());
+  EXPECT_TRUE(app()->orderedDownloaders().isEmpty());
   EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*a)));
   EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*b)));
   EXPECT_TRUE(QivFileUtil::fileExistsAtSong(*done)) << "finished downloads stay";
@@ -354,8 +354,8 @@ TEST_F(DownloadScreensTest, ARowsRemoveButtonAsksThenRemovesOnlyItsTask) {
   row(&list, 1)->removeButton->sendActionsForEvent();
   EXPECT_EQ(alertTitle(), QStringLiteral("删除"));
   answerAlert(1);
-  EXPECT_TRUE(app()->downloaders.contains(a->songId));
-  EXPECT_FALSE(app()->downloaders.contains(b->songId));
+  EXPECT_TRUE(app()->downloaders().contains(a->songId));
+  EXPECT_FALSE(app()->downloaders().contains(b->songId));
   EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*b)));
   EXPECT_EQ(list.resultArray.size(), 1);
 
@@ -363,7 +363,7 @@ TEST_F(DownloadScreensTest, ARowsRemoveButtonAsksThenRemovesOnlyItsTask) {
   posted.clear();
   NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingSongRemove"), nullptr,
                                            {{QStringLiteral("song"), QVariant::fromValue(AudioPtr(b))}});
-  EXPECT_EQ(app()->orderedDownloaders.size(), 1);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 1);
   EXPECT_TRUE(posted.contains("DownloadingListChanged"));
 }
 
@@ -410,7 +410,7 @@ TEST_F(DownloadScreensTest, PickerDisablesDownloadedAndDownloadingChaptersAndCho
   EXPECT_FALSE(picker.selectAll->isSelected());
   picker.downloadChapters();
   EXPECT_EQ(hudText(picker.view()), QStringLiteral("没有可下载的章节"));
-  EXPECT_EQ(app()->orderedDownloaders.size(), 1);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 1);
   ProgressHUD::hideHUDForView(picker.view(), false);
 
   // OK: the downloading chapter is skipped, the others are queued in order.
@@ -419,10 +419,10 @@ TEST_F(DownloadScreensTest, PickerDisablesDownloadedAndDownloadingChaptersAndCho
   picker.downloadChapters();
   EXPECT_EQ(hudText(picker.view()), QStringLiteral("3个故事加入下载"));
   EXPECT_TRUE(picker.selectedChapterIndexes.isEmpty());
-  ASSERT_EQ(app()->orderedDownloaders.size(), 4);
-  EXPECT_EQ(app()->orderedDownloaders[1]->song()->songId, ch[2]->songId);
-  EXPECT_EQ(app()->orderedDownloaders[2]->song()->songId, ch[3]->songId);
-  EXPECT_EQ(app()->orderedDownloaders[3]->song()->songId, ch[4]->songId);
+  ASSERT_EQ(app()->orderedDownloaders().size(), 4);
+  EXPECT_EQ(app()->orderedDownloaders()[1]->song()->songId, ch[2]->songId);
+  EXPECT_EQ(app()->orderedDownloaders()[2]->song()->songId, ch[3]->songId);
+  EXPECT_EQ(app()->orderedDownloaders()[3]->song()->songId, ch[4]->songId);
   EXPECT_EQ(QivDBUtil::getChapterListWithSong(book).size(), 5) << "the book is stored with its chapters";
   EXPECT_TRUE(events().contains("audio_batch_download:multiple down chapters"));
   app()->stopAllDownloading();
@@ -460,7 +460,7 @@ TEST_F(DownloadScreensTest, AChapterCompletedWhilePickerIsOpenBecomesDisabledAnd
   EXPECT_TRUE(picker.selectedChapterIndexes.isEmpty());
   picker.downloadChapters();
   EXPECT_EQ(hudText(picker.view()), QStringLiteral("没有可下载的章节"));
-  EXPECT_TRUE(app()->orderedDownloaders.isEmpty());
+  EXPECT_TRUE(app()->orderedDownloaders().isEmpty());
 }
 
 TEST_F(DownloadScreensTest, PickerClosesOnTouchesOutsideItsPanelOnly) {

@@ -271,7 +271,7 @@ TEST_F(ScenePaneTest, DownloadAllQueuesWhatIsMissingChaptersOfPartlyDownloadedBo
   EXPECT_EQ(items, expected);
 
   pane->downAllSongs();
-  auto& queued = AppDelegate::shared()->downloaders;
+  const auto& queued = AppDelegate::shared()->downloaders();
   for (const QString& id : expected) EXPECT_TRUE(queued.contains(id)) << id.toStdString();
   EXPECT_FALSE(queued.contains(single->songId));
   EXPECT_FALSE(queued.contains(partly->chapterSongs.first()->songId));
