@@ -229,7 +229,7 @@ void BabyInforViewController::postBabyFace() {
                           self->refreshFromRemoteServer();
                           self->toast(QStringLiteral("修改成功"));
                           self->refreshBabyInfoView();
-                          NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+                          NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
                         });
 }
 
@@ -294,7 +294,7 @@ void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& req
     }
     if (saving || !editBabyInfoView) {
       refreshBabyInfoView();
-      NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+      NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
     }
     endSaving();
     return;

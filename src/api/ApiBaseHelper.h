@@ -34,7 +34,6 @@ class ApiBaseHelper {
  public:
   static const QString kRequestType;        // "request"
   static const QString kResponseType;       // "response"
-  static const QString kErrorNotification;  // "XMLRPCRequestError"
 
   explicit ApiBaseHelper(const QString& type);
   virtual ~ApiBaseHelper() = default;

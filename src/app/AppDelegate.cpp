@@ -200,7 +200,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     }
   });
   steps.beforeFirstFrame("request error observer", [this, self] {
-    NotificationCenter::defaultCenter().addObserver(this, kRequestErrorNotification, [self](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserver(this, Notifications::XMLRPCRequestError, [self](const Notification& n) {
       if (!self) return;
       const qint64 code = n.userInfo.value(QStringLiteral("retcode")).toLongLong();
       // The answers of the status poll arrive on its thread; alerts live on the main one.

@@ -22,9 +22,6 @@
 #include "store/WenloConfig.h"
 
 namespace {
-const QString kDownloadingListChanged = QStringLiteral("DownloadingListChanged");
-const QString kChangePlayViewDownloadButton = QStringLiteral("ChangePlayViewDownloadButton");
-const QString kChangeMineButtonBadgeNumber = QStringLiteral("ChangeMineButtonBadgeNumber");
 constexpr qint64 kDailyCeiling = 99999;
 constexpr double kMessageSeconds = 1.0;
 
@@ -45,7 +42,7 @@ DownloadQueue* AppDelegate::downloadQueue() {
 }
 
 void AppDelegate::postBadgeNumber() {
-  NotificationCenter::defaultCenter().post(kChangeMineButtonBadgeNumber, nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber, nullptr,
                                            {{QStringLiteral("count"), qint64(downloaders().size())}});
 }
 
@@ -180,8 +177,8 @@ void AppDelegate::requestStarted(DownloadQueueRequest* request) {
   if (request->retryCount() > 0)
     Analytics::event(QStringLiteral("download_request_timeout"), QString::number(request->retryCount()));
   if (DownloaderPtr task = downloaderForRequest(request)) task->downloading();
-  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
-  NotificationCenter::defaultCenter().post(kChangePlayViewDownloadButton);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
 }
 
 void AppDelegate::requestDidReceiveResponseHeaders(DownloadQueueRequest* request,
@@ -196,7 +193,7 @@ void AppDelegate::requestDidReceiveResponseHeaders(DownloadQueueRequest* request
   } else if (DownloaderPtr task = downloaderForRequest(request)) {
     task->downloading();
   }
-  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
 }
 
 void AppDelegate::requestWillRedirectToURL(DownloadQueueRequest* request, const QUrl& url) {
@@ -241,8 +238,8 @@ void AppDelegate::requestDone(DownloadQueueRequest* request) {
       break;
   }
   if (task) task->done();
-  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
-  NotificationCenter::defaultCenter().post(kChangePlayViewDownloadButton);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
 }
 
 void AppDelegate::requestFailed(DownloadQueueRequest* request) { requestWentWrong(request); }
@@ -283,6 +280,6 @@ void AppDelegate::requestWentWrong(DownloadQueueRequest* request) {
     case Kind::None:
       break;
   }
-  if (kind != Kind::Cancelled) NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+  if (kind != Kind::Cancelled) NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   if (!request->isCancelled()) request->clearDelegatesAndCancel();
 }

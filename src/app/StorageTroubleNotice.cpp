@@ -11,7 +11,7 @@ void StorageTroubleNotice::watch(QObject* owner) {
 }
 
 StorageTroubleNotice::StorageTroubleNotice(QObject* owner) : QObject(owner) {
-  NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(StorageTrouble::kNotification),
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::StorageNotWritable,
                                                   [this](const Notification&) { tell(); });
   if (StorageTrouble::reported()) {
     QPointer<StorageTroubleNotice> self(this);

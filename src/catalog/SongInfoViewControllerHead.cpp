@@ -292,17 +292,17 @@ void SongInfoViewController::addSongToFavList() {
   if (QivDBUtil::isSong(currentSong->sid, kFavourites)) {
     favButton->setImage(UIImage::named(QStringLiteral("scene_unFav")));
     QivDBUtil::removeSong(currentSong, kFavourites);
-    center.post(QStringLiteral("ReloadSceneSong"));
+    center.post(Notifications::ReloadSceneSong);
     text = QStringLiteral("已取消");
   } else {
     favButton->setImage(UIImage::named(QStringLiteral("scene_fav")));
     QivDBUtil::addSong(currentSong, kFavourites);
-    center.post(QStringLiteral("ReloadSceneSong"));
+    center.post(Notifications::ReloadSceneSong);
     QivStatClick::eventTagObjid(QStringLiteral("click_favorite"), QStringLiteral("song_detail_view"),
                                 QString::number(currentSong->sid));
     text = QStringLiteral("已收藏");
   }
-  center.post(QStringLiteral("ChangeFavButton"));
+  center.post(Notifications::ChangeFavButton);
   showTextOverlay(text, 0.6, true);
   Analytics::event(QStringLiteral("audio_favorite"), QStringLiteral("SongInfo"));
 }

@@ -94,8 +94,8 @@ void Downloader::restart() {
     initialize();
   else
     wait();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewDownloadButton"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
 }
 
 void Downloader::initAndAddInQueue() {

@@ -71,8 +71,8 @@ void DownloadingListController::observe() {
   if (observing_) return;
   observing_ = true;
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("DownloadingListChanged"), [this](const Notification&) { reloadData(); });
-  center.addObserver(this, QStringLiteral("DownloadingSongRemove"), [this](const Notification& n) {
+  center.addObserver(this, Notifications::DownloadingListChanged, [this](const Notification&) { reloadData(); });
+  center.addObserver(this, Notifications::DownloadingSongRemove, [this](const Notification& n) {
     removeSong(n.userInfo.value(QStringLiteral("song")).value<AudioPtr>());
   });
 }
@@ -208,8 +208,8 @@ void DownloadingListController::alertClickedButtonAtIndex(int index) {
   while (const DownloaderPtr first = app->downloadRegistry().takeFirst()) first->discard();
   app->updateIdleTimer();
   app->saveDownloadingSongsToFile();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
 }
 
 void DownloadingListController::removeSong(const AudioPtr& song) {
@@ -224,8 +224,8 @@ void DownloadingListController::removeSong(const AudioPtr& song) {
   }
   reloadData();
   app->saveDownloadingSongsToFile();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber);
 }
 
 // --- progress refresh -----------------------------------------------------------------------

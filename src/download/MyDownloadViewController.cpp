@@ -100,9 +100,9 @@ void MyDownloadViewController::loadView() {
   downloadingRedPoint->raise();
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("DownloadingListChanged"),
+  center.addObserver(this, Notifications::DownloadingListChanged,
                      [this](const Notification&) { updateDownloadButtons(); });
-  center.addObserver(this, QStringLiteral("DownloadedListChanged"),
+  center.addObserver(this, Notifications::DownloadedListChanged,
                      [this](const Notification&) { updateDownloadedButton(); });
 }
 

@@ -111,7 +111,7 @@ void AddSongListCell::playBtn(Button* sender) {
   if (QivConfigUtil::ReachableViaWiFi() || QivDBUtil::isSong(song->sid, -1)) {
     if (sender) sender->setSelected(true);
     NotificationCenter::defaultCenter().post(
-        QStringLiteral("PlaySong"), nullptr,
+        Notifications::PlaySong, nullptr,
         {{QStringLiteral("celltype"), qint64(-6)}, {QStringLiteral("songId"), song->songId}});
     return;
   }

@@ -132,10 +132,10 @@ void PlayViewController::viewDidLoad() {
   showLyricsOfCurrentSong();
   updateSongInfo();
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"),
+  center.addObserver(this, Notifications::ChangePlayViewDownloadButton,
                      [this](const Notification&) { changeDownloadButton(); });
-  center.addObserver(this, QStringLiteral("ChangeFavButton"), [this](const Notification&) { changeFavButton(); });
-  center.addObserver(this, QStringLiteral("PlayRemoteSwitch"), [this](const Notification&) { refreshButtons(); });
+  center.addObserver(this, Notifications::ChangeFavButton, [this](const Notification&) { changeFavButton(); });
+  center.addObserver(this, Notifications::PlayRemoteSwitch, [this](const Notification&) { refreshButtons(); });
 }
 
 // --- the engine's feed ------------------------------------------------------------------------------

@@ -43,7 +43,7 @@ class LaunchRequestsTest : public ShellTest {
  protected:
   int notices(const QString& name) { return counts.value(name); }
   void observe() {
-    for (const char* n : {"RefreshAd", "HomeRemoteSwitch", "PlayRemoteSwitch"})
+    for (NotificationName n : {Notifications::RefreshAd, Notifications::HomeRemoteSwitch, Notifications::PlayRemoteSwitch})
       NotificationCenter::defaultCenter().addObserver(&owner, n, [this](const Notification& x) { ++counts[x.name]; });
   }
   QObject owner;

@@ -110,10 +110,10 @@ TEST_F(SavedQueuesTest, TheMineTabShowsItsRedPointWhileTasksAreRegistered) {
   EXPECT_TRUE(point->isHidden());
   auto task = Downloader::initWithDownloadSong(story(601));
   task->pause();
-  NotificationCenter::defaultCenter().post("DownloadingListChanged");
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_FALSE(point->isHidden());  // a paused task counts too
   hub->downloadRegistry().clear();
-  NotificationCenter::defaultCenter().post("DownloadingListChanged");
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_TRUE(point->isHidden());
 }
 

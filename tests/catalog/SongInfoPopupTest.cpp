@@ -149,7 +149,7 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   auto* popup = present(new SongInfoViewController(none, -4));
   EXPECT_TRUE(showsImage(popup->downAllBtn, "scene_download"));
   Downloader::initWithDownloadSong(none->chapterSongs.first());
-  NotificationCenter::defaultCenter().post("ChangePlayViewDownloadButton");
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
   EXPECT_TRUE(showsImage(popup->downAllBtn, "scene_downloading"));
   AppDelegate::shared()->downloadRegistry().clear();
   root->dismissViewControllerAnimated(false);
@@ -187,7 +187,7 @@ TEST_F(SongInfoTest, FavouriteTogglesFolderFourAndTellsTheLists) {
   setNetwork(Reachability::Status::ReachableViaWWAN);
   QStringList posted;
   QObject owner;
-  for (const char* name : {"ReloadSceneSong", "ChangeFavButton"})
+  for (NotificationName name : {Notifications::ReloadSceneSong, Notifications::ChangeFavButton})
     NotificationCenter::defaultCenter().addObserver(&owner, name, [&](const Notification& n) { posted << n.name; });
   SongPtr story = book(700, 2);
   auto* popup = present(new SongInfoViewController(story, -4));

@@ -178,7 +178,7 @@ TEST_F(SearchTest, AChosenSuggestionSearchesItAndEndsTheDisplay) {
   bar.becomeFirstResponder();
   QVariantMap notice;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("ChangeSearchDisplayControllerActive"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::ChangeSearchDisplayControllerActive,
                                                   [&](const Notification& n) { notice = n.userInfo; });
   suggestions.chooseRow(5);  // outside the matches: nothing
   EXPECT_TRUE(owner.searched.isEmpty());
@@ -197,7 +197,7 @@ TEST_F(SearchTest, HistoryPutsTheKeywordFirstAndKeepsFifty) {
   StoreViewController page;
   int posted = 0;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("refreshRecList"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::refreshRecList,
                                                   [&](const Notification&) { ++posted; });
   page.SuggestionsListNowSearch(QStringLiteral("x"));
   EXPECT_EQ(StoreViewController::storedHistory(), QStringList({"x", "y", "z"}));
@@ -559,7 +559,7 @@ TEST_F(SearchTest, ThePageListensAgainWhenShownAndPlaysTheWholeList) {
 
   page->searchBarShouldBeginEditing();
   ASSERT_TRUE(page->searchDisplayController->isActive());
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeSearchDisplayControllerActive"), nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::ChangeSearchDisplayControllerActive, nullptr,
                                            {{"kind", 1}});
   EXPECT_FALSE(page->searchDisplayController->isActive());
 
@@ -569,7 +569,7 @@ TEST_F(SearchTest, ThePageListensAgainWhenShownAndPlaysTheWholeList) {
   page->playSong(story, -5);
   ASSERT_NE(engine->currentSong, nullptr);
   EXPECT_TRUE(engine->isCurrentPlayingSongEqualTo(story));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToSongPlaying"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangeToSongPlaying);
   page->searchSongsTableView->show();
   auto* row = qobject_cast<SceneSongCell*>(page->searchSongsTableView->cellForRowAtIndexPath(IndexPath::forRow(1)));
   ASSERT_NE(row, nullptr);

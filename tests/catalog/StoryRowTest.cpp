@@ -361,8 +361,8 @@ TEST_F(StoryRowTest, FavouriteSwitchChangesTheStoreThenTellsInOrder) {
   r->setSongData(s, nullptr, -4, 0);
   QStringList notices;
   QObject observer;
-  for (const char* name : {"FavoritedListChanged", "ChangePlayViewFavButton"})
-    NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(name), [&](const Notification& n) {
+  for (NotificationName name : {Notifications::FavoritedListChanged, Notifications::ChangePlayViewFavButton})
+    NotificationCenter::defaultCenter().addObserver(&observer, name, [&](const Notification& n) {
       // The store has changed by the time anybody hears of it.
       notices << n.name + (QivDBUtil::isSong(701, -4) ? "+" : "-");
     });
@@ -404,7 +404,7 @@ TEST_F(StoryRowTest, AFailedFavouriteChangeShowsNoSuccess) {
   r->setSongData(s, nullptr, -4, 0);
   int notices = 0;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("FavoritedListChanged"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::FavoritedListChanged,
                                                   [&](const Notification&) { ++notices; });
   r->favBtn->sendActionsForEvent();
   ASSERT_TRUE(waitUntil([&] { return notices == 1; }, 5000));
@@ -484,7 +484,7 @@ TEST_F(StoryRowTest, DeleteAsksAndPostsSongListChanged) {
   QList<const void*> posted;
   QStringList postedIds;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("songListChanged"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::songListChanged,
                                                   [&](const Notification& n) {
                                                     posted << n.object;
                                                     postedIds << n.userInfo.value("songId").toString();

@@ -103,7 +103,7 @@ TEST_F(DownloadScreensTest, TabTitlesAndTheRedDotFollowTheStoreAndTheRegistry) {
   pausedTask(story(602, server.url("/files/602.mp3")));
   // Registering posts nothing by itself: the titles follow the next change.
   EXPECT_EQ(pane.downloading->titleForState(Button::Normal), QStringLiteral("下载中"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_EQ(pane.downloaded->titleForState(Button::Normal), QStringLiteral("已下载(2)"));
   EXPECT_EQ(pane.downloading->titleForState(Button::Normal), QStringLiteral("下载中(2)"));
   EXPECT_FALSE(pane.downloadingRedPoint->isHidden());
@@ -119,7 +119,7 @@ TEST_F(DownloadScreensTest, TabTitlesAndTheRedDotFollowTheStoreAndTheRegistry) {
 
   // Deleting a downloaded story lowers the count that is shown.
   QivDBUtil::removeSongList(QList<SongPtr>{a}, -1);
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadedListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadedListChanged);
   EXPECT_EQ(pane.downloaded->titleForState(Button::Normal), QStringLiteral("已下载(1)"));
 
   // Switching builds the list once and swaps the untouchable tab.
@@ -137,7 +137,7 @@ TEST_F(DownloadScreensTest, TabTitlesAndTheRedDotFollowTheStoreAndTheRegistry) {
   // When the last task leaves, the title falls back and the dot hides.
   app()->downloaders().value(waiting->songId)->remove();
   app()->orderedDownloaders().first()->remove();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_EQ(pane.downloading->titleForState(Button::Normal), QStringLiteral("下载中"));
   EXPECT_TRUE(pane.downloadingRedPoint->isHidden());
 }
@@ -361,7 +361,7 @@ TEST_F(DownloadScreensTest, ARowsRemoveButtonAsksThenRemovesOnlyItsTask) {
 
   // A task that left meanwhile: nothing is removed, the list still reloads.
   posted.clear();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingSongRemove"), nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingSongRemove, nullptr,
                                            {{QStringLiteral("song"), QVariant::fromValue(AudioPtr(b))}});
   EXPECT_EQ(app()->orderedDownloaders().size(), 1);
   EXPECT_TRUE(posted.contains("DownloadingListChanged"));
@@ -440,7 +440,7 @@ TEST_F(DownloadScreensTest, AChapterCompletedWhilePickerIsOpenBecomesDisabledAnd
   EXPECT_FALSE(picker.selectAll->isSelected());
   QivDBUtil::insertAtFolderID(-7, ch[0]->sid);
   writeFile(QivFileUtil::filePathAtSong(*ch[0]));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewDownloadButton"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
   EXPECT_FALSE(chapterRow(&picker, 0)->isUserInteractionEnabled());
   EXPECT_FALSE(chapterRow(&picker, 0)->songStateImage->isHidden());
   EXPECT_FALSE(picker.selectedChapterIndexes.contains(0)) << "a downloaded chapter is not queued again";
@@ -455,7 +455,7 @@ TEST_F(DownloadScreensTest, AChapterCompletedWhilePickerIsOpenBecomesDisabledAnd
     QivDBUtil::insertAtFolderID(-7, ch[i]->sid);
     writeFile(QivFileUtil::filePathAtSong(*ch[i]));
   }
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewDownloadButton"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
   EXPECT_TRUE(picker.selectAll->isSelected());
   EXPECT_TRUE(picker.selectedChapterIndexes.isEmpty());
   picker.downloadChapters();
@@ -582,7 +582,7 @@ TEST_F(DownloadScreensTest, DownloadedPaneRemembersItsModeAndTheToggleReordersOp
     posted.clear();
     QList<QVariant> orders;
     QObject probe;
-    NotificationCenter::defaultCenter().addObserver(&probe, QStringLiteral("onListOrderBy"), [&](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserver(&probe, Notifications::onListOrderBy, [&](const Notification& n) {
       orders << n.userInfo.value(QStringLiteral("order"));
     });
     pane.sortByName->sendActionsForEvent();

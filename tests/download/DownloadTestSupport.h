@@ -63,7 +63,7 @@ class DownloadEngineTest : public HomeTest {
     Analytics::reset();
     QivAlertUtil::resetForTesting();
     DownloadQueueRequest::setDefaultTimeOutSeconds(10);
-    NotificationCenter::defaultCenter().addObserver(&observer, QString(), [this](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserverOfEveryName(&observer, [this](const Notification& n) {
       posted << n.name;
       if (n.name == QStringLiteral("ChangeMineButtonBadgeNumber"))
         badgeCounts << n.userInfo.value(QStringLiteral("count")).toLongLong();

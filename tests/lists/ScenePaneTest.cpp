@@ -176,7 +176,7 @@ TEST_F(ScenePaneTest, CustomSceneGuideGoesWhenStoriesArrive) {
   EXPECT_FALSE(pane->downAllBtn->isVisible());
 
   QivDBUtil::addSong(catalogueStory(1016), QivDBUtil::SceneFolderId(QStringLiteral("12abc")));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadSceneSongData"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadSceneSongData);
   EXPECT_FALSE(pane->warningView->isVisible());
   EXPECT_TRUE(pane->settingBtn->isVisible());
   EXPECT_TRUE(pane->downAllBtn->isVisible());

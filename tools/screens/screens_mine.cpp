@@ -167,7 +167,7 @@ SCREEN(add_scene_chooser, "add-scene-chooser", "the add-scene chooser over the m
 
 SCREEN(more_scenes_chooser, "more-scenes-chooser", "the more-scenes chooser: stored scenes marked, two checked") {
   BodyViewController* body = showMine(ctx, firstScenes(2), true);
-  NotificationCenter::defaultCenter().post(QStringLiteral("addNomalScene"));
+  NotificationCenter::defaultCenter().post(Notifications::addNomalScene);
   auto* chooser = qobject_cast<MoreSceneViewController*>(AppDelegate::shared()->psstackedVC->topViewController());
   StandInServer::waitFor([chooser] { return chooser && !chooser->sceneArray.isEmpty(); });
   ctx.settle(2000);
