@@ -6,7 +6,7 @@
 
 #include "SandboxServer.h"
 #include "TestHome.h"
-#include "platform/NotificationName.h"
+#include "platform/Notifications.h"
 
 class LoginEntryController;
 class NavigationController;
