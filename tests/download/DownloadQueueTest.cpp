@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include "app/AppCommandLine.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
-#include "platform/MemoryUse.h"
 #include "platform/Paths.h"
 #include "platform/net/DownloadQueue.h"
 #include "platform/net/DownloadQueueDelegate.h"
@@ -32,21 +32,12 @@ QByteArray randomBody(int size) {
   return body;
 }
 
-// Whether the memory of freed pictures goes back to the system at once:
-// eight pictures of 512 x 512 (1 MB each) are drawn and freed, and the
-// process's resident memory falls by most of their 8 MB. Kept in a heap
-// instead, they stay resident (the heap's top is given back only past 16 MB).
-bool freedPicturesGoBackAtOnce() {
-  constexpr int kPictures = 8;
-  constexpr long kPictureKiB = 1024;
-  long drawn = 0;
-  {
-    std::vector<QByteArray> pictures;
-    for (int i = 0; i < kPictures; ++i) pictures.emplace_back(int(kPictureKiB * 1024), char('p' + i));
-    drawn = MemoryUse::residentKiB();
-  }
-  const long freed = MemoryUse::residentKiB();
-  return drawn - freed > kPictures * kPictureKiB * 3 / 4;
+// Whether a block of 1 MB (a picture of 512 x 512) gets pages of its own,
+// which go back to the system when it is freed, rather than a place in a heap.
+bool largeBlockGetsPagesOfItsOwn() {
+  const size_t mapped = mallinfo2().hblks;
+  const QByteArray block(1024 * 1024, 'p');
+  return mallinfo2().hblks > mapped && block.size() > 0;
 }
 
 QByteArray readFile(const QString& path) {
@@ -91,7 +82,10 @@ struct Recorder : DownloadQueueDelegate {
 class DownloadQueueTest : public HomeTest {
  protected:
   void SetUp() override { DownloadQueueRequest::setDefaultTimeOutSeconds(10); }
-  void TearDown() override { DownloadQueueRequest::setDefaultTimeOutSeconds(10); }
+  void TearDown() override {
+    DownloadQueueRequest::setDefaultTimeOutSeconds(10);
+    DownloadQueueRequest::setDefaultFirstByteTimeOutSeconds(120);
+  }
 
   QString dest(const QString& name = "story") { return Paths::documentPath("iMusic/" + name + ".mp3"); }
   QString temp(const QString& name = "story") { return dest(name) + ".download"; }
@@ -142,6 +136,7 @@ TEST_F(DownloadQueueTest, DownloadsIntoTheDestinationAndReportsOnTheMainThread) 
     EXPECT_TRUE(r->isFinished());
     EXPECT_FALSE(QFile::exists(temp()));
     EXPECT_EQ(Crypto::md5HexOfFile(dest()), Crypto::md5Hex(body));
+    EXPECT_EQ(r->downloadedFileMd5(), Crypto::md5Hex(body));
   }
   EXPECT_EQ(queue.operationCount(), 0);
 }
@@ -210,6 +205,7 @@ TEST_F(DownloadQueueTest, ResumesADroppedTransferWithARangeRequest) {
   EXPECT_EQ(r2->bytesSoFar(), body.size());
   EXPECT_EQ(r2->totalLength(), body.size());
   EXPECT_EQ(Crypto::md5HexOfFile(dest()), Crypto::md5Hex(body));
+  EXPECT_EQ(r2->downloadedFileMd5(), Crypto::md5Hex(body)) << "the resumed part counted with the rest";
   EXPECT_FALSE(QFile::exists(temp()));
 }
 
@@ -241,6 +237,7 @@ TEST_F(DownloadQueueTest, AnAnswerThatDoesNotContinueThePartialFileStartsOver) {
     ASSERT_EQ(rec.events.last(), "finished");
     EXPECT_EQ(server.ranges(), c.ranges);
     EXPECT_EQ(readFile(dest()), body);
+    EXPECT_EQ(r->downloadedFileMd5(), Crypto::md5Hex(body)) << "nothing of the dropped partial file counted";
   }
 }
 
@@ -349,6 +346,45 @@ TEST_F(DownloadQueueTest, RetriesAfterAStartOverResumeWhatTheyFetched) {
   EXPECT_TRUE(readFile(temp()) == body.left(6 * 10 * 1024));
 }
 
+// The wait for the answer's first byte is not a stall: a server that thinks
+// longer than the no-activity time before it answers is waited for (up to
+// the first-byte wait), and no attempt is thrown away and asked again.
+TEST_F(DownloadQueueTest, ASlowFirstByteIsWaitedForWithinItsOwnBound) {
+  const QByteArray body = randomBody(256 * 1024);
+  DownloadQueueRequest::setDefaultTimeOutSeconds(0.2);
+  DownloadQueueRequest::setDefaultFirstByteTimeOutSeconds(5);
+  const struct {
+    const char* what;
+    int headersDelayMs;
+    double firstByteWait;
+    int retries;
+    Kind failure;  // None: finished
+    int requests;
+  } cases[] = {
+      {"headers after 1 s, three times the no-activity time", 1000, 5, 5, Kind::None, 1},
+      {"headers later than the first-byte wait", 3000, 0.5, 2, Kind::TimedOut, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(dest());
+    QFile::remove(temp());
+    LoopbackFileServer server(body);
+    server.setHeadersDelay(c.headersDelayMs);
+    Recorder rec;
+    auto r = makeRequest(server.url(), &rec);
+    r->setFirstByteTimeOutSeconds(c.firstByteWait);
+    r->setNumberOfTimesToRetryOnTimeout(c.retries);
+    queue.addOperation(r.get());
+    ASSERT_TRUE(waitUntil([&] { return rec.ended > 0; }, 30000));
+    EXPECT_EQ(rec.failure, c.failure);
+    EXPECT_EQ(rec.events.last(), c.failure == Kind::None ? "finished" : "failed");
+    EXPECT_EQ(server.requestCount(), c.requests);
+    if (c.failure == Kind::None) {
+      EXPECT_EQ(readFile(dest()), body);
+    }
+  }
+}
+
 TEST_F(DownloadQueueTest, ATransferThatRecoversAfterATimeOutCompletes) {
   const QByteArray body = randomBody(256 * 1024);
   LoopbackFileServer server(body);
@@ -361,6 +397,7 @@ TEST_F(DownloadQueueTest, ATransferThatRecoversAfterATimeOutCompletes) {
   ASSERT_EQ(rec.events.last(), "finished");
   EXPECT_EQ(rec.retryCounts, QList<int>({0, 1, 2}));
   EXPECT_EQ(readFile(dest()), body);
+  EXPECT_EQ(r->downloadedFileMd5(), Crypto::md5Hex(body));
 }
 
 TEST_F(DownloadQueueTest, CancelStopsQueuedAndRunningTransfers) {
@@ -467,7 +504,7 @@ TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadE
   char name[] = "wenlo";
   char* argv[] = {name, nullptr};
   AppCommandLine::prepareProcess(1, argv);
-  EXPECT_TRUE(freedPicturesGoBackAtOnce()) << "at rest";
+  EXPECT_TRUE(largeBlockGetsPagesOfItsOwn()) << "at rest";
   LoopbackFileServer server(randomBody(2 * 1024 * 1024));
   const struct {
     const char* end;
@@ -484,14 +521,14 @@ TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadE
     if (c.mode == Mode::StallAfter) {
       // Held in the middle of the file.
       ASSERT_TRUE(waitUntil([&] { return r->bytesSoFar() == 256 * 1024; }, 15000));
-      EXPECT_FALSE(freedPicturesGoBackAtOnce()) << "while the download runs";
+      EXPECT_FALSE(largeBlockGetsPagesOfItsOwn()) << "while the download runs";
       r->cancel();
     }
     ASSERT_TRUE(waitUntil([&] { return rec.ended > 0 && queue.operationCount() == 0; }, 30000));
     EXPECT_EQ(rec.events.last(), c.mode == Mode::Normal ? "finished" : "failed");
-    // The first pictures after the end may still be cut from the heap's top
-    // that the transfer left (freeing them gives that top back); the
-    // transfer's own limits would keep every such picture in the heap.
-    EXPECT_TRUE(waitUntil(freedPicturesGoBackAtOnce, 5000)) << "after the download ended";
+    // The first block after the end may still be cut from the heap's top
+    // that the transfer left (freeing it gives that top back); the transfer's
+    // own limits would keep every such block in the heap.
+    EXPECT_TRUE(waitUntil(largeBlockGetsPagesOfItsOwn, 5000)) << "after the download ended";
   }
 }
