@@ -216,7 +216,8 @@ void AppDelegate::requestDone(DownloadQueueRequest* request) {
   const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
   DownloaderPtr task = downloaderForRequest(request);
   using Integrity = Downloader::Integrity;
-  const Integrity integrity = Downloader::integrityOfDownloadedFile(song);
+  // The transfer counted the MD5 as it wrote: the file is not read again here.
+  const Integrity integrity = Downloader::integrityOfDownloadedFile(song, request->downloadedFileMd5());
   // A file that does not match the server's MD5 is fetched once more, from
   // the start (the restart posts the list notifications). When the second
   // whole download does not match either, the MD5 itself is taken to be

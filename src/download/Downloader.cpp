@@ -142,10 +142,10 @@ void Downloader::done() {
   app->updateIdleTimer();
 }
 
-Downloader::Integrity Downloader::integrityOfDownloadedFile(const AudioPtr& song) {
+Downloader::Integrity Downloader::integrityOfDownloadedFile(const AudioPtr& song, const QString& fileMd5) {
   if (!song || song->md5hash.isEmpty()) return Integrity::Unchecked;
   if (song->md5hash == QStringLiteral("null")) return Integrity::NullHash;
-  const QString md5 = QivFileUtil::computeMD5HashOfSong(song->songId);
+  const QString md5 = fileMd5.isEmpty() ? QivFileUtil::computeMD5HashOfSong(song->songId) : fileMd5;
   return !md5.isEmpty() && md5.compare(song->md5hash, Qt::CaseInsensitive) == 0 ? Integrity::Intact
                                                                                   : Integrity::Mismatch;
 }

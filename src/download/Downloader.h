@@ -67,7 +67,8 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   // carries: none to check (absent or empty), the text "null", equal
   // (whatever the case of its hex digits) or not.
   enum class Integrity { Unchecked, NullHash, Intact, Mismatch };
-  static Integrity integrityOfDownloadedFile(const AudioPtr& song);
+  // fileMd5: the file's MD5 when the transfer counted it; otherwise the file is read.
+  static Integrity integrityOfDownloadedFile(const AudioPtr& song, const QString& fileMd5 = QString());
   // The most bytes the transfer of an item may bring: the size its record
   // announces with a margin (the catalogue's figures may lag behind a
   // re-encoded file), or a ceiling when the record announces none.

@@ -82,7 +82,10 @@ struct Recorder : DownloadQueueDelegate {
 class DownloadQueueTest : public HomeTest {
  protected:
   void SetUp() override { DownloadQueueRequest::setDefaultTimeOutSeconds(10); }
-  void TearDown() override { DownloadQueueRequest::setDefaultTimeOutSeconds(10); }
+  void TearDown() override {
+    DownloadQueueRequest::setDefaultTimeOutSeconds(10);
+    DownloadQueueRequest::setDefaultFirstByteTimeOutSeconds(120);
+  }
 
   QString dest(const QString& name = "story") { return Paths::documentPath("iMusic/" + name + ".mp3"); }
   QString temp(const QString& name = "story") { return dest(name) + ".download"; }
@@ -133,6 +136,7 @@ TEST_F(DownloadQueueTest, DownloadsIntoTheDestinationAndReportsOnTheMainThread) 
     EXPECT_TRUE(r->isFinished());
     EXPECT_FALSE(QFile::exists(temp()));
     EXPECT_EQ(Crypto::md5HexOfFile(dest()), Crypto::md5Hex(body));
+    EXPECT_EQ(r->downloadedFileMd5(), Crypto::md5Hex(body));
   }
   EXPECT_EQ(queue.operationCount(), 0);
 }
@@ -201,6 +205,7 @@ TEST_F(DownloadQueueTest, ResumesADroppedTransferWithARangeRequest) {
   EXPECT_EQ(r2->bytesSoFar(), body.size());
   EXPECT_EQ(r2->totalLength(), body.size());
   EXPECT_EQ(Crypto::md5HexOfFile(dest()), Crypto::md5Hex(body));
+  EXPECT_EQ(r2->downloadedFileMd5(), Crypto::md5Hex(body)) << "the resumed part counted with the rest";
   EXPECT_FALSE(QFile::exists(temp()));
 }
 
@@ -232,6 +237,7 @@ TEST_F(DownloadQueueTest, AnAnswerThatDoesNotContinueThePartialFileStartsOver) {
     ASSERT_EQ(rec.events.last(), "finished");
     EXPECT_EQ(server.ranges(), c.ranges);
     EXPECT_EQ(readFile(dest()), body);
+    EXPECT_EQ(r->downloadedFileMd5(), Crypto::md5Hex(body)) << "nothing of the dropped partial file counted";
   }
 }
 
@@ -340,6 +346,45 @@ TEST_F(DownloadQueueTest, RetriesAfterAStartOverResumeWhatTheyFetched) {
   EXPECT_TRUE(readFile(temp()) == body.left(6 * 10 * 1024));
 }
 
+// The wait for the answer's first byte is not a stall: a server that thinks
+// longer than the no-activity time before it answers is waited for (up to
+// the first-byte wait), and no attempt is thrown away and asked again.
+TEST_F(DownloadQueueTest, ASlowFirstByteIsWaitedForWithinItsOwnBound) {
+  const QByteArray body = randomBody(256 * 1024);
+  DownloadQueueRequest::setDefaultTimeOutSeconds(0.2);
+  DownloadQueueRequest::setDefaultFirstByteTimeOutSeconds(5);
+  const struct {
+    const char* what;
+    int headersDelayMs;
+    double firstByteWait;
+    int retries;
+    Kind failure;  // None: finished
+    int requests;
+  } cases[] = {
+      {"headers after 1 s, three times the no-activity time", 1000, 5, 5, Kind::None, 1},
+      {"headers later than the first-byte wait", 3000, 0.5, 2, Kind::TimedOut, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(dest());
+    QFile::remove(temp());
+    LoopbackFileServer server(body);
+    server.setHeadersDelay(c.headersDelayMs);
+    Recorder rec;
+    auto r = makeRequest(server.url(), &rec);
+    r->setFirstByteTimeOutSeconds(c.firstByteWait);
+    r->setNumberOfTimesToRetryOnTimeout(c.retries);
+    queue.addOperation(r.get());
+    ASSERT_TRUE(waitUntil([&] { return rec.ended > 0; }, 30000));
+    EXPECT_EQ(rec.failure, c.failure);
+    EXPECT_EQ(rec.events.last(), c.failure == Kind::None ? "finished" : "failed");
+    EXPECT_EQ(server.requestCount(), c.requests);
+    if (c.failure == Kind::None) {
+      EXPECT_EQ(readFile(dest()), body);
+    }
+  }
+}
+
 TEST_F(DownloadQueueTest, ATransferThatRecoversAfterATimeOutCompletes) {
   const QByteArray body = randomBody(256 * 1024);
   LoopbackFileServer server(body);
@@ -352,6 +397,7 @@ TEST_F(DownloadQueueTest, ATransferThatRecoversAfterATimeOutCompletes) {
   ASSERT_EQ(rec.events.last(), "finished");
   EXPECT_EQ(rec.retryCounts, QList<int>({0, 1, 2}));
   EXPECT_EQ(readFile(dest()), body);
+  EXPECT_EQ(r->downloadedFileMd5(), Crypto::md5Hex(body));
 }
 
 TEST_F(DownloadQueueTest, CancelStopsQueuedAndRunningTransfers) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <httplib.h>
 
@@ -191,4 +192,85 @@ TEST_F(FileRoutesTest, MisbehaviourSwitchesApplyToFiles)
     EXPECT_FALSE(stalled);
     EXPECT_EQ(partial.size(), 500u);
     EXPECT_LT(t.elapsed(), 4000);
+}
+
+namespace {
+
+qint64 procStatusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A large audio file goes out as it is read from disk: the server's memory
+// does not grow with it, for the whole file or a part at its end.
+TEST(FileRoutesLargeFileTest, ServesALargeFileWithoutReadingItIntoMemory)
+{
+    constexpr qint64 kSize = 256LL * 1024 * 1024;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.mp3"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kSize));  // a sparse file: no disk is used for it
+        f.seek(kSize - 4);
+        f.write("tail");
+    }
+    SandboxData& d = SandboxData::shared();
+    SoundLibrary sounds;
+    ASSERT_TRUE(sounds.useFile(QStringLiteral("1002"), path));
+    ASSERT_EQ(sounds.file(QStringLiteral("1002"))->size, kSize);
+    FileRoutes routes(d.catalogue, sounds);
+    httplib::Server server;
+    routes.install(server);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+
+    const struct {
+        const char* what;
+        std::string range;
+        qint64 expected;
+    } cases[] = {
+        {"the whole file", "", kSize},
+        {"its last KiB", "bytes=" + std::to_string(kSize - 1024) + "-", 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        httplib::Headers headers;
+        if (!c.range.empty())
+            headers.emplace("Range", c.range);
+        const qint64 before = procStatusKb("VmRSS:");
+        {
+            QFile reset(QStringLiteral("/proc/self/clear_refs"));
+            ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
+            reset.write("5");  // the peak starts again from now
+        }
+        qint64 received = 0;
+        std::string tail;  // the last bytes received
+        const auto answer = client.Get("/files/audio/1002.mp3", headers, [&](const char* data, size_t n) {
+            received += qint64(n);
+            tail.append(data, n);
+            if (tail.size() > 4)
+                tail.erase(0, tail.size() - 4);
+            return true;
+        });
+        const qint64 peak = procStatusKb("VmHWM:");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.range.empty() ? 200 : 206);
+        EXPECT_EQ(received, c.expected);
+        EXPECT_EQ(tail, "tail");
+        EXPECT_LT(peak - before, 64 * 1024) << "the peak grew by " << (peak - before) / 1024 << " MB";
+    }
+    server.stop();
+    thread.join();
 }

@@ -75,6 +75,11 @@ class LoopbackFileServer {
     std::lock_guard<std::mutex> lock(mutex_);
     stallMs_ = ms;
   }
+  // Hold every answer's headers this long after the request arrives.
+  void setHeadersDelay(int ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    headersDelayMs_ = ms;
+  }
   // Serve slowly: `chunk` bytes every `delayMs` milliseconds.
   void setPace(qint64 chunk, int delayMs) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -100,7 +105,7 @@ class LoopbackFileServer {
     const_cast<httplib::Request&>(req).ranges.clear();
     Mode mode;
     qint64 modeBytes, paceChunk;
-    int paceDelay, stallMs;
+    int paceDelay, stallMs, headersDelay;
     QByteArray body;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -117,7 +122,10 @@ class LoopbackFileServer {
       paceDelay = paceDelayMs_;
       stallMs = stallMs_;
       body = body_;
+      headersDelay = headersDelayMs_;
     }
+    for (int waited = 0; waited < headersDelay && !stopping_; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (mode == Mode::Status500) {
       res.status = 500;
       res.set_content("<html><body>Internal Server Error</body></html>", "text/html");
@@ -212,6 +220,7 @@ class LoopbackFileServer {
   qint64 paceChunk_ = 0;
   int paceDelayMs_ = 0;
   int stallMs_ = 30000;
+  int headersDelayMs_ = 0;
   std::atomic<int> requests_{0};
   std::atomic<int> active_{0};
   std::atomic<int> maxActive_{0};

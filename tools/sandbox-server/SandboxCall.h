@@ -16,3 +16,9 @@ struct SandboxCall {
   QString param(const QString& key) const { return params.value(key).toString(); }
   QString token() const { return param(QStringLiteral("token")); }
 };
+
+// One file request (GET /files/...) as the stand-in server received it.
+struct SandboxFileRequest {
+  QString path;   // "/files/audio/1002.mp3"
+  QString range;  // its "Range" header, empty without one
+};

@@ -197,6 +197,18 @@ std::optional<SandboxCall> SandboxServer::lastCall(const QString& method) const 
 void SandboxServer::clearReceivedCalls() {
   QMutexLocker lock(&mutex_);
   calls_.clear();
+  fileRequests_.clear();
+}
+
+QList<SandboxFileRequest> SandboxServer::receivedFileRequests() const {
+  QMutexLocker lock(&mutex_);
+  return fileRequests_;
+}
+
+void SandboxServer::recordFileRequest(const SandboxFileRequest& request) {
+  QMutexLocker lock(&mutex_);
+  fileRequests_.append(request);
+  if (fileRequests_.size() > 500) fileRequests_.removeFirst();
 }
 
 void SandboxServer::addAccount(const QString& token, const QVariantMap& member) {
@@ -340,6 +352,13 @@ void SandboxServer::installRoutes() {
   http_->Get("/_sandbox/calls", [this](const httplib::Request&, httplib::Response& res) {
     QVariantList list;
     for (const SandboxCall& c : receivedCalls()) list.append(callToMap(c));
+    res.set_content(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json");
+  });
+  http_->Get("/_sandbox/files", [this](const httplib::Request&, httplib::Response& res) {
+    QVariantList list;
+    for (const SandboxFileRequest& r : receivedFileRequests())
+      list.append(QVariantMap{{"path", r.path}, {"range", r.range}});
     res.set_content(QJsonDocument::fromVariant(list).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json");
   });

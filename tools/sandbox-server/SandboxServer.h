@@ -43,7 +43,10 @@ struct Response;
 // 307 with a "location" makes the server a front that sends the calls on);
 // DELETE /_sandbox/misbehave clears all; POST /_sandbox/release lets the held
 // answers go; GET /_sandbox/calls lists the calls received (the analytics
-// ping, GET /ping/KEY/, among them as "ping").
+// ping, GET /ping/KEY/, among them as "ping"); GET /_sandbox/files lists the
+// file requests received, each with its path and "Range" header. For a file
+// route "delay_ms" holds the answer's headers that long, "drop_after_bytes"
+// cuts the transfer after that many bytes of the body.
 class SandboxServer {
  public:
   SandboxServer();
@@ -95,6 +98,9 @@ class SandboxServer {
   QList<SandboxCall> receivedCalls() const;
   std::optional<SandboxCall> lastCall(const QString& method = {}) const;
   void clearReceivedCalls();
+  // File requests, in the order they arrived (the last 500).
+  QList<SandboxFileRequest> receivedFileRequests() const;
+  void recordFileRequest(const SandboxFileRequest& request);
 
   // --- state shared by handlers -----------------------------------------------
   // Accounts by login token: the fields of the member information answer.
@@ -136,6 +142,7 @@ class SandboxServer {
   mutable QMutex mutex_;
   QHash<QString, Misbehaviour> misbehaviours_;
   QList<SandboxCall> calls_;
+  QList<SandboxFileRequest> fileRequests_;
   QHash<QString, QVariantMap> accounts_;
   QList<QVariantMap> events_;
   QVariantMap values_;

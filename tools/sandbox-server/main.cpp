@@ -1,6 +1,7 @@
 // The stand-in server program:
 //   sandbox-server [--port N] [--host ADDR] [--encipher] [--check-clock SECONDS]
 //                  [--redirect-api URL [--redirect-status 307|308|...]]
+//                  [--audio-file SONGID=PATH ...]
 // Port 0 picks a free port. Prints "listening on http://HOST:PORT/api.php"
 // once it accepts calls, then serves until SIGTERM or SIGINT.
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 #include "SandboxServer.h"
+#include "catalogue/CatalogueService.h"
 #include "api/ApiDeployment.h"
 #include "platform/UnixSignals.h"
 
@@ -31,7 +33,11 @@ int main(int argc, char** argv) {
                                     "Be a front: answer every API call with a redirect to URL.", "url");
   QCommandLineOption redirectStatusOption("redirect-status", "The status of those redirects.", "status",
                                           "307");
-  parser.addOptions({portOption, hostOption, encipherOption, clockOption, redirectOption, redirectStatusOption});
+  QCommandLineOption audioFileOption("audio-file",
+                                     "Serve the file PATH as the audio of the story or chapter SONGID.",
+                                     "songid=path");
+  parser.addOptions({portOption, hostOption, encipherOption, clockOption, redirectOption, redirectStatusOption,
+                     audioFileOption});
   parser.process(app);
 
   bool ok = false;
@@ -39,6 +45,14 @@ int main(int argc, char** argv) {
   if (!ok || port > 65535) {
     std::fprintf(stderr, "sandbox-server: bad port %s\n", qPrintable(parser.value(portOption)));
     return 2;
+  }
+  for (const QString& pair : parser.values(audioFileOption)) {
+    const QString songId = pair.section(QLatin1Char('='), 0, 0);
+    const QString path = pair.section(QLatin1Char('='), 1);
+    if (songId.isEmpty() || !CatalogueService::instance().useAudioFile(songId, path)) {
+      std::fprintf(stderr, "sandbox-server: cannot serve %s\n", qPrintable(pair));
+      return 2;
+    }
   }
   SandboxServer server;
   server.setEnciphered(parser.isSet(encipherOption));

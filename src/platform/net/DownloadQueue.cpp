@@ -152,6 +152,7 @@ void DownloadQueue::startWaiting() {
     settings.maxRetries = request->maxRetries_;
     settings.maxFileSize = request->maxFileSize_;
     settings.timeOutMs = int(qBound(0.001, request->timeOutSeconds_, 86400.0) * 1000.0);
+    settings.firstByteWaitMs = int(qBound(0.001, request->firstByteTimeOutSeconds_, 86400.0) * 1000.0);
     auto* transfer = new DownloadQueueTransfer(settings, request->progress_, [this] { return managerOnThread(); }, nullptr);
     transfer->moveToThread(thread_);
     if (!thread_->isRunning()) thread_->start();

@@ -10,12 +10,18 @@
 
 namespace {
 std::atomic<double> g_defaultTimeOut{10.0};
+std::atomic<double> g_defaultFirstByteTimeOut{120.0};
 }
 
 void DownloadQueueRequest::setDefaultTimeOutSeconds(double seconds) {
   g_defaultTimeOut = seconds > 0 ? seconds : 10.0;
 }
 double DownloadQueueRequest::defaultTimeOutSeconds() { return g_defaultTimeOut.load(); }
+
+void DownloadQueueRequest::setDefaultFirstByteTimeOutSeconds(double seconds) {
+  g_defaultFirstByteTimeOut = seconds > 0 ? seconds : 120.0;
+}
+double DownloadQueueRequest::defaultFirstByteTimeOutSeconds() { return g_defaultFirstByteTimeOut.load(); }
 
 QString DownloadQueueRequest::failureKindName(FailureKind kind) {
   switch (kind) {
@@ -34,6 +40,7 @@ DownloadQueueRequest::DownloadQueueRequest(const QUrl& url, QObject* parent)
     : QObject(parent),
       url_(url),
       timeOutSeconds_(defaultTimeOutSeconds()),
+      firstByteTimeOutSeconds_(defaultFirstByteTimeOutSeconds()),
       progress_(std::make_shared<Progress>()) {}
 
 DownloadQueueRequest::~DownloadQueueRequest() {
@@ -125,9 +132,10 @@ void DownloadQueueRequest::onRedirected() {
   if (delegate_) delegate_->requestRedirected(this);
 }
 
-void DownloadQueueRequest::onFinished(int status) {
+void DownloadQueueRequest::onFinished(int status, const QString& md5) {
   if (cancelled_ || finished_) return;
   statusCode_ = status;
+  downloadedFileMd5_ = md5;
   executing_ = false;
   finished_ = true;
   if (transfer_) transfer_->deleteLater();

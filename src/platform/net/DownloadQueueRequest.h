@@ -19,9 +19,11 @@ class DownloadQueueTransfer;
 // "Range" request; the answer must be 206 with a "Content-Range" that starts
 // where the file ends (otherwise the transfer starts over from zero), a 200
 // answer replaces the partial file. An answer with an error status (4xx, 5xx)
-// fails the transfer and is never written anywhere. A transfer that sees no
-// activity for timeOutSeconds() is started again (resuming) up to
-// numberOfTimesToRetryOnTimeout() times, then fails as TimedOut.
+// fails the transfer and is never written anywhere. The answer's first byte
+// is waited for up to firstByteTimeOutSeconds(); once the answer has begun, a
+// transfer that sees no activity for timeOutSeconds() is started again
+// (resuming from what arrived) up to numberOfTimesToRetryOnTimeout() times,
+// then fails as TimedOut. A slow first byte is not a stall.
 //
 // Settings are made on the main thread before the request is queued; the
 // delegate is called on the main thread. Progress is readable from any thread.
@@ -59,12 +61,20 @@ class DownloadQueueRequest : public QObject {
   qint64 maximumFileSize() const { return maxFileSize_; }
   void setNumberOfTimesToRetryOnTimeout(int n) { maxRetries_ = n < 0 ? 0 : n; }
   int numberOfTimesToRetryOnTimeout() const { return maxRetries_; }
-  // Seconds without any activity before the transfer counts as timed out.
+  // Seconds without any activity, once the answer has begun, before the
+  // transfer counts as timed out.
   void setTimeOutSeconds(double seconds) { timeOutSeconds_ = seconds; }
   double timeOutSeconds() const { return timeOutSeconds_; }
   // The time-out new requests start with (10 s; tests shorten it).
   static void setDefaultTimeOutSeconds(double seconds);
   static double defaultTimeOutSeconds();
+  // Seconds from the request to the answer's first byte before the attempt
+  // counts as timed out (never less than timeOutSeconds()).
+  void setFirstByteTimeOutSeconds(double seconds) { firstByteTimeOutSeconds_ = seconds; }
+  double firstByteTimeOutSeconds() const { return firstByteTimeOutSeconds_; }
+  // The wait new requests start with (120 s; tests shorten it).
+  static void setDefaultFirstByteTimeOutSeconds(double seconds);
+  static double defaultFirstByteTimeOutSeconds();
 
   void setUserInfo(const QVariantMap& info) { userInfo_ = info; }
   QVariantMap userInfo() const { return userInfo_; }
@@ -88,6 +98,10 @@ class DownloadQueueRequest : public QObject {
   QMap<QString, QString> responseHeaders() const { return headers_; }
   FailureKind failureKind() const { return failureKind_; }
   QString errorString() const { return errorString_; }
+  // The MD5 of the completed file (lower-case hexadecimal), counted as its
+  // bytes were written: checking it needs no second read of the file. Empty
+  // until the transfer has completed.
+  QString downloadedFileMd5() const { return downloadedFileMd5_; }
   static QString failureKindName(FailureKind kind);
 
   // --- progress (any thread) ------------------------------------------------
@@ -121,7 +135,7 @@ class DownloadQueueRequest : public QObject {
   void onHeaders(int status, const QMap<QString, QString>& headers);
   void onWillRedirect(const QUrl& url);
   void onRedirected();
-  void onFinished(int status);
+  void onFinished(int status, const QString& md5);
   void onFailed(int kind, const QString& message, int status);
 
   QUrl url_;
@@ -131,6 +145,7 @@ class DownloadQueueRequest : public QObject {
   int maxRetries_ = 0;
   qint64 maxFileSize_ = 0;
   double timeOutSeconds_;
+  double firstByteTimeOutSeconds_;
   QVariantMap userInfo_;
   DownloadQueueDelegate* delegate_ = nullptr;
 
@@ -144,5 +159,6 @@ class DownloadQueueRequest : public QObject {
   QMap<QString, QString> headers_;
   FailureKind failureKind_ = FailureKind::None;
   QString errorString_;
+  QString downloadedFileMd5_;
   std::shared_ptr<Progress> progress_;
 };

@@ -58,7 +58,6 @@ void DownloadQueueTransfer::begin() {
   buffer_.resize(kChunk);
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
-  timer_->setInterval(qMax(1, settings_.timeOutMs));
   connect(timer_, &QTimer::timeout, this, &DownloadQueueTransfer::onTimeout);
   startAttempt();
 }
@@ -93,14 +92,14 @@ void DownloadQueueTransfer::startAttempt() {
   reply_ = manager_()->get(request);
   reply_->setReadBufferSize(kReadBuffer);
   connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
-    touch();
     answerAccepted();
+    touch();
   });
   connect(reply_, &QNetworkReply::readyRead, this, &DownloadQueueTransfer::onReadyRead);
   connect(reply_, &QNetworkReply::downloadProgress, this, [this] { touch(); });
   connect(reply_, &QNetworkReply::redirected, this, &DownloadQueueTransfer::onRedirected);
   connect(reply_, &QNetworkReply::finished, this, &DownloadQueueTransfer::onReplyFinished);
-  timer_->start();
+  touch();
   emit started(retryCount_);
 }
 
@@ -120,7 +119,12 @@ void DownloadQueueTransfer::closeFile() {
 }
 
 void DownloadQueueTransfer::touch() {
-  if (timer_ && !ended_) timer_->start();
+  if (!timer_ || ended_) return;
+  // A server may think long before the first byte of a large file (a cold
+  // cache, a busy disk): until the answer has begun, only the generous wait
+  // for it counts; the no-activity time counts from the answer on.
+  const int ms = evaluated_ ? settings_.timeOutMs : qMax(settings_.timeOutMs, settings_.firstByteWaitMs);
+  timer_->start(qMax(1, ms));
 }
 
 void DownloadQueueTransfer::startOverFromZero() {
@@ -189,6 +193,16 @@ bool DownloadQueueTransfer::answerAccepted() {
                               .arg(settings_.temporaryPath, file_->errorString()));
     return false;
   }
+  md5_.reset();
+  if (mode & QIODevice::Append) {
+    // What an earlier attempt wrote is counted once, as this one goes on from it.
+    QFile partial(settings_.temporaryPath);
+    if (!partial.open(QIODevice::ReadOnly) || !md5_.addData(&partial)) {
+      fail(Kind::FileError, QStringLiteral("cannot read %1: %2")
+                                .arg(settings_.temporaryPath, partial.errorString()));
+      return false;
+    }
+  }
 
   QMap<QString, QString> headers;
   for (const auto& pair : reply_->rawHeaderPairs())
@@ -207,6 +221,7 @@ bool DownloadQueueTransfer::writeAvailable() {
                                 .arg(settings_.temporaryPath, file_->errorString()));
       return false;
     }
+    md5_.addData(QByteArrayView(buffer_.data(), n));
     progress_->bytesRead += n;
   }
   // What has been counted is on disk: a quit or a crash in the middle of a
@@ -225,8 +240,9 @@ bool DownloadQueueTransfer::withinLimit(qint64 fileSize) {
 }
 
 void DownloadQueueTransfer::onReadyRead() {
+  const bool accepted = answerAccepted();
   touch();
-  if (!answerAccepted() || !evaluated_) return;
+  if (!accepted || !evaluated_) return;
   writeAvailable();
 }
 
@@ -278,16 +294,17 @@ void DownloadQueueTransfer::complete() {
     fail(Kind::FileError, QStringLiteral("cannot move the download to %1").arg(dest));
     return;
   }
-  emit finished(status_);
+  emit finished(status_, QString::fromLatin1(md5_.result().toHex()));
 }
 
 void DownloadQueueTransfer::onTimeout() {
   if (ended_) return;
+  const char* what = evaluated_ ? "no activity" : "no answer";
   dropReply();
   closeFile();  // what arrived stays in the temporary file for the next attempt
   if (retryCount_ < settings_.maxRetries) {
     ++retryCount_;
-    qCInfo(lcPlatform) << "download: no activity, starting again" << retryCount_
+    qCInfo(lcPlatform) << "download:" << what << "starting again" << retryCount_
                        << settings_.url.toString();
     startAttempt();
     return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCryptographicHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,8 @@ class DownloadQueueTransfer : public QObject {
     bool allowResume = false;
     int maxRetries = 0;
     qint64 maxFileSize = 0;  // 0: no limit
-    int timeOutMs = 10000;
+    int timeOutMs = 10000;      // no activity once the answer has begun
+    int firstByteWaitMs = 120000;  // for the answer to begin, from the request
   };
 
   DownloadQueueTransfer(const Settings& settings,
@@ -46,13 +48,16 @@ class DownloadQueueTransfer : public QObject {
   void headersReceived(int status, const QMap<QString, QString>& headers);
   void willRedirect(const QUrl& url);
   void redirected();
-  void finished(int status);
+  // md5: of the whole file as it was written (lower-case hexadecimal).
+  void finished(int status, const QString& md5);
   void failed(int kind, const QString& message, int status);
 
  private:
   void startAttempt();
   void dropReply();
   void closeFile();
+  // Restarts the time-out: the wait for the answer until it has begun, the
+  // no-activity time from then on.
   void touch();
   bool answerAccepted();  // evaluates the answer once; false when it ended the attempt
   void onReadyRead();
@@ -77,6 +82,9 @@ class DownloadQueueTransfer : public QObject {
   std::unique_ptr<QFile> file_;
   QTimer* timer_ = nullptr;
   std::vector<char> buffer_;
+  // Of the temporary file's bytes, counted as they are written, so that the
+  // finished file need not be read again to be checked.
+  QCryptographicHash md5_{QCryptographicHash::Md5};
   bool ended_ = false;
   bool evaluated_ = false;   // the current answer was looked at
   bool fromZero_ = false;    // resume dropped after an answer that did not fit

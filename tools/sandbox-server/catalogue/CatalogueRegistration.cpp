@@ -59,7 +59,10 @@ void addFileRoutes(httplib::Server& http, SandboxServer& server)
             server.waitBeforeAnswering(*how);
             return faultsOf(*how);
         },
-        [&server] { return server.isStopping(); });
+        [&server] { return server.isStopping(); },
+        [&server](const std::string& path, const std::string& range) {
+            server.recordFileRequest({QString::fromStdString(path), QString::fromStdString(range)});
+        });
 }
 
 const bool registered = [] {

@@ -19,6 +19,8 @@ public:
     const SoundLibrary& sounds() const { return m_sounds; }
     CatalogueMethods& methods() { return m_methods; }
     FileRoutes& files() { return m_files; }
+    // See SoundLibrary::useFile; before a server answers for the item.
+    bool useAudioFile(const QString& songId, const QString& path) { return m_sounds.useFile(songId, path); }
     // Empty when the data and every audio file are in place.
     QString error() const { return m_error; }
 

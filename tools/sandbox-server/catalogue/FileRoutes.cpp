@@ -11,7 +11,9 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,21 +25,49 @@ std::string baseOf(const httplib::Request& req)
 
 QString htmlEscape(const QString& s) { return s.toHtmlEscaped(); }
 
+// Where an answer's bytes come from: bytes made in memory (covers, texts) or
+// a file on disk, read slice by slice as the answer goes out, so that a large
+// file never sits in memory whole.
+struct Source {
+    std::shared_ptr<const QByteArray> bytes;
+    std::shared_ptr<QFile> file;
+
+    qint64 size() const { return bytes ? bytes->size() : file->size(); }
+    // Up to n bytes from offset into buffer; how many, 0 at the end, -1 on an error.
+    qint64 read(qint64 offset, qint64 n, std::vector<char>& buffer) const
+    {
+        n = std::min(n, size() - offset);
+        if (n <= 0)
+            return 0;
+        buffer.resize(size_t(n));
+        if (bytes) {
+            std::memcpy(buffer.data(), bytes->constData() + offset, size_t(n));
+            return n;
+        }
+        if (file->pos() != offset && !file->seek(offset))
+            return -1;
+        return file->read(buffer.data(), n);
+    }
+};
+
+constexpr qint64 kSlice = 256 * 1024;  // bytes read from the source at once
+
 // Sends bytes of an answer the way the faults say; one call of the provider
 // sends at most one slice, so the server can end the answer between calls.
 struct Sender {
-    std::shared_ptr<const QByteArray> data;
+    Source source;
     FileFaults faults;
     FileRoutes::StopSource stopping;
     std::shared_ptr<qint64> sent = std::make_shared<qint64>(0);
     std::shared_ptr<std::chrono::steady_clock::time_point> stalledSince =
         std::make_shared<std::chrono::steady_clock::time_point>();
+    std::shared_ptr<std::vector<char>> buffer = std::make_shared<std::vector<char>>();
 
     bool operator()(size_t offset, size_t length, httplib::DataSink& sink) const
     {
         if (stopping())
             return false;
-        qint64 slice = qint64(length);
+        qint64 slice = std::min<qint64>(qint64(length), kSlice);
         if (faults.dropAfter >= 0) {
             if (*sent >= faults.dropAfter)
                 return false;  // the connection is closed half-way
@@ -64,9 +94,12 @@ struct Sender {
         }
         if (slice <= 0)
             return true;
-        if (!sink.write(data->constData() + offset, size_t(slice)))
+        const qint64 n = source.read(qint64(offset), slice, *buffer);
+        if (n <= 0)
+            return false;  // the file shrank or cannot be read: the answer ends short
+        if (!sink.write(buffer->data(), size_t(n)))
             return false;
-        *sent += slice;
+        *sent += n;
         return true;
     }
 };
@@ -133,26 +166,32 @@ QString FileRoutes::storyPage(qint64 storyId, const QString& base) const
         .arg(htmlEscape(s->description), htmlEscape(s->writer), chapters);
 }
 
-void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource stopSource)
+void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource stopSource, RequestLog log)
 {
-    auto faultsFor = [faults](const httplib::Request& req) { return faults ? faults(req.path) : FileFaults(); };
+    auto faultsFor = [faults, log](const httplib::Request& req) {
+        if (log)
+            log(req.path, req.get_header_value("Range"));
+        return faults ? faults(req.path) : FileFaults();
+    };
     StopSource stopping = stopSource ? stopSource : StopSource([] { return false; });
 
     // Sends a whole file, or the part a Range header asks for, under the faults.
-    auto serve = [faultsFor, stopping](const httplib::Request& req, httplib::Response& res, QByteArray bytes, const char* type) {
+    auto send = [faultsFor, stopping](const httplib::Request& req, httplib::Response& res, const Source& source, const char* type) {
         const FileFaults f = faultsFor(req);
         if (f.status) {
             res.status = f.status;
             res.set_content(std::to_string(f.status), "text/plain");
             return;
         }
-        auto data = std::make_shared<const QByteArray>(std::move(bytes));
         res.set_header("Accept-Ranges", "bytes");
-        if (!f.active()) {
-            res.set_content(data->constData(), size_t(data->size()), type);
+        if (source.bytes && !f.active()) {
+            res.set_content(source.bytes->constData(), size_t(source.bytes->size()), type);
             return;
         }
-        res.set_content_provider(size_t(data->size()), type, Sender{data, f, stopping});
+        res.set_content_provider(size_t(source.size()), type, Sender{source, f, stopping});
+    };
+    auto serve = [send](const httplib::Request& req, httplib::Response& res, QByteArray bytes, const char* type) {
+        send(req, res, Source{std::make_shared<const QByteArray>(std::move(bytes)), nullptr}, type);
     };
 
     server.Get(R"(/files/covers/([a-z]+)-([0-9A-Za-z_]+)\.png)", [this, serve](const httplib::Request& req, httplib::Response& res) {
@@ -164,14 +203,14 @@ void FileRoutes::install(httplib::Server& server, FaultSource faults, StopSource
         serve(req, res, png, "image/png");
     });
 
-    server.Get(R"(/files/audio/([0-9_]+)\.mp3)", [this, serve](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/files/audio/([0-9_]+)\.mp3)", [this, send](const httplib::Request& req, httplib::Response& res) {
         const SoundFile* f = m_sounds.file(QString::fromStdString(req.matches[1]));
-        QFile file(f ? f->path : QString());
-        if (!f || !file.open(QIODevice::ReadOnly)) {
+        auto file = std::make_shared<QFile>(f ? f->path : QString());
+        if (!f || !file->open(QIODevice::ReadOnly)) {
             res.status = 404;
             return;
         }
-        serve(req, res, file.readAll(), "audio/mpeg");
+        send(req, res, Source{nullptr, file}, "audio/mpeg");
     });
 
     server.Get(R"(/files/lyrics/([0-9_]+)\.txt)", [this, serve](const httplib::Request& req, httplib::Response& res) {

@@ -36,12 +36,16 @@ class FileRoutes {
 public:
     using FaultSource = std::function<FileFaults(const std::string& path)>;
     using StopSource = std::function<bool()>;
+    // Told of every file request as it arrives: its path and its "Range" header.
+    using RequestLog = std::function<void(const std::string& path, const std::string& range)>;
 
     FileRoutes(const Catalogue& catalogue, const SoundLibrary& sounds);
 
     // Adds the routes to one server; faults, when given, are asked for on
     // every file request; stalled and slowed answers end once stopping says so.
-    void install(httplib::Server& server, FaultSource faults = FaultSource(), StopSource stopping = StopSource());
+    // Audio is read from its file as it is sent, never whole into memory.
+    void install(httplib::Server& server, FaultSource faults = FaultSource(), StopSource stopping = StopSource(),
+                 RequestLog log = RequestLog());
 
     QByteArray cover(const QString& kind, const QString& id);
     // The name written on a picture: its category, topic, top list, scene or

@@ -319,6 +319,17 @@ const SoundFile* SoundLibrary::file(const QString& songId) const
     return it == m_files.constEnd() ? nullptr : &*it;
 }
 
+bool SoundLibrary::useFile(const QString& songId, const QString& path)
+{
+    SoundFile f = m_files.value(songId);
+    f.path = path;
+    f.md5 = fileMd5(path, &f.size);
+    if (f.md5.isEmpty())
+        return false;
+    m_files.insert(songId, f);
+    return true;
+}
+
 QString SoundLibrary::timeLabel(double seconds)
 {
     const int s = int(std::ceil(seconds));

@@ -29,6 +29,10 @@ public:
     bool prepare(const QList<CatalogueSound>& sounds, const QString& cacheDir, QString* error = nullptr);
 
     const SoundFile* file(const QString& songId) const;
+    // Serves the file at path as the audio of songId from now on (its size and
+    // MD5 read from it): a large or particular file for a test or a trial run.
+    // Made before the servers answer for that item. False when it cannot be read.
+    bool useFile(const QString& songId, const QString& path);
     // The text content of a story or chapter: lines with time tags for songs,
     // the plain text for stories; empty when it has none.
     QString textContent(const QString& songId) const;
