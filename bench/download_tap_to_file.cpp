@@ -165,16 +165,16 @@ TapRun tapDownload() {
   QElapsedTimer t;
   QObject observer;
   // The headers callback posts this notification once the answer's headers are in.
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("DownloadingListChanged"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::DownloadingListChanged,
                                                   [&](const Notification&) {
     if (r.firstByteMs >= 0) return;
-    DownloaderPtr task = hub->downloaders.value(g_story->songId);
+    DownloaderPtr task = hub->downloaders().value(g_story->songId);
     if (task && task->request() && !task->request()->responseHeaders().isEmpty())
       r.firstByteMs = t.nsecsElapsed() / 1e6;
   });
   t.start();
   hub->downloadSong(g_story, g_view, 4, QStringLiteral("story_list"), nullptr);
-  const bool done = runUntil([&] { return !hub->downloaders.contains(g_story->songId); }, 600000);
+  const bool done = runUntil([&] { return !hub->downloaders().contains(g_story->songId); }, 600000);
   if (done) r.ms = t.nsecsElapsed() / 1e6;
   NotificationCenter::defaultCenter().removeObserver(&observer);
   for (const QVariantMap& e : Analytics::pendingRecords())

@@ -115,7 +115,7 @@ void AgeFilterController::startUse() {
   // over it, and the mine pane has its view when the scenes arrive.
   if (app && app->mainController && app->homeVC) app->mainController->setViewControllers({app->homeVC}, true);
   if (app && app->bodyVC) app->bodyVC->sendGetAudioScenesApi();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
 }
 
 void AgeFilterController::unloadViews() {

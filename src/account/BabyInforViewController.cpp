@@ -230,7 +230,7 @@ void BabyInforViewController::postBabyFace() {
                           self->refreshFromRemoteServer();
                           self->toast(QStringLiteral("修改成功"));
                           self->refreshBabyInfoView();
-                          NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+                          NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
                         });
 }
 
@@ -289,7 +289,7 @@ void BabyInforViewController::requestDidReceiveResponse(const XmlRpcRequest& req
     }
     if (saving || !editBabyInfoView) {
       refreshBabyInfoView();
-      NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+      NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
     }
     endSaving();
     return;

@@ -196,7 +196,7 @@ void BindMobileViewController::requestDidReceiveResponse(const XmlRpcRequest& re
     showMessage(answer.resultMap().value(QStringLiteral("message")).toString());
     if (answer.retcode() != 0) return;
     if (countdown) countdown->stop();
-    NotificationCenter::defaultCenter().post(QStringLiteral("RequestBindTelphoneNumber"));
+    NotificationCenter::defaultCenter().post(Notifications::RequestBindTelphoneNumber);
     StackedViewController* stack = psstackedVC;
     if (!stack) {
       AppDelegate* app = AppDelegate::shared();

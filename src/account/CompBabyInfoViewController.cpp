@@ -91,11 +91,11 @@ void CompBabyInfoViewController::uploadPicture() {
         self->editViewData->setBabyHeadIcon(QImage());
         self->toast(QStringLiteral("修改成功"));
         NotificationCenter& nc = NotificationCenter::defaultCenter();
-        nc.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
-        nc.post(QStringLiteral("RefreshBabyInfoFromServer"));
+        nc.post(Notifications::UpdateBabyInfoPerLoginState);
+        nc.post(Notifications::RefreshBabyInfoFromServer);
         // The account of a registration or a childless log-in is complete:
         // open pages take it.
-        nc.post(QStringLiteral("refreshWebForLogin"));
+        nc.post(Notifications::refreshWebForLogin);
         if (!defaults().boolForKey(kActivated)) {
           if (AppDelegate* hub = AppDelegate::shared()) hub->uploadActiveDeviceInfo();
           defaults().setBool(true, kActivated);
@@ -138,9 +138,9 @@ void CompBabyInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& 
       return;
     }
     NotificationCenter& nc = NotificationCenter::defaultCenter();
-    nc.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
-    nc.post(QStringLiteral("ReloadBabyInfo"));
-    nc.post(QStringLiteral("refreshWebForLogin"));
+    nc.post(Notifications::UpdateBabyInfoPerLoginState);
+    nc.post(Notifications::ReloadBabyInfo);
+    nc.post(Notifications::refreshWebForLogin);
     if (AppDelegate* app = AppDelegate::shared()) app->uploadActiveDeviceInfo();
     endSaving();
     close();

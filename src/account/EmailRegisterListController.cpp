@@ -90,7 +90,7 @@ void EmailRegisterListController::registerAction() {
   Analytics::event(QStringLiteral("click_register"), QStringLiteral("email"));
 }
 
-void EmailRegisterListController::loginInAction() { NotificationCenter::defaultCenter().post(QStringLiteral("GoToLoginPanel")); }
+void EmailRegisterListController::loginInAction() { NotificationCenter::defaultCenter().post(Notifications::GoToLoginPanel); }
 
 bool EmailRegisterListController::textFieldShouldReturn(TextField* f) {
   const int tag = View::tagOf(f);

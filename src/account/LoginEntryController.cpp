@@ -289,9 +289,9 @@ void LoginEntryController::observe() {
   if (observing_) return;
   observing_ = true;
   NotificationCenter& c = NotificationCenter::defaultCenter();
-  c.addObserver(this, QStringLiteral("QuitViewToSettingView"), [this](const Notification&) { quitViewToSettingView(); });
-  c.addObserver(this, QStringLiteral("ShowCompleteInfo"), [this](const Notification&) { showCompleteBabyInfoVC(); });
-  c.addObserver(this, QStringLiteral("GetWeixinAccessToken"),
+  c.addObserver(this, Notifications::QuitViewToSettingView, [this](const Notification&) { quitViewToSettingView(); });
+  c.addObserver(this, Notifications::ShowCompleteInfo, [this](const Notification&) { showCompleteBabyInfoVC(); });
+  c.addObserver(this, Notifications::GetWeixinAccessToken,
                 [this](const Notification& n) { getWeixinAccessToken(n); });
 }
 
@@ -299,9 +299,9 @@ void LoginEntryController::stopObserving() {
   if (!observing_) return;
   observing_ = false;
   NotificationCenter& c = NotificationCenter::defaultCenter();
-  c.removeObserver(this, QStringLiteral("QuitViewToSettingView"));
-  c.removeObserver(this, QStringLiteral("ShowCompleteInfo"));
-  c.removeObserver(this, QStringLiteral("GetWeixinAccessToken"));
+  c.removeObserver(this, Notifications::QuitViewToSettingView);
+  c.removeObserver(this, Notifications::ShowCompleteInfo);
+  c.removeObserver(this, Notifications::GetWeixinAccessToken);
 }
 
 // --- overlays --------------------------------------------------------------------------------------
@@ -415,18 +415,18 @@ void LoginEntryController::memberAnswered() {
   if (present && kid >= 1) {
     AlertCenter::postAlertWithMessage(QStringLiteral("登录成功"));
     quitViewToSettingView();
-    c.post(QStringLiteral("ReloadBabyInfo"));
-    c.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
-    c.post(QStringLiteral("refreshWebForLogin"));
+    c.post(Notifications::ReloadBabyInfo);
+    c.post(Notifications::UpdateBabyInfoPerLoginState);
+    c.post(Notifications::refreshWebForLogin);
   } else if (present && kid == 0) {
     hidePanelWaiting();
     showCompleteBabyInfoVC();
   } else {
     hidePanelWaiting();
-    c.post(QStringLiteral("ReloadBabyInfo"));
-    c.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
+    c.post(Notifications::ReloadBabyInfo);
+    c.post(Notifications::UpdateBabyInfoPerLoginState);
     // Signed in all the same: open pages take the new account.
-    c.post(QStringLiteral("refreshWebForLogin"));
+    c.post(Notifications::refreshWebForLogin);
   }
 }
 

@@ -300,7 +300,7 @@ void ParentInfoViewController::uploadRequestFinished(const HttpResult& result) {
   } else {
     notify(QStringLiteral("头像上传失败"));
   }
-  NotificationCenter::defaultCenter().post(QStringLiteral("RefreshUserInfoView"));
+  NotificationCenter::defaultCenter().post(Notifications::RefreshUserInfoView);
 }
 
 void ParentInfoViewController::uploadRequestFailed(const HttpResult& result) {
@@ -308,7 +308,7 @@ void ParentInfoViewController::uploadRequestFailed(const HttpResult& result) {
   notify(QStringLiteral("头像上传失败"));
   qCInfo(lcAccount).noquote() << " Error - Statistics file upload failed: \""
                               << (result.error ? result.error->localizedDescription() : QString()) << "\"";
-  NotificationCenter::defaultCenter().post(QStringLiteral("RefreshUserInfoView"));
+  NotificationCenter::defaultCenter().post(Notifications::RefreshUserInfoView);
 }
 
 // --- answers ----------------------------------------------------------------------------------------------------
@@ -325,7 +325,7 @@ void ParentInfoViewController::requestDidReceiveResponse(const XmlRpcRequest& re
           requestAvatarUrl();
         } else {
           notify(QStringLiteral("修改成功"));
-          NotificationCenter::defaultCenter().post(QStringLiteral("RefreshUserInfoView"));
+          NotificationCenter::defaultCenter().post(Notifications::RefreshUserInfoView);
           enterViewModel();
         }
         if (!nickNameLabel->text().isEmpty())

@@ -245,7 +245,7 @@ void PhoneRegisterListController::requestRegister() {
   request.sendRequestWithXMLDelegate(this);
 }
 
-void PhoneRegisterListController::loginInAction() { NotificationCenter::defaultCenter().post(QStringLiteral("GoToLoginPanel")); }
+void PhoneRegisterListController::loginInAction() { NotificationCenter::defaultCenter().post(Notifications::GoToLoginPanel); }
 
 void PhoneRegisterListController::showPasswordChanged() {
   const bool show = displayCheckboxTitle && displayCheckboxTitle->isChecked();

@@ -39,7 +39,7 @@ void RegisterController::viewDidLoad() {
   buildSuccessPanel();
   successPhoneBodayView->hide();
   processBodayView->raise();
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("GoToLoginPanel"), [this](const Notification&) {
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::GoToLoginPanel, [this](const Notification&) {
     if (NavigationController* nav = navigationController(); nav && nav->topViewController() == this)
       nav->popViewControllerAnimated(false);
   });

@@ -189,7 +189,7 @@ void UserAssistController::requestDidReceiveResponse(const XmlRpcRequest& reques
       return;
     }
     hideHudBall();
-    c.post(QStringLiteral("QuitViewToSettingView"));
+    c.post(Notifications::QuitViewToSettingView);
     AlertCenter::postAlertWithMessage(result.value(QStringLiteral("message")).toString());
     return;
   }
@@ -205,15 +205,15 @@ void UserAssistController::requestDidReceiveResponse(const XmlRpcRequest& reques
     Analytics::event(QStringLiteral("other_login_get_userinfo"), QStringLiteral("success"));
     UserDefaults& d = UserDefaults::standard();
     if (d.contains(QStringLiteral("kid_id")) && d.stringForKey(QStringLiteral("kid_id")).toLongLong() == 0) {
-      c.post(QStringLiteral("ShowCompleteInfo"));
+      c.post(Notifications::ShowCompleteInfo);
       giveBack();
     } else {
-      c.post(QStringLiteral("ReloadBabyInfo"));
-      c.post(QStringLiteral("UpdateBabyInfoPerLoginState"));
+      c.post(Notifications::ReloadBabyInfo);
+      c.post(Notifications::UpdateBabyInfoPerLoginState);
       // As after the dialog's own log-ins: open pages take the new account.
-      c.post(QStringLiteral("refreshWebForLogin"));
+      c.post(Notifications::refreshWebForLogin);
       AlertCenter::postAlertWithMessage(QStringLiteral("登录成功"));
-      c.post(QStringLiteral("QuitViewToSettingView"));
+      c.post(Notifications::QuitViewToSettingView);
     }
   }
 }
@@ -221,7 +221,7 @@ void UserAssistController::requestDidReceiveResponse(const XmlRpcRequest& reques
 void UserAssistController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {
   qCInfo(lcAccount) << "DidFailover";
   hideHudBall();
-  NotificationCenter::defaultCenter().post(QStringLiteral("QuitViewToSettingView"));
+  NotificationCenter::defaultCenter().post(Notifications::QuitViewToSettingView);
   if (request.method() == ApiQivSnsLoginHelper::methodName())
     AlertCenter::postAlertWithMessage(QStringLiteral("网络连接错误"));
   if (error.isNoNetwork()) AlertCenter::postAlertWithMessage(QStringLiteral("暂无网络，请设置网络后重试"));

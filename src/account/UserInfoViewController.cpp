@@ -117,9 +117,9 @@ void UserInfoViewController::loadView() {
   refreshFromRemoteServer();
   requestBindTelphoneNumber();
   NotificationCenter& nc = NotificationCenter::defaultCenter();
-  nc.addObserver(this, QStringLiteral("RequestBindTelphoneNumber"), [this](const Notification&) { requestBindTelphoneNumber(); });
-  nc.addObserver(this, QStringLiteral("RefreshUserInfoView"), [this](const Notification&) { refreshFromRemoteServer(); });
-  nc.addObserver(this, QStringLiteral("UpdateBabyInfoPerLoginState"), [this](const Notification&) { updateViewPerLoginState(); });
+  nc.addObserver(this, Notifications::RequestBindTelphoneNumber, [this](const Notification&) { requestBindTelphoneNumber(); });
+  nc.addObserver(this, Notifications::RefreshUserInfoView, [this](const Notification&) { refreshFromRemoteServer(); });
+  nc.addObserver(this, Notifications::UpdateBabyInfoPerLoginState, [this](const Notification&) { updateViewPerLoginState(); });
 }
 
 QList<UserInfoViewController::Section> UserInfoViewController::refreshArrayAndViewWithLogin(bool loggedIn) {
@@ -369,7 +369,7 @@ void UserInfoViewController::birthdayChosen(const QDate& date) {
   defaults().synchronize();
   userInfoDataArray = refreshArrayAndViewWithLogin(false);
   if (userInfoTable) userInfoTable->reloadData();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
 }
 
 // --- log-in and log-out ------------------------------------------------------------------

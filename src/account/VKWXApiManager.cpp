@@ -26,7 +26,7 @@ void VKWXApiManager::onResp(const WXBaseResp& resp) {
   }
   if (resp.errCode != 0) return;  // refused or cancelled
   NotificationCenter::defaultCenter().post(
-      QStringLiteral("GetWeixinAccessToken"), nullptr,
+      Notifications::GetWeixinAccessToken, nullptr,
       QVariantMap{{QStringLiteral("code"), resp.code}, {QStringLiteral("state"), resp.state}});
 }
 

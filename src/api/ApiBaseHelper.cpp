@@ -22,7 +22,6 @@
 
 const QString ApiBaseHelper::kRequestType = QStringLiteral("request");
 const QString ApiBaseHelper::kResponseType = QStringLiteral("response");
-const QString ApiBaseHelper::kErrorNotification = QStringLiteral("XMLRPCRequestError");
 
 namespace {
 QMutex g_endpointMutex;
@@ -200,7 +199,7 @@ int ApiBaseHelper::checkHttpResponse() {
     if (const auto code = int32Value(it.value())) {
       retcode_ = *code;
       if (retcode_ != 0)
-        NotificationCenter::defaultCenter().post(kErrorNotification, nullptr,
+        NotificationCenter::defaultCenter().post(Notifications::XMLRPCRequestError, nullptr,
                                                  {{QStringLiteral("retcode"), retcode_}});
     }
   }

@@ -37,7 +37,6 @@ class ApiBaseHelper {
  public:
   static const QString kRequestType;        // "request"
   static const QString kResponseType;       // "response"
-  static const QString kErrorNotification;  // "XMLRPCRequestError"
 
   explicit ApiBaseHelper(const QString& type);
   virtual ~ApiBaseHelper() = default;

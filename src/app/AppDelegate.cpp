@@ -96,8 +96,7 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 AppDelegate::~AppDelegate() {
   stopUpdateVIPStateTimer();
   // Tasks let their transfers go before the queue stops.
-  downloaders.clear();
-  orderedDownloaders.clear();
+  downloadRegistry().clear();
   delete queue;
   queue = nullptr;
 }
@@ -201,7 +200,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
     }
   });
   steps.beforeFirstFrame("request error observer", [this, self] {
-    NotificationCenter::defaultCenter().addObserver(this, kRequestErrorNotification, [self](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserver(this, Notifications::XMLRPCRequestError, [self](const Notification& n) {
       if (!self) return;
       const qint64 code = n.userInfo.value(QStringLiteral("retcode")).toLongLong();
       // The answers of the status poll arrive on its thread; alerts live on the main one.
@@ -485,7 +484,7 @@ void AppDelegate::playSong(const AudioPtr& song, qint64 cellType) {
 
 QWidget* AppDelegate::playPanelView() const { return songVC ? songVC->view() : nullptr; }
 QWidget* AppDelegate::playListPopoverView() const { return songVC ? songVC->playListPopover.data() : nullptr; }
-bool AppDelegate::hasRegisteredDownloads() const { return !downloaders.isEmpty(); }
+bool AppDelegate::hasRegisteredDownloads() const { return !downloaders().isEmpty(); }
 
 namespace {
 constexpr int kMineShadowTagBase = 900;

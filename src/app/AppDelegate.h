@@ -14,6 +14,7 @@
 
 #include "Utils/ApplicationHub.h"
 #include "catalog/SongInfoViewDelegate.h"
+#include "download/DownloadRegistry.h"
 #include "model/AdItem.h"
 #include "model/Audio.h"
 #include "platform/net/DownloadQueueDelegate.h"
@@ -235,8 +236,9 @@ class AppDelegate : public QObject,
   // --- downloads ---------------------------------------------------------------
   // The registry of download tasks: by the item's text id, and in the order
   // they were registered (the downloading list and downloaders.tmp keep it).
-  QHash<QString, std::shared_ptr<Downloader>> downloaders;
-  QList<std::shared_ptr<Downloader>> orderedDownloaders;
+  const DownloadRegistry& downloaders() const { return downloadRegistry_; }
+  const QList<std::shared_ptr<Downloader>>& orderedDownloaders() const { return downloadRegistry_.ordered(); }
+  DownloadRegistry& downloadRegistry() { return downloadRegistry_; }
   // The download queue: one transfer at a time, a failure never cancels the
   // others, suspended until a task resumes it. Made by downloadQueue().
   DownloadQueue* queue = nullptr;
@@ -296,6 +298,7 @@ class AppDelegate : public QObject,
   void showDownloadMessage(QWidget* view, const QString& text);
 
   QRecursiveMutex downloadLock_;  // the entry lock of the single entry
+  DownloadRegistry downloadRegistry_;
   QImage babyIcon_;               // the child's avatar once read or set
 
  public:

@@ -22,9 +22,6 @@
 #include "store/WenloConfig.h"
 
 namespace {
-const QString kDownloadingListChanged = QStringLiteral("DownloadingListChanged");
-const QString kChangePlayViewDownloadButton = QStringLiteral("ChangePlayViewDownloadButton");
-const QString kChangeMineButtonBadgeNumber = QStringLiteral("ChangeMineButtonBadgeNumber");
 constexpr qint64 kDailyCeiling = 99999;
 constexpr double kMessageSeconds = 1.0;
 
@@ -45,13 +42,13 @@ DownloadQueue* AppDelegate::downloadQueue() {
 }
 
 void AppDelegate::postBadgeNumber() {
-  NotificationCenter::defaultCenter().post(kChangeMineButtonBadgeNumber, nullptr,
-                                           {{QStringLiteral("count"), qint64(downloaders.size())}});
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber, nullptr,
+                                           {{QStringLiteral("count"), qint64(downloaders().size())}});
 }
 
 void AppDelegate::updateIdleTimer() {
   bool active = false;
-  for (const auto& task : orderedDownloaders) {
+  for (const auto& task : orderedDownloaders()) {
     if (task && isActiveState(task->state())) {
       active = true;
       break;
@@ -80,7 +77,7 @@ void AppDelegate::downloadSong(const AudioPtr& song, QWidget* view, quint64 down
     return;
   }
   // 2. Already queued: a paused task goes on.
-  if (DownloaderPtr task = downloaders.value(song->songId)) {
+  if (DownloaderPtr task = downloaders().value(song->songId)) {
     showDownloadMessage(view, QStringLiteral("已加入下载队列中"));
     if (task->state() == Downloader::StatePaused) task->restart();
     return;
@@ -130,7 +127,7 @@ qint64 AppDelegate::downloadSongs(const QList<AudioPtr>& songs, QWidget* view, q
   if (!QivConfigUtil::HasReachable()) return -1;
   qint64 count = 0;
   for (const AudioPtr& song : songs) {
-    if (!song || downloaders.contains(song->songId) || QivFileUtil::fileExistsAtSong(song->songId) ||
+    if (!song || downloaders().contains(song->songId) || QivFileUtil::fileExistsAtSong(song->songId) ||
         song->downUrl.isEmpty())
       continue;
     ScreenSaverInhibitor::shared().setIdleTimerDisabled(true);
@@ -150,7 +147,7 @@ void AppDelegate::startDownloadSong(const AudioPtr& song, const QVariantMap& use
   QMutexLocker lock(&downloadLock_);
   if (!song || song->downUrl.isEmpty()) return;
   // One task per item: a registered one is resumed instead of doubled.
-  if (DownloaderPtr task = downloaders.value(song->songId)) {
+  if (DownloaderPtr task = downloaders().value(song->songId)) {
     if (task->state() == Downloader::StatePaused || task->state() == Downloader::StateError)
       task->restart();
     return;
@@ -161,7 +158,7 @@ void AppDelegate::startDownloadSong(const AudioPtr& song, const QVariantMap& use
 }
 
 void AppDelegate::stopAllDownloading() {
-  const auto tasks = orderedDownloaders;
+  const auto tasks = orderedDownloaders();
   for (const DownloaderPtr& task : tasks) {
     if (task->state() == Downloader::StatePaused) continue;
     task->cancel();
@@ -173,15 +170,15 @@ DownloaderPtr AppDelegate::downloaderForRequest(DownloadQueueRequest* request) c
   if (!request) return nullptr;
   const AudioPtr song = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
   if (!song) return nullptr;
-  return downloaders.value(song->songId);
+  return downloaders().value(song->songId);
 }
 
 void AppDelegate::requestStarted(DownloadQueueRequest* request) {
   if (request->retryCount() > 0)
     Analytics::event(QStringLiteral("download_request_timeout"), QString::number(request->retryCount()));
   if (DownloaderPtr task = downloaderForRequest(request)) task->downloading();
-  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
-  NotificationCenter::defaultCenter().post(kChangePlayViewDownloadButton);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
 }
 
 void AppDelegate::requestDidReceiveResponseHeaders(DownloadQueueRequest* request,
@@ -196,7 +193,7 @@ void AppDelegate::requestDidReceiveResponseHeaders(DownloadQueueRequest* request
   } else if (DownloaderPtr task = downloaderForRequest(request)) {
     task->downloading();
   }
-  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
 }
 
 void AppDelegate::requestWillRedirectToURL(DownloadQueueRequest* request, const QUrl& url) {
@@ -242,8 +239,8 @@ void AppDelegate::requestDone(DownloadQueueRequest* request) {
       break;
   }
   if (task) task->done();
-  NotificationCenter::defaultCenter().post(kDownloadingListChanged);
-  NotificationCenter::defaultCenter().post(kChangePlayViewDownloadButton);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
 }
 
 void AppDelegate::requestFailed(DownloadQueueRequest* request) { requestWentWrong(request); }
@@ -284,6 +281,6 @@ void AppDelegate::requestWentWrong(DownloadQueueRequest* request) {
     case Kind::None:
       break;
   }
-  if (kind != Kind::Cancelled) NotificationCenter::defaultCenter().post(kDownloadingListChanged);
+  if (kind != Kind::Cancelled) NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   if (!request->isCancelled()) request->clearDelegatesAndCancel();
 }

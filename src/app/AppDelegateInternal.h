@@ -9,8 +9,6 @@
 
 namespace AppDelegateInternal {
 
-inline const QString kRequestErrorNotification = QStringLiteral("XMLRPCRequestError");
-
 inline UserDefaults& defaults() { return UserDefaults::standard(); }
 inline QString key(const char* k) { return QString::fromLatin1(k); }
 

@@ -226,7 +226,7 @@ void AppDelegate::requestDidReceiveResponse(const XmlRpcRequest& request, const 
     ApiWenloPreloadHelper answer(ApiBaseHelper::kResponseType);
     answer.setResponse(response);
     if (answer.checkHttpResponse() != 0 || answer.retcode() != 0) {
-      NotificationCenter::defaultCenter().post(kRequestErrorNotification, nullptr,
+      NotificationCenter::defaultCenter().post(Notifications::XMLRPCRequestError, nullptr,
                                                {{QStringLiteral("retcode"), answer.retcode()}});
       return;
     }
@@ -328,7 +328,7 @@ void AppDelegate::handlePreloadResult(const QVariantMap& result) {
   if (home.isValid() && !home.isNull()) {
     for (const QVariant& entry : home.toList())
       if (AdItemPtr item = AdItem::initAdItemWithDict(entry)) adArray.append(item);
-    NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAd"));
+    NotificationCenter::defaultCenter().post(Notifications::RefreshAd);
   }
 
   const QVariant isOpen = setting.value(QStringLiteral("moreSwitch")).toMap().value(QStringLiteral("isOpen"));
@@ -344,6 +344,6 @@ void AppDelegate::handlePreloadResult(const QVariantMap& result) {
     }
   }
   defaults().synchronize();
-  NotificationCenter::defaultCenter().post(QStringLiteral("HomeRemoteSwitch"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("PlayRemoteSwitch"));
+  NotificationCenter::defaultCenter().post(Notifications::HomeRemoteSwitch);
+  NotificationCenter::defaultCenter().post(Notifications::PlayRemoteSwitch);
 }

@@ -133,7 +133,7 @@ float progressOnRecord(const Downloader& task) {
 
 void AppDelegate::saveDownloadingSongsToFile() {
   QList<AudioPtr> items;
-  for (const DownloaderPtr& task : orderedDownloaders) {
+  for (const DownloaderPtr& task : orderedDownloaders()) {
     task->setDownloadProgress(progressOnRecord(*task));
     task->song()->downloadProgress = task->downloadProgress();
     items.append(task->song());
@@ -143,8 +143,7 @@ void AppDelegate::saveDownloadingSongsToFile() {
 }
 
 void AppDelegate::exportDownloadingDataToDownloaders() {
-  downloaders.clear();
-  orderedDownloaders.clear();
+  downloadRegistry().clear();
   const std::optional<QVariant> saved = readObjectsFromFileNamed(QStringLiteral("downloaders.tmp"));
   if (!saved) return;
   const bool oldestStore = WLDBManager::version() == QStringLiteral("1");

@@ -125,7 +125,7 @@ void AppDelegate::handleStatusResult(const QVariantMap& answer, quint64 askedIn)
       // may have changed since the answer came in on the poll's thread.
       if (!self || !FamilySession::isCurrent(askedIn)) return;
       QivConfigUtil::logout();
-      NotificationCenter::defaultCenter().post(QStringLiteral("UpdateBabyInfoPerLoginState"));
+      NotificationCenter::defaultCenter().post(Notifications::UpdateBabyInfoPerLoginState);
       // However many answers report it, one notice is on screen at a time.
       if (self->loginExpiredAlert) return;
       auto* alert = new AlertView(kLoginNoticeTitle, QStringLiteral("您的登录信息已过期，请重新登录。"), QString(),

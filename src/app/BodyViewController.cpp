@@ -44,7 +44,7 @@ BodyViewController::BodyViewController(QObject* parent) : ViewController(parent)
   // The stored age text follows the birthday from the start, also before the
   // card is built: the first-launch age page posts this before the root
   // screen shows.
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ReloadBabyInfo"),
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::ReloadBabyInfo,
                                                   [this](const Notification&) { reloadBabyInfoNotification(); });
 }
 
@@ -72,11 +72,11 @@ void BodyViewController::viewDidLoad() {
   reloadBodyRightView();
   reloadBodyLeftView();
   auto& nc = NotificationCenter::defaultCenter();
-  nc.addObserver(this, QStringLiteral("ChangeMineButtonBadgeNumber"),
+  nc.addObserver(this, Notifications::ChangeMineButtonBadgeNumber,
                  [this](const Notification&) { updateMineButtonBadge(); });
-  nc.addObserver(this, QStringLiteral("HomeRemoteSwitch"), [this](const Notification&) { refreshRechargeButton(); });
-  nc.addObserver(this, QStringLiteral("addNomalScene"), [this](const Notification&) { addNomalScene(); });
-  nc.addObserver(this, QStringLiteral("addCustomScene"), [this](const Notification&) { addCustomScene(); });
+  nc.addObserver(this, Notifications::HomeRemoteSwitch, [this](const Notification&) { refreshRechargeButton(); });
+  nc.addObserver(this, Notifications::addNomalScene, [this](const Notification&) { addNomalScene(); });
+  nc.addObserver(this, Notifications::addCustomScene, [this](const Notification&) { addCustomScene(); });
   refreshRechargeButton();
 }
 
@@ -138,10 +138,10 @@ void BodyViewController::dressBodyLeftView() {
   loginStatusLabel->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   auto& nc = NotificationCenter::defaultCenter();
-  nc.removeObserver(this, QStringLiteral("ReloadBabyInfo"));
-  nc.removeObserver(this, QStringLiteral("RefreshBabyInfoFromServer"));
-  nc.addObserver(this, QStringLiteral("ReloadBabyInfo"), [this](const Notification&) { reloadBabyInfoNotification(); });
-  nc.addObserver(this, QStringLiteral("RefreshBabyInfoFromServer"),
+  nc.removeObserver(this, Notifications::ReloadBabyInfo);
+  nc.removeObserver(this, Notifications::RefreshBabyInfoFromServer);
+  nc.addObserver(this, Notifications::ReloadBabyInfo, [this](const Notification&) { reloadBabyInfoNotification(); });
+  nc.addObserver(this, Notifications::RefreshBabyInfoFromServer,
                  [this](const Notification&) { refreshFromRemoteServer(); });
   reloadBabyInfo();
 }

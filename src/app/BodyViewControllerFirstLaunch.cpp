@@ -203,7 +203,7 @@ void BodyViewController::handleMemberAnswer(const XmlRpcResponse& response) {
   answer.setResponse(response);
   if (answer.checkHttpResponse() != 0) return;
   reloadBabyInfo();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
 }
 
 void BodyViewController::requestDidFailWithError(const XmlRpcRequest& request, const NetworkError& error) {

@@ -139,7 +139,7 @@ QString BodyViewController::badgeText(qint64 count) {
 
 void BodyViewController::updateMineButtonBadge() {
   if (!mineDownloadingBadge || !mineDownloadingBadgeBG) return;
-  const qint64 n = AppDelegate::shared()->downloaders.size();
+  const qint64 n = AppDelegate::shared()->downloaders().size();
   const bool shown = n > 0;
   mineDownloadingBadge->setVisible(shown);
   mineDownloadingBadgeBG->setVisible(shown);

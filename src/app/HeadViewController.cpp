@@ -19,8 +19,6 @@
 #include "web/VideoViewController.h"
 
 namespace {
-const QString kDownloadingListChanged = QStringLiteral("DownloadingListChanged");
-
 // Modal screens of the bar: over the full screen with a cross-dissolve.
 void presentOverFullScreen(ViewController* presenter, ViewController* vc) {
   vc->setModalPresentationStyle(ViewController::PresentationStyle::OverFullScreen);
@@ -43,7 +41,7 @@ void HeadViewController::loadView() {
 
 void HeadViewController::viewDidLoad() {
   dressHeadView();
-  NotificationCenter::defaultCenter().addObserver(this, kDownloadingListChanged,
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::DownloadingListChanged,
                                                   [this](const Notification&) { updateRedPoint(); });
 }
 
@@ -104,7 +102,7 @@ void HeadViewController::commonOpening() {
   if (videoController && videoController->isViewLoaded()) {
     if (QWidget* focus = videoController->view()->focusWidget()) focus->clearFocus();
   }
-  NotificationCenter::defaultCenter().post(QStringLiteral("hideKeyBoard"));
+  NotificationCenter::defaultCenter().post(Notifications::hideKeyBoard);
 }
 
 void HeadViewController::resignSearchBar() {

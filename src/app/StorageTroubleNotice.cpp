@@ -13,8 +13,8 @@ void StorageTroubleNotice::watch(QObject* owner) {
 }
 
 StorageTroubleNotice::StorageTroubleNotice(QObject* owner) : QObject(owner) {
-  for (const char* name : {StorageTrouble::kNotification, WLDBManager::kSalvageWaitsForRoomNotification})
-    NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(name), [this](const Notification&) { tell(); });
+  for (NotificationName name : {Notifications::StorageNotWritable, Notifications::StoreSalvageWaitsForRoom})
+    NotificationCenter::defaultCenter().addObserver(this, name, [this](const Notification&) { tell(); });
   if (StorageTrouble::reported() || WLDBManager::salvageWaitsForRoom()) {
     QPointer<StorageTroubleNotice> self(this);
     Dispatch::main([self] {

@@ -160,7 +160,7 @@ void CategoryController::reloadCategoryView() {
 }
 
 void CategoryController::postPane(ViewController* pane) {
-  NotificationCenter::defaultCenter().post(QStringLiteral("PSSViewController"), this,
+  NotificationCenter::defaultCenter().post(Notifications::PSSViewController, this,
                                            {{QStringLiteral("pane"), QVariant::fromValue<QObject*>(pane)}});
   // Nobody took it (no store front): it goes.
   if (pane && !pane->parent()) pane->deleteLater();

@@ -131,7 +131,7 @@ void ChangeAgeViewController::changeAge(Button* sender) {
   UserDefaults::standard().setString(age, QString::fromLatin1(kCategoryViewAgeKey));
   UserDefaults::standard().synchronize();
   QivConfigUtil::updateLocalCacheAge(value);
-  NotificationCenter::defaultCenter().post(QString::fromLatin1(kChangeNotification), this,
+  NotificationCenter::defaultCenter().post(Notifications::changeCategoryViewAge, this,
                                            {{QStringLiteral("age"), age}});
   isCancel = false;
   dismissViewControllerAnimated(true);

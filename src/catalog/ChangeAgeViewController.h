@@ -43,7 +43,6 @@ class ChangeAgeViewController : public ViewController {
   static QString titleForFilterAge(const QString& filterAge);
 
   static constexpr const char* kCategoryViewAgeKey = "categoryViewAge";
-  static constexpr const char* kChangeNotification = "changeCategoryViewAge";
 
  protected:
   void loadView() override;

@@ -47,7 +47,7 @@ void ChapterSongCell::layoutSubviews() {
 int ChapterSongCell::downloadStateOf(const ChapterPtr& chapter) {
   if (!chapter) return -3;
   if (QivDBUtil::isSong(chapter->sid, -7) && QivFileUtil::fileExistsAtSong(*chapter)) return 0;
-  if (AppDelegate::shared()->downloaders.contains(chapter->songId)) return -1;
+  if (AppDelegate::shared()->downloaders().contains(chapter->songId)) return -1;
   return -3;
 }
 

@@ -211,14 +211,14 @@ void MoreStoriesViewController::loadView() {
 
 void MoreStoriesViewController::viewDidLoad() {
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QString::fromLatin1(ChangeAgeViewController::kChangeNotification),
+  center.addObserver(this, Notifications::changeCategoryViewAge,
                      [this](const Notification& n) {
                        changeCategoryViewAge(n.userInfo.value(QStringLiteral("age")).toString());
                      });
-  center.addObserver(this, QStringLiteral("PSSViewController"), [this](const Notification& n) {
+  center.addObserver(this, Notifications::PSSViewController, [this](const Notification& n) {
     PSSViewController(qobject_cast<ViewController*>(n.userInfo.value(QStringLiteral("pane")).value<QObject*>()));
   });
-  center.addObserver(this, QStringLiteral("RefreshAd"), [this](const Notification&) { refreshAd(); });
+  center.addObserver(this, Notifications::RefreshAd, [this](const Notification&) { refreshAd(); });
 }
 
 void MoreStoriesViewController::buildEntryStrip() {

@@ -119,8 +119,8 @@ void SongInfoViewController::viewDidLoad() {
   // The overlay of a request sent before the view existed stays in front.
   if (ProgressHUD* hud = ProgressHUD::HUDForView(showView)) hud->raise();
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("ChangeToSongPlaying"), [this](const Notification&) { updateSongInfoView(); });
-  center.addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"),
+  center.addObserver(this, Notifications::ChangeToSongPlaying, [this](const Notification&) { updateSongInfoView(); });
+  center.addObserver(this, Notifications::ChangePlayViewDownloadButton,
                      [this](const Notification&) { updateSongInfoView(); });
 }
 

@@ -131,7 +131,7 @@ QString SongInfoViewController::downloadImageNameFor(const SongPtr& song) {
     }
   }
   if (QivDBUtil::isSong(song->sid, kDownloadedStories)) return downloaded;
-  if (AppDelegate::shared()->downloaders.contains(song->songId)) return downloading;
+  if (AppDelegate::shared()->downloaders().contains(song->songId)) return downloading;
   return download;
 }
 
@@ -293,17 +293,17 @@ void SongInfoViewController::addSongToFavList() {
   if (QivDBUtil::isSong(currentSong->sid, kFavourites)) {
     favButton->setImage(UIImage::named(QStringLiteral("scene_unFav")));
     QivDBUtil::removeSong(currentSong, kFavourites);
-    center.post(QStringLiteral("ReloadSceneSong"));
+    center.post(Notifications::ReloadSceneSong);
     text = QStringLiteral("已取消");
   } else {
     favButton->setImage(UIImage::named(QStringLiteral("scene_fav")));
     QivDBUtil::addSong(currentSong, kFavourites);
-    center.post(QStringLiteral("ReloadSceneSong"));
+    center.post(Notifications::ReloadSceneSong);
     QivStatClick::eventTagObjid(QStringLiteral("click_favorite"), QStringLiteral("song_detail_view"),
                                 QString::number(currentSong->sid));
     text = QStringLiteral("已收藏");
   }
-  center.post(QStringLiteral("ChangeFavButton"));
+  center.post(Notifications::ChangeFavButton);
   showTextOverlay(text, 0.6, true);
   Analytics::event(QStringLiteral("audio_favorite"), QStringLiteral("SongInfo"));
 }

@@ -164,10 +164,11 @@ void SongListViewController::reloadListView() {
 
 void SongListViewController::observeChanges() {
   auto& center = NotificationCenter::defaultCenter();
-  for (const char* name : {"ChangeToSongPlaying", "ChangePlayViewDownloadButton", "ChangePlayViewFavButton",
-                           "PlayListChanged", "ReloadSceneSong"}) {
-    center.removeObserver(this, QString::fromLatin1(name));
-    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadSongTableView(); });
+  for (NotificationName name : {Notifications::ChangeToSongPlaying, Notifications::ChangePlayViewDownloadButton,
+                                Notifications::ChangePlayViewFavButton, Notifications::PlayListChanged,
+                                Notifications::ReloadSceneSong}) {
+    center.removeObserver(this, name);
+    center.addObserver(this, name, [this](const Notification&) { reloadSongTableView(); });
   }
 }
 

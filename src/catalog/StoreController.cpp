@@ -269,7 +269,7 @@ void StoreController::loadView() {
   topSearchTable->reloadData();
   recSearchTable->reloadData();
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("refreshRecList"), [this](const Notification&) { reloadHistory(); });
+  center.addObserver(this, Notifications::refreshRecList, [this](const Notification&) { reloadHistory(); });
 
   line1 = new View(QRectF(0, 300, 204, 1), v);
   line1->setObjectName(QStringLiteral("line1"));
@@ -279,7 +279,7 @@ void StoreController::loadView() {
   line2->setObjectName(QStringLiteral("line2"));
   line2->setBackgroundColor(UIColor::rgbF(0.86, 0.94, 0.96));
   line2->hide();
-  center.addObserver(this, QStringLiteral("moveRecAndTopSearchPanel"), [this](const Notification&) {
+  center.addObserver(this, Notifications::moveRecAndTopSearchPanel, [this](const Notification&) {
     if (!panelsInLeftColumn()) movePanelsToLeftColumn(false);
   });
 }

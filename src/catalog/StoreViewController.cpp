@@ -152,14 +152,15 @@ void StoreViewController::viewWithKeywords() {
 
 void StoreViewController::observeNotifications() {
   auto& center = NotificationCenter::defaultCenter();
-  for (const char* name : {"ChangeToSongPlaying", "ChangePlayViewDownloadButton", "PlayListChanged", "ReloadSceneSong"}) {
-    center.removeObserver(this, QString::fromLatin1(name));
-    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadTableView(); });
+  for (NotificationName name : {Notifications::ChangeToSongPlaying, Notifications::ChangePlayViewDownloadButton,
+                                Notifications::PlayListChanged, Notifications::ReloadSceneSong}) {
+    center.removeObserver(this, name);
+    center.addObserver(this, name, [this](const Notification&) { reloadTableView(); });
   }
   if (suggestionsListVC) {
-    const QString active = QStringLiteral("ChangeSearchDisplayControllerActive");
-    center.removeObserver(this, active);
-    center.addObserver(this, active, [this](const Notification&) { ChangeActive(); });
+    center.removeObserver(this, Notifications::ChangeSearchDisplayControllerActive);
+    center.addObserver(this, Notifications::ChangeSearchDisplayControllerActive,
+                       [this](const Notification&) { ChangeActive(); });
   }
 }
 
@@ -227,7 +228,7 @@ void StoreViewController::textFieldDidBeginEditing() {
         if (!self) return;
         self->searchBar->show();
         self->searchBar->becomeFirstResponder();
-        NotificationCenter::defaultCenter().post(QStringLiteral("moveRecAndTopSearchPanel"));
+        NotificationCenter::defaultCenter().post(Notifications::moveRecAndTopSearchPanel);
       },
       true);
 }
@@ -305,5 +306,5 @@ void StoreViewController::SuggestionsListNowSearch(const QString& word) {
   const QStringList updated = historyWithKeyword(history, word);
   if (updated == history) return;
   storeHistory(updated);
-  NotificationCenter::defaultCenter().post(QStringLiteral("refreshRecList"));
+  NotificationCenter::defaultCenter().post(Notifications::refreshRecList);
 }

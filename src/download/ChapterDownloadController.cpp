@@ -126,7 +126,7 @@ void ChapterDownloadController::loadView() {
   reloadTableView();
   selectAllClicked(selectAll);
 
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"),
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::ChangePlayViewDownloadButton,
                                                   [this](const Notification&) { reloadTableView(); });
 }
 

@@ -38,7 +38,7 @@ ChapterDownloadSongCell::ChapterDownloadSongCell(const QString& reuseIdentifier,
 int ChapterDownloadSongCell::downloadStateOf(const AudioPtr& chapter) {
   if (!chapter) return -3;
   if (QivDBUtil::isSong(chapter->sid, -7) && QivFileUtil::fileExistsAtSong(*chapter)) return 0;
-  if (AppDelegate::shared()->downloaders.contains(chapter->songId)) return -1;
+  if (AppDelegate::shared()->downloaders().contains(chapter->songId)) return -1;
   return -3;
 }
 

@@ -100,7 +100,7 @@ void DownloadedListController::switchOrder() {
   const bool byName = sortByName->isSelected();
   sortByName->setImage(UIImage::named(byName ? QStringLiteral("download_sortByName")
                                              : QStringLiteral("download_sortByDefault")));
-  NotificationCenter::defaultCenter().post(QStringLiteral("onListOrderBy"), nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::onListOrderBy, nullptr,
                                            {{QStringLiteral("order"), qint64(byName ? 1 : 0)}});
   Analytics::event(QStringLiteral("stoshel_list_sort"), byName ? QStringLiteral("Az") : QStringLiteral("Time"));
 }

@@ -60,11 +60,7 @@ DownloaderPtr Downloader::downloadWithDownloadSong(const AudioPtr& song, const Q
 }
 
 void Downloader::loading() {
-  AppDelegate* app = AppDelegate::shared();
-  if (!app->downloaders.contains(song_->songId)) {
-    app->orderedDownloaders.append(shared_from_this());
-    app->downloaders.insert(song_->songId, shared_from_this());
-  }
+  AppDelegate::shared()->downloadRegistry().insert(song_->songId, shared_from_this());
   wait();
 }
 
@@ -98,8 +94,8 @@ void Downloader::restart() {
     initialize();
   else
     wait();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewDownloadButton"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
 }
 
 void Downloader::initAndAddInQueue() {
@@ -113,13 +109,15 @@ void Downloader::cancel() {
 
 void Downloader::remove() {
   AppDelegate* app = AppDelegate::shared();
-  DownloaderPtr registered = app->downloaders.value(song_->songId);
+  DownloaderPtr registered = app->downloadRegistry().take(song_->songId);
   if (!registered) return;
-  registered->cancel();
-  QivFileUtil::removeTempFileAtSong(song_->songId);
-  app->downloaders.remove(song_->songId);
-  app->orderedDownloaders.removeAll(registered);
+  registered->discard();
   app->updateIdleTimer();
+}
+
+void Downloader::discard() {
+  cancel();
+  QivFileUtil::removeTempFileAtSong(song_->songId);
 }
 
 void Downloader::done() {
@@ -135,10 +133,7 @@ void Downloader::done() {
     QivDBUtil::insertAtFolderID(kFolderDownloaded, song_->sid);
   }
   // 2. Out of the registry.
-  if (DownloaderPtr registered = app->downloaders.value(song_->songId)) {
-    app->downloaders.remove(song_->songId);
-    app->orderedDownloaders.removeAll(registered);
-  }
+  app->downloadRegistry().take(song_->songId);
   // 3.-5.
   app->saveDownloadingSongsToFile();
   Analytics::event(QStringLiteral("download_done"));
@@ -177,7 +172,7 @@ void Downloader::setState(quint64 state) {
   state_ = state;
   // Only registered tasks keep the screen awake.
   AppDelegate* app = AppDelegate::shared();
-  if (app->downloaders.value(song_->songId).get() == this) app->updateIdleTimer();
+  if (app->downloaders().value(song_->songId).get() == this) app->updateIdleTimer();
 }
 
 void Downloader::initialize() { setState(StateInitialise); }

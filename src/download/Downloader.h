@@ -11,9 +11,9 @@ class DownloadQueueRequest;
 // into its audio file through one resumable transfer of the app's download
 // queue, and keeps the task's state and last known progress.
 //
-// Every task lives in the registry of the application hub (`downloaders` by
-// text id, `orderedDownloaders` in registration order); an item counts as
-// downloading exactly when its text id is registered. Tasks and the registry
+// Every task lives in the registry of the application hub (DownloadRegistry:
+// `downloaders` by text id, `orderedDownloaders` in registration order); an
+// item counts as downloading exactly when its text id is registered. Tasks and the registry
 // are used on the main thread only.
 class Downloader : public std::enable_shared_from_this<Downloader> {
  public:
@@ -57,6 +57,9 @@ class Downloader : public std::enable_shared_from_this<Downloader> {
   // Unregisters the task registered under the item's text id, after
   // cancelling its transfer and deleting the partial file.
   void remove();
+  // Cancels the transfer and deletes the partial file of a task that has
+  // left the registry.
+  void discard();
   // Records a completed transfer: folder links, registry, saved list, usage.
   void done();
 

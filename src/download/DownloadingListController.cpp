@@ -71,8 +71,8 @@ void DownloadingListController::observe() {
   if (observing_) return;
   observing_ = true;
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("DownloadingListChanged"), [this](const Notification&) { reloadData(); });
-  center.addObserver(this, QStringLiteral("DownloadingSongRemove"), [this](const Notification& n) {
+  center.addObserver(this, Notifications::DownloadingListChanged, [this](const Notification&) { reloadData(); });
+  center.addObserver(this, Notifications::DownloadingSongRemove, [this](const Notification& n) {
     removeSong(n.userInfo.value(QStringLiteral("song")).value<AudioPtr>());
   });
 }
@@ -95,8 +95,8 @@ void DownloadingListController::viewDidDisappear(bool) {
 
 void DownloadingListController::reloadData() {
   AppDelegate* app = AppDelegate::shared();
-  folderCount = app->downloaders.size();
-  resultArray = app->orderedDownloaders;
+  folderCount = app->downloaders().size();
+  resultArray = app->orderedDownloaders();
   if (table) table->reloadData();
   addEmptyListWarn();
   addDownloadTimer();
@@ -104,7 +104,7 @@ void DownloadingListController::reloadData() {
 
 void DownloadingListController::addEmptyListWarn() {
   if (!isViewLoaded()) return;
-  if (AppDelegate::shared()->downloaders.isEmpty()) {
+  if (AppDelegate::shared()->downloaders().isEmpty()) {
     emptyListWarn(QString());
   } else if (!resultArray.isEmpty()) {
     for (QWidget* child : view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -155,7 +155,7 @@ void DownloadingListController::didSelectRowAtIndexPath(TableView* tableView, co
   if (!resultArray.isEmpty()) {
     const DownloaderPtr task = resultArray.value(path.row);
     // Only a task still registered is acted on.
-    if (task && AppDelegate::shared()->downloaders.value(task->song()->songId) == task) {
+    if (task && AppDelegate::shared()->downloaders().value(task->song()->songId) == task) {
       if (task->state() == Downloader::StatePaused || task->state() == Downloader::StateError) {
         task->restart();
       } else {
@@ -169,8 +169,8 @@ void DownloadingListController::didSelectRowAtIndexPath(TableView* tableView, co
 
 void DownloadingListController::startAll() {
   AppDelegate* app = AppDelegate::shared();
-  for (int i = 0; i < app->orderedDownloaders.size(); ++i) {
-    const DownloaderPtr task = app->orderedDownloaders[i];
+  for (int i = 0; i < app->orderedDownloaders().size(); ++i) {
+    const DownloaderPtr task = app->orderedDownloaders()[i];
     if (task->state() == Downloader::StatePaused || task->state() == Downloader::StateError)
       task->initAndAddInQueue();
   }
@@ -183,7 +183,7 @@ void DownloadingListController::startAll() {
 
 void DownloadingListController::stopAll() {
   AppDelegate* app = AppDelegate::shared();
-  const QList<DownloaderPtr> tasks = app->orderedDownloaders;
+  const QList<DownloaderPtr> tasks = app->orderedDownloaders();
   for (const DownloaderPtr& task : tasks) {
     if (task->state() == Downloader::StatePaused) continue;
     task->cancel();
@@ -205,17 +205,11 @@ void DownloadingListController::removeAll() {
 void DownloadingListController::alertClickedButtonAtIndex(int index) {
   if (index == 0) return;
   AppDelegate* app = AppDelegate::shared();
-  while (!app->orderedDownloaders.isEmpty()) {
-    const DownloaderPtr first = app->orderedDownloaders.first();
-    const int before = app->orderedDownloaders.size();
-    first->remove();
-    // A task registered under another task's id cannot be removed by its
-    // id: it leaves the list directly, so the loop always ends.
-    if (app->orderedDownloaders.size() == before) app->orderedDownloaders.removeFirst();
-  }
+  while (const DownloaderPtr first = app->downloadRegistry().takeFirst()) first->discard();
+  app->updateIdleTimer();
   app->saveDownloadingSongsToFile();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber);
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
 }
 
 void DownloadingListController::removeSong(const AudioPtr& song) {
@@ -230,8 +224,8 @@ void DownloadingListController::removeSong(const AudioPtr& song) {
   }
   reloadData();
   app->saveDownloadingSongsToFile();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber);
 }
 
 // --- progress refresh -----------------------------------------------------------------------
@@ -286,7 +280,7 @@ void DownloadingListController::updateCurrentDownloadingCell() {
   DownloadQueueRequest* request = operations.first();
   const AudioPtr item = request->userInfo().value(Downloader::kSongKey).value<AudioPtr>();
   if (!item) return;
-  const DownloaderPtr task = app->downloaders.value(item->songId);
+  const DownloaderPtr task = app->downloaders().value(item->songId);
   const float p = progressOf(request->totalBytesRead(), request->contentLength(), request->partialDownloadSize());
   if (p <= 0) return;
   if (task) task->setDownloadProgress(p);

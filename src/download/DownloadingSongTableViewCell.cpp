@@ -72,7 +72,7 @@ void DownloadingSongTableViewCell::dropDownClick() {
   const AudioPtr item = song;
   alert->setOnClicked([item](AlertView*, int index) {
     if (index == 0 || !item) return;
-    NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingSongRemove"), nullptr,
+    NotificationCenter::defaultCenter().post(Notifications::DownloadingSongRemove, nullptr,
                                              {{QStringLiteral("song"), QVariant::fromValue(item)}});
   });
   alert->show();
@@ -80,6 +80,6 @@ void DownloadingSongTableViewCell::dropDownClick() {
 
 void DownloadingSongTableViewCell::alertClickedButtonAtIndex(int index) {
   if (index == 0 || !song) return;
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingSongRemove"), nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingSongRemove, nullptr,
                                            {{QStringLiteral("song"), QVariant::fromValue(song)}});
 }

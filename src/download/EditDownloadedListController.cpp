@@ -214,7 +214,7 @@ void EditDownloadedListController::deleteSongs() {
   QivDBUtil::removeSongList(chosen, -1);
   for (auto it = positions.rbegin(); it != positions.rend(); ++it)
     if (*it >= 0 && *it < songDataArray.size()) songDataArray.removeAt(*it);
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadedListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadedListChanged);
   selection.clear();
   reloadSenceSongPanel();
   if (selectAllButton) selectAllButton->setSelected(false);

@@ -100,9 +100,9 @@ void MyDownloadViewController::loadView() {
   downloadingRedPoint->raise();
 
   NotificationCenter& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("DownloadingListChanged"),
+  center.addObserver(this, Notifications::DownloadingListChanged,
                      [this](const Notification&) { updateDownloadButtons(); });
-  center.addObserver(this, QStringLiteral("DownloadedListChanged"),
+  center.addObserver(this, Notifications::DownloadedListChanged,
                      [this](const Notification&) { updateDownloadedButton(); });
 }
 
@@ -140,7 +140,7 @@ void MyDownloadViewController::updateDownloadedButton() {
 
 void MyDownloadViewController::updateDownloadingButton() {
   if (!downloading) return;
-  const qint64 n = AppDelegate::shared()->downloaders.size();
+  const qint64 n = AppDelegate::shared()->downloaders().size();
   const QString title = downloadingTitle(n);
   downloading->setTitle(title);
   downloading->setTitle(title, Button::Selected);

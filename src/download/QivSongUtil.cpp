@@ -35,7 +35,7 @@ bool QivSongUtil::isSongFavirited(const std::shared_ptr<const Audio>& item) {
 
 bool QivSongUtil::isChaptersDownloading(const std::shared_ptr<const Song>& song) {
   if (!song) return false;
-  const auto& downloaders = AppDelegate::shared()->downloaders;
+  const auto& downloaders = AppDelegate::shared()->downloaders();
   for (const auto& chapter : song->chapterSongs)
     if (chapter && downloaders.contains(chapter->songId)) return true;
   return false;

@@ -81,7 +81,7 @@ void AddSongListCell::setSong(const SongPtr& s, qint64) {
   favLabel->setText(QString::number(s->diggup_times));
   qint64 state = -3;
   if (QivDBUtil::isSong(s->sid, -1) && QivFileUtil::fileExistsAtSong(*s)) state = 0;
-  else if (AppDelegate::shared()->downloaders.contains(s->songId)) state = -1;
+  else if (AppDelegate::shared()->downloaders().contains(s->songId)) state = -1;
   changeSongState(state);
 }
 
@@ -111,7 +111,7 @@ void AddSongListCell::playBtn(Button* sender) {
   if (QivConfigUtil::ReachableViaWiFi() || QivDBUtil::isSong(song->sid, -1)) {
     if (sender) sender->setSelected(true);
     NotificationCenter::defaultCenter().post(
-        QStringLiteral("PlaySong"), nullptr,
+        Notifications::PlaySong, nullptr,
         {{QStringLiteral("celltype"), qint64(-6)}, {QStringLiteral("songId"), song->songId}});
     return;
   }

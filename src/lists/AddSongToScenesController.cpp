@@ -200,8 +200,8 @@ void AddSongToScenesController::okBtnClick(Button*) {
   Analytics::event(QStringLiteral("add_song_to_scene"), QStringLiteral("push"));
   // Only stored links are announced.
   if (linked > 0 || rows.isEmpty()) {
-    NotificationCenter::defaultCenter().post(QStringLiteral("ReloadSceneSongData"));
-    NotificationCenter::defaultCenter().post(QStringLiteral("ReloadEditSceneSongData"));
+    NotificationCenter::defaultCenter().post(Notifications::ReloadSceneSongData);
+    NotificationCenter::defaultCenter().post(Notifications::ReloadEditSceneSongData);
   }
 }
 

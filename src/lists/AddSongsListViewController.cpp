@@ -96,8 +96,8 @@ void AddSongsListViewController::loadView() {
   }
   sceneSongList = QivDBUtil::getSongList(QivDBUtil::SceneFolderId(sceneId));
   auto& center = NotificationCenter::defaultCenter();
-  for (const char* name : {"ChangeToSongPlaying", "ChangePlayViewDownloadButton"})
-    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadSongTableView(); });
+  for (NotificationName name : {Notifications::ChangeToSongPlaying, Notifications::ChangePlayViewDownloadButton})
+    center.addObserver(this, name, [this](const Notification&) { reloadSongTableView(); });
 }
 
 void AddSongsListViewController::reloadSongTableView() {
@@ -429,8 +429,8 @@ void AddSongsListViewController::addSongToList(Button* sender) {
           if (!self) return;
           self->checkIdexSet.clear();
           self->sceneSongList = inScene;
-          NotificationCenter::defaultCenter().post(QStringLiteral("ReloadSceneSongData"));
-          NotificationCenter::defaultCenter().post(QStringLiteral("ReloadEditSceneSongData"));
+          NotificationCenter::defaultCenter().post(Notifications::ReloadSceneSongData);
+          NotificationCenter::defaultCenter().post(Notifications::ReloadEditSceneSongData);
           self->toast(QStringLiteral("添加成功"));
           self->reloadSongTableView();
           Analytics::event(QStringLiteral("add_song_to_scene"), QStringLiteral("add"));

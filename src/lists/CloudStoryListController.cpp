@@ -83,11 +83,11 @@ void CloudStoryListController::loadView() {
 void CloudStoryListController::observeNotifications() {
   auto& center = NotificationCenter::defaultCenter();
   center.removeObserver(this);
-  for (const char* name : {"ChangeToSongPlaying", "PlayListChanged"})
-    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadTableView(); });
-  center.addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"), [this](const Notification&) { reloadData(); });
-  center.addObserver(this, QStringLiteral("ReloadSceneSong"), [this](const Notification&) { refreshTableView(); });
-  center.addObserver(this, QStringLiteral("SceneSynButtonClick"), [this](const Notification&) { synButtonClick(); });
+  for (NotificationName name : {Notifications::ChangeToSongPlaying, Notifications::PlayListChanged})
+    center.addObserver(this, name, [this](const Notification&) { reloadTableView(); });
+  center.addObserver(this, Notifications::ChangePlayViewDownloadButton, [this](const Notification&) { reloadData(); });
+  center.addObserver(this, Notifications::ReloadSceneSong, [this](const Notification&) { refreshTableView(); });
+  center.addObserver(this, Notifications::SceneSynButtonClick, [this](const Notification&) { synButtonClick(); });
 }
 
 void CloudStoryListController::viewWillAppear(bool) { Analytics::beginLogPageView(kPageName); }

@@ -219,7 +219,7 @@ void EditSceneController::deleteSongs() {
     if (QivDBUtil::isSong(s->sid, folder)) kept << s;
   for (const SongPtr& s : chosen)
     if (!Audio::contains(kept, s)) songDataArray.removeAll(s);
-  if (kept.size() < chosen.size()) NotificationCenter::defaultCenter().post(QStringLiteral("ReloadSceneSongData"));
+  if (kept.size() < chosen.size()) NotificationCenter::defaultCenter().post(Notifications::ReloadSceneSongData);
   if (!kept.isEmpty()) {
     ProgressHUD* hud = ProgressHUD::showHUDAddedTo(view(), false);
     hud->setMode(ProgressHUD::Mode::Text);

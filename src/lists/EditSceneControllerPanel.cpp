@@ -118,9 +118,9 @@ void EditSceneController::addSongs(Button*) {
   });
 
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("ReloadEditSceneSongData"),
+  center.addObserver(this, Notifications::ReloadEditSceneSongData,
                      [this](const Notification&) { reloadEditSceneSongData(); });
-  center.addObserver(this, QStringLiteral("PlaySong"), [this](const Notification& n) {
+  center.addObserver(this, Notifications::PlaySong, [this](const Notification& n) {
     const QString id = n.userInfo.value(QStringLiteral("songId")).toString();
     AddSongsListViewController* list = currentList();
     if (!list) return;
@@ -194,8 +194,8 @@ void EditSceneController::reloadEditSceneSongData() {
 
 void EditSceneController::closeAddSongsPanel() {
   if (!addSongsPanel) return;
-  NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("ReloadEditSceneSongData"));
-  NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("PlaySong"));
+  NotificationCenter::defaultCenter().removeObserver(this, Notifications::ReloadEditSceneSongData);
+  NotificationCenter::defaultCenter().removeObserver(this, Notifications::PlaySong);
   QPointer<View> panel = addSongsPanel;
   QPointer<ShadowView> shadow = panelShadow;
   QList<QPointer<ViewController>> children = {searchVC.data(), favouritesVC.data(), sameAgeVC.data(),

@@ -49,5 +49,5 @@ void MyCloudStoryViewController::loadView() {
 }
 
 void MyCloudStoryViewController::synSceneView(Button*) {
-  NotificationCenter::defaultCenter().post(QStringLiteral("SceneSynButtonClick"));
+  NotificationCenter::defaultCenter().post(Notifications::SceneSynButtonClick);
 }

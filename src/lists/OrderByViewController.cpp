@@ -36,7 +36,7 @@ class OrderCell : public TableViewCell {
 
 }  // namespace
 
-OrderByViewController::OrderByViewController(qint64 order, const QString& name, QObject* parent)
+OrderByViewController::OrderByViewController(qint64 order, NotificationName name, QObject* parent)
     : ViewController(parent), listorder(quint64(order)), notifyName(name), full_(true) {}
 
 OrderByViewController::OrderByViewController(QObject* parent) : ViewController(parent) {}
@@ -81,9 +81,9 @@ void OrderByViewController::didSelectRowAtIndexPath(TableView* t, const IndexPat
     listorder = order;
     t->reloadData();
   }
-  if (!notifyName.isEmpty()) {
+  if (notifyName) {
     UserDefaults::standard().setInteger(qint64(listorder), QString::fromLatin1(kOrderKey));
-    NotificationCenter::defaultCenter().post(notifyName, nullptr,
+    NotificationCenter::defaultCenter().post(*notifyName, nullptr,
                                              {{QStringLiteral("order"), listorder}});
   }
   if (popover) popover->dismissPopoverAnimated(true);

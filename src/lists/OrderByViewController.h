@@ -3,7 +3,9 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
+#include "platform/NotificationName.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -17,7 +19,7 @@ class OrderByViewController : public ViewController, public TableViewDataSource,
   Q_OBJECT
  public:
   // initWithStyle:AndWithType:AndWithNotifyName:
-  OrderByViewController(qint64 order, const QString& notifyName, QObject* parent = nullptr);
+  OrderByViewController(qint64 order, NotificationName notifyName, QObject* parent = nullptr);
   // initWithStyle: order 0, nothing stored or posted.
   explicit OrderByViewController(QObject* parent = nullptr);
   ~OrderByViewController() override;
@@ -27,7 +29,7 @@ class OrderByViewController : public ViewController, public TableViewDataSource,
 
   quint64 listorder = 0;
   QList<QPair<QString, QString>> resultArray;  // text, image name
-  QString notifyName;
+  std::optional<NotificationName> notifyName;
   QPointer<Popover> popover;
   QPointer<TableView> table;
 

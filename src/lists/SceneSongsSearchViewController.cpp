@@ -141,7 +141,7 @@ void SceneSongsSearchViewController::loadView() {
   suggestionTable->hide();
   // A chosen suggestion ends the search display.
   NotificationCenter::defaultCenter().addObserver(
-      this, QStringLiteral("ChangeSearchDisplayControllerActive"), [self](const Notification& n) {
+      this, Notifications::ChangeSearchDisplayControllerActive, [self](const Notification& n) {
         if (self && n.userInfo.value(QStringLiteral("kind")).toLongLong() == 1) self->setSearchDisplayActive(false);
       });
 

@@ -125,10 +125,11 @@ void SceneViewController::buildHead() {
 
 void SceneViewController::observeChanges() {
   auto& center = NotificationCenter::defaultCenter();
-  for (const char* name : {"ChangeToSongPlaying", "ChangePlayViewDownloadButton", "ChangePlayViewFavButton",
-                           "PlayListChanged", "ReloadSceneSong"})
-    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadSongTableView(); });
-  center.addObserver(this, QStringLiteral("ReloadSceneSongData"), [this](const Notification&) { reloadSongData(); });
+  for (NotificationName name : {Notifications::ChangeToSongPlaying, Notifications::ChangePlayViewDownloadButton,
+                                Notifications::ChangePlayViewFavButton, Notifications::PlayListChanged,
+                                Notifications::ReloadSceneSong})
+    center.addObserver(this, name, [this](const Notification&) { reloadSongTableView(); });
+  center.addObserver(this, Notifications::ReloadSceneSongData, [this](const Notification&) { reloadSongData(); });
 }
 
 // --- the list --------------------------------------------------------------------------------

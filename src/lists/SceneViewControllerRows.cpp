@@ -105,7 +105,7 @@ QList<AudioPtr> SceneViewController::getResultSongArray() const { return StoryPa
 // --- download all -------------------------------------------------------------------------------------
 
 QList<AudioPtr> SceneViewController::downloadableItems() const {
-  const auto& queued = AppDelegate::shared()->downloaders;
+  const auto& queued = AppDelegate::shared()->downloaders();
   auto loose = [&queued](const AudioPtr& item) {
     return item && !queued.contains(item->songId) && !QivDBUtil::isSong(item->sid, kDownloaded) &&
            !QivDBUtil::isSong(item->sid, kDownloadedChapters);

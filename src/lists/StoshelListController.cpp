@@ -121,19 +121,19 @@ void StoshelListController::observeNotifications() {
   center.removeObserver(this);
   const bool downloadedFolder = listtype == kDownloaded || listtype == kCategory;
   if (downloadedFolder || listtype == kFavourites) {
-    center.addObserver(this, QStringLiteral("songListChanged"), [this](const Notification& n) { removeLocalData(n); });
-    center.addObserver(this, QStringLiteral("onListOrderBy"), [this](const Notification& n) { onOrderBy(n); });
+    center.addObserver(this, Notifications::songListChanged, [this](const Notification& n) { removeLocalData(n); });
+    center.addObserver(this, Notifications::onListOrderBy, [this](const Notification& n) { onOrderBy(n); });
   }
   if (listtype == kFavourites)
-    center.addObserver(this, QStringLiteral("FavoritedListChanged"), [this](const Notification&) { reloadTableView(); });
+    center.addObserver(this, Notifications::FavoritedListChanged, [this](const Notification&) { reloadTableView(); });
   if (listtype == kDownloaded)
-    center.addObserver(this, QStringLiteral("DownloadingListChanged"), [this](const Notification&) { reloadTableView(); });
+    center.addObserver(this, Notifications::DownloadingListChanged, [this](const Notification&) { reloadTableView(); });
   if (downloadedFolder)
-    center.addObserver(this, QStringLiteral("DownloadedListChanged"), [this](const Notification&) { reloadTableView(); });
-  for (const char* name : {"ChangeToSongPlaying", "PlayListChanged"})
-    center.addObserver(this, QString::fromLatin1(name), [this](const Notification&) { reloadTableView(); });
-  center.addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"), [this](const Notification&) { reloadData(); });
-  center.addObserver(this, QStringLiteral("ReloadSceneSong"), [this](const Notification&) { refreshTableView(); });
+    center.addObserver(this, Notifications::DownloadedListChanged, [this](const Notification&) { reloadTableView(); });
+  for (NotificationName name : {Notifications::ChangeToSongPlaying, Notifications::PlayListChanged})
+    center.addObserver(this, name, [this](const Notification&) { reloadTableView(); });
+  center.addObserver(this, Notifications::ChangePlayViewDownloadButton, [this](const Notification&) { reloadData(); });
+  center.addObserver(this, Notifications::ReloadSceneSong, [this](const Notification&) { refreshTableView(); });
 }
 
 void StoshelListController::viewWillAppear(bool) {
@@ -276,8 +276,8 @@ void StoshelListController::removeLocalData(const Notification& note) {
   hud->setLabelText(QStringLiteral("已删除"));
   hud->hide(true, 1.0);
   auto& center = NotificationCenter::defaultCenter();
-  center.post(QStringLiteral("DownloadedListChanged"));
-  center.post(QStringLiteral("DownloadingListChanged"));
+  center.post(Notifications::DownloadedListChanged);
+  center.post(Notifications::DownloadingListChanged);
 }
 
 void StoshelListController::onOrderBy(const Notification& note) {

@@ -58,12 +58,12 @@ void addSceneViewController::loadView() {
 
 void addSceneViewController::addNomalSceneAction(Button*) {
   dismissViewControllerAnimated(true);
-  NotificationCenter::defaultCenter().post(QStringLiteral("addNomalScene"));
+  NotificationCenter::defaultCenter().post(Notifications::addNomalScene);
 }
 
 void addSceneViewController::addCustomSceneAction(Button*) {
   dismissViewControllerAnimated(true);
-  NotificationCenter::defaultCenter().post(QStringLiteral("addCustomScene"));
+  NotificationCenter::defaultCenter().post(Notifications::addCustomScene);
 }
 
 void addSceneViewController::touchBeganAt(const QPointF& point) {

@@ -7,8 +7,16 @@ NotificationCenter& NotificationCenter::defaultCenter() {
   return center;
 }
 
-void NotificationCenter::addObserver(QObject* owner, const QString& name, Handler handler,
+void NotificationCenter::addObserver(QObject* owner, NotificationName name, Handler handler,
                                      const void* sender) {
+  observe(owner, name.text(), std::move(handler), sender);
+}
+
+void NotificationCenter::addObserverOfEveryName(QObject* owner, Handler handler) {
+  observe(owner, QString(), std::move(handler), nullptr);
+}
+
+void NotificationCenter::observe(QObject* owner, const QString& name, Handler handler, const void* sender) {
   if (!owner || !handler) return;
   bool watch = false;
   {
@@ -34,14 +42,16 @@ void NotificationCenter::removeObserver(QObject* owner) {
   watchedOwners_.removeAll(owner);
 }
 
-void NotificationCenter::removeObserver(QObject* owner, const QString& name) {
+void NotificationCenter::removeObserver(QObject* owner, NotificationName notification) {
+  const QString name = notification.text();
   QMutexLocker lock(&mutex_);
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                 [&](const Entry& e) { return e.owner == owner && e.name == name; }),
                  entries_.end());
 }
 
-void NotificationCenter::post(const QString& name, const void* sender, const QVariantMap& userInfo) {
+void NotificationCenter::post(NotificationName notification, const void* sender, const QVariantMap& userInfo) {
+  const QString name = notification.text();
   // Snapshot the matching handlers so that a handler may add or remove
   // observers while the notification is being delivered.
   std::vector<std::pair<quint64, std::shared_ptr<Handler>>> targets;

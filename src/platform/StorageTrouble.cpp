@@ -17,7 +17,7 @@ void StorageTrouble::report(const QString& path, const QString& why) {
   }
   qCCritical(lcPlatform).noquote() << "cannot save" << path << ":" << why
                                    << "- changes are kept in memory only until the disk takes them again";
-  Dispatch::main([] { NotificationCenter::defaultCenter().post(QString::fromLatin1(kNotification)); });
+  Dispatch::main([] { NotificationCenter::defaultCenter().post(Notifications::StorageNotWritable); });
 }
 
 bool StorageTrouble::reported() { return g_reported.load(); }

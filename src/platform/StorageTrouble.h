@@ -4,13 +4,11 @@
 // What the app does when the user's files cannot be saved (a full disk, a
 // home that is read-only): it goes on with what it has, and says so once,
 // however many saves fail after the first: one line in the log, and the
-// notification kNotification (posted on the main thread), on which the shell
+// notification "StorageNotWritable" (posted on the main thread), on which the shell
 // tells the user. Later failures go to the debug log only.
 class StorageTrouble {
  public:
   StorageTrouble() = delete;
-  static constexpr const char* kNotification = "StorageNotWritable";
-
   // A save of path failed for the reason why. Any thread.
   static void report(const QString& path, const QString& why);
   // Whether a failure was reported in this run.

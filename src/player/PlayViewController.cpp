@@ -132,10 +132,10 @@ void PlayViewController::viewDidLoad() {
   showLyricsOfCurrentSong();
   updateSongInfo();
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("ChangePlayViewDownloadButton"),
+  center.addObserver(this, Notifications::ChangePlayViewDownloadButton,
                      [this](const Notification&) { changeDownloadButton(); });
-  center.addObserver(this, QStringLiteral("ChangeFavButton"), [this](const Notification&) { changeFavButton(); });
-  center.addObserver(this, QStringLiteral("PlayRemoteSwitch"), [this](const Notification&) { refreshButtons(); });
+  center.addObserver(this, Notifications::ChangeFavButton, [this](const Notification&) { changeFavButton(); });
+  center.addObserver(this, Notifications::PlayRemoteSwitch, [this](const Notification&) { refreshButtons(); });
 }
 
 // --- the engine's feed ------------------------------------------------------------------------------
@@ -277,7 +277,7 @@ void PlayViewController::refreshButtons() {
 QString PlayViewController::downloadImageNameFor(const AudioPtr& item, bool downloadingFirst) {
   if (!item) return QStringLiteral("playPanel_btn_download");
   const bool downloaded = QivSongUtil::isSongDownloaded(item);
-  const bool downloading = AppDelegate::shared()->downloaders.contains(item->songId);
+  const bool downloading = AppDelegate::shared()->downloaders().contains(item->songId);
   if (downloadingFirst && downloading) return QStringLiteral("playPanel_btn_downloading");
   if (downloaded) return QStringLiteral("playPanel_btn_downloaded");
   if (downloading) return QStringLiteral("playPanel_btn_downloading");

@@ -110,7 +110,7 @@ void PlayViewController::favBtnClick() {
                                 QString::number(base->sid));
     showOverlay(QStringLiteral("已收藏"), 0.6);
   }
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewFavButton"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewFavButton);
 }
 
 // --- details and scenes -------------------------------------------------------------------------

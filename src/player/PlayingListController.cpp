@@ -75,8 +75,8 @@ void PlayingListController::viewDidLoad() {
 
   isManualScroll = false;
   auto& center = NotificationCenter::defaultCenter();
-  center.addObserver(this, QStringLiteral("ReloadPlayList"), [this](const Notification& n) { ReloadPlayList(n); });
-  center.addObserver(this, QStringLiteral("ChangeToSongPlaying"), [this](const Notification& n) {
+  center.addObserver(this, Notifications::ReloadPlayList, [this](const Notification& n) { ReloadPlayList(n); });
+  center.addObserver(this, Notifications::ChangeToSongPlaying, [this](const Notification& n) {
     changeSongPlaying(n.userInfo.value(QStringLiteral("index")).toLongLong());
   });
   // The playing row's waveform shows only while the item plays.
@@ -161,7 +161,7 @@ void PlayingListController::clearConfirmed() {
     player->setPlayListArray(showListArray);
   }
   if (songListTableView) songListTableView->reloadData();
-  NotificationCenter::defaultCenter().post(QStringLiteral("PlayListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::PlayListChanged);
   AppDelegate* hub = AppDelegate::shared();
   if (player) {
     player->setPlaylistSongsCount(0);

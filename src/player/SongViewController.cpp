@@ -43,10 +43,6 @@
 
 using namespace SongViewControllerInternal;
 
-namespace {
-const QString kReloadPlayList = QStringLiteral("ReloadPlayList");
-}  // namespace
-
 SongViewController::SongViewController(QObject* parent) : ViewController(parent) {}
 
 SongViewController::~SongViewController() {
@@ -120,7 +116,7 @@ qint64 SongViewController::loadAllSongData(const QList<AudioPtr>& list) {
     if (item && !QivSongUtil::isSongMultichapter(item)) songsData << item;
   }
   playListArray = list;
-  NotificationCenter::defaultCenter().post(kReloadPlayList, this,
+  NotificationCenter::defaultCenter().post(Notifications::ReloadPlayList, this,
                                            {{"songsData", QVariant::fromValue(songsData.size())},
                                             {"index", 0},
                                             {"count", QVariant::fromValue(playListArray.size())}});
@@ -173,7 +169,7 @@ void SongViewController::loadSong(const AudioPtr& song) {
   if (activty) activty->startAnimating();
   loadSongDidFinish();
   play();
-  NotificationCenter::defaultCenter().post(kChangeToSongPlaying, this, {{"index", currentSongIndex}});
+  NotificationCenter::defaultCenter().post(Notifications::ChangeToSongPlaying, this, {{"index", currentSongIndex}});
 }
 
 qint64 SongViewController::findIndexOfSong(const AudioPtr& song) const {
@@ -235,7 +231,7 @@ bool SongViewController::loadSongInfo(const AudioPtr& song) {
   emit nowPlayingItemChanged(currentSong);
   ensurePlayer();
   startWatchingItem();
-  NotificationCenter::defaultCenter().post(kReloadPlayList, this);
+  NotificationCenter::defaultCenter().post(Notifications::ReloadPlayList, this);
   return !warnWhenNotOnWiFiWithoutFile();
 }
 

@@ -5,8 +5,6 @@
 
 namespace SongViewControllerInternal {
 
-inline const QString kChangeToSongPlaying = QStringLiteral("ChangeToSongPlaying");
-
 inline QString tr8(const char* s) { return QString::fromUtf8(s); }
 
 // The message when the sound output failed (the sound server went away).

@@ -89,5 +89,5 @@ void SongViewController::changeToSongAtIndex(qint64 index) {
   audioId = storyIdOf(currentSong);
   loadSongDidFinish();
   play();
-  NotificationCenter::defaultCenter().post(kChangeToSongPlaying, this, {{"index", currentSongIndex}});
+  NotificationCenter::defaultCenter().post(Notifications::ChangeToSongPlaying, this, {{"index", currentSongIndex}});
 }

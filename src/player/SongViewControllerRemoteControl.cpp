@@ -10,10 +10,6 @@
 #include "platform/media/RemoteCommands.h"
 #include "platform/ui/ImageLoader.h"
 
-namespace {
-const QString kChangeVolumePhone = QStringLiteral("changeVolumePhone");
-}  // namespace
-
 // --- now-playing information and remote control ------------------------------------------------
 
 void SongViewController::setMediaInfo(const QString& artworkPath, const QString& title, const QString& artist) {
@@ -83,9 +79,9 @@ void SongViewController::remoteControlReceivedWithEvent(int subtype) {
 
 void SongViewController::audioRouteChanged(int reason) {
   if (reason == AudioSession::RouteChangeReasonNewDeviceAvailable) {
-    NotificationCenter::defaultCenter().post(kChangeVolumePhone);
+    NotificationCenter::defaultCenter().post(Notifications::changeVolumePhone);
   } else if (reason == AudioSession::RouteChangeReasonOldDeviceUnavailable) {
     if (SongViewController* engine = AppDelegate::shared()->songVC) engine->pause();
-    NotificationCenter::defaultCenter().post(kChangeVolumePhone);
+    NotificationCenter::defaultCenter().post(Notifications::changeVolumePhone);
   }
 }

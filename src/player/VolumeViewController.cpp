@@ -36,7 +36,7 @@ void VolumeViewController::viewDidLoad() {
   volumeSlider->setContinuous(true);
   volumeSlider->setValue(AudioSession::sharedInstance()->outputVolume());
   volumeSlider->onValueChanged = [this](Slider*) { volumeChange(); };
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("changeVolumePhone"),
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::changeVolumePhone,
                                                   [this](const Notification&) { changeVolumePhone(); });
 }
 

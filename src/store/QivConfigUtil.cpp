@@ -143,9 +143,9 @@ void QivConfigUtil::logout() {
   QivFileUtil::removeBabyIconImage();
   NotificationCenter& center = NotificationCenter::defaultCenter();
   // The root pane draws the child's card (and its default picture) again.
-  center.post(QStringLiteral("ReloadBabyInfo"));
+  center.post(Notifications::ReloadBabyInfo);
   // Open pages of the maker's site stop acting as the account.
-  center.post(QStringLiteral("refreshWebForLogin"));
+  center.post(Notifications::refreshWebForLogin);
 }
 
 void QivConfigUtil::signInWithToken(const QString& token) {

@@ -307,7 +307,7 @@ void WLDBManager::putDamagedFileBack() {
   if (!toldAlready) {
     StorageTrouble::report(path, QStringLiteral("no room to copy the damaged store"));
     Dispatch::main([] {
-      NotificationCenter::defaultCenter().post(QString::fromLatin1(kSalvageWaitsForRoomNotification));
+      NotificationCenter::defaultCenter().post(Notifications::StoreSalvageWaitsForRoom);
     });
   }
 }

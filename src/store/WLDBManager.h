@@ -79,9 +79,8 @@ class WLDBManager {
 
   // A damaged store whose copy could not be written (the disk is full, or
   // takes no writes) stays where it is, untouched, and is copied at the next
-  // start; the family is told through this notification (posted on the main
+  // start; the family is told through the notification StoreSalvageWaitsForRoom (posted on the main
   // thread, once a run) and salvageWaitsForRoom().
-  static constexpr const char* kSalvageWaitsForRoomNotification = "StoreSalvageWaitsForRoom";
   static bool salvageWaitsForRoom();
 
  private:

@@ -242,7 +242,7 @@ void BookDetailViewController::removeBook() {
 }
 
 void BookDetailViewController::addNotification() {
-  NotificationCenter::defaultCenter().post(QStringLiteral("BookRemoved"), this);
+  NotificationCenter::defaultCenter().post(Notifications::BookRemoved, this);
 }
 
 void BookDetailViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {

@@ -127,7 +127,7 @@ void MyStudyViewController::loadView() {
   requestPage = 1;
   bookListArray.clear();
   QPointer<MyStudyViewController> self(this);
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("BookRemoved"), [self](const Notification&) {
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::BookRemoved, [self](const Notification&) {
     if (self) self->bookRemoved();
   });
 

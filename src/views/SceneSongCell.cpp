@@ -352,7 +352,7 @@ void SceneSongCell::fillPlayFavouriteAndDownload() {
       default:
         break;
     }
-  } else if (AppDelegate::shared()->downloaders.contains(song->songId)) {
+  } else if (AppDelegate::shared()->downloaders().contains(song->songId)) {
     image = QStringLiteral("scene_downloading");
     mark = -1;
   } else if (QivDBUtil::isSong(song->sid, kDownloadedFolder) && QivFileUtil::fileExistsAtSong(song->songId)) {

@@ -197,8 +197,8 @@ void SceneSongCell::finishFavouriteSwitch(const QPointer<SceneSongCell>& row, co
                                              : QStringLiteral("scene_unFav")));
   }
   auto& center = NotificationCenter::defaultCenter();
-  center.post(QStringLiteral("FavoritedListChanged"));
-  center.post(QStringLiteral("ChangePlayViewFavButton"));
+  center.post(Notifications::FavoritedListChanged);
+  center.post(Notifications::ChangePlayViewFavButton);
 }
 
 // --- delete ---------------------------------------------------------------------------------------
@@ -219,7 +219,7 @@ void SceneSongCell::alertViewClickedButtonAtIndex(int buttonIndex) {
   if (buttonIndex == 0 || !song) return;
   // The row deletes nothing itself: the list that observes this removes the
   // story and its files.
-  NotificationCenter::defaultCenter().post(QStringLiteral("songListChanged"), song.get(),
+  NotificationCenter::defaultCenter().post(Notifications::songListChanged, song.get(),
                                            {{QStringLiteral("songId"), song->songId},
                                             {QStringLiteral("sid"), song->sid}});
 }

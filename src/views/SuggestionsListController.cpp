@@ -104,7 +104,7 @@ void SuggestionsListController::chooseRow(qint64 row) {
   QPointer<SearchBar> bar = activeSearchBar;
   delegate_->SuggestionsListNowSearch(keyword);
   if (bar) bar->setText(keyword);
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeSearchDisplayControllerActive"), this,
+  NotificationCenter::defaultCenter().post(Notifications::ChangeSearchDisplayControllerActive, this,
                                            {{QStringLiteral("kind"), suggestionType}});
   if (bar) {
     bar->setText(keyword);

@@ -81,7 +81,7 @@ void TopAtvViewController::loadView() {
 }
 
 void TopAtvViewController::viewDidLoad() {
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("refreshWebForLogin"),
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::refreshWebForLogin,
                                                   [this](const Notification&) { refreshWebForLogin(); });
 }
 

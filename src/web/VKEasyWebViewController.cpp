@@ -81,7 +81,7 @@ void VKEasyWebViewController::viewDidLoad() {
   // The bridge's page side must be in place before the first document starts.
   setupBridge();
   if (myWebView) myWebView->loadRequest(QUrl(webUrl));
-  NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("hideKeyBoard"),
+  NotificationCenter::defaultCenter().addObserver(this, Notifications::hideKeyBoard,
                                                   [this](const Notification&) { hideKeyBoard(); });
 }
 
@@ -101,7 +101,7 @@ void VKEasyWebViewController::hideKeyBoard() {
 void VKEasyWebViewController::viewDidDisappear(bool animated) {
   ViewController::viewDidDisappear(animated);
   hideKeyBoard();
-  NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("hideKeyBoard"));
+  NotificationCenter::defaultCenter().removeObserver(this, Notifications::hideKeyBoard);
 }
 
 void VKEasyWebViewController::backAction() {

@@ -90,7 +90,7 @@ QStringList AccountTest::overlayTexts(QWidget* view) {
   return texts;
 }
 
-void AccountTest::recordNotifications(const QStringList& names) {
-  for (const QString& name : names)
+void AccountTest::recordNotifications(std::initializer_list<NotificationName> names) {
+  for (NotificationName name : names)
     NotificationCenter::defaultCenter().addObserver(observer, name, [this](const Notification& n) { posted << n.name; });
 }

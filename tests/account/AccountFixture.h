@@ -2,9 +2,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 #include "SandboxServer.h"
 #include "TestHome.h"
+#include "platform/Notifications.h"
 
 class LoginEntryController;
 class NavigationController;
@@ -28,7 +30,7 @@ class AccountTest : public HomeTest {
   // Texts of the progress overlays and toasts over a view and its children.
   static QStringList overlayTexts(QWidget* view);
   // Records the names of the notifications posted from now on.
-  void recordNotifications(const QStringList& names);
+  void recordNotifications(std::initializer_list<NotificationName> names);
   QStringList posted;
 
   SandboxServer server;

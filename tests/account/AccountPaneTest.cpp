@@ -137,7 +137,7 @@ TEST_F(AccountPaneTest, LogOutAsksFirstThenSignsOutLocallyWithTheScannedBooks) {
   ASSERT_TRUE(QivFileUtil::saveImage(QImage(8, 8, QImage::Format_ARGB32), "userBabyIcon.png"));
   QObject observer;
   int reloads = 0;
-  NotificationCenter::defaultCenter().addObserver(&observer, "ReloadBabyInfo", [&](const Notification&) { ++reloads; });
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::ReloadBabyInfo, [&](const Notification&) { ++reloads; });
   auto pane = open();
   pane->logoutAction();
   ASSERT_TRUE(pane->logoutAlert);
@@ -176,7 +176,7 @@ TEST_F(AccountPaneTest, AnExpiredLogInSwitchesThePaneToTheLoggedOutLayout) {
   auto pane = open();
   ASSERT_EQ(pane->userInfoDataArray.size(), 2);
   QivConfigUtil::clearUserInfo();  // the status answer's token 0 logs out
-  NotificationCenter::defaultCenter().post("UpdateBabyInfoPerLoginState");
+  NotificationCenter::defaultCenter().post(Notifications::UpdateBabyInfoPerLoginState);
   EXPECT_EQ(titles(*pane), (QList<QStringList>{{"宝贝生日"}}));
   EXPECT_TRUE(pane->loginButton->isVisibleTo(pane->view()));
   EXPECT_FALSE(pane->logoutButton->isVisibleTo(pane->view()));

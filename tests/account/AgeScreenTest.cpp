@@ -32,7 +32,7 @@ class AgeScreenTest : public CentreTest {
     page = new AgeFilterController();
     app->mainController = new NavigationController(page, app);
     UserDefaults::standard().setBool(true, k(QivConfigUtil::kFirstLaunch));
-    NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("ReloadBabyInfo"),
+    NotificationCenter::defaultCenter().addObserver(&observer, Notifications::ReloadBabyInfo,
                                                     [this](const Notification&) { ++reloads; });
   }
   void TearDown() override {

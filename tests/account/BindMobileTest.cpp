@@ -97,7 +97,7 @@ TEST_F(BindMobileTest, AWrongNumberSendsNothing) {
 TEST_F(BindMobileTest, TheServersCodeBindsTheNumberAndClosesThePane) {
   QObject observer;
   int asked = 0;
-  NotificationCenter::defaultCenter().addObserver(&observer, "RequestBindTelphoneNumber",
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::RequestBindTelphoneNumber,
                                                   [&](const Notification&) { ++asked; });
   pane->telephoneNumberField->setText("13912345678");
   pane->nextStep();

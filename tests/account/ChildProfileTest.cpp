@@ -47,7 +47,7 @@ class ChildProfileTest : public CentreTest {
   void SetUp() override {
     CentreTest::SetUp();
     logIn();
-    NotificationCenter::defaultCenter().addObserver(&observer, QString(), [this](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserverOfEveryName(&observer, [this](const Notification& n) {
       if (n.name == "ReloadBabyInfo") ++reloads;
     });
   }

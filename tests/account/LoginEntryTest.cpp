@@ -61,7 +61,7 @@ TEST_F(AccountTest, LogInChecksRefuseBadInputWithoutAskingTheServer) {
 // notifications follow in order.
 TEST_F(AccountTest, DemoAccountLogsInAndTheDialogClosesWithThreeNotifications) {
   QivConfigUtil::saveLoginType(3);  // a Weibo log-in of earlier
-  recordNotifications({"ReloadBabyInfo", "UpdateBabyInfoPerLoginState", "refreshWebForLogin"});
+  recordNotifications({Notifications::ReloadBabyInfo, Notifications::UpdateBabyInfoPerLoginState, Notifications::refreshWebForLogin});
   LoginEntryController* login = openLogin();
   login->usernameField->setText(QStringLiteral("  13800138000 "));
   login->passwordField->setText(SandboxAccounts::kDemoPassword);
@@ -112,7 +112,7 @@ TEST_F(AccountTest, MemberAnswerWithoutChildContinuesInsideTheDialog) {
   // A phone account registered without a child: kid_id "0".
   const QString token = SandboxAccounts::issueToken(server, "10001");
   SandboxAccounts::updateMember(server, "10001", {{"baby", QVariantMap{{"kid_id", "0"}}}});
-  recordNotifications({"ReloadBabyInfo", "UpdateBabyInfoPerLoginState", "refreshWebForLogin"});
+  recordNotifications({Notifications::ReloadBabyInfo, Notifications::UpdateBabyInfoPerLoginState, Notifications::refreshWebForLogin});
   LoginEntryController* login = openLogin();
   login->usernameField->setText(QStringLiteral("13800138000"));
   login->passwordField->setText(SandboxAccounts::kDemoPassword);

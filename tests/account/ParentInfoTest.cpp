@@ -32,7 +32,7 @@ class ParentInfoTest : public AccountTest {
     ApiQivGetMemberBasicInfoHelper::storeMemberFields(*SandboxAccounts::member(server, "10001"));
     pane = new ParentInfoViewController();
     root->presentViewController(pane, false);
-    recordNotifications({"RefreshUserInfoView"});
+    recordNotifications({Notifications::RefreshUserInfoView});
   }
   void TearDown() override {
     ImagePickerController::setPickerOverride({});

@@ -120,7 +120,7 @@ TEST_F(PersonalCentreTest, AnEmptiedStackRefreshesTheShownPaneOnly) {
 TEST_F(PersonalCentreTest, TheAccountsPanesCloseWhenItsFamilyIsGone) {
   StackedViewController* stack = centre->psstackedVC;
   UserInfoViewController* account = centre->userInforVC;
-  auto loginStateChanged = [] { NotificationCenter::defaultCenter().post(QStringLiteral("UpdateBabyInfoPerLoginState")); };
+  auto loginStateChanged = [] { NotificationCenter::defaultCenter().post(Notifications::UpdateBabyInfoPerLoginState); };
   struct Case {
     const char* what;
     IndexPath row;

@@ -32,7 +32,7 @@ class ProfileCompletionTest : public CentreTest {
     screen = new CompBabyInfoViewController();
     nav = new NavigationController(screen);
     root->presentViewController(nav, false);
-    NotificationCenter::defaultCenter().addObserver(&observer, QString(), [this](const Notification& n) { posted << n.name; });
+    NotificationCenter::defaultCenter().addObserverOfEveryName(&observer, [this](const Notification& n) { posted << n.name; });
   }
   void TearDown() override {
     NotificationCenter::defaultCenter().removeObserver(&observer);

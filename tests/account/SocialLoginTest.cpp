@@ -155,13 +155,13 @@ TEST_F(SocialLoginTest, WeChatStateAndErrorChecks) {
   login->sendAuthRequest();
   const QString sent = login->weixinState();
   if (WeChatClient::consentWindow()) WeChatClient::consentWindow()->close();
-  NotificationCenter::defaultCenter().post("GetWeixinAccessToken", nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::GetWeixinAccessToken, nullptr,
                                            QVariantMap{{"code", "c0de"}, {"state", "someone-else"}});
   EXPECT_EQ(login->screenWaitingOverlay(), nullptr) << "no exchange for a foreign state";
   EXPECT_EQ(login->weixinState(), sent);
   // The same state twice: handled once.
-  NotificationCenter::defaultCenter().post("GetWeixinAccessToken", nullptr, QVariantMap{{"code", "bogus"}, {"state", sent}});
-  NotificationCenter::defaultCenter().post("GetWeixinAccessToken", nullptr, QVariantMap{{"code", "bogus"}, {"state", sent}});
+  NotificationCenter::defaultCenter().post(Notifications::GetWeixinAccessToken, nullptr, QVariantMap{{"code", "bogus"}, {"state", sent}});
+  NotificationCenter::defaultCenter().post(Notifications::GetWeixinAccessToken, nullptr, QVariantMap{{"code", "bogus"}, {"state", sent}});
   ASSERT_TRUE(waitUntil([&] { return Toast::currentText(login->view()) == QStringLiteral("获取用户信息失败"); }, 10000));
   EXPECT_EQ(callsOf("qiv.snsLogin"), 0) << "WeChat's error object stops the log-in";
 
@@ -172,7 +172,7 @@ TEST_F(SocialLoginTest, WeChatStateAndErrorChecks) {
 
   // A refusal from WeChat (error code) posts nothing.
   int posts = 0;
-  NotificationCenter::defaultCenter().addObserver(observer, "GetWeixinAccessToken", [&](const Notification&) { ++posts; });
+  NotificationCenter::defaultCenter().addObserver(observer, Notifications::GetWeixinAccessToken, [&](const Notification&) { ++posts; });
   WXBaseResp refused;
   refused.errCode = -4;
   VKWXApiManager::sharedManager()->onResp(refused);

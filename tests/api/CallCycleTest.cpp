@@ -32,7 +32,7 @@ void waitForCallToEnd(const RecordingDelegate& d, int expectedCallbacks) {
 struct ErrorNotifications : QObject {
   QList<qint64> codes;
   ErrorNotifications() {
-    NotificationCenter::defaultCenter().addObserver(this, ApiBaseHelper::kErrorNotification,
+    NotificationCenter::defaultCenter().addObserver(this, Notifications::XMLRPCRequestError,
                                                     [this](const Notification& n) {
       codes.append(n.userInfo.value("retcode").toLongLong());
     });

@@ -31,7 +31,7 @@ QByteArray enciphered(const QString& json) {
 struct Codes : QObject {
   QList<qint64> seen;
   Codes() {
-    NotificationCenter::defaultCenter().addObserver(this, "XMLRPCRequestError",
+    NotificationCenter::defaultCenter().addObserver(this, Notifications::XMLRPCRequestError,
         [this](const Notification& n) { seen.append(n.userInfo.value("retcode").toLongLong()); });
   }
 };

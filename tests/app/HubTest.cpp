@@ -32,7 +32,7 @@ class HubTest : public ShellTest {};
 TEST_F(HubTest, TwoClockErrorsGiveOneAlertAndOtherCodesNone) {
   app()->didFinishLaunchingWithOptions();  // observes "XMLRPCRequestError"
   auto post = [](qint64 code) {
-    NotificationCenter::defaultCenter().post("XMLRPCRequestError", nullptr, {{"retcode", code}});
+    NotificationCenter::defaultCenter().post(Notifications::XMLRPCRequestError, nullptr, {{"retcode", code}});
   };
   post(-1016);
   post(-1016);
@@ -51,7 +51,7 @@ TEST_F(HubTest, AnExpiredTokenLogsOutWithOneNoticeWhereverTheAnswerArrives) {
   defaults().setString("5", k(QivConfigUtil::kNotifitionCountForPublic));
   int loginStateChanges = 0;
   QObject owner;
-  NotificationCenter::defaultCenter().addObserver(&owner, "UpdateBabyInfoPerLoginState",
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::UpdateBabyInfoPerLoginState,
                                                   [&](const Notification&) { ++loginStateChanges; });
   // Two answers of the poll thread report it, both asked for in this session.
   const quint64 asked = FamilySession::current();
@@ -236,7 +236,7 @@ TEST_F(HubTest, HeadBarTabsBringTheirPanesForwardAndKeepThem) {
   ASSERT_TRUE(store);
   int hides = 0;
   QObject owner;
-  NotificationCenter::defaultCenter().addObserver(&owner, "hideKeyBoard", [&](const Notification&) { ++hides; });
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::hideKeyBoard, [&](const Notification&) { ++hides; });
 
   head->searchBtnClick(head->searchBtn);
   EXPECT_EQ(head->selectedTab(), "search");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <limits>
@@ -15,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/XmlRpcConnectionManager.h"
 #include "platform/ui/AlertView.h"
 #include "store/QivConfigUtil.h"
 #ifdef WENLO_HAVE_SANDBOX_SERVER
@@ -45,7 +45,7 @@ class LaunchRequestsTest : public ShellTest {
  protected:
   int notices(const QString& name) { return counts.value(name); }
   void observe() {
-    for (const char* n : {"RefreshAd", "HomeRemoteSwitch", "PlayRemoteSwitch"})
+    for (NotificationName n : {Notifications::RefreshAd, Notifications::HomeRemoteSwitch, Notifications::PlayRemoteSwitch})
       NotificationCenter::defaultCenter().addObserver(&owner, n, [this](const Notification& x) { ++counts[x.name]; });
   }
   QObject owner;
@@ -333,29 +333,48 @@ TEST_F(LaunchRequestsTest, AFailedStatusCallWithABodyEndsOnlyItself) {
   SandboxServer server;
   ASSERT_TRUE(server.start());
   app()->selectedAPIURL = server.apiUrl();
+  // The first call fails with a body, the second answers; both are held
+  // until the test lets them go, one after the other.
   server.setMisbehaviour("qiv.checkNewCount",
-                         {.delayMs = 300, .httpStatus = 500, .httpBody = "<methodResponse/>", .times = 1});
+                         {.hold = true, .httpStatus = 500, .httpBody = "<methodResponse/>", .times = 1});
   std::atomic<int> sent{0};
-  QElapsedTimer since;
   QPointer<StatusPollThread> poll = new StatusPollThread(20, [&] {
     if (sent == 0) {
       ++sent;
-      since.start();
-      app()->requestUserStatus();  // answered with 500 and a body after 0.3 s
-    } else if (sent == 1 && statusCalls(server) == 1 && since.elapsed() > 120) {
+      app()->requestUserStatus();
+    } else if (sent == 1 && server.heldCount() == 1) {
       ++sent;
-      server.setMisbehaviour("qiv.checkNewCount", {.delayMs = 2500});
-      app()->requestUserStatus();  // the slow one, still open when the first ends
+      server.setMisbehaviour("qiv.checkNewCount", {.hold = true, .times = 1});
+      app()->requestUserStatus();
     }
   });
+  const QStringList openBefore = XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers();
+  auto statusCallsOpen = [&openBefore] {
+    int n = 0;
+    for (const QString& id : XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers())
+      n += !openBefore.contains(id);
+    return n;
+  };
   poll->start();
-  ASSERT_TRUE(waitUntil([&] { return statusCalls(server) == 2; }, 5000));
-  QThread::msleep(800);  // the first call has failed and been answered by now
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 2; }, 5000));
+  ASSERT_EQ(statusCallsOpen(), 2);
+  // The first call fails. Its report runs on the poll thread at once after
+  // the call leaves the open ones, before anything posted there later.
+  server.releaseOldestHeld();
+  ASSERT_TRUE(waitUntil([&] { return statusCallsOpen() == 1; }, 10000));
   poll->stop();
-  QThread::msleep(400);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(poll && poll->isRunning()) << "the poll ended while a status call was open";
+  // The stop has been handled on the poll thread: either the loop ran a
+  // call posted after it, or the loop ended.
+  auto* onPollThread = new QObject();
+  onPollThread->moveToThread(poll);
+  QObject::connect(poll, &QThread::finished, onPollThread, &QObject::deleteLater);
+  std::atomic<bool> ranAfterStop{false};
+  QMetaObject::invokeMethod(onPollThread, [&ranAfterStop] { ranAfterStop = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(waitUntil([&] { return ranAfterStop || !poll || poll->isFinished(); }, 10000));
+  EXPECT_TRUE(poll && !poll->isFinished()) << "the poll ended while a status call was open";
+  EXPECT_EQ(server.heldCount(), 1);
+  // Once the open call is answered, the poll ends.
+  server.releaseHeld();
   EXPECT_TRUE(waitUntil([&] { return poll.isNull(); }, 8000));
   server.stop();
 }

@@ -2,13 +2,14 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include "platform/Dispatch.h"
 
 #include "ShellFixture.h"
+#include "TestPictures.h"
 #include "app/AppDelegate.h"
 #include "app/HeadViewController.h"
 #include "app/HomeViewController.h"
@@ -324,21 +325,31 @@ TEST_F(LaunchScreenTest, AnAdvertisementOfMegabytesCostsNoOtherSetting) {
 }
 
 TEST_F(LaunchScreenTest, TheHandOverNeverWaitsForTheAdvertisementsPicture) {
-  // A server that takes the connection and never answers.
-  QTcpServer silent;
-  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  // The picture's server answers only once the hand-over is over: a hand-over
+  // that waited for the picture would wait until its fetch gave up, and the
+  // picture would never be stored.
+  QTcpServer pictures;
+  ASSERT_TRUE(pictures.listen(QHostAddress::LocalHost));
+  QPointer<QTcpSocket> asked;
+  QByteArray request;
+  QObject::connect(&pictures, &QTcpServer::newConnection, [&] {
+    asked = pictures.nextPendingConnection();
+    QObject::connect(asked, &QTcpSocket::readyRead, [&] { request += asked->readAll(); });
+  });
   NewFeatureViewController* launch = start(QTime(13, 0));
   launch->takeAdsAnswer(QVariantMap{
-      {"ads", QVariantList{QVariantMap{{"aid", 8}, {"image", QString("http://127.0.0.1:%1/ad.png").arg(silent.serverPort())}}}}});
-  QElapsedTimer clock;
-  clock.start();
+      {"ads", QVariantList{QVariantMap{{"aid", 8}, {"image", QString("http://127.0.0.1:%1/ad.png").arg(pictures.serverPort())}}}}});
   launch->moveToQivTabBarController();
-  EXPECT_LT(clock.elapsed(), 1000);
   EXPECT_TRUE(handedOver());
   EXPECT_TRUE(defaults().contains(kAdKey));
-  silent.close();  // the pending fetch fails and its worker is free again
+  ASSERT_TRUE(waitUntil([&] { return asked && request.contains("\r\n\r\n"); }, 10000));
+  const QByteArray picture = TestPictures::png(Qt::yellow, QSize(64, 48));
+  asked->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(picture.size()) + "\r\n\r\n" + picture);
+  asked->disconnectFromHost();
+  EXPECT_TRUE(waitUntil([] { return !QivFileUtil::getLaunchADImage().isNull(); }, 10000));
   Dispatch::waitForGlobal();
-  EXPECT_TRUE(QivFileUtil::getLaunchADImage().isNull());
+  EXPECT_EQ(QivFileUtil::getLaunchADImage().size(), QSize(64, 48));
 }
 
 }  // namespace

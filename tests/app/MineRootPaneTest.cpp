@@ -40,6 +40,7 @@
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 #include "views/ScrollViewDelay.h"
+#include "model/Song.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(MinePaneTest, CardShowsTheChildAndTheSignInState) {
   defaults().setString(QStringLiteral("token-1"), QStringLiteral("app_token"));
   defaults().setString(QStringLiteral("小文"), QStringLiteral("kid_nickname"));
   defaults().setString(Clock::now().addYears(-2).addMonths(-5).toString("yyyy-MM-dd"), QStringLiteral("kid_birthday"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
   EXPECT_EQ(body->nameLable->text(), QStringLiteral("小文"));
   EXPECT_EQ(body->ageLable->text(), QStringLiteral("2岁5个月"));
   EXPECT_EQ(defaults().stringForKey(QStringLiteral("kid_age")), QStringLiteral("2岁5个月"));
@@ -117,20 +118,20 @@ TEST(KidAgeTable, EveryRowOfTheTable) {
 TEST_F(MinePaneTest, StoredAgeTextFollowsTheTableWithItsToast) {
   BodyViewController* body = pane();
   // No birthday: the stored text agrees with the card's default age.
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
   EXPECT_EQ(defaults().stringForKey(QStringLiteral("kid_age")), body->ageLable->text());
   EXPECT_EQ(body->ageLable->text(), QStringLiteral("4岁"));
 
   // Far ahead: the text stays and the toast shows on the pane.
   defaults().setString(Clock::now().addYears(2).toString("yyyy-MM-dd"), QStringLiteral("kid_birthday"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
   EXPECT_EQ(defaults().stringForKey(QStringLiteral("kid_age")), QStringLiteral("4岁"));
   EXPECT_EQ(Toast::currentText(body->view()), BodyViewController::outOfRangeToastText());
 
   // Eleven years: removed, no toast.
   settle(1300);
   defaults().setString(Clock::now().addYears(-11).toString("yyyy-MM-dd"), QStringLiteral("kid_birthday"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
   EXPECT_FALSE(defaults().contains(QStringLiteral("kid_age")));
   EXPECT_EQ(Toast::currentText(body->view()), QString());
 }
@@ -395,7 +396,7 @@ TEST(CustomSceneId, DayOfTheMonthThenRandomHex) {
 TEST_F(MinePaneTest, AddingAStandardScenePushesTheChooser) {
   BodyViewController* body = pane();
   Q_UNUSED(body);
-  NotificationCenter::defaultCenter().post(QStringLiteral("addNomalScene"));
+  NotificationCenter::defaultCenter().post(Notifications::addNomalScene);
   settle(200);
   EXPECT_NE(qobject_cast<MoreSceneViewController*>(app()->psstackedVC->topViewController()), nullptr);
   EXPECT_EQ(analyticsLabels("scene_add_custom_scene"), QStringList{QStringLiteral("cancel")});
@@ -553,12 +554,12 @@ TEST_F(MinePaneTest, EveryKindOfFailureMapsToAnEndStateAndItsUsageEvent) {
 
 TEST_F(MinePaneTest, ProfileRefreshOnlyWhenSignedInAndFillsTheCard) {
   BodyViewController* body = pane();
-  NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBabyInfoFromServer"));
+  NotificationCenter::defaultCenter().post(Notifications::RefreshBabyInfoFromServer);
   settle(300);
   EXPECT_FALSE(server.lastCall(QStringLiteral("qiv.getMemberBasicInfo")).has_value());
 
   defaults().setString(QStringLiteral("sandbox-demo-token"), QStringLiteral("app_token"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("RefreshBabyInfoFromServer"));
+  NotificationCenter::defaultCenter().post(Notifications::RefreshBabyInfoFromServer);
   ASSERT_TRUE(waitUntil([&] { return body->nameLable->text() == QStringLiteral("小文"); }));
   EXPECT_EQ(server.lastCall(QStringLiteral("qiv.getMemberBasicInfo"))->param("need"),
             QStringLiteral("baby,new_notification_num,extcredit,uc"));
@@ -582,7 +583,7 @@ TEST_F(MinePaneTest, AChildsPictureArrivingAfterALogOutIsNotShownOnTheCard) {
   defaults().setString(QStringLiteral("sandbox-demo-token"), QStringLiteral("app_token"));
   defaults().setString(address, QStringLiteral("kid_middle_img"));
   server.setMisbehaviour(QStringLiteral("/files/kid-avatars"), {.hold = true, .times = 1});
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadBabyInfo"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadBabyInfo);
   ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 10000));
   QivConfigUtil::logout();
   server.releaseHeld();
@@ -611,7 +612,7 @@ TEST_F(MinePaneTest, ShortcutLayoutFollowsTheSwitch) {
   EXPECT_EQ(xs(), (QList<int>{-1, 210, 333, 456, -1}));
   EXPECT_EQ(body->myButtonPanel->frame().width(), 610);
   QivConfigUtil::setSettingMoreSwitch(true);
-  NotificationCenter::defaultCenter().post(QStringLiteral("HomeRemoteSwitch"));
+  NotificationCenter::defaultCenter().post(Notifications::HomeRemoteSwitch);
   EXPECT_EQ(xs(), (QList<int>{210, 333, 456, 579, 702}));
   EXPECT_EQ(body->myButtonPanel->frame().width(), 810);
   for (Button* b : {body->myDownloadBtn.data(), body->myRechargeBtn.data()})
@@ -622,18 +623,23 @@ TEST_F(MinePaneTest, ShortcutLayoutFollowsTheSwitch) {
 TEST_F(MinePaneTest, DownloadBadgeCountsTheQueue) {
   BodyViewController* body = pane();
   EXPECT_TRUE(body->mineDownloadingBadge->isHidden());
-  app()->downloaders.insert(QStringLiteral("1"), nullptr);
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
+  auto registerTask = [](int id) {
+    auto item = std::make_shared<Song>();
+    item->songId = QString::number(id);
+    Downloader::initWithDownloadSong(item);
+  };
+  registerTask(1);
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber);
   EXPECT_FALSE(body->mineDownloadingBadge->isHidden());
   EXPECT_EQ(body->mineDownloadingBadge->text(), QStringLiteral("1"));
   EXPECT_EQ(body->mineDownloadingBadge->frame(), QRect(45, -1, 21, 21));
   EXPECT_EQ(body->mineDownloadingBadgeBG->frame(), QRect(45, -1, 21, 21));
-  for (int i = 2; i <= 100; ++i) app()->downloaders.insert(QString::number(i), nullptr);
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
+  for (int i = 2; i <= 100; ++i) registerTask(i);
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber);
   EXPECT_EQ(body->mineDownloadingBadge->text(), QStringLiteral("99+"));
   EXPECT_GT(body->mineDownloadingBadge->frame().width(), 21);
-  app()->downloaders.clear();
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeMineButtonBadgeNumber"));
+  app()->downloadRegistry().clear();
+  NotificationCenter::defaultCenter().post(Notifications::ChangeMineButtonBadgeNumber);
   EXPECT_TRUE(body->mineDownloadingBadge->isHidden());
   EXPECT_TRUE(body->mineDownloadingBadgeBG->isHidden());
 }

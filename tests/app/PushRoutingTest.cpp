@@ -169,7 +169,7 @@ TEST_F(PushRoutingTest, UrlCallbacksGoToTheirClients) {
   // WeChat's answers reach its delegate, which hands the code on.
   QObject owner;
   QList<QVariantMap> answers;
-  NotificationCenter::defaultCenter().addObserver(&owner, "GetWeixinAccessToken",
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::GetWeixinAccessToken,
                                                   [&](const Notification& n) { answers << n.userInfo; });
   const QUrl wechat(AppServiceKeys::kWeChatAppId + "://oauth?code=abc&state=s");
   EXPECT_TRUE(app()->openURL(wechat, "com.tencent.xin"));
@@ -189,7 +189,7 @@ TEST_F(PushRoutingTest, AHandedOverMessageOpensItsUrlAndRoutesItsPush) {
   WeChatClient::registerApp(AppServiceKeys::kWeChatAppId);
   QObject owner;
   int answers = 0;
-  NotificationCenter::defaultCenter().addObserver(&owner, "GetWeixinAccessToken", [&](const Notification&) { ++answers; });
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::GetWeixinAccessToken, [&](const Notification&) { ++answers; });
   hub->handOverMessageReceived(
       R"({"open":")" + AppServiceKeys::kWeChatAppId.toUtf8() + R"(://oauth?code=1","push":{"objtype":"showFeedback"}})");
   EXPECT_EQ(answers, 1);

@@ -54,12 +54,12 @@ TEST_F(SavedQueuesTest, ADownloadAtFortyPercentComesBackPausedAtFortyPercent) {
   Dispatch::waitForGlobal();
 
   restart();
-  ASSERT_EQ(app()->orderedDownloaders.size(), 2);
-  auto back = app()->downloaders.value("501");
+  ASSERT_EQ(app()->orderedDownloaders().size(), 2);
+  auto back = app()->downloaders().value("501");
   ASSERT_TRUE(back);
   EXPECT_FLOAT_EQ(back->downloadProgress(), 0.4f);
   EXPECT_EQ(back->state(), Downloader::StatePaused);
-  EXPECT_EQ(app()->orderedDownloaders.at(1)->song()->songId, "502");
+  EXPECT_EQ(app()->orderedDownloaders().at(1)->song()->songId, "502");
 }
 
 TEST_F(SavedQueuesTest, ThePlayQueueComesBackStopped) {
@@ -110,11 +110,10 @@ TEST_F(SavedQueuesTest, TheMineTabShowsItsRedPointWhileTasksAreRegistered) {
   EXPECT_TRUE(point->isHidden());
   auto task = Downloader::initWithDownloadSong(story(601));
   task->pause();
-  NotificationCenter::defaultCenter().post("DownloadingListChanged");
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_FALSE(point->isHidden());  // a paused task counts too
-  hub->downloaders.clear();
-  hub->orderedDownloaders.clear();
-  NotificationCenter::defaultCenter().post("DownloadingListChanged");
+  hub->downloadRegistry().clear();
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_TRUE(point->isHidden());
 }
 

@@ -94,7 +94,7 @@ TEST_F(CatalogTest, RefreshAdReplacesTheDefaultsAndTheTimerTurnsWithWrapAround) 
   QTimer* timer = f->autoScrollADTimer;
   AppDelegate::shared()->adArray = {banner(1, "song", "1009", {}, "a"), banner(2, "song", "1010", {}, "b"),
                                     banner(3, "song", "1011", {}, "c"), banner(4, "song", "1012", {}, "d")};
-  NotificationCenter::defaultCenter().post(QStringLiteral("RefreshAd"));
+  NotificationCenter::defaultCenter().post(Notifications::RefreshAd);
   EXPECT_EQ(titles(f->adArray), (QStringList{"a", "b", "c", "d"}));
   EXPECT_EQ(f->adShowView->numberOfItems(), 4);
   EXPECT_EQ(f->autoScrollADTimer.data(), timer);

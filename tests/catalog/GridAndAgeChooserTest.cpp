@@ -62,7 +62,7 @@ TEST_F(CatalogTest, SubCategoryGridPlacesFourToARowAndPushesTheirLists) {
 
   QPointer<ViewController> posted;
   QObject owner;
-  NotificationCenter::defaultCenter().addObserver(&owner, "PSSViewController", [&](const Notification& n) {
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::PSSViewController, [&](const Notification& n) {
     posted = qobject_cast<ViewController*>(n.userInfo.value("pane").value<QObject*>());
     if (posted) posted->setParent(&owner);
   });
@@ -93,7 +93,7 @@ TEST_F(CatalogTest, TopListAndTopicGridsLoadFromTheServer) {
 
   QPointer<ViewController> posted;
   QObject owner;
-  NotificationCenter::defaultCenter().addObserver(&owner, "PSSViewController", [&](const Notification& n) {
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::PSSViewController, [&](const Notification& n) {
     posted = qobject_cast<ViewController*>(n.userInfo.value("pane").value<QObject*>());
     if (posted) posted->setParent(&owner);
   });
@@ -157,7 +157,7 @@ TEST_F(CatalogTest, AgeChooserStoresTheChoicePostsItAndCloses) {
 
   QStringList posted;
   QObject owner;
-  NotificationCenter::defaultCenter().addObserver(&owner, "changeCategoryViewAge", [&](const Notification& n) {
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::changeCategoryViewAge, [&](const Notification& n) {
     posted << n.userInfo.value("age").toString();
   });
   QPointer<ChangeAgeViewController> guard(chooser);

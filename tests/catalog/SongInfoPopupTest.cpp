@@ -128,7 +128,7 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   for (const SongPtr& s : {whole, partly, pending, none}) QivDBUtil::addSong(s);
   for (const ChapterPtr& c : whole->chapterSongs) QivDBUtil::insertAtFolderID(-7, c->sid);
   QivDBUtil::insertAtFolderID(-7, partly->chapterSongs.first()->sid);
-  AppDelegate::shared()->downloaders.insert(pending->chapterSongs.first()->songId, nullptr);
+  Downloader::initWithDownloadSong(pending->chapterSongs.first());
 
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(single), "scene_download");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(locked), "scene_download_disallowed");
@@ -136,9 +136,9 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(partly), "scene_download");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(pending), "scene_downloading");
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(none), "scene_download");
-  AppDelegate::shared()->downloaders.insert(single->songId, nullptr);
+  Downloader::initWithDownloadSong(single);
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(single), "scene_downloading");
-  AppDelegate::shared()->downloaders.clear();
+  AppDelegate::shared()->downloadRegistry().clear();
   QivDBUtil::addSong(single, -1);
   EXPECT_EQ(SongInfoViewController::downloadImageNameFor(single), "scene_downloaded");
 
@@ -148,10 +148,10 @@ TEST_F(SongInfoTest, DownloadImageFollowsTheStory) {
   setNetwork(Reachability::Status::ReachableViaWWAN);
   auto* popup = present(new SongInfoViewController(none, -4));
   EXPECT_TRUE(showsImage(popup->downAllBtn, "scene_download"));
-  AppDelegate::shared()->downloaders.insert(none->chapterSongs.first()->songId, nullptr);
-  NotificationCenter::defaultCenter().post("ChangePlayViewDownloadButton");
+  Downloader::initWithDownloadSong(none->chapterSongs.first());
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
   EXPECT_TRUE(showsImage(popup->downAllBtn, "scene_downloading"));
-  AppDelegate::shared()->downloaders.clear();
+  AppDelegate::shared()->downloadRegistry().clear();
   root->dismissViewControllerAnimated(false);
   auto* lockedPopup = present(new SongInfoViewController(locked, -4));
   lockedPopup->downAllBtn->sendActionsForEvent();
@@ -187,7 +187,7 @@ TEST_F(SongInfoTest, FavouriteTogglesFolderFourAndTellsTheLists) {
   setNetwork(Reachability::Status::ReachableViaWWAN);
   QStringList posted;
   QObject owner;
-  for (const char* name : {"ReloadSceneSong", "ChangeFavButton"})
+  for (NotificationName name : {Notifications::ReloadSceneSong, Notifications::ChangeFavButton})
     NotificationCenter::defaultCenter().addObserver(&owner, name, [&](const Notification& n) { posted << n.name; });
   SongPtr story = book(700, 2);
   auto* popup = present(new SongInfoViewController(story, -4));

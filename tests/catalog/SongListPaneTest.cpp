@@ -69,10 +69,11 @@ class SongListTest : public SongInfoTest {
     return server.dispatch(call).value("audios").toList();
   }
   // The next list call is answered with this page instead (after a delay).
-  void answerNextWith(const QVariantList& audios, int delayMs = 0) {
+  // held: the answer waits until releaseHeldAndSettle().
+  void answerNextWith(const QVariantList& audios, bool held = false) {
     const QVariantMap answer{{"retcode", 0}, {"audios", audios}, {"audio_domain", server.baseUrl() + "/files/audio/"}};
     Misbehaviour how;
-    how.delayMs = delayMs;
+    how.hold = held;
     how.httpStatus = 200;
     how.httpBody = QJsonDocument(QJsonObject::fromVariantMap(answer)).toJson(QJsonDocument::Compact);
     how.times = 1;
@@ -292,13 +293,14 @@ TEST_F(SongListTest, NoNetworkShowsTheRetryPageFirstAndATextLater) {
 // is what the list shows, even when the old answer comes later.
 TEST_F(SongListTest, APullDownDuringALoadGetsItsOwnPageOne) {
   const QVariantList stale = records("update", 3, 2);
-  answerNextWith(stale, 1500);
+  answerNextWith(stale, true);
   SongListViewController* pane = show(SongListViewController::initWithListType("update"));
-  ASSERT_TRUE(waitUntil([&] { return listCalls().size() == 1; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return listCalls().size() == 1 && server.heldCount() == 1; }, 5000));
   EXPECT_TRUE(pane->isLoading);
   pane->refreshTableHeaderDidTriggerRefresh();
   ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 20; }, 15000));
-  QTest::qWait(2000);  // the dropped answer would have come by now
+  // The dropped answer comes now and is taken in as far as it goes.
+  ASSERT_TRUE(releaseHeldAndSettle());
   EXPECT_EQ(ids(pane->songListArray), ids(records("update", 1)));
   EXPECT_FALSE(pane->isLoading);
   EXPECT_EQ(pane->requestPage, 2);
@@ -453,10 +455,13 @@ TEST_F(SongListTest, TheWheelScrollsToTheEndAndAsksForEachPageOnce) {
   EXPECT_EQ(table->contentOffset(), QPointF(0, 0));
   EXPECT_EQ(listCalls().size(), 1);
   // Page 2 answers late: the wheel goes on pushing past the end meanwhile.
-  answerNextWith(records("update", 2), 600);
+  answerNextWith(records("update", 2), true);
   const qreal end = table->contentSize().height() - table->height();
   for (int i = 0; i < 60; ++i) UserInput::wheelNotches(table, 1);
   EXPECT_GE(table->contentOffset().y(), end);
+  ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }, 15000));
+  for (int i = 0; i < 10; ++i) UserInput::wheelNotches(table, 1);
+  ASSERT_TRUE(releaseHeldAndSettle());
   ASSERT_TRUE(waitUntil([&] { return pane->songListArray.size() == 40 && !pane->isLoading; }, 15000));
   EXPECT_EQ(listCalls().size(), 2);
   // Pixel deltas of a touchpad on to the next end: page 3, once.

@@ -73,10 +73,11 @@ class SearchTest : public SongInfoTest {
     for (const QVariant& r : server.dispatch(call).value("audios").toList()) out << r.toMap().value("id").toString();
     return out;
   }
-  void answerNextWith(const QVariantList& audios, int delayMs = 0) {
+  // held: the answer waits until releaseHeldAndSettle().
+  void answerNextWith(const QVariantList& audios, bool held = false) {
     const QVariantMap answer{{"retcode", 0}, {"audios", audios}, {"audio_domain", server.baseUrl() + "/files/audio/"}};
     Misbehaviour how;
-    how.delayMs = delayMs;
+    how.hold = held;
     how.httpStatus = 200;
     how.httpBody = QJsonDocument(QJsonObject::fromVariantMap(answer)).toJson(QJsonDocument::Compact);
     how.times = 1;
@@ -177,7 +178,7 @@ TEST_F(SearchTest, AChosenSuggestionSearchesItAndEndsTheDisplay) {
   bar.becomeFirstResponder();
   QVariantMap notice;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("ChangeSearchDisplayControllerActive"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::ChangeSearchDisplayControllerActive,
                                                   [&](const Notification& n) { notice = n.userInfo; });
   suggestions.chooseRow(5);  // outside the matches: nothing
   EXPECT_TRUE(owner.searched.isEmpty());
@@ -196,7 +197,7 @@ TEST_F(SearchTest, HistoryPutsTheKeywordFirstAndKeepsFifty) {
   StoreViewController page;
   int posted = 0;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("refreshRecList"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::refreshRecList,
                                                   [&](const Notification&) { ++posted; });
   page.SuggestionsListNowSearch(QStringLiteral("x"));
   EXPECT_EQ(StoreViewController::storedHistory(), QStringList({"x", "y", "z"}));
@@ -400,12 +401,13 @@ TEST_F(SearchTest, ASecondSearchOutdatesTheFirst) {
   SandboxCall call;
   call.method = call.xmlMethod = kSearch;
   call.params = {{"keyword", "童话"}, {"page", "1"}, {"pagesize", "10"}};
-  answerNextWith(server.dispatch(call).value("audios").toList(), 1200);  // the first search answers late
+  answerNextWith(server.dispatch(call).value("audios").toList(), true);  // the first search answers late
   page->SuggestionsListNowSearch(QStringLiteral("童话"));
-  ASSERT_TRUE(waitUntil([&] { return searchCalls().size() == 1; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return searchCalls().size() == 1 && server.heldCount() == 1; }, 5000));
   page->SuggestionsListNowSearch(QStringLiteral("恐龙"));
   ASSERT_TRUE(waitUntil([&] { return !page->resultListArray.isEmpty() && !page->isLoading; }, 15000));
-  QTest::qWait(1800);  // the outdated answer would have come by now
+  // The outdated answer comes now and is taken in as far as it goes.
+  ASSERT_TRUE(releaseHeldAndSettle());
   EXPECT_EQ(ids(page->resultListArray), serverIds("恐龙", 1));
   EXPECT_EQ(page->keyword, QStringLiteral("恐龙"));
   EXPECT_EQ(page->page, 2);
@@ -572,7 +574,7 @@ TEST_F(SearchTest, ThePageListensAgainWhenShownAndPlaysTheWholeList) {
 
   page->searchBarShouldBeginEditing();
   ASSERT_TRUE(page->searchDisplayController->isActive());
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeSearchDisplayControllerActive"), nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::ChangeSearchDisplayControllerActive, nullptr,
                                            {{"kind", 1}});
   EXPECT_FALSE(page->searchDisplayController->isActive());
 
@@ -582,7 +584,7 @@ TEST_F(SearchTest, ThePageListensAgainWhenShownAndPlaysTheWholeList) {
   page->playSong(story, -5);
   ASSERT_NE(engine->currentSong, nullptr);
   EXPECT_TRUE(engine->isCurrentPlayingSongEqualTo(story));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangeToSongPlaying"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangeToSongPlaying);
   page->searchSongsTableView->show();
   auto* row = qobject_cast<SceneSongCell*>(page->searchSongsTableView->cellForRowAtIndexPath(IndexPath::forRow(1)));
   ASSERT_NE(row, nullptr);

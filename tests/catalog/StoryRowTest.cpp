@@ -198,7 +198,7 @@ TEST_F(StoryRowTest, FillCases) {
          SongPtr s = single(510);
          QivDBUtil::addSong(s, -1);
          touchFile(QivFileUtil::filePathAtSong(s->songId));
-         AppDelegate::shared()->downloaders.insert(s->songId, std::shared_ptr<Downloader>());
+         Downloader::initWithDownloadSong(s);
          return s;
        },
        nullptr, "", 67, "scene_downloading", -1, false, false},
@@ -256,7 +256,7 @@ TEST_F(StoryRowTest, FillCases) {
     EXPECT_TRUE(shows(r->favBtn, c.favourite ? "scene_fav" : "scene_unFav")) << c.name;
     EXPECT_EQ(r->rowNumber, 3) << c.name;
     EXPECT_EQ(r->moreButtonView->tag(), 3) << c.name;
-    AppDelegate::shared()->downloaders.clear();
+    AppDelegate::shared()->downloadRegistry().clear();
   }
 
   // A bought-story record: the buyer on the age line, the payment time on
@@ -362,8 +362,8 @@ TEST_F(StoryRowTest, FavouriteSwitchChangesTheStoreThenTellsInOrder) {
   r->setSongData(s, nullptr, -4, 0);
   QStringList notices;
   QObject observer;
-  for (const char* name : {"FavoritedListChanged", "ChangePlayViewFavButton"})
-    NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(name), [&](const Notification& n) {
+  for (NotificationName name : {Notifications::FavoritedListChanged, Notifications::ChangePlayViewFavButton})
+    NotificationCenter::defaultCenter().addObserver(&observer, name, [&](const Notification& n) {
       // The store has changed by the time anybody hears of it.
       notices << n.name + (QivDBUtil::isSong(701, -4) ? "+" : "-");
     });
@@ -405,7 +405,7 @@ TEST_F(StoryRowTest, AFailedFavouriteChangeShowsNoSuccess) {
   r->setSongData(s, nullptr, -4, 0);
   int notices = 0;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("FavoritedListChanged"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::FavoritedListChanged,
                                                   [&](const Notification&) { ++notices; });
   r->favBtn->sendActionsForEvent();
   ASSERT_TRUE(waitUntil([&] { return notices == 1; }, 5000));
@@ -426,7 +426,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   r->downloadBtn->sendActionsForEvent();
   EXPECT_TRUE(AlertCenter::pendingMessages().contains(QStringLiteral("版权方要求，暂不提供离线下载")));
   EXPECT_EQ(root->presentedViewController(), nullptr);
-  EXPECT_TRUE(AppDelegate::shared()->downloaders.isEmpty());
+  EXPECT_TRUE(AppDelegate::shared()->downloaders().isEmpty());
 
   r->setSongData(book(802, 3), nullptr, -4, 0);
   r->downloadBtn->sendActionsForEvent();
@@ -439,7 +439,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(root->view()->window()));
   UserInput::key(root->view(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
-  EXPECT_TRUE(AppDelegate::shared()->downloaders.isEmpty());
+  EXPECT_TRUE(AppDelegate::shared()->downloaders().isEmpty());
 
   r->addToListBtn->sendActionsForEvent();
   auto* sheet = qobject_cast<AddSongToScenesController*>(root->presentedViewController());
@@ -460,7 +460,7 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   ASSERT_FALSE(story->downUrl.isEmpty());
   r->setSongData(story, nullptr, -4, 0);
   r->downloadBtn->sendActionsForEvent();
-  EXPECT_TRUE(AppDelegate::shared()->downloaders.contains(story->songId));
+  EXPECT_TRUE(AppDelegate::shared()->downloaders().contains(story->songId));
   EXPECT_EQ(analyticsLabels("audio_download"), QStringList{"scene_list_view"});
 
   // Enter in the chapter picker takes the chapters chosen (all, at first) as 确定 does.
@@ -470,10 +470,10 @@ TEST_F(StoryRowTest, DownloadAndAddOpenTheirSheets) {
   r->downloadBtn->sendActionsForEvent();
   ASSERT_NE(qobject_cast<ChapterDownloadController*>(root->presentedViewController()), nullptr);
   QTest::qWait(400);  // it fades in
-  const qsizetype before = AppDelegate::shared()->downloaders.size();
+  const qsizetype before = AppDelegate::shared()->downloaders().size();
   UserInput::key(root->view(), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return root->presentedViewController() == nullptr; }, 3000));
-  EXPECT_EQ(AppDelegate::shared()->downloaders.size(), before + 3);
+  EXPECT_EQ(AppDelegate::shared()->downloaders().size(), before + 3);
 }
 
 // Delete asks first; only the confirmed answer tells the list, with the
@@ -485,7 +485,7 @@ TEST_F(StoryRowTest, DeleteAsksAndPostsSongListChanged) {
   QList<const void*> posted;
   QStringList postedIds;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("songListChanged"),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::songListChanged,
                                                   [&](const Notification& n) {
                                                     posted << n.object;
                                                     postedIds << n.userInfo.value("songId").toString();

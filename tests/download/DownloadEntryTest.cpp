@@ -122,7 +122,7 @@ TEST_F(DownloadEntryTest, TheSingleEntryChecksInOrder) {
     EXPECT_EQ(newTransfer, c.expect.newTransfer);
     if (newTransfer) {
       EXPECT_NE(task(s)->state(), quint64(Downloader::StatePaused));
-      EXPECT_EQ(app()->downloaders.size(), app()->orderedDownloaders.size());
+      EXPECT_EQ(app()->downloaders().size(), app()->orderedDownloaders().size());
     }
     EXPECT_EQ(events().mid(eventsBefore), c.expect.events);
     EXPECT_EQ(QFile::exists(AppDelegate::downloadersFilePath()), c.expect.saved);
@@ -155,7 +155,7 @@ TEST_F(DownloadEntryTest, TheStartedDownloadIsSavedAndCounted) {
   DownloadQueueRequest* request = task(s)->request();
   app()->downloadSong(s, &view, 0, "play_view");
   EXPECT_EQ(task(s)->request(), request);
-  EXPECT_EQ(app()->orderedDownloaders.size(), 1);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 1);
 }
 
 TEST_F(DownloadEntryTest, TheBatchEntryCountsWhatItStarted) {
@@ -167,11 +167,11 @@ TEST_F(DownloadEntryTest, TheBatchEntryCountsWhatItStarted) {
   setFreeBytes(1000);
   EXPECT_EQ(app()->downloadSongs(sized, &view, 3, "multiple down chapters"), -2);
   EXPECT_EQ(alertTitle(), QStringLiteral("提醒"));
-  EXPECT_TRUE(app()->downloaders.isEmpty());
+  EXPECT_TRUE(app()->downloaders().isEmpty());
   setFreeBytes(1001);
   Reachability::setStatusOverride(Reachability::Status::NotReachable);
   EXPECT_EQ(app()->downloadSongs(sized, &view, 3, "multiple down chapters"), -1);
-  EXPECT_TRUE(app()->downloaders.isEmpty());
+  EXPECT_TRUE(app()->downloaders().isEmpty());
   Reachability::setStatusOverride(Reachability::Status::ReachableViaWiFi);
 
   // Registered, present and address-less items are skipped; the daily
@@ -188,7 +188,7 @@ TEST_F(DownloadEntryTest, TheBatchEntryCountsWhatItStarted) {
   badgeCounts.clear();
   const qsizetype eventsBefore = events().size();
   EXPECT_EQ(app()->downloadSongs({queued, present, noUrl, fresh, lost}, &view, 3, "downAll"), 2);
-  EXPECT_EQ(app()->orderedDownloaders.size(), 3);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 3);
   EXPECT_TRUE(task(fresh) && task(fresh)->request());
   EXPECT_TRUE(task(lost) && task(lost)->request());
   EXPECT_EQ(task(queued)->state(), quint64(Downloader::StatePaused));

@@ -103,7 +103,7 @@ TEST_F(DownloadScreensTest, TabTitlesAndTheRedDotFollowTheStoreAndTheRegistry) {
   pausedTask(story(602, server.url("/files/602.mp3")));
   // Registering posts nothing by itself: the titles follow the next change.
   EXPECT_EQ(pane.downloading->titleForState(Button::Normal), QStringLiteral("下载中"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_EQ(pane.downloaded->titleForState(Button::Normal), QStringLiteral("已下载(2)"));
   EXPECT_EQ(pane.downloading->titleForState(Button::Normal), QStringLiteral("下载中(2)"));
   EXPECT_FALSE(pane.downloadingRedPoint->isHidden());
@@ -119,7 +119,7 @@ TEST_F(DownloadScreensTest, TabTitlesAndTheRedDotFollowTheStoreAndTheRegistry) {
 
   // Deleting a downloaded story lowers the count that is shown.
   QivDBUtil::removeSongList(QList<SongPtr>{a}, -1);
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadedListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::DownloadedListChanged);
   EXPECT_EQ(pane.downloaded->titleForState(Button::Normal), QStringLiteral("已下载(1)"));
 
   // Switching builds the list once and swaps the untouchable tab.
@@ -135,9 +135,9 @@ TEST_F(DownloadScreensTest, TabTitlesAndTheRedDotFollowTheStoreAndTheRegistry) {
   EXPECT_EQ(pane.downloadingVC, list);
 
   // When the last task leaves, the title falls back and the dot hides.
-  app()->downloaders.value(waiting->songId)->remove();
-  app()->orderedDownloaders.first()->remove();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingListChanged"));
+  app()->downloaders().value(waiting->songId)->remove();
+  app()->orderedDownloaders().first()->remove();
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingListChanged);
   EXPECT_EQ(pane.downloading->titleForState(Button::Normal), QStringLiteral("下载中"));
   EXPECT_TRUE(pane.downloadingRedPoint->isHidden());
 }
@@ -321,13 +321,13 @@ TEST_F(DownloadScreensTest, RemoveAllEmptiesTheRegistryAndThePartialFilesButKeep
   list.removeAll();
   EXPECT_EQ(alertTitle(), QStringLiteral("全部删除"));
   answerAlert(0);  // 取消
-  EXPECT_EQ(app()->orderedDownloaders.size(), 2);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 2);
 
   posted.clear();
   list.removeAll();
   answerAlert(1);  // 清空
-  EXPECT_TRUE(app()->downloaders.isEmpty());
-  EXPECT_TRUE(app()->orderedDownloaders.isEmpty());
+  EXPECT_TRUE(app()->downloaders().isEmpty());
+  EXPECT_TRUE(app()->orderedDownloaders().isEmpty());
   EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*a)));
   EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*b)));
   EXPECT_TRUE(QivFileUtil::fileExistsAtSong(*done)) << "finished downloads stay";
@@ -354,16 +354,16 @@ TEST_F(DownloadScreensTest, ARowsRemoveButtonAsksThenRemovesOnlyItsTask) {
   row(&list, 1)->removeButton->sendActionsForEvent();
   EXPECT_EQ(alertTitle(), QStringLiteral("删除"));
   answerAlert(1);
-  EXPECT_TRUE(app()->downloaders.contains(a->songId));
-  EXPECT_FALSE(app()->downloaders.contains(b->songId));
+  EXPECT_TRUE(app()->downloaders().contains(a->songId));
+  EXPECT_FALSE(app()->downloaders().contains(b->songId));
   EXPECT_FALSE(QFile::exists(QivFileUtil::tempFilePathAtSong(*b)));
   EXPECT_EQ(list.resultArray.size(), 1);
 
   // A task that left meanwhile: nothing is removed, the list still reloads.
   posted.clear();
-  NotificationCenter::defaultCenter().post(QStringLiteral("DownloadingSongRemove"), nullptr,
+  NotificationCenter::defaultCenter().post(Notifications::DownloadingSongRemove, nullptr,
                                            {{QStringLiteral("song"), QVariant::fromValue(AudioPtr(b))}});
-  EXPECT_EQ(app()->orderedDownloaders.size(), 1);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 1);
   EXPECT_TRUE(posted.contains("DownloadingListChanged"));
 }
 
@@ -410,7 +410,7 @@ TEST_F(DownloadScreensTest, PickerDisablesDownloadedAndDownloadingChaptersAndCho
   EXPECT_FALSE(picker.selectAll->isSelected());
   picker.downloadChapters();
   EXPECT_EQ(hudText(picker.view()), QStringLiteral("没有可下载的章节"));
-  EXPECT_EQ(app()->orderedDownloaders.size(), 1);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 1);
   ProgressHUD::hideHUDForView(picker.view(), false);
 
   // OK: the downloading chapter is skipped, the others are queued in order.
@@ -419,10 +419,10 @@ TEST_F(DownloadScreensTest, PickerDisablesDownloadedAndDownloadingChaptersAndCho
   picker.downloadChapters();
   EXPECT_EQ(hudText(picker.view()), QStringLiteral("3个故事加入下载"));
   EXPECT_TRUE(picker.selectedChapterIndexes.isEmpty());
-  ASSERT_EQ(app()->orderedDownloaders.size(), 4);
-  EXPECT_EQ(app()->orderedDownloaders[1]->song()->songId, ch[2]->songId);
-  EXPECT_EQ(app()->orderedDownloaders[2]->song()->songId, ch[3]->songId);
-  EXPECT_EQ(app()->orderedDownloaders[3]->song()->songId, ch[4]->songId);
+  ASSERT_EQ(app()->orderedDownloaders().size(), 4);
+  EXPECT_EQ(app()->orderedDownloaders()[1]->song()->songId, ch[2]->songId);
+  EXPECT_EQ(app()->orderedDownloaders()[2]->song()->songId, ch[3]->songId);
+  EXPECT_EQ(app()->orderedDownloaders()[3]->song()->songId, ch[4]->songId);
   EXPECT_EQ(QivDBUtil::getChapterListWithSong(book).size(), 5) << "the book is stored with its chapters";
   EXPECT_TRUE(events().contains("audio_batch_download:multiple down chapters"));
   app()->stopAllDownloading();
@@ -440,7 +440,7 @@ TEST_F(DownloadScreensTest, AChapterCompletedWhilePickerIsOpenBecomesDisabledAnd
   EXPECT_FALSE(picker.selectAll->isSelected());
   QivDBUtil::insertAtFolderID(-7, ch[0]->sid);
   writeFile(QivFileUtil::filePathAtSong(*ch[0]));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewDownloadButton"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
   EXPECT_FALSE(chapterRow(&picker, 0)->isUserInteractionEnabled());
   EXPECT_FALSE(chapterRow(&picker, 0)->songStateImage->isHidden());
   EXPECT_FALSE(picker.selectedChapterIndexes.contains(0)) << "a downloaded chapter is not queued again";
@@ -455,12 +455,12 @@ TEST_F(DownloadScreensTest, AChapterCompletedWhilePickerIsOpenBecomesDisabledAnd
     QivDBUtil::insertAtFolderID(-7, ch[i]->sid);
     writeFile(QivFileUtil::filePathAtSong(*ch[i]));
   }
-  NotificationCenter::defaultCenter().post(QStringLiteral("ChangePlayViewDownloadButton"));
+  NotificationCenter::defaultCenter().post(Notifications::ChangePlayViewDownloadButton);
   EXPECT_TRUE(picker.selectAll->isSelected());
   EXPECT_TRUE(picker.selectedChapterIndexes.isEmpty());
   picker.downloadChapters();
   EXPECT_EQ(hudText(picker.view()), QStringLiteral("没有可下载的章节"));
-  EXPECT_TRUE(app()->orderedDownloaders.isEmpty());
+  EXPECT_TRUE(app()->orderedDownloaders().isEmpty());
 }
 
 TEST_F(DownloadScreensTest, PickerClosesOnTouchesOutsideItsPanelOnly) {
@@ -582,7 +582,7 @@ TEST_F(DownloadScreensTest, DownloadedPaneRemembersItsModeAndTheToggleReordersOp
     posted.clear();
     QList<QVariant> orders;
     QObject probe;
-    NotificationCenter::defaultCenter().addObserver(&probe, QStringLiteral("onListOrderBy"), [&](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserver(&probe, Notifications::onListOrderBy, [&](const Notification& n) {
       orders << n.userInfo.value(QStringLiteral("order"));
     });
     pane.sortByName->sendActionsForEvent();

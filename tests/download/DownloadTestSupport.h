@@ -63,7 +63,7 @@ class DownloadEngineTest : public HomeTest {
     Analytics::reset();
     QivAlertUtil::resetForTesting();
     DownloadQueueRequest::setDefaultTimeOutSeconds(10);
-    NotificationCenter::defaultCenter().addObserver(&observer, QString(), [this](const Notification& n) {
+    NotificationCenter::defaultCenter().addObserverOfEveryName(&observer, [this](const Notification& n) {
       posted << n.name;
       if (n.name == QStringLiteral("ChangeMineButtonBadgeNumber"))
         badgeCounts << n.userInfo.value(QStringLiteral("count")).toLongLong();
@@ -121,7 +121,7 @@ class DownloadEngineTest : public HomeTest {
   }
 
   AppDelegate* app() { return AppDelegate::shared(); }
-  DownloaderPtr task(const AudioPtr& item) { return app()->downloaders.value(item->songId); }
+  DownloaderPtr task(const AudioPtr& item) { return app()->downloaders().value(item->songId); }
 
   // Usage events recorded so far, "id" or "id:label".
   static QStringList events() {
@@ -152,7 +152,7 @@ class DownloadEngineTest : public HomeTest {
     return waitUntil([&] { return task(item) && task(item)->state() == state; }, ms);
   }
   bool waitUntilUnregistered(const AudioPtr& item, int ms = 10000) {
-    return waitUntil([&] { return !app()->downloaders.contains(item->songId); }, ms);
+    return waitUntil([&] { return !app()->downloaders().contains(item->songId); }, ms);
   }
 
   QObject observer;

@@ -20,7 +20,7 @@ TEST_F(DownloaderTest, AStoryAndAChapterDownloadIntoTheirFilesAndFolders) {
 
   app()->startDownloadSong(single);
   app()->startDownloadSong(ch1);
-  EXPECT_EQ(app()->orderedDownloaders.size(), 2);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 2);
   EXPECT_TRUE(ScreenSaverInhibitor::shared().isIdleTimerDisabled());
   ASSERT_TRUE(waitUntilUnregistered(single));
   ASSERT_TRUE(waitUntilUnregistered(ch1));
@@ -35,8 +35,8 @@ TEST_F(DownloaderTest, AStoryAndAChapterDownloadIntoTheirFilesAndFolders) {
   // A chapter links itself into -7 and its story into -1.
   EXPECT_TRUE(QivDBUtil::isSong(ch1->sid, -7));
   EXPECT_TRUE(QivDBUtil::isSong(1001, -1));
-  EXPECT_TRUE(app()->downloaders.isEmpty());
-  EXPECT_TRUE(app()->orderedDownloaders.isEmpty());
+  EXPECT_TRUE(app()->downloaders().isEmpty());
+  EXPECT_TRUE(app()->orderedDownloaders().isEmpty());
   EXPECT_FALSE(ScreenSaverInhibitor::shared().isIdleTimerDisabled()) << "the screen may sleep again";
   EXPECT_EQ(events().count("audio_validate:succeed"), 2);
   EXPECT_EQ(events().count("download_done"), 2);
@@ -98,7 +98,7 @@ TEST_F(DownloaderTest, OnlyOneTransferRunsAtATime) {
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     int downloading = 0;
-    for (const DownloaderPtr& t : app()->orderedDownloaders) {
+    for (const DownloaderPtr& t : app()->orderedDownloaders()) {
       if (t->state() != Downloader::StateDownloading) continue;
       ++downloading;
       if (!order.contains(t->song()->songId)) order << t->song()->songId;
@@ -107,7 +107,7 @@ TEST_F(DownloaderTest, OnlyOneTransferRunsAtATime) {
     mostRunning = qMax(mostRunning, app()->downloadQueue()->runningCount());
   });
   watch.start(5);
-  ASSERT_TRUE(waitUntil([&] { return app()->downloaders.isEmpty(); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return app()->downloaders().isEmpty(); }, 20000));
   EXPECT_EQ(mostRunning, 1);
   EXPECT_EQ(mostDownloading, 1);
   EXPECT_EQ(order, QStringList({"1002", "1003", "1004"}));
@@ -287,9 +287,9 @@ TEST_F(DownloaderTest, SavedTasksComeBackPausedAtTheirProgressAndResume) {
   // A new run of the app.
   AppDelegate::resetShared();
   app()->exportDownloadingDataToDownloaders();
-  ASSERT_EQ(app()->orderedDownloaders.size(), 2);
-  DownloaderPtr first = app()->orderedDownloaders.at(0);
-  DownloaderPtr second = app()->orderedDownloaders.at(1);
+  ASSERT_EQ(app()->orderedDownloaders().size(), 2);
+  DownloaderPtr first = app()->orderedDownloaders().at(0);
+  DownloaderPtr second = app()->orderedDownloaders().at(1);
   EXPECT_EQ(first->song()->songId, "1003");
   EXPECT_EQ(second->song()->songId, ch->songId);
   EXPECT_NE(std::dynamic_pointer_cast<Chapter>(second->song()), nullptr);
@@ -305,7 +305,7 @@ TEST_F(DownloaderTest, SavedTasksComeBackPausedAtTheirProgressAndResume) {
   ASSERT_GT(partial, 0);
   first->restart();
   second->restart();
-  ASSERT_TRUE(waitUntil([&] { return app()->downloaders.isEmpty(); }, 15000));
+  ASSERT_TRUE(waitUntil([&] { return app()->downloaders().isEmpty(); }, 15000));
   EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*s)), serverBytes("1003"));
   EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*ch)), serverBytes(ch->songId));
   EXPECT_TRUE(QivDBUtil::isSong(ch->sid, -7));
@@ -373,11 +373,11 @@ TEST_F(DownloaderTest, RemovingTasksUnregistersThemAndDeletesTheirPartialFiles) 
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(temp).size() > 0; }));
   task(running)->remove();
   EXPECT_FALSE(QFile::exists(temp));
-  EXPECT_FALSE(app()->downloaders.contains("1002"));
-  EXPECT_EQ(app()->orderedDownloaders.size(), 1);
+  EXPECT_FALSE(app()->downloaders().contains("1002"));
+  EXPECT_EQ(app()->orderedDownloaders().size(), 1);
   EXPECT_TRUE(ScreenSaverInhibitor::shared().isIdleTimerDisabled());
   task(waiting)->remove();
-  EXPECT_TRUE(app()->orderedDownloaders.isEmpty());
+  EXPECT_TRUE(app()->orderedDownloaders().isEmpty());
   EXPECT_FALSE(ScreenSaverInhibitor::shared().isIdleTimerDisabled())
       << "the screen may sleep once the last task left the list";
   waitUntil([] { return false; }, 100);
@@ -389,11 +389,11 @@ TEST_F(DownloaderTest, RemovingTasksUnregistersThemAndDeletesTheirPartialFiles) 
   DownloaderPtr t = Downloader::initWithDownloadSong(restored);
   t->pause();
   t->remove();
-  EXPECT_TRUE(app()->downloaders.isEmpty());
+  EXPECT_TRUE(app()->downloaders().isEmpty());
 
   // Creating a task for a registered id leaves the first one registered.
   DownloaderPtr one = Downloader::initWithDownloadSong(restored);
   DownloaderPtr two = Downloader::initWithDownloadSong(restored);
-  EXPECT_EQ(app()->downloaders.value("1004"), one);
-  EXPECT_EQ(app()->orderedDownloaders.size(), 1);
+  EXPECT_EQ(app()->downloaders().value("1004"), one);
+  EXPECT_EQ(app()->orderedDownloaders().size(), 1);
 }

@@ -12,7 +12,7 @@ class SlowServerDownloadTest : public StandInDownloadTest {
   }
   bool waitUntilEnded(const AudioPtr& item, int ms) {
     return waitUntil([&] {
-      return !app()->downloaders.contains(item->songId) || task(item)->state() == Downloader::StateError;
+      return !app()->downloaders().contains(item->songId) || task(item)->state() == Downloader::StateError;
     }, ms);
   }
 };
@@ -30,7 +30,7 @@ TEST_F(SlowServerDownloadTest, AStoryBehindAServerSlowToItsFirstByteDownloads) {
   app()->downloadSong(story, &view, 4, QStringLiteral("story_list"), nullptr);
   ASSERT_TRUE(task(story));
   ASSERT_TRUE(waitUntilEnded(story, 120000));
-  ASSERT_FALSE(app()->downloaders.contains(story->songId))
+  ASSERT_FALSE(app()->downloaders().contains(story->songId))
       << Downloader::stateText(task(story)->state()).toStdString() << " "
       << task(story)->stateLine().toStdString();
   EXPECT_EQ(fileBytes(QivFileUtil::filePathAtSong(*story)), serverBytes(story->songId));

@@ -83,7 +83,7 @@ TEST_F(CategoriesTest, PartRowsLeaveTheirMissingSlotsUntappable) {
 }
 
 TEST_F(CategoriesTest, TheSortPopoverChecksStoresPostsAndCloses) {
-  auto* chooser = new OrderByViewController(1, QStringLiteral("onListOrderBy"));
+  auto* chooser = new OrderByViewController(1, Notifications::onListOrderBy);
   auto* popover = new Popover(chooser, root->view());
   chooser->setPopover(popover);
   popover->setPopoverContentSize(QSize(180, 88));
@@ -98,7 +98,7 @@ TEST_F(CategoriesTest, TheSortPopoverChecksStoresPostsAndCloses) {
   list->setListorder(1);
   QList<qint64> posted;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("onListOrderBy"), [&](const Notification& n) {
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::onListOrderBy, [&](const Notification& n) {
     posted << n.userInfo.value("order").toLongLong();
   });
   chooser->didSelectRowAtIndexPath(chooser->table, IndexPath::forRow(0));

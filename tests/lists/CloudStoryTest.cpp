@@ -126,7 +126,7 @@ TEST_F(CloudStoryTest, SyncAsksForPageOneAndSaysSo) {
   empty.times = 1;
   server.setMisbehaviour(kMethod, empty);
   server.clearReceivedCalls();
-  NotificationCenter::defaultCenter().post(QStringLiteral("SceneSynButtonClick"));
+  NotificationCenter::defaultCenter().post(Notifications::SceneSynButtonClick);
   // Idle only once the empty answer has been asked for and taken.
   ASSERT_TRUE(waitUntil([&] { return !pagesAsked().isEmpty() && !list->isLoading; }, 15000));
   EXPECT_FALSE(list->isCloudSynClicked);

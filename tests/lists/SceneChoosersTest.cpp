@@ -83,7 +83,7 @@ class SceneChoosersTest : public HomeTest {
   }
   // The more-scenes chooser pushed on the mine stack, its scenes arrived.
   MoreSceneViewController* chooser() {
-    NotificationCenter::defaultCenter().post(QStringLiteral("addNomalScene"));
+    NotificationCenter::defaultCenter().post(Notifications::addNomalScene);
     auto* c = qobject_cast<MoreSceneViewController*>(AppDelegate::shared()->psstackedVC->topViewController());
     if (!c) return nullptr;
     waitUntil([c] { return !c->sceneArray.isEmpty(); }, 8000);
@@ -104,8 +104,8 @@ class SceneChoosersTest : public HomeTest {
 TEST_F(SceneChoosersTest, EachButtonPostsItsChoiceOnceAndAnOutsideTouchNothing) {
   QStringList posted;
   QObject observer;
-  for (const char* name : {"addNomalScene", "addCustomScene"})
-    NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(name),
+  for (NotificationName name : {Notifications::addNomalScene, Notifications::addCustomScene})
+    NotificationCenter::defaultCenter().addObserver(&observer, name,
                                                     [&posted](const Notification& n) { posted << n.name; });
   // The pane's own handlers would open screens; only the posts matter here.
   AppDelegate::shared()->bodyVC->removeObservers();
@@ -210,7 +210,7 @@ TEST_F(SceneChoosersTest, NothingCheckedOrCancelledAddsNothing) {
 
 TEST_F(SceneChoosersTest, NonZeroRetcodeLeavesAnEmptyGrid) {
   server.setMisbehaviour(QStringLiteral("wenlo.getAudioScenes"), {.retcode = 9});
-  NotificationCenter::defaultCenter().post(QStringLiteral("addNomalScene"));
+  NotificationCenter::defaultCenter().post(Notifications::addNomalScene);
   auto* c = qobject_cast<MoreSceneViewController*>(AppDelegate::shared()->psstackedVC->topViewController());
   ASSERT_NE(c, nullptr);
   ASSERT_TRUE(waitUntil([&] { return server.lastCall(QStringLiteral("wenlo.getAudioScenes")).has_value(); }));

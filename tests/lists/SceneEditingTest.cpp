@@ -35,8 +35,8 @@ namespace {
 struct Posts : QObject {
   QStringList names;
   Posts() {
-    for (const char* n : {"ReloadSceneSongData", "ReloadEditSceneSongData"})
-      NotificationCenter::defaultCenter().addObserver(this, QString::fromLatin1(n),
+    for (NotificationName n : {Notifications::ReloadSceneSongData, Notifications::ReloadEditSceneSongData})
+      NotificationCenter::defaultCenter().addObserver(this, n,
                                                       [this](const Notification& note) { names << note.name; });
   }
 };

@@ -176,7 +176,7 @@ TEST_F(ScenePaneTest, CustomSceneGuideGoesWhenStoriesArrive) {
   EXPECT_FALSE(pane->downAllBtn->isVisible());
 
   QivDBUtil::addSong(catalogueStory(1016), QivDBUtil::SceneFolderId(QStringLiteral("12abc")));
-  NotificationCenter::defaultCenter().post(QStringLiteral("ReloadSceneSongData"));
+  NotificationCenter::defaultCenter().post(Notifications::ReloadSceneSongData);
   EXPECT_FALSE(pane->warningView->isVisible());
   EXPECT_TRUE(pane->settingBtn->isVisible());
   EXPECT_TRUE(pane->downAllBtn->isVisible());
@@ -271,7 +271,7 @@ TEST_F(ScenePaneTest, DownloadAllQueuesWhatIsMissingChaptersOfPartlyDownloadedBo
   EXPECT_EQ(items, expected);
 
   pane->downAllSongs();
-  auto& queued = AppDelegate::shared()->downloaders;
+  const auto& queued = AppDelegate::shared()->downloaders();
   for (const QString& id : expected) EXPECT_TRUE(queued.contains(id)) << id.toStdString();
   EXPECT_FALSE(queued.contains(single->songId));
   EXPECT_FALSE(queued.contains(partly->chapterSongs.first()->songId));

@@ -65,7 +65,7 @@ TEST_F(StoshelListTest, TitlesCountTheFolderAndEmptyListsShowTheirPicture) {
 
   // A favourite arriving takes the picture away.
   fill(-4, {story(21, "Duck")});
-  NotificationCenter::defaultCenter().post(QStringLiteral("FavoritedListChanged"));
+  NotificationCenter::defaultCenter().post(Notifications::FavoritedListChanged);
   EXPECT_EQ(fav->title(), QStringLiteral("收藏夹(1)"));
   EXPECT_EQ(emptyPicture(fav), nullptr);
 }
@@ -154,14 +154,14 @@ TEST_F(StoshelListTest, FollowsTheSortOrderNotificationOnlyWhenItChanges) {
   fill(-4, {story(51, "Bee"), story(52, "Ant")});
   StoshelListController* list = shownList(-4);
   auto& center = NotificationCenter::defaultCenter();
-  center.post(QStringLiteral("onListOrderBy"), nullptr, {{QStringLiteral("order"), 1}});
+  center.post(Notifications::onListOrderBy, nullptr, {{QStringLiteral("order"), 1}});
   EXPECT_EQ(list->listorder, 1);
   EXPECT_EQ(list->sectionKeys(), (QStringList{"A", "B"}));
   // The recently played list follows no order.
   StoshelListController* recent = shownList(-3);
-  center.post(QStringLiteral("onListOrderBy"), nullptr, {{QStringLiteral("order"), 1}});
+  center.post(Notifications::onListOrderBy, nullptr, {{QStringLiteral("order"), 1}});
   EXPECT_EQ(recent->listorder, 0);
-  center.post(QStringLiteral("onListOrderBy"), nullptr, {{QStringLiteral("order"), 0}});
+  center.post(Notifications::onListOrderBy, nullptr, {{QStringLiteral("order"), 0}});
   EXPECT_EQ(list->listorder, 0);
   EXPECT_EQ(list->table->numberOfSections(), 1);
 }

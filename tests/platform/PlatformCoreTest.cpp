@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <type_traits>
 
 #include "TestHome.h"
 #include "platform/Archiver.h"
@@ -78,17 +79,17 @@ TEST(NotificationCenter, DeliversByNameAndSenderAndDropsDestroyedOwners) {
   int senderTag = 0, otherTag = 0;
   {
     QObject owner;
-    nc.addObserver(&owner, "SomethingChanged", [&](const Notification& n) { ++a; got = n.userInfo; });
-    nc.addObserver(&owner, "SomethingChanged", [&](const Notification&) { ++b; }, &senderTag);
-    nc.post("SomethingChanged", &otherTag, {{"k", 7}});
-    nc.post("OtherName");
-    nc.post("SomethingChanged", &senderTag);
+    nc.addObserver(&owner, Notifications::songListChanged, [&](const Notification& n) { ++a; got = n.userInfo; });
+    nc.addObserver(&owner, Notifications::songListChanged, [&](const Notification&) { ++b; }, &senderTag);
+    nc.post(Notifications::songListChanged, &otherTag, {{"k", 7}});
+    nc.post(Notifications::PlaySong);
+    nc.post(Notifications::songListChanged, &senderTag);
     EXPECT_EQ(a, 2);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(got.value("k"), QVariant());
   }
   EXPECT_EQ(nc.observerCount(), before);
-  nc.post("SomethingChanged");
+  nc.post(Notifications::songListChanged);
   EXPECT_EQ(a, 2);
 }
 
@@ -97,17 +98,34 @@ TEST(NotificationCenter, DeliversOnThePostingThreadAndToleratesRemovalDuringPost
   QObject owner;
   std::atomic<bool> onWorker{false};
   int calls = 0;
-  nc.addObserver(&owner, "X", [&](const Notification&) {
+  nc.addObserver(&owner, Notifications::hideKeyBoard, [&](const Notification&) {
     onWorker = !Dispatch::isMainThread();
     ++calls;
-    nc.removeObserver(&owner, "X");
+    nc.removeObserver(&owner, Notifications::hideKeyBoard);
   });
-  nc.addObserver(&owner, "X", [&](const Notification&) { ++calls; });
-  std::thread t([&] { nc.post("X"); });
+  nc.addObserver(&owner, Notifications::hideKeyBoard, [&](const Notification&) { ++calls; });
+  std::thread t([&] { nc.post(Notifications::hideKeyBoard); });
   t.join();
   EXPECT_TRUE(onWorker.load());
   EXPECT_EQ(calls, 1);  // the second observer was removed by the first
 }
+
+// A notification's name is one of the named constants: a text, a string or a
+// name made up on the spot does not build (a misspelt constant does not
+// either; the build test "MisspeltNotificationNameDoesNotBuild" shows it).
+static_assert(!std::is_constructible_v<NotificationName, const char*>);
+static_assert(!std::is_constructible_v<NotificationName, QString>);
+static_assert(!std::is_convertible_v<const char*, NotificationName>);
+static_assert(!std::is_convertible_v<QString, NotificationName>);
+static_assert(!std::is_default_constructible_v<NotificationName>);
+template <class Center>
+concept PostsByText = requires(Center& center) { center.post(Notifications::ChangeMineButtonBadgeNumber); };
+template <class Center>
+concept ObservesByText = requires(Center& center, QObject* owner) {
+  center.addObserver(owner, Notifications::ChangeMineButtonBadgeNumber, typename Center::Handler());
+};
+static_assert(!PostsByText<NotificationCenter>);
+static_assert(!ObservesByText<NotificationCenter>);
 
 // --- Paths and UserDefaults ----------------------------------------------
 

@@ -16,7 +16,7 @@ void EngineTest::SetUp() {
   engine = new SongViewController();
   AppDelegate::shared()->songVC = engine;
   engine->view();  // builds the panel, restores nothing (no playlist.tmp)
-  NotificationCenter::defaultCenter().addObserver(engine, "ChangeToSongPlaying", [this](const Notification&) {
+  NotificationCenter::defaultCenter().addObserver(engine, Notifications::ChangeToSongPlaying, [this](const Notification&) {
     started << (engine->currentSong ? engine->currentSong->name : QString());
   });
   QObject::connect(engine, &SongViewController::messageShown, engine, [this](const QString& t) { messages << t; });

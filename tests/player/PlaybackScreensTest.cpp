@@ -194,7 +194,7 @@ TEST_F(PlaybackScreensTest, ClearingEmptiesQueueBadgePanelAndSavedList) {
   engine->toShowPlayView();
   ASSERT_TRUE(AppDelegate::shared()->isShowPlayView);
   int changed = 0;
-  NotificationCenter::defaultCenter().addObserver(list(), "PlayListChanged", [&](const Notification&) { ++changed; });
+  NotificationCenter::defaultCenter().addObserver(list(), Notifications::PlayListChanged, [&](const Notification&) { ++changed; });
 
   // "取消" leaves everything as it was.
   list()->clearPlayList();
@@ -281,7 +281,7 @@ TEST_F(PlaybackScreensTest, ActionRowFollowsTheFeatureSwitch) {
   };
   for (const Row& r : {Row{false, 348, -1, -1}, Row{true, 256, 348, 716}}) {
     QivConfigUtil::setSettingMoreSwitch(r.on);
-    NotificationCenter::defaultCenter().post("PlayRemoteSwitch");
+    NotificationCenter::defaultCenter().post(Notifications::PlayRemoteSwitch);
     EXPECT_EQ(nowPlaying->favButton->x(), r.fav) << r.on;
     EXPECT_EQ(nowPlaying->inforButton->x(), 440);
     EXPECT_EQ(nowPlaying->addSongToScenesBtn->x(), 532);
@@ -532,7 +532,7 @@ TEST_F(PlaybackScreensTest, VolumeSliderSetsTheVolumeAndTheButtonPicture) {
   EXPECT_TRUE(sameImage(button->backgroundImageForState(Button::Normal), "playPanel_btn_volume"));
   // Headphones in or out: the slider shows the volume, the picture stays.
   AudioSession::sharedInstance()->setOutputVolume(0.25f);
-  NotificationCenter::defaultCenter().post("changeVolumePhone");
+  NotificationCenter::defaultCenter().post(Notifications::changeVolumePhone);
   EXPECT_FLOAT_EQ(slider->value(), 0.25f);
   EXPECT_TRUE(sameImage(button->backgroundImageForState(Button::Normal), "playPanel_btn_volume"));
 }

@@ -155,7 +155,7 @@ TEST_F(EngineTest, ABookPlayedToItsEndFromARestoredQueueIsForgotten) {
     ASSERT_EQ(engine->currentSong->name, b->chapterSongs[quitAt]->name);
     QStringList steps;
     QObject watcher;
-    NotificationCenter::defaultCenter().addObserver(&watcher, "ChangeToSongPlaying", [&](const Notification&) {
+    NotificationCenter::defaultCenter().addObserver(&watcher, Notifications::ChangeToSongPlaying, [&](const Notification&) {
       steps << engine->currentSong->name;
     });
 

@@ -116,7 +116,7 @@ class RealQueueTest : public EngineTest, public ::testing::WithParamInterface<So
     ASSERT_FALSE(audio.isEmpty()) << "lame is not installed (scripts/setup-deps installs it)";
     server = std::make_unique<LoopbackFileServer>(audio);
     clock.start();
-    NotificationCenter::defaultCenter().addObserver(&watcher, "ChangeToSongPlaying",
+    NotificationCenter::defaultCenter().addObserver(&watcher, Notifications::ChangeToSongPlaying,
                                                     [this](const Notification&) {
                                                       startedAt << clock.elapsed();
                                                       // The running app's main thread is busy for a

@@ -387,7 +387,7 @@ TEST_F(EngineTest, UserPauseIsNotUndoneButAnAutomaticOneIs) {
 
   // Headphones out: a user's pause; in: nothing but the notification.
   int volumeNotes = 0;
-  NotificationCenter::defaultCenter().addObserver(engine, "changeVolumePhone", [&](const Notification&) { ++volumeNotes; });
+  NotificationCenter::defaultCenter().addObserver(engine, Notifications::changeVolumePhone, [&](const Notification&) { ++volumeNotes; });
   AudioSession::sharedInstance()->reportRouteChange(AudioSession::RouteChangeReasonOldDeviceUnavailable);
   EXPECT_FALSE(engine->isPlay);
   EXPECT_TRUE(engine->isManualPause);

@@ -93,7 +93,7 @@ TEST_F(ConfigAccountTest, LogoutForgetsTheAccountAndTheChildButKeepsAgeAndDevice
 
   QObject owner;
   int reloads = 0;
-  NotificationCenter::defaultCenter().addObserver(&owner, "ReloadBabyInfo",
+  NotificationCenter::defaultCenter().addObserver(&owner, Notifications::ReloadBabyInfo,
                                                   [&](const Notification& n) {
                                                     ++reloads;
                                                     EXPECT_EQ(n.object, nullptr);

@@ -109,7 +109,7 @@ TEST_F(DbTest, ADamagedStoreOnAFullDiskIsKeptAndCopiedWholeAtTheNextStartWithRoo
   StorageTrouble::reset();
   int told = 0;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, QString::fromLatin1(WLDBManager::kSalvageWaitsForRoomNotification),
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::StoreSalvageWaitsForRoom,
                                                   [&told](const Notification&) { ++told; });
 
   WLDBManager* m = WLDBManager::shareInstance();

@@ -231,7 +231,7 @@ TEST_F(RoomTest, RemovingABookMarksItAndTellsTheRoom) {
   ScannedBookList::save({QVariantMap{{"barcode", book->bookIsbn}, {"bookstatus", "noremoved"}, {"numofscan", "2"}}});
   int removed = 0;
   QObject observer;
-  NotificationCenter::defaultCenter().addObserver(&observer, "BookRemoved", [&](const Notification&) { ++removed; });
+  NotificationCenter::defaultCenter().addObserver(&observer, Notifications::BookRemoved, [&](const Notification&) { ++removed; });
 
   // Refused by the server (a book that is not in the room): nothing changes.
   auto notInRoom = std::make_shared<Book>(*book);

@@ -1,5 +1,7 @@
 #include "StandInAppTest.h"
 
+#include <memory>
+
 #include "ScriptedMoviePlayer.h"
 #include "app/AppDelegate.h"
 #include "platform/Clock.h"
@@ -8,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/XmlRpcConnectionManager.h"
 #include "platform/services/Analytics.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ViewController.h"
@@ -51,4 +54,23 @@ void StandInAppTest::TearDown() {
   WLDBManager::resetShareInstance();
   Analytics::reset();
   Clock::reset();
+}
+
+bool StandInAppTest::releaseHeldAndSettle(int timeoutMs) {
+  const QStringList open = XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers();
+  server.releaseHeld();
+  const bool ended = waitUntil(
+      [&] {
+        if (server.heldCount() > 0) return false;
+        for (const QString& id : XmlRpcConnectionManager::sharedManager().activeConnectionIdentifiers())
+          if (open.contains(id)) return false;
+        return true;
+      },
+      timeoutMs);
+  // The workers are asked without blocking the main thread: their work may
+  // wait for it.
+  if (!ended || !waitUntil([] { return Dispatch::waitForGlobal(0); }, timeoutMs)) return false;
+  auto posted = std::make_shared<bool>(false);
+  Dispatch::main([posted] { *posted = true; });
+  return waitUntil([posted] { return *posted; }, timeoutMs);
 }

@@ -62,24 +62,26 @@ TEST(Label, SeventeenMillionCharacterNamesAreMeasuredAndDrawnQuickly) {
   }
 }
 
-TEST(TextBlockView, AFiftyMegabyteDescriptionIsLaidOutOnceAndQuickly) {
+TEST(TextBlockView, AFiftyMegabyteDescriptionIsLaidOutOncePerWidthAndOnlyInPart) {
   const QString description = hugeText(25 * 1000 * 1000);  // 50 MB of text
-  QElapsedTimer t;
-  t.start();
   TextBlockView view(QRectF(0, 0, 748, 100));
   view.setFont(UIFont::systemFont(16));
   view.setLineSpacing(6);
   view.setText(description);
   view.sizeToFit();
   EXPECT_GT(view.height(), 100);
-  const qint64 laidOut = t.elapsed();
-  EXPECT_LT(laidOut, 3000);
+  EXPECT_EQ(view.text().size(), description.size()) << "the text itself is kept whole";
+  // Only the shown part (and the ellipsis after it) is laid out.
+  const qsizetype once = view.charactersLaidOut();
+  EXPECT_GE(once, TextBlockView::kMaxShownCharacters - 1);
+  EXPECT_LE(once, TextBlockView::kMaxShownCharacters + 1);
   // Painting again and again at the same width lays nothing out again.
   QImage canvas(748, 400, QImage::Format_ARGB32);
-  t.restart();
   for (int i = 0; i < 20; ++i) view.render(&canvas, QPoint(), QRegion(0, i * 10, 748, 400));
-  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(view.charactersLaidOut(), once);
   // A new width is laid out anew.
   const qreal tall = view.heightForWidth(748);
+  EXPECT_EQ(view.charactersLaidOut(), once);
   EXPECT_GT(view.heightForWidth(300), tall);
+  EXPECT_EQ(view.charactersLaidOut(), 2 * once);
 }

@@ -72,14 +72,14 @@ TEST_F(ActivityPageTest, PageReceivesTheQueryAndTakesTheTokenAfterLogInAndLogOut
   // A log-in (as the log-in screen finishes one): the page loads with the token.
   nav->dismissViewControllerAnimated(false);
   UserDefaults::standard().setString(QStringLiteral("sandbox-demo-token"), QStringLiteral("app_token"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("refreshWebForLogin"));
+  NotificationCenter::defaultCenter().post(Notifications::refreshWebForLogin);
   EXPECT_EQ(pane->loginOKUrlStr, WebPageContract::addressWithToken(before, QStringLiteral("sandbox-demo-token")));
   EXPECT_TRUE(waitForPage(pane->myWebView, text("q_token"), QStringLiteral("sandbox-demo-token")));
   EXPECT_TRUE(waitForPage(pane->myWebView, text("hello"), QStringLiteral("小文妈妈，欢迎回来！")));
 
   // Another account: replaced, not kept.
   UserDefaults::standard().setString(QStringLiteral("other-token"), QStringLiteral("app_token"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("refreshWebForLogin"));
+  NotificationCenter::defaultCenter().post(Notifications::refreshWebForLogin);
   EXPECT_TRUE(waitForPage(pane->myWebView, text("q_token"), QStringLiteral("other-token")));
 
   // Logged out: the token goes when the pane next comes into view.

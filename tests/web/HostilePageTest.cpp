@@ -89,7 +89,7 @@ TEST_F(HostilePageTest, PushAndBannerOfAnotherSiteOpenBareWithoutTokenOrChildDat
   TopAtvViewController* refreshed = openActivity(other.url("/fill?token=&x=1"));
   ASSERT_TRUE(waitUntil([&] { return refreshed->isLoad; }, 15000));
   UserDefaults::standard().setString(kToken + "-2", QStringLiteral("app_token"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("refreshWebForLogin"));
+  NotificationCenter::defaultCenter().post(Notifications::refreshWebForLogin);
   refreshed->beginAppearanceTransition(true, false);
   refreshed->endAppearanceTransition();
   EXPECT_EQ(refreshed->loginOKUrlStr, other.url("/fill?token=&x=1"));
@@ -173,7 +173,7 @@ TEST_F(HostilePageTest, MakersOwnPageStillGetsTheQueryAndTheRefresh) {
   ASSERT_TRUE(waitForPage(pane->myWebView, QStringLiteral("document.getElementById('q_token').textContent"), kToken));
   EXPECT_TRUE(pane->loginOKUrlStr.contains("&brithday=2019-07-08&"));
   UserDefaults::standard().setString(QStringLiteral("tk-next"), QStringLiteral("app_token"));
-  NotificationCenter::defaultCenter().post(QStringLiteral("refreshWebForLogin"));
+  NotificationCenter::defaultCenter().post(Notifications::refreshWebForLogin);
   EXPECT_TRUE(waitForPage(pane->myWebView, QStringLiteral("document.getElementById('q_token').textContent"),
                           QStringLiteral("tk-next")));
 }

@@ -121,12 +121,26 @@ bool SandboxServer::answerWithStatus(const Misbehaviour& how, httplib::Response&
 
 void SandboxServer::waitBeforeAnswering(const Misbehaviour& how) const {
   if (how.hold) {
-    const quint64 arrived = releases_;
+    // Held answers take numbers in the order they arrive and go in that order.
+    const quint64 number = arrivals_++;
     ++held_;
-    while (!stopping_ && releases_ == arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!stopping_ && released_ <= number) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     --held_;
   }
   if (how.delayMs > 0) interruptibleSleep(how.delayMs);
+}
+
+void SandboxServer::releaseHeld() {
+  // Every answer held so far goes; one that arrives later is held again.
+  quint64 released = released_;
+  while (released < arrivals_ && !released_.compare_exchange_weak(released, arrivals_)) {
+  }
+}
+
+void SandboxServer::releaseOldestHeld() {
+  quint64 released = released_;
+  while (released < arrivals_ && !released_.compare_exchange_weak(released, released + 1)) {
+  }
 }
 
 // --- misbehaviour -------------------------------------------------------------------

@@ -87,7 +87,9 @@ class SandboxServer {
   // if it has a status; true when it did.
   static bool answerWithStatus(const Misbehaviour& how, httplib::Response& res);
   // Lets every answer held so far go.
-  void releaseHeld() { ++releases_; }
+  void releaseHeld();
+  // Lets only the answer held longest go (none held: nothing happens).
+  void releaseOldestHeld();
   // How many requests are being held now.
   int heldCount() const { return held_; }
   bool isStopping() const { return stopping_; }
@@ -131,7 +133,8 @@ class SandboxServer {
   std::atomic<bool> stopping_{false};
   std::atomic<bool> enciphered_{false};
   std::atomic<int> clockSkewLimit_{0};
-  std::atomic<quint64> releases_{0};
+  mutable std::atomic<quint64> arrivals_{0};  // held answers so far
+  std::atomic<quint64> released_{0};  // of them, the first this many may go
   mutable std::atomic<int> held_{0};
   quint16 port_ = 0;
   QString host_;

@@ -44,8 +44,7 @@ void touchFile(const QString& path) {
 void clearDownloads() {
   QivDBUtil::removeSongList(QivDBUtil::getSongList(-1), -1);
   AppDelegate* app = AppDelegate::shared();
-  app->downloaders.clear();
-  app->orderedDownloaders.clear();
+  app->downloadRegistry().clear();
 }
 
 // Stories of the sample catalogue stored as downloaded, newest last.

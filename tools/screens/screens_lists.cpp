@@ -100,7 +100,7 @@ void addSortButton(MyFavSongsViewController* pane) {
   b->setTitleFont(UIFont::boldSystemFont(15));
   QPointer<StoshelListController> list = pane->myFavSongsListVC;
   b->addTarget(b, [head, list](Button*) {
-    auto* chooser = new OrderByViewController(list ? list->listorder : 0, QStringLiteral("onListOrderBy"));
+    auto* chooser = new OrderByViewController(list ? list->listorder : 0, Notifications::onListOrderBy);
     auto* popover = new Popover(chooser, head);
     chooser->setPopover(popover);
     popover->setPopoverContentSize(QSize(180, 88));
@@ -139,7 +139,7 @@ SCREEN(lists_grouped, "lists-grouped", "favourites grouped by the first letter o
   link(-4, catalogueStories(1, 12));
   auto* pane = new MyFavSongsViewController(-4);
   pushPane(ctx, pane);
-  NotificationCenter::defaultCenter().post(QStringLiteral("onListOrderBy"), nullptr, {{QStringLiteral("order"), 1}});
+  NotificationCenter::defaultCenter().post(Notifications::onListOrderBy, nullptr, {{QStringLiteral("order"), 1}});
   ctx.settle(1200);
   return nullptr;
 }
@@ -187,7 +187,7 @@ SCREEN(lists_sort_popover, "lists-sort-popover", "the sort-order popover over a 
   link(-4, catalogueStories(1, 6));
   auto* pane = new MyFavSongsViewController(-4);
   pushPane(ctx, pane);
-  auto* chooser = new OrderByViewController(1, QStringLiteral("onListOrderBy"));
+  auto* chooser = new OrderByViewController(1, Notifications::onListOrderBy);
   QWidget* head = pane->myFavSongsHeadView;
   auto* popover = new Popover(chooser, head);
   chooser->setPopover(popover);

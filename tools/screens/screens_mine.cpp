@@ -22,6 +22,8 @@
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
+#include "download/Downloader.h"
+#include "model/Song.h"
 
 namespace {
 
@@ -101,7 +103,11 @@ SCREEN(mine_shelf_9, "mine-shelf-9", "mine tab with nine scenes (one custom), al
   custom->isCustomScene = true;
   scenes << custom;
   BodyViewController* body = showMine(ctx, scenes, true, true);
-  for (int i = 0; i < 3; ++i) AppDelegate::shared()->downloaders.insert(QString::number(i), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    auto item = std::make_shared<Song>();
+    item->songId = QString::number(i);
+    Downloader::initWithDownloadSong(item);
+  }
   body->updateMineButtonBadge();
   return nullptr;
 }
@@ -161,7 +167,7 @@ SCREEN(add_scene_chooser, "add-scene-chooser", "the add-scene chooser over the m
 
 SCREEN(more_scenes_chooser, "more-scenes-chooser", "the more-scenes chooser: stored scenes marked, two checked") {
   BodyViewController* body = showMine(ctx, firstScenes(2), true);
-  NotificationCenter::defaultCenter().post(QStringLiteral("addNomalScene"));
+  NotificationCenter::defaultCenter().post(Notifications::addNomalScene);
   auto* chooser = qobject_cast<MoreSceneViewController*>(AppDelegate::shared()->psstackedVC->topViewController());
   StandInServer::waitFor([chooser] { return chooser && !chooser->sceneArray.isEmpty(); });
   ctx.settle(2000);

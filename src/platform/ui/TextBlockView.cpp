@@ -63,6 +63,7 @@ const QTextLayout& TextBlockView::layoutFor(qreal width) const {
     y += line.height();
   }
   layout_->endLayout();
+  charactersLaidOut_ += shown.size();
   layoutWidth_ = width;
   layoutHeight_ = y;
   return *layout_;

@@ -33,6 +33,8 @@ class TextBlockView : public View {
   qreal heightForWidth(qreal width) const;
   // Keeps the width and takes the height of the text.
   void sizeToFit();
+  // How many characters were laid out so far, all layouts together.
+  qsizetype charactersLaidOut() const { return charactersLaidOut_; }
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -46,6 +48,7 @@ class TextBlockView : public View {
   mutable std::unique_ptr<QTextLayout> layout_;
   mutable qreal layoutWidth_ = -1;
   mutable qreal layoutHeight_ = 0;
+  mutable qsizetype charactersLaidOut_ = 0;
   QFont font_;
   QColor color_ = QColor(0, 0, 0);
   qreal spacing_ = 0;
