@@ -333,8 +333,8 @@ TEST_F(DownloaderTest, ADownloadCutShortByQuittingComesBackWithTheShareItHad) {
   // A new run of the app.
   AppDelegate::resetShared();
   app()->exportDownloadingDataToDownloaders();
-  ASSERT_EQ(app()->orderedDownloaders.size(), 1);
-  const DownloaderPtr back = app()->orderedDownloaders.at(0);
+  ASSERT_EQ(app()->orderedDownloaders().size(), 1);
+  const DownloaderPtr back = app()->orderedDownloaders().at(0);
   EXPECT_EQ(back->state(), quint64(Downloader::StatePaused));
   EXPECT_FLOAT_EQ(back->downloadProgress(), float(4020.0 / double(whole)));
 }
