@@ -328,7 +328,9 @@ TEST_F(AccountChangeTest, TheWeibosFromThePageChangeTheAccountItActsAs) {
   AlertView::visibleAlerts().last()->dismissWithClickedButtonIndex(0, false);
   EXPECT_FALSE(d().contains("app_token"));
   EXPECT_TRUE(pageActsAs(page, QString())) << pageText(page, "q_token").toStdString();
-  EXPECT_EQ(pageText(page, "hello"), QStringLiteral("还没有登录，登录后可以领取奖励哦。"));
+  // The page starts over in a session of its own: its text comes with the new load.
+  EXPECT_TRUE(waitUntil([&] { return pageText(page, "hello") == QStringLiteral("还没有登录，登录后可以领取奖励哦。"); }, 20000))
+      << pageText(page, "hello").toStdString();
 }
 
 // The demo family (child 小文, born 2022-09-01) logs out and a new family

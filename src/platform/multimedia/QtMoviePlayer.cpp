@@ -45,6 +45,27 @@ void QtMoviePlayer::feed(const PlaybackMachine::Input& input) {
     run(command);
     if (!self || contentGeneration() != content) return;
   }
+  keepOutputPollInStep();
+}
+
+// The look for a sound output runs exactly while an opening without one
+// wants to sound: a paused or ended item wakes nobody (it looks again when it
+// plays).
+void QtMoviePlayer::keepOutputPollInStep() {
+  using State = PlaybackMachine::State;
+  const State s = machine_.state();
+  const bool wanted = withoutOutput_ && player_ &&
+                      (s == State::Opening || s == State::Buffering || s == State::Playing || s == State::Stalled);
+  if (!wanted) {
+    if (outputPoll_) outputPoll_->stop();
+    return;
+  }
+  if (!outputPoll_) {
+    outputPoll_ = new QTimer(this);
+    outputPoll_->setInterval(kOutputPollMs);
+    connect(outputPoll_, &QTimer::timeout, this, &QtMoviePlayer::pollForOutput);
+  }
+  if (!outputPoll_->isActive()) outputPoll_->start();
 }
 
 void QtMoviePlayer::run(const Command& c) {
@@ -109,16 +130,6 @@ void QtMoviePlayer::openPlayer(double at, bool play, const std::string& why) {
     qCWarning(lcPlatform) << "no sound output device (no sound server?): items play on without sound";
   }
   withoutOutput_ = noOutput;
-  if (withoutOutput_) {
-    if (!outputPoll_) {
-      outputPoll_ = new QTimer(this);
-      outputPoll_->setInterval(kOutputPollMs);
-      connect(outputPoll_, &QTimer::timeout, this, &QtMoviePlayer::pollForOutput);
-    }
-    outputPoll_->start();
-  } else if (outputPoll_) {
-    outputPoll_->stop();
-  }
   output_ = new QAudioOutput(QMediaDevices::defaultAudioOutput(), player_);
   output_->setVolume(AudioSession::sharedInstance()->outputVolume());
   player_->setAudioOutput(output_);
@@ -231,15 +242,8 @@ void QtMoviePlayer::outputsChanged() {
 }
 
 void QtMoviePlayer::pollForOutput() {
-  using State = PlaybackMachine::State;
-  const State s = machine_.state();
-  if (!withoutOutput_ || !player_ || !(s == State::Opening || s == State::Buffering || s == State::Playing ||
-                                       s == State::Stalled)) {
-    // Paused: looked at again when it plays (a new opening).
-    if (!player_ || !withoutOutput_) outputPoll_->stop();
-    return;
-  }
-  if (!soundServerListens()) return;
+  keepOutputPollInStep();
+  if (!outputPoll_ || !outputPoll_->isActive() || !soundServerListens()) return;
   withoutOutput_ = false;
   outputPoll_->stop();
   qCInfo(lcPlatform) << "a sound server listens again" << url_;

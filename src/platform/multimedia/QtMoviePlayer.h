@@ -79,6 +79,7 @@ class QtMoviePlayer : public MoviePlayer {
   // While the current opening plays without a sound output: whether a sound
   // server listens now, looked at every kOutputPollMs.
   void pollForOutput();
+  void keepOutputPollInStep();
   static bool soundServerListens();
   static constexpr int kOutputPollMs = 2000;
   QTimer* outputPoll_ = nullptr;
