@@ -119,10 +119,10 @@ static_assert(!std::is_convertible_v<const char*, NotificationName>);
 static_assert(!std::is_convertible_v<QString, NotificationName>);
 static_assert(!std::is_default_constructible_v<NotificationName>);
 template <class Center>
-concept PostsByText = requires(Center& center) { center.post(Notifications::ChangeMineButtonBadgeNumber); };
+concept PostsByText = requires(Center& center) { center.post(QStringLiteral("ChangeMineButtonBadgeNumber")); };
 template <class Center>
 concept ObservesByText = requires(Center& center, QObject* owner) {
-  center.addObserver(owner, Notifications::ChangeMineButtonBadgeNumber, typename Center::Handler());
+  center.addObserver(owner, "ChangeMineButtonBadgeNumber", typename Center::Handler());
 };
 static_assert(!PostsByText<NotificationCenter>);
 static_assert(!ObservesByText<NotificationCenter>);
