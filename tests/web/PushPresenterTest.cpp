@@ -19,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StackedViewController.h"
 #include "platform/ui/WebBrowserViewController.h"
+#include "platform/ui/Window.h"
 #include "player/SongViewController.h"
 #include "web/TopAtvViewController.h"
 
