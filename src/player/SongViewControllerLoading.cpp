@@ -153,12 +153,15 @@ void SongViewController::saveQueueInBackground() {
 
 void SongViewController::beginLoad() {
   ++loadGeneration_;
-  playerGeneration_ = player ? player->contentGeneration() : 0;
+  watchProgressAnew();
+  const quint64 content = player ? player->contentGeneration() : 0;
+  if (content != playerGeneration_) loadMediaKnown_ = false;  // a play-through again keeps it
+  playerGeneration_ = content;
+  loadPlayed_ = false;
 }
 
-bool SongViewController::playingLoadedItem() const {
-  return player && player->contentGeneration() == playerGeneration_ &&
-         player->playbackState() == MoviePlayer::PlaybackStatePlaying;
+bool SongViewController::loadUnderWay() const {
+  return loadPlayed_ && loadMediaKnown_ && player && player->contentGeneration() == playerGeneration_;
 }
 
 void SongViewController::observePlayer() {
