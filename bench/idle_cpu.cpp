@@ -8,7 +8,8 @@
 //    and video tabs (web pages) were opened;
 //  - BM_RestoredQueueIdle: a later start after a session that played: the
 //    queue it saved comes back paused, the store front showing;
-//  - BM_BarePlayerPlaying: a bare QMediaPlayer playing a local file;
+//  - BM_BarePlayerPlaying: a bare QMediaPlayer playing a local MP3 story
+//    (a tone made with lame, mono, 32 kbit/s, as the catalogue's files are);
 //  - BM_AppPlayingLocalFile: the app playing the same file ("--play"), the
 //    store front showing.
 // The counter "cpu_percent" is the share of one core over the measured time.
@@ -235,7 +236,13 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   g_self = QCoreApplication::applicationFilePath();
   QTemporaryDir work;
-  g_sound = work.filePath(QStringLiteral("tone.wav"));
-  if (!writeTone(g_sound, g_seconds + 30)) return 1;
+  // The story as the catalogue's files are: MP3, made with lame from a tone.
+  const QString wav = work.filePath(QStringLiteral("tone.wav"));
+  g_sound = work.filePath(QStringLiteral("story.mp3"));
+  if (!writeTone(wav, g_seconds + 30)) return 1;
+  if (QProcess::execute(QStringLiteral("lame"), {"--quiet", "-m", "m", "-b", "32", wav, g_sound}) != 0) {
+    std::fprintf(stderr, "lame is needed to make the MP3 story (scripts/setup-deps installs it)\n");
+    return 1;
+  }
   return bench::runWithStandInServer(argc, argv, g_api);
 }

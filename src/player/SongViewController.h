@@ -279,22 +279,22 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // Loads of an item into the player (and play-throughs after a stop),
   // counted. The player's events reach the engine through observers made
   // for one load and count only during that load; the progress tick and the
-  // player's end both step only for a load that was playing, and one load
+  // player's end both step only for the content of that load, and one load
   // ends with at most one step.
   quint64 loadGeneration_ = 0;
   quint64 steppedGeneration_ = 0;  // the load whose end already led to a step
   quint64 playerGeneration_ = 0;   // the player's content generation of that load
-  bool loadPlayed_ = false;        // the player reported playing during the load
-  bool loadMediaKnown_ = false;    // the player knows the media of its content (its length)
-  // The loaded item is under way: the player took it up (its media known)
-  // and played it during this load. Only such a load can reach its end.
-  bool loadUnderWay() const;
+  // The player plays the content of the current load.
+  bool playingLoadedItem() const;
+  // The player waits for data of its item (a refill, or a stall).
+  bool playerWaitsForData() const;
   // The current item has played: its media is known and its time was read
   // from the player, and it was not stopped since. Only then has it a place
   // worth keeping.
   bool positionKnown_ = false;
-  // When a pause came while the item loaded (0: none since): the time paused
-  // is no loading time, neither for the time-out nor for the statistics.
+  // When a pause came while the item loaded, or it began to wait for the
+  // sound output (0: none since): that time is no loading time, neither for
+  // the time-out nor for the statistics.
   double loadPausedAt_ = 0;
   // The load clock runs on after a pause during the load (play()).
   void resumeLoadClock();
@@ -304,21 +304,6 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // The item stopped because the sound output failed, and nobody asked
   // anything of the engine since: it plays on once the output is back.
   bool waitingForSoundOutput_ = false;
-  // Where the playing item stood at a progress tick, and since when (seconds
-  // since 1970; 0: not watched).
-  double watchedPosition_ = -1;
-  double watchedSince_ = 0;
-  // Since when the player held the whole item while it stood still (0: it
-  // did not).
-  double wholeSince_ = 0;
-  // Whether the player holds the whole item: a file on disk, or a stream
-  // fully buffered that neither buffers nor stalls.
-  bool playerHoldsWholeItem(double duration) const;
-  void watchProgressAnew();
-  // At a progress tick of a playing item: whether it stood still past the
-  // time the rest of it would have taken (its end passed without a word
-  // from the player); after a moment of standing still the spinner turns.
-  bool endPassedWithoutProgress(double current, double duration);
   QSet<QString> localFilesAllowed_;
   qsizetype addresslessSkips_ = 0;  // items skipped in a row for want of an address
   quint64 coverTicket_ = 0;

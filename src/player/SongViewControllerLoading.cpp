@@ -153,15 +153,12 @@ void SongViewController::saveQueueInBackground() {
 
 void SongViewController::beginLoad() {
   ++loadGeneration_;
-  watchProgressAnew();
-  const quint64 content = player ? player->contentGeneration() : 0;
-  if (content != playerGeneration_) loadMediaKnown_ = false;  // a play-through again keeps it
-  playerGeneration_ = content;
-  loadPlayed_ = false;
+  playerGeneration_ = player ? player->contentGeneration() : 0;
 }
 
-bool SongViewController::loadUnderWay() const {
-  return loadPlayed_ && loadMediaKnown_ && player && player->contentGeneration() == playerGeneration_;
+bool SongViewController::playingLoadedItem() const {
+  return player && player->contentGeneration() == playerGeneration_ &&
+         player->playbackState() == MoviePlayer::PlaybackStatePlaying;
 }
 
 void SongViewController::observePlayer() {

@@ -28,14 +28,6 @@ using namespace SongViewControllerInternal;
 
 namespace {
 constexpr double kLoadTimeout = 30.0;
-// An item whose place stands still while it plays: the spinner turns after
-// this long, and the item counts as ended this long after the rest of it
-// would have played (the media framework may report an end late, or never).
-constexpr double kStillBeforeSpinner = 1.0;
-constexpr double kLateEndGrace = 0.5;
-// What a stream's player may lack of its length and still hold all of it
-// (seconds).
-constexpr double kWholeItemMargin = 0.5;
 }  // namespace
 
 // --- transport --------------------------------------------------------------------
@@ -174,7 +166,6 @@ void SongViewController::reportNowPlayingStatus() {
 void SongViewController::playbackStateDidChange() {
   switch (player->playbackState()) {
     case MoviePlayer::PlaybackStatePlaying:
-      loadPlayed_ = true;
       startRequestTimer();
       break;
     case MoviePlayer::PlaybackStatePaused:
@@ -189,6 +180,14 @@ void SongViewController::playbackStateDidChange() {
 
 void SongViewController::loadStateDidChange() {
   updatePlayTrack();
+  // The spinner turns while the player waits for data of an item it
+  // played (a refill or a stall), and stops once it plays on.
+  if (activty && isPlay && positionKnown_) {
+    if (playerWaitsForData())
+      activty->startAnimating();
+    else
+      activty->stopAnimating();
+  }
   // The sleep timer's pause holds while a stream's buffer refills or stalls;
   // an item stopped by its sound output plays on once the output is back.
   if (sleepPaused_ || waitingForSoundOutput_) return;
@@ -206,7 +205,6 @@ void SongViewController::preparedToPlayDidChange() { addMediaInfoDidDoing(); }
 void SongViewController::mediaTypesAvailable() {
   QObject::disconnect(mediaObserver_);
   positionKnown_ = true;
-  loadMediaKnown_ = true;
   if (auto chapter = std::dynamic_pointer_cast<Chapter>(currentSong)) {
     if (SongPlayProgressPtr saved = QivDBUtil::getPlayProgressForSong(chapter->audioId.toLongLong())) {
       if (saved->chapterIndex == chapter->audioIndex) changePlayProgressWithValue(saved->progress);
@@ -217,6 +215,10 @@ void SongViewController::mediaTypesAvailable() {
 }
 
 void SongViewController::playbackDidFinish(int reason, int errorCode, const QString& errorText) {
+  // An end told while the player says it plays is news of an earlier item:
+  // this load's own end is still to come.
+  if (reason == MoviePlayer::FinishReasonPlaybackEnded && player->playbackState() == MoviePlayer::PlaybackStatePlaying)
+    return;
   QObject::disconnect(finishObserver_);
   if (errorCode != 0) {
     if (errorCode == MoviePlayer::ErrorNotConnectedToInternet) return;
@@ -236,14 +238,19 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
       // output).
       waitingForSoundOutput_ = wasPlaying;
       if (!wasPlaying) player->pause();
+      // Waiting for the sound output is no loading time: the load clock
+      // stands still until play is asked for again.
+      if (startTimeInterval > 0 && loadPausedAt_ <= 0) loadPausedAt_ = now();
       showMessage(tr8(kSoundOutputFailed), 1.0, true);
       return;
     }
   }
   if (QivConfigUtil::NotReachable()) return;
   if (reason == MoviePlayer::FinishReasonPlaybackEnded) {
-    if (!songsData.isEmpty() && loadUnderWay() &&
-        std::floor(player->currentPlaybackTime()) >= std::floor(player->duration()) - 1)
+    // The player tells an end only at the item's real end (a stall, an
+    // early end or a failed stream never reads as one), also of an item
+    // whose length it never knew.
+    if (!songsData.isEmpty() && std::floor(player->currentPlaybackTime()) >= std::floor(player->duration()) - 1)
       stepAtItemEnd();
   } else if (reason == MoviePlayer::FinishReasonPlaybackError) {
     showMessage(tr8("网络异常"), 0.6, true);
@@ -297,46 +304,14 @@ void SongViewController::stopRepeatingTimer(QTimer*& slot) {
 }
 
 void SongViewController::startRequestTimer() {
-  if (!updatePlayBackRateTimer) watchProgressAnew();
   startRepeatingTimer(updatePlayBackRateTimer, 500, &SongViewController::updatePlayProgress);
   followBufferBar();
 }
 
-void SongViewController::watchProgressAnew() {
-  watchedPosition_ = -1;
-  watchedSince_ = 0;
-  wholeSince_ = 0;
-}
-
-bool SongViewController::endPassedWithoutProgress(double current, double duration) {
-  if (!isPlay || !loadUnderWay() || steppedGeneration_ == loadGeneration_) {
-    watchProgressAnew();
-    return false;
-  }
-  const double t = now();
-  // A stream that waits for the rest of its data stands still while it
-  // buffers: its end is lost only once the player holds all of it and has
-  // stood still with it for as long as the rest would have taken.
-  if (!playerHoldsWholeItem(duration))
-    wholeSince_ = 0;
-  else if (wholeSince_ <= 0)
-    wholeSince_ = t;
-  if (current != watchedPosition_ || watchedSince_ <= 0) {
-    watchedPosition_ = current;
-    watchedSince_ = t;
-    return false;
-  }
-  if (t - watchedSince_ >= kStillBeforeSpinner && activty) activty->startAnimating();
-  if (wholeSince_ <= 0) return false;
-  return t - qMax(watchedSince_, wholeSince_) >= qMax(0.0, duration - current) + kLateEndGrace;
-}
-
-bool SongViewController::playerHoldsWholeItem(double duration) const {
+bool SongViewController::playerWaitsForData() const {
   if (!player) return false;
-  if (player->contentURL().isLocalFile()) return true;
   const int load = player->loadState();
-  if ((load & MoviePlayer::LoadStateStalled) || !(load & MoviePlayer::LoadStatePlaythroughOK)) return false;
-  return player->playableDuration() >= duration - kWholeItemMargin;
+  return (load & MoviePlayer::LoadStateStalled) || load == MoviePlayer::LoadStatePlayable;
 }
 
 void SongViewController::stopRequestTimer() {
@@ -373,16 +348,12 @@ void SongViewController::updatePlayProgress() {
     if (player->playbackState() != MoviePlayer::PlaybackStateStopped) positionKnown_ = true;
     setSliderValue(float(current / duration));
     emit playPositionChanged(current);
-    // The end of the item loaded last, once it was playing: not a time read
-    // before the player had taken up the item, nor one of another content.
-    // Or the item stood still past the time its rest would have taken: the
-    // player did not tell its end (or not yet).
-    const bool atEnd = std::floor(current) >= std::floor(duration) && loadUnderWay();
-    const bool endPassed = !atEnd && endPassedWithoutProgress(current, duration);
-    if (endPassed && currentSong)
-      qCInfo(lcPlayer).noquote() << "no end from the player:" << currentSong->name << "stood at" << current << "of"
-                                 << duration << "s";
-    if (atEnd || endPassed) {
+    // The end of the item loaded last while it plays, once the player took
+    // it up (prepared to play): not a time read of another content or before the player took
+    // up the item, nor of an item the player stopped (its end, or its
+    // failure, the player tells itself).
+    const bool atEnd = std::floor(current) >= std::floor(duration) && player->isPreparedToPlay() && playingLoadedItem();
+    if (atEnd) {
       if (steppedGeneration_ != loadGeneration_ && currentSong)
         QivStatClick::eventTagObjid(QStringLiteral("play_end"), QString(), QString::number(currentSong->sid));
       stepAtItemEnd();
@@ -427,9 +398,8 @@ void SongViewController::updateCurrentPlayingTime(double seconds) {
   const double duration = player ? player->duration() : 0;
   if (songPlayPanelView && songPlayPanelView->playingTime)
     songPlayPanelView->playingTime->setText(QStringLiteral("%1/%2").arg(timeText(seconds), timeText(duration)));
-  // (An item that stands still while it plays keeps its spinner.)
-  const bool standingStill = watchedSince_ > 0 && now() - watchedSince_ >= kStillBeforeSpinner;
-  if (sliderValue() != 0 && !standingStill && activty) activty->stopAnimating();
+  // (An item whose player waits for data keeps its spinner.)
+  if (sliderValue() != 0 && !playerWaitsForData() && activty) activty->stopAnimating();
 }
 
 QString SongViewController::loadingTimeLabel(double s) {
@@ -492,7 +462,6 @@ void SongViewController::touchInSidePlayProgress() {
   if (held > 0.3 || (held > 0.08 && moved > 0.05)) {
     if (player) player->setCurrentPlaybackTime(duration * value);
     emit playPositionChanged(duration * value);
-    watchProgressAnew();
     startRequestTimer();
     if (songPlayPanelView && songPlayPanelView->playingTime)
       songPlayPanelView->playingTime->setText(
@@ -509,6 +478,5 @@ void SongViewController::changePlayProgressWithValue(float value) {
   if (!player) return;
   player->setCurrentPlaybackTime(player->duration() * value);
   if (songPlayPanelView && songPlayPanelView->progressView) songPlayPanelView->progressView->setValue(value);
-  watchProgressAnew();
   startRequestTimer();
 }

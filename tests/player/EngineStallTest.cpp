@@ -10,22 +10,21 @@
 #include "platform/ui/Button.h"
 #include "player/SongPlayPanelView.h"
 
-// A player that stops moving before an item's end and never tells the end
-// (the media framework tells it late, or not at all): the engine steps on
-// within about a second of the moment the rest of the item would have
-// played, and turns the spinner while the item stands still. An item that
-// stands still far from its end, or that the user paused, is not stepped
-// past.
-TEST_F(EngineTest, AnItemStandingStillPastItsEndStepsWithoutThePlayersEnd) {
+// A player that stops moving, anywhere in an item: standing still is never
+// taken for the end by the engine, however long it lasts (the player tells
+// the end of an item whose backend did not, see PlaybackMachineTest). The
+// spinner turns while the player says it waits for data, and the end the
+// player then tells is one step.
+TEST_F(EngineTest, AnItemStandingStillStepsOnlyAtThePlayersEnd) {
   struct Case {
     const char* what;
     double duration, stuckAt;
-    bool userPaused, steps;
+    bool userPaused, waitsForData;
   };
   const Case cases[] = {
-      {"stands still just before its end", 10.684, 9.9, false, true},
-      {"stands still at its start", 1.5, 0.0, false, true},
-      {"stands still far from its end", 100, 30, false, false},
+      {"stands still just before its end", 10.684, 9.9, false, false},
+      {"stands still at its start", 1.5, 0.0, false, false},
+      {"stands still far from its end, stalled", 100, 30, false, true},
       {"is paused by the user before its end", 10.684, 9.9, true, false},
   };
   qint64 id = 0;
@@ -36,35 +35,29 @@ TEST_F(EngineTest, AnItemStandingStillPastItsEndStepsWithoutThePlayersEnd) {
     QList<AudioPtr> list{story(++id, "A"), story(++id, "B")};
     engine->loadSceneAllSongs(list, list[0], -4);
     ready(c.duration);
-    // It plays, the ticks every half second seeing it move, up to where it
-    // stops.
     for (double at = qMax(0.0, c.stuckAt - 1.0); at < c.stuckAt; at += 0.5) {
       player()->current = at;
       engine->updatePlayProgress();
       Clock::advance(500);
     }
     player()->current = c.stuckAt;
-    engine->updatePlayProgress();
-    const qint64 seenAt = Clock::currentMSecsSinceEpoch();
-    const qint64 realEnd = seenAt + qint64((c.duration - c.stuckAt) * 1000);
+    player()->playable = c.duration;  // all of it at hand
     if (c.userPaused) engine->playOrpause();
-    qint64 steppedAt = 0;
+    if (c.waitsForData) player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStateStalled);
     bool spinning = false;
-    for (int tick = 0; tick < 20 && !steppedAt; ++tick) {
+    for (int tick = 0; tick < 120; ++tick) {  // a minute
       Clock::advance(500);
       engine->updatePlayProgress();
-      if (started.size() > 1) steppedAt = Clock::currentMSecsSinceEpoch();
-      else spinning = spinning || engine->activty->isAnimating();
+      spinning = spinning || engine->activty->isAnimating();
     }
-    if (c.steps) {
-      ASSERT_GT(steppedAt, 0);
-      EXPECT_EQ(started, (QStringList{"A", "B"}));
-      EXPECT_GE(steppedAt, realEnd);
-      EXPECT_LE(steppedAt - realEnd, 1000);
+    EXPECT_EQ(started, QStringList{"A"});
+    // (While its media is not known yet the spinner turns anyway.)
+    if (c.waitsForData) {
       EXPECT_TRUE(spinning);
-    } else {
-      EXPECT_EQ(started, QStringList{"A"});
-      EXPECT_EQ(spinning, !c.userPaused);
+    }
+    if (!c.userPaused) {
+      player()->reachEnd();
+      EXPECT_EQ(started, (QStringList{"A", "B"}));
     }
   }
   Clock::reset();
@@ -132,8 +125,7 @@ TEST_F(EngineTest, StalledAndNotPlayableStepsButPlayableAndStalledPlaysOn) {
 
 // A stream whose data runs late near its end stands still while it buffers
 // or stalls: that is no end. The item keeps its spinner and waits, however
-// long; once its player holds all of it, standing still for as long as the
-// rest would have taken is its end.
+// long; the end the player tells once all of it came is one step.
 TEST_F(EngineTest, AStreamWaitingForItsDataNearItsEndIsNotSteppedPast) {
   struct Case {
     const char* what;
@@ -170,21 +162,13 @@ TEST_F(EngineTest, AStreamWaitingForItsDataNearItsEndIsNotSteppedPast) {
     EXPECT_TRUE(spinning);
     EXPECT_TRUE(engine->isPlay);
 
-    // All of it has come, and the player still does not move: the rest
-    // (3 s) plus a moment after that, it counts as ended.
+    // All of it has come: the player plays on and tells the end; one step.
     player()->playable = 100;
     player()->setLoad(MoviePlayer::LoadStatePlayable | MoviePlayer::LoadStatePlaythroughOK);
-    const qint64 complete = Clock::currentMSecsSinceEpoch();
-    qint64 steppedAt = 0;
-    for (int tick = 0; tick < 20 && !steppedAt; ++tick) {
-      engine->updatePlayProgress();
-      if (started.size() > 1) steppedAt = Clock::currentMSecsSinceEpoch();
-      Clock::advance(500);
-    }
-    ASSERT_GT(steppedAt, 0);
+    EXPECT_FALSE(engine->activty->isAnimating());
+    player()->reachEnd();
+    engine->updatePlayProgress();
     EXPECT_EQ(started, (QStringList{"A", "B"}));
-    EXPECT_GE(steppedAt - complete, 3000);
-    EXPECT_LE(steppedAt - complete, 4000);
   }
   Clock::reset();
 }

@@ -27,11 +27,13 @@ QString writeToneWav(const QString& path, double seconds, int sampleRate) {
   return path;
 }
 
-QByteArray toneMp3(double seconds) {
+QByteArray toneMp3(double seconds, bool infoTag) {
   QTemporaryDir dir;
   const QString wav = writeToneWav(dir.filePath("tone.wav"), seconds);
   const QString mp3 = dir.filePath("tone.mp3");
-  if (QProcess::execute(QStringLiteral("lame"), {"--quiet", "-m", "m", "-b", "32", wav, mp3}) != 0) return {};
+  QStringList args{"--quiet", "-m", "m", "-b", "32"};
+  if (!infoTag) args << "-t";
+  if (QProcess::execute(QStringLiteral("lame"), args + QStringList{wav, mp3}) != 0) return {};
   QFile f(mp3);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

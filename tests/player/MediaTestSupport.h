@@ -6,5 +6,6 @@
 QString writeToneWav(const QString& path, double seconds, int sampleRate = 22050);
 
 // The bytes of a tone of the given length as the catalogue's files are: MP3,
-// mono, 32 kbit/s (made with lame); empty without lame.
-QByteArray toneMp3(double seconds);
+// mono, 32 kbit/s (made with lame); empty without lame. Without its info
+// tag (infoTag false) nothing in the file tells its length.
+QByteArray toneMp3(double seconds, bool infoTag = true);

@@ -16,12 +16,18 @@
 // there, and it can misbehave: drop the connection after some bytes, stall,
 // answer 500, ignore Range or answer a wrong range, or never stop: after the
 // body, bytes go on until the client hangs up (Endless, with no length; or
-// LongAnnounced, announcing `bytes` as its length). It records the Range
+// LongAnnounced, announcing `bytes` as its length). Chunked sends the body
+// without a length; CloseAt and StallAt end (at once, or after the stall)
+// every answer at byte `bytes` of the body, whatever range was asked for,
+// with the whole length announced. It records the Range
 // header of every request to "/file" and the largest number of transfers it
 // served at the same time.
 class LoopbackFileServer {
  public:
-  enum class Mode { Normal, DropAfter, StallAfter, Status500, IgnoreRange, WrongRangeStart, Endless, LongAnnounced };
+  enum class Mode {
+    Normal, DropAfter, StallAfter, Status500, IgnoreRange, WrongRangeStart, Endless, LongAnnounced,
+    Chunked, CloseAt, StallAt
+  };
 
   // Bytes sent so far by the answers that never stop.
   qint64 endlessBytesSent() const { return endlessSent_.load(); }
@@ -135,6 +141,10 @@ class LoopbackFileServer {
       serveEndless(res, body, mode == Mode::LongAnnounced ? modeBytes : -1);
       return;
     }
+    if (mode == Mode::Chunked) {
+      serveChunked(res, body);
+      return;
+    }
     const qint64 size = body.size();
     qint64 first = 0;
     const std::string range = req.get_header_value("Range");
@@ -170,8 +180,9 @@ class LoopbackFileServer {
           qint64 n = qint64(want);
           if (paceChunk > 0) n = std::min(n, paceChunk);
           if (mode == Mode::DropAfter || mode == Mode::StallAfter) n = std::min(n, modeBytes - sent);
+          if (mode == Mode::CloseAt || mode == Mode::StallAt) n = std::min(n, modeBytes - (first + qint64(offset)));
           if (n <= 0) {
-            if (mode == Mode::StallAfter) {
+            if (mode == Mode::StallAfter || mode == Mode::StallAt) {
               for (int i = 0; i < stallMs / 10 && !stopping_; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -185,6 +196,22 @@ class LoopbackFileServer {
           return true;
         },
         [release](bool) { release(); });
+  }
+
+  // The body in pieces, with no length.
+  void serveChunked(httplib::Response& res, const QByteArray& body) {
+    res.status = 200;
+    res.set_chunked_content_provider("audio/mpeg", [this, body, at = qint64(0)](size_t, httplib::DataSink& sink) mutable {
+      if (stopping_) return false;
+      if (at >= body.size()) {
+        sink.done();
+        return true;
+      }
+      const qint64 n = std::min<qint64>(4096, body.size() - at);
+      if (!sink.write(body.constData() + at, size_t(n))) return false;
+      at += n;
+      return true;
+    });
   }
 
   // The body, then the same bytes again and again until the client hangs up
