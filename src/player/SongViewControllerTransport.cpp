@@ -219,7 +219,9 @@ void SongViewController::playbackDidFinish(int reason, int errorCode, const QStr
   // this load's own end is still to come.
   if (reason == MoviePlayer::FinishReasonPlaybackEnded && player->playbackState() == MoviePlayer::PlaybackStatePlaying)
     return;
-  QObject::disconnect(finishObserver_);
+  // The observer stays: after a failure the item may be played again (a tap
+  // on play, the sound output back), and that play-through's end is told
+  // too. The player tells one end or failure per play-through.
   if (errorCode != 0) {
     if (errorCode == MoviePlayer::ErrorNotConnectedToInternet) return;
     if (currentSong)

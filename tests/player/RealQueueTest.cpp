@@ -307,23 +307,25 @@ TEST_P(RealQueueTest, AStoryStoppedByALostSoundServerPlaysOnOnceItIsBack) {
 }
 
 // While the sound server is away, the player looks for it (each look opens
-// the stream afresh): after 2 s, then less and less often, and not at all
-// while the app is in the background; back in the foreground it looks again
-// soon.
+// the item afresh, and says so in the log): after 2 s, then less and less
+// often, and not at all while the app is in the background; back in the
+// foreground it looks again soon. A look that finds no output asks the
+// server for nothing more than the look itself.
 TEST_P(RealQueueTest, ALostSoundServerIsLookedForLessOftenAndNotInTheBackground) {
   if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   QList<AudioPtr> list{streamed(41, QStringLiteral("S1")), streamed(42, QStringLiteral("S2"))};
+  ConfigLogCapture log;
+  const QString lookLine = QStringLiteral("a look at the sound output");
   engine->loadSceneAllSongs(list, list.first(), -4);
   ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
   sound->kill();
   ASSERT_TRUE(waitUntil([&] { return messages.contains(kSoundMessage); }, 15000)) << messages.join(",").toStdString();
-  // A look is a new request for the stream.
+  const int requestsAtFailure = server->requestCount();
+  // When the next look was said, in ms of the test's clock; -1: none came.
   const auto nextLook = [&](int timeoutMs) {
-    const int before = server->requestCount();
-    if (!waitUntil([&] { return server->requestCount() > before; }, timeoutMs)) return qint64(-1);
-    const qint64 at = clock.elapsed();
-    waitUntil([] { return false; }, 300);  // the rest of its requests
-    return at;
+    const int before = log.count(lookLine);
+    if (!waitUntil([&] { return log.count(lookLine) > before; }, timeoutMs)) return qint64(-1);
+    return clock.elapsed();
   };
   const qint64 first = nextLook(4000);
   ASSERT_GE(first, 0) << "no look at the sound output";
@@ -336,6 +338,7 @@ TEST_P(RealQueueTest, ALostSoundServerIsLookedForLessOftenAndNotInTheBackground)
   AppLifecycle::shared()->enterForeground();
   EXPECT_GE(nextLook(3500), 0) << "no look back in the foreground";
   EXPECT_FALSE(engine->isPlay);
+  EXPECT_LE(server->requestCount() - requestsAtFailure, log.count(lookLine)) << server->paths().join(",").toStdString();
 }
 
 // The sound server dies while a story plays, and the listener pauses on the

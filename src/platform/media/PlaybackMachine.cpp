@@ -23,8 +23,8 @@ const M::Action M::kTable[kEvents][kStates] = {
     /* Stalls      */ {&M::ignore,      &M::ignore,       &M::stalls,      &M::stalls,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore},
     /* Started     */ {&M::ignore,      &M::started,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore,      &M::ignore},
     /* Moved       */ {&M::ignore,      &M::movedWhileLoading, &M::moved,  &M::moved,       &M::moved,       &M::moved,       &M::ignore,      &M::ignore},
-    /* Length      */ {&M::ignore,      &M::length,       &M::length,      &M::length,      &M::length,      &M::length,      &M::ignore,      &M::ignore},
-    /* Seekable    */ {&M::ignore,      &M::seekable,     &M::seekable,    &M::seekable,    &M::seekable,    &M::seekable,    &M::ignore,      &M::ignore},
+    /* Length      */ {&M::ignore,      &M::length,       &M::length,      &M::length,      &M::length,      &M::length,      &M::ignore,      &M::length},
+    /* Seekable    */ {&M::ignore,      &M::seekable,     &M::seekable,    &M::seekable,    &M::seekable,    &M::seekable,    &M::ignore,      &M::seekable},
     /* End         */ {&M::ignore,      &M::ended,        &M::ended,       &M::ended,       &M::ended,       &M::ended,       &M::ignore,      &M::ignore},
     /* StreamFailed*/ {&M::ignore,      &M::streamFailed, &M::streamFailed, &M::streamFailed, &M::streamFailed, &M::streamFailed, &M::ignore,   &M::probeFailed},
     /* OutputFailed*/ {&M::ignore,      &M::outputFailedAtStart, &M::outputFailed, &M::outputFailed, &M::outputFailed, &M::outputFailed, &M::ignore, &M::probeFailed},
@@ -60,6 +60,8 @@ const M::Action M::kTable[kEvents][kStates] = {
 //   stuck: after kStillMs the item is opened again where it stood.
 // - Started/Moved: the backend plays; news may come in any order (a move
 //   before the start is a start).
+// - Length/Seekable: kept, also from a look at the sound output (the item
+//   waits in that opening once the output is back).
 // - End: an end well before the known length, or at the very start of an
 //   item of no known length that never moved, is early: the item is opened
 //   again where it stood (kReopens times at most). After its stream failed,
