@@ -53,7 +53,8 @@ const M::Action M::kTable[kEvents][kStates] = {
 //   played, a full buffer plays on, a refill is Buffering. Ready while
 //   Failed: a look at the sound output found it back (Paused, told).
 // - Stalls, or the position standing still while it should play (Still
-//   timer): Stalled, waiting kDataWaitMs for data (the position moving
+//   timer) once the item loaded (before that its load goes on, timed by
+//   the listener): Stalled, waiting kDataWaitMs for data (the position moving
 //   plays on); then it fails with the network's error, its place kept. An
 //   item that stands still within its last moment while the backend holds
 //   all of it has ended; elsewhere with all of it at hand, the backend is
@@ -567,6 +568,9 @@ void PlaybackMachine::stoodStill(const Input& in) {
     return;
   }
   if (!want_ || !open_) return;
+  // Nothing of it loaded yet: this is still its load, which the listener
+  // times (a backend's word that it plays is no sign that data came).
+  if (!loaded_) return;
   // Within its last moment, with all of it at hand: the backend did not tell
   // the end.
   if (in.whole && length_ > 0 && here() >= length_ - kEndMargin) {
