@@ -205,12 +205,25 @@ TEST(PlaybackMachine, EveryOpeningAgainKeepsThePosition) {
     const std::vector<C> opens = run.all(C::Open);
     ASSERT_GE(opens.size(), 2u);
     EXPECT_DOUBLE_EQ(opens.back().seconds, c.at);
+    // The fresh opening plays silently: it seeks there once it loaded and
+    // told the length (while playing: a stream's backend knows it only
+    // then), reads there meanwhile, and its sound comes on once it stands
+    // there.
     EXPECT_TRUE(opens.back().play);
-    // The fresh opening seeks there once it can, and reads there meanwhile.
+    EXPECT_TRUE(opens.back().muted);
     EXPECT_DOUBLE_EQ(run.position(), c.at);
-    run({in(E::Ready), in(E::Seekable)});
-    ASSERT_GE(run.count(C::Seek), 1);
+    const int seeksBefore = run.count(C::Seek), unmutesBefore = run.count(C::Unmute);
+    run({in(E::Ready), in(E::Seekable), in(E::Started), in(E::Moved, 0.1)});
+    EXPECT_EQ(run.count(C::Seek), seeksBefore) << "a seek made before this opening told the length";
+    EXPECT_DOUBLE_EQ(run.position(), c.at) << "the beginning shown meanwhile";
+    EXPECT_EQ(run.count(C::Unmute), unmutesBefore) << "the beginning heard";
+    run({in(E::Length, 100)});
+    ASSERT_EQ(run.count(C::Seek), seeksBefore + 1);
     EXPECT_DOUBLE_EQ(run.all(C::Seek).back().seconds, c.at);
+    EXPECT_EQ(run.count(C::Unmute), unmutesBefore) << "sound on before the backend stood there";
+    run({in(E::Moved, c.at + 0.2)});
+    EXPECT_EQ(run.count(C::Unmute), unmutesBefore + 1);
+    EXPECT_DOUBLE_EQ(run.position(), c.at + 0.2);
   }
 }
 

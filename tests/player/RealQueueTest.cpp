@@ -485,13 +485,6 @@ static int requestsFor(const LoopbackFileServer& server, const QString& path) {
 TEST_P(RealQueueTest, ShortSoundsOfNoKnownLengthStepOnOnABusyMachine) {
   qint64 id = 500;
   for (const double seconds : {0.05, 0.15, 1.0}) {
-    // Open: with no sound server at all, a sound this short still stands
-    // until the load time-out (the media framework tells neither its length
-    // nor its end). Left out here until it is mended, not passed over.
-    if (seconds < 0.1 && GetParam().kind == SoundServer::None) {
-      std::cerr << "open: a 0.05 s sound of no known length with no sound server stands until the load time-out\n";
-      continue;
-    }
     SCOPED_TRACE(testing::Message() << seconds << " s");
     const QByteArray audio = toneMp3(seconds, false);
     ASSERT_FALSE(audio.isEmpty());
@@ -626,6 +619,39 @@ TEST_P(RealQueueTest, ASoundServerBackDuringALoadBringsTheSoundBack) {
   ASSERT_TRUE(waitUntil([&] { return engine->player->currentPlaybackTime() > at + 1; }, 10000));
   EXPECT_EQ(engine->currentSong->name, "S2");
   EXPECT_FALSE(messages.contains(kNetworkMessage));
+}
+
+// The listener moves a 20 s story to 8 s as it starts, and the sound
+// server restarts at once: whether the move was taken before the item was
+// opened again or not, it plays on from there. Its place never reads less
+// than where it was put, and it plays on to its end.
+TEST_P(RealQueueTest, AnItemOpenedAgainKeepsThePlaceItWasPutAt) {
+  if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
+  const QByteArray audio = toneMp3(20);
+  ASSERT_FALSE(audio.isEmpty());
+  server->setBody(audio);
+  QList<AudioPtr> list{streamed(641, QStringLiteral("S1")), streamed(642, QStringLiteral("S2"))};
+  ConfigLogCapture log;
+  engine->loadSceneAllSongs(list, list.first(), -4);
+  ASSERT_TRUE(engine->player);
+  engine->player->setCurrentPlaybackTime(8.0);
+  sound->kill();
+  waitUntil([] { return false; }, 300);
+  ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
+  double lowest = 1e9;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const double at = engine->player->currentPlaybackTime();
+        if (engine->currentSong && engine->currentSong->name == "S1") lowest = qMin(lowest, at);
+        return at >= 10.0 && engine->isPlay;
+      },
+      30000))
+      << "at " << engine->player->currentPlaybackTime() << ", " << messages.join(",").toStdString();
+  EXPECT_GE(lowest, 7.9) << log.lines().join('\n').toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("opening the item again"))) << "the item was not opened again";
+  ASSERT_TRUE(waitUntil([&] { return started.size() >= 2; }, 30000)) << started.join(",").toStdString();
+  EXPECT_EQ(started, (QStringList{"S1", "S2"}));
+  EXPECT_FALSE(messages.contains(kNetworkMessage)) << messages.join(",").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, RealQueueTest,

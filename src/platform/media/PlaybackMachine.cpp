@@ -47,8 +47,10 @@ const M::Action M::kTable[kEvents][kStates] = {
 // - Pause: the backend pauses; the load goes on. Failed: no more looks for
 //   the sound output.
 // - Stop: nothing stays open, the next play starts at 0.
-// - Seek: kept until the backend can seek; a seek to 0 before the item
-//   loaded is none (it starts there anyway).
+// - Seek: kept until the backend can seek and knows the length (or a
+//   moment passed without it); a seek to 0 before the item loaded is none
+//   (it starts there anyway). An opening at a place plays silently until
+//   it stands there: nobody hears its beginning meanwhile.
 // - Ready/Full/Buffering: the first of them prepares the item; once it
 //   played, a full buffer plays on, a refill is Buffering. Ready while
 //   Failed: a look at the sound output found it back (Paused, told).
@@ -165,12 +167,18 @@ void PlaybackMachine::openAt(double at, const char* why) {
   pendingSeek_ = keep_ > 0 ? keep_ : -1;
   seekTarget_ = -1;
   seekRetried_ = false;
-  loaded_ = seekable_ = moved_ = broken_ = refilling_ = false;
+  loaded_ = seekable_ = moved_ = broken_ = refilling_ = lengthTold_ = false;
   open_ = true;
   ++openings_;
+  // Opened at a place, the backend plays silently until it stands there: a
+  // stream's backend knows the length it needs for the seek only once it
+  // plays, and nobody hears the item's beginning meanwhile.
+  held_ = pendingSeek_ >= 0;
   stopTimer(Timer::Still);
   stopTimer(Timer::Seek);
-  put({C::Open, keep_, want_, Timer::Still, 0, 0, why});
+  C open{C::Open, keep_, want_, Timer::Still, 0, 0, why};
+  open.muted = held_;
+  put(std::move(open));
   state_ = S::Opening;
 }
 
@@ -183,6 +191,7 @@ void PlaybackMachine::close() {
   if (open_) put(C::Close);
   open_ = false;
   probing_ = false;
+  held_ = false;
   loaded_ = seekable_ = moved_ = false;
   stopTimer(Timer::Still);
   stopTimer(Timer::Seek);
@@ -218,16 +227,30 @@ void PlaybackMachine::finishAsEnded(double at) {
   put(C::TellEnded);
 }
 
-void PlaybackMachine::applySeek() {
+void PlaybackMachine::applySeek(bool withoutLength) {
   if (pendingSeek_ < 0 || !loaded_ || !seekable_ || !open_) return;
+  // A stream's backend drops a seek past the part whose length it knows:
+  // the seek waits until this opening told the length (an earlier one may
+  // have), kLengthWaitMs at most (the Seek timer).
+  if (!lengthTold_ && !withoutLength) {
+    timer(Timer::Seek, kLengthWaitMs);
+    return;
+  }
   const double target = pendingSeek_;
   pendingSeek_ = -1;
   seekTarget_ = target;
   Command seek{C::Seek};
   seek.seconds = target;
+  seek.note = withoutLength ? "no length came" : seekRetried_ ? "again: the first did not take" : "";
   put(std::move(seek));
   // The backend may still drop it: looked at again once it had time to act.
   timer(Timer::Seek, kSeekCheckMs);
+}
+
+void PlaybackMachine::release() {
+  if (!held_) return;
+  held_ = false;
+  if (open_) put(C::Unmute);
 }
 
 void PlaybackMachine::tellMediaKnownIfDue() {
@@ -372,6 +395,7 @@ void PlaybackMachine::seekNow(const Input& in) {
   // such a seek would move a stream that already began.
   if (to == 0 && !loaded_) {
     pendingSeek_ = -1;
+    release();
     return;
   }
   pendingSeek_ = to;
@@ -448,6 +472,7 @@ void PlaybackMachine::started(const Input&) {
 
 void PlaybackMachine::movedWhileLoading(const Input& in) {
   at_ = in.seconds;
+  if (held_ && pendingSeek_ < 0 && seekTarget_ >= 0 && at_ + 0.5 >= seekTarget_) release();
   if (in.seconds > keep_ + 0.05 || (keep_ == 0 && in.seconds > 0.05)) moved_ = true;
   // The backend's start may be told after its first move.
   if (moved_ && want_) started(in);
@@ -456,6 +481,7 @@ void PlaybackMachine::movedWhileLoading(const Input& in) {
 void PlaybackMachine::moved(const Input& in) {
   const bool forward = in.seconds > at_ + 0.01;
   at_ = in.seconds;
+  if (held_ && pendingSeek_ < 0 && seekTarget_ >= 0 && at_ + 0.5 >= seekTarget_) release();
   if (!forward) return;
   moved_ = true;
   tellMediaKnownIfDue();
@@ -467,6 +493,8 @@ void PlaybackMachine::moved(const Input& in) {
 void PlaybackMachine::length(const Input& in) {
   if (in.seconds <= 0) return;
   length_ = in.seconds;
+  lengthTold_ = true;
+  applySeek();
   tellMediaKnownIfDue();
 }
 
@@ -625,13 +653,21 @@ void PlaybackMachine::look(const Input&) {
 }
 
 void PlaybackMachine::checkSeek(const Input&) {
+  // No length came: the seek is made without it.
+  if (pendingSeek_ >= 0 && seekTarget_ < 0) {
+    applySeek(true);
+    return;
+  }
   if (seekTarget_ < 0) return;
   const double target = seekTarget_;
   seekTarget_ = -1;
   if (pendingSeek_ >= 0) return;
   // Playing on from the target only moves past it; behind it by more than a
   // moment means the seek did not take.
-  if (at_ + 0.5 >= target || seekRetried_) return;
+  if (at_ + 0.5 >= target || seekRetried_) {
+    release();  // there, or as near as the backend goes
+    return;
+  }
   seekRetried_ = true;
   pendingSeek_ = target;
   applySeek();

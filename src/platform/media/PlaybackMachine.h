@@ -79,7 +79,8 @@ class PlaybackMachine {
 
   struct Command {
     enum Kind {
-      Open,       // a fresh backend player for the item, at `seconds`; plays when `play`
+      Open,       // a fresh backend player for the item, at `seconds`; plays when `play`, silently when `muted`
+      Unmute,     // the backend's sound on (its opening stands where it was opened)
       Close,      // the backend player goes
       Play,       // the backend plays
       Pause,      // the backend pauses
@@ -102,6 +103,7 @@ class PlaybackMachine {
     int ms = 0;
     int code = 0;
     std::string note = {};  // for the log: why
+    bool muted = false;
   };
 
   // Seconds and counts the machine keeps to.
@@ -110,6 +112,7 @@ class PlaybackMachine {
   static constexpr int kDrainMs = 1500;        // after a failed stream: standing still this long is its end
   static constexpr int kRetryMs = 1000;        // pause before opening again after a sound output failed
   static constexpr int kSeekCheckMs = 600;
+  static constexpr int kLengthWaitMs = 3000;   // a seek waits this long for a stream's length
   static constexpr int kLookFirstMs = 2000;
   static constexpr int kLookMaxMs = 60000;
   static constexpr int kLookLimitMs = 5 * 60000;
@@ -195,7 +198,11 @@ class PlaybackMachine {
   void close();
   void fail(int code, const char* why);
   void finishAsEnded(double at);
-  void applySeek();
+  // Makes a waiting seek once the backend can take it (withoutLength: also
+  // before it knows the item's length).
+  void applySeek(bool withoutLength = false);
+  // An opening held silent stands where it was opened: its sound on.
+  void release();
   void tellMediaKnownIfDue();
   void watchForOutput();
   void endWatch();
@@ -230,10 +237,12 @@ class PlaybackMachine {
   double pendingSeek_ = -1;   // a seek waiting for the backend to take it
   double seekTarget_ = -1;    // the seek made last, until it was checked
   bool seekRetried_ = false;
+  bool held_ = false;         // this opening plays silently until it stands where it was opened
   bool loaded_ = false;       // this opening loaded
   bool seekable_ = false;     // ... and can seek
   bool refilling_ = false;    // ... and its buffer runs low
   bool moved_ = false;        // ... and its position moved
+  bool lengthTold_ = false;   // ... and its backend told the length
   bool played_ = false;       // the backend played during this play-through
   bool broken_ = false;       // this opening's stream failed: what it holds plays out
   bool preparedTold_ = false;  // once per item

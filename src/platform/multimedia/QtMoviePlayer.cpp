@@ -70,7 +70,10 @@ void QtMoviePlayer::keepOutputPollInStep() {
 
 void QtMoviePlayer::run(const Command& c) {
   switch (c.kind) {
-    case Command::Open: openPlayer(c.seconds, c.play, c.note); break;
+    case Command::Open: openPlayer(c.seconds, c.play, c.muted, c.note); break;
+    case Command::Unmute:
+      if (output_) output_->setMuted(false);
+      break;
     case Command::Close: closePlayer(); break;
     case Command::Play:
       if (player_) player_->play();
@@ -79,6 +82,8 @@ void QtMoviePlayer::run(const Command& c) {
       if (player_) player_->pause();
       break;
     case Command::Seek:
+      qCDebug(lcPlatform).noquote() << "seek to" << c.seconds << "s; the backend's length"
+                                    << (player_ ? player_->duration() : -1) << QString::fromStdString(c.note);
       if (player_) player_->setPosition(qint64(c.seconds * 1000));
       break;
     case Command::StartTimer: timer(c.timer)->start(c.ms); break;
@@ -117,7 +122,7 @@ QTimer* QtMoviePlayer::timer(PlaybackMachine::Timer which) {
   return t;
 }
 
-void QtMoviePlayer::openPlayer(double at, bool play, const std::string& why) {
+void QtMoviePlayer::openPlayer(double at, bool play, bool muted, const std::string& why) {
   closePlayer();
   const quint64 opening = ++opening_;
   player_ = new QMediaPlayer(this);
@@ -132,6 +137,7 @@ void QtMoviePlayer::openPlayer(double at, bool play, const std::string& why) {
   withoutOutput_ = noOutput;
   output_ = new QAudioOutput(QMediaDevices::defaultAudioOutput(), player_);
   output_->setVolume(AudioSession::sharedInstance()->outputVolume());
+  output_->setMuted(muted);
   player_->setAudioOutput(output_);
   connectPlayer(opening);
   if (machine_.openings() > 1)
@@ -184,7 +190,10 @@ void QtMoviePlayer::connectPlayer(quint64 opening) {
             if (s == QMediaPlayer::PlayingState) feed(Event::Started);
           }));
   connect(player_, &QMediaPlayer::positionChanged, this, news([this](qint64 ms) { feed(Event::Moved, ms / 1000.0); }));
-  connect(player_, &QMediaPlayer::durationChanged, this, news([this](qint64 ms) { feed(Event::Length, ms / 1000.0); }));
+  connect(player_, &QMediaPlayer::durationChanged, this, news([this](qint64 ms) {
+            qCDebug(lcPlatform) << "length" << ms << "ms";
+            feed(Event::Length, ms / 1000.0);
+          }));
   connect(player_, &QMediaPlayer::seekableChanged, this, news([this](bool seekable) {
             if (seekable) feed(Event::Seekable);
           }));

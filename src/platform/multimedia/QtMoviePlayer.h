@@ -70,7 +70,7 @@ class QtMoviePlayer : public MoviePlayer {
   void feed(Event event, double seconds = 0) { feed(PlaybackMachine::Input{event, seconds}); }
   void run(const PlaybackMachine::Command& command);
   // The commands Open and Close.
-  void openPlayer(double at, bool play, const std::string& why);
+  void openPlayer(double at, bool play, bool muted, const std::string& why);
   void closePlayer();
   void connectPlayer(quint64 opening);
   void statusChanged(QMediaPlayer::MediaStatus status);
