@@ -158,17 +158,27 @@ void QtMoviePlayer::closePlayer() {
   output_ = nullptr;
   ++opening_;
   old->disconnect(this);
-  old->stop();
   // It goes before a new one opens its sound output: the sound library
   // shares one connection to the sound server among all outputs of the
-  // process and keeps a dead one for as long as any output holds it. Inside
-  // one of its own notifications it can only go once that returns (a zero
-  // timer: a deferred deletion waits for an event loop at this level, which
-  // a nested loop never is).
-  if (inPlayerNews_ == 0)
+  // process and keeps a dead one for as long as any output holds it.
+  if (inPlayerNews_ == 0) {
+    old->stop();
     delete old;
-  else
-    QTimer::singleShot(0, this, [old = QPointer<QMediaPlayer>(old)] { delete old.data(); });
+    return;
+  }
+  // Inside one of its own notifications (an error, an end) it is neither
+  // stopped nor deleted there: the backend's threads may still be telling
+  // the same failure (a sound output's thread that lost its server holds
+  // the sound library's lock while it reports), and stopping the player now
+  // waits for that thread while it waits for the main thread. It goes a
+  // moment later, silent, before anything opens again (a reopening after a
+  // failed output waits kRetryMs).
+  if (QAudioOutput* out = old->audioOutput()) out->setMuted(true);
+  QTimer::singleShot(kSettleMs, this, [old = QPointer<QMediaPlayer>(old)] {
+    if (!old) return;
+    old->stop();
+    delete old.data();
+  });
 }
 
 void QtMoviePlayer::connectPlayer(quint64 opening) {

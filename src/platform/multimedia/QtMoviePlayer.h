@@ -82,6 +82,8 @@ class QtMoviePlayer : public MoviePlayer {
   void keepOutputPollInStep();
   static bool soundServerListens();
   static constexpr int kOutputPollMs = 2000;
+  // How long a player closed inside its own notification lives on, silent.
+  static constexpr int kSettleMs = 100;
   QTimer* outputPoll_ = nullptr;
   QTimer* timer(PlaybackMachine::Timer which);
   // Whether the backend holds all of the item: a file, or a stream read to
