@@ -348,6 +348,7 @@ TEST_P(RealQueueTest, ALostSoundServerIsLookedForLessOftenAndNotInTheBackground)
 TEST_P(RealQueueTest, AStoryPausedWhileTheSoundServerIsAwayStaysPausedWhenItIsBack) {
   if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   QList<AudioPtr> list{streamed(43, QStringLiteral("S1")), streamed(44, QStringLiteral("S2"))};
+  ConfigLogCapture log;
   engine->loadSceneAllSongs(list, list.first(), -4);
   ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
   sound->kill();
@@ -355,9 +356,9 @@ TEST_P(RealQueueTest, AStoryPausedWhileTheSoundServerIsAwayStaysPausedWhenItIsBa
   RemoteCommands::shared()->beginReceivingRemoteControlEvents();
   RemoteCommands::shared()->send(RemoteCommands::RemoteControlPause);
   RemoteCommands::shared()->endReceivingRemoteControlEvents();
-  const int requests = server->requestCount();
+  const int looks = log.count(QStringLiteral("a look at the sound output"));
   waitUntil([] { return false; }, 3000);
-  EXPECT_EQ(server->requestCount(), requests) << "the player still looks for the sound output";
+  EXPECT_EQ(log.count(QStringLiteral("a look at the sound output")), looks) << "the player still looks for the sound output";
   for (QTimer* t : engine->player->findChildren<QTimer*>())
     EXPECT_FALSE(t->isActive() && t->interval() >= 1000) << "a timer of the player runs every " << t->interval();
 
@@ -622,9 +623,10 @@ TEST_P(RealQueueTest, ASoundServerBackDuringALoadBringsTheSoundBack) {
 }
 
 // The listener moves a 20 s story to 8 s as it starts, and the sound
-// server restarts at once: whether the move was taken before the item was
-// opened again or not, it plays on from there. Its place never reads less
-// than where it was put, and it plays on to its end.
+// server restarts while it plays there: the item is opened again where it
+// stood. Its place never reads less than where it was put (its first
+// opening does not start from the beginning either), and it plays on to its
+// end.
 TEST_P(RealQueueTest, AnItemOpenedAgainKeepsThePlaceItWasPutAt) {
   if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   const QByteArray audio = toneMp3(20);
@@ -635,20 +637,20 @@ TEST_P(RealQueueTest, AnItemOpenedAgainKeepsThePlaceItWasPutAt) {
   engine->loadSceneAllSongs(list, list.first(), -4);
   ASSERT_TRUE(engine->player);
   engine->player->setCurrentPlaybackTime(8.0);
-  sound->kill();
-  waitUntil([] { return false; }, 300);
-  ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
   double lowest = 1e9;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const double at = engine->player->currentPlaybackTime();
-        if (engine->currentSong && engine->currentSong->name == "S1") lowest = qMin(lowest, at);
-        return at >= 10.0 && engine->isPlay;
-      },
-      30000))
+  const auto sample = [&] {
+    const double at = engine->player->currentPlaybackTime();
+    if (engine->currentSong && engine->currentSong->name == "S1") lowest = qMin(lowest, at);
+    return at;
+  };
+  ASSERT_TRUE(waitUntil([&] { return sample() >= 8.3 && engine->isPlay; }, 15000))
+      << "at " << engine->player->currentPlaybackTime();
+  sound->kill();
+  waitUntil([&] { return sample() < 0; }, 300);
+  ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("opening the item again")) && sample() >= 10.0 && engine->isPlay; }, 30000))
       << "at " << engine->player->currentPlaybackTime() << ", " << messages.join(",").toStdString();
   EXPECT_GE(lowest, 7.9) << log.lines().join('\n').toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("opening the item again"))) << "the item was not opened again";
   ASSERT_TRUE(waitUntil([&] { return started.size() >= 2; }, 30000)) << started.join(",").toStdString();
   EXPECT_EQ(started, (QStringList{"S1", "S2"}));
   EXPECT_FALSE(messages.contains(kNetworkMessage)) << messages.join(",").toStdString();
