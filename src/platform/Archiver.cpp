@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/AtomicFile.h"
@@ -61,7 +62,7 @@ class ArchiveReader {
         continue;
       }
       const char* next = nullptr;
-      for (const char* q = (previous ? previous : at) + 1; q < end_ && !next; ++q)
+      for (const char* q = (previous ? previous : at) + 1; q < end_ && !next && searched_ < searchBudget(); ++q)
         if (readsToTheEnd(q)) next = q;
       if (!next) break;
       if (previous && next < at) out.removeLast();
@@ -92,14 +93,22 @@ class ArchiveReader {
     return v;
   }
   // Whether records read whole from at, one after the other, to the end.
+  // Only a place where a record (a map) starts is tried.
   bool readsToTheEnd(const char* at) {
+    static constexpr char kRecordStart[] = {0, 0, 0, char(QMetaType::QVariantMap), 0};
+    if (end_ - at < qint64(sizeof kRecordStart) || memcmp(at, kRecordStart, sizeof kRecordStart) != 0) return false;
     const char* const before = p_;
     p_ = at;
     bool whole = true;
     while (whole && p_ < end_) whole = element().has_value();
+    searched_ += p_ - at;
     p_ = before;
     return whole;
   }
+  // The search for the records after damaged ones reads at most this much
+  // in all: a file made to send it round its whole length from every byte
+  // does not hold a start for long.
+  qint64 searchBudget() const { return 16 * (end_ - begin_) + 1024 * 1024; }
 
   template <typename T>
   bool fixed(T& out) {
@@ -302,6 +311,7 @@ class ArchiveReader {
   const char* p_;
   const char* end_;
   qint64 values_ = 0;
+  qint64 searched_ = 0;  // bytes read by the search for records after damaged ones
   QString why_;
 };
 }  // namespace

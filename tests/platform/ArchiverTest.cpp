@@ -201,3 +201,18 @@ TEST_F(HomeTest, ADamagedByteOfASavedListCostsAtMostTheRecordItFallsIn) {
   EXPECT_TRUE(costly.isEmpty()) << costly.size() << " damages cost more than their record, e.g. "
                                 << costly.mid(0, 8).join("\n").toStdString();
 }
+
+// A list whose first record is damaged and whose last byte is, with 200,000
+// records between that each read on to just before the end: the search for
+// the records after the damage gives up within its share of work instead of
+// trying each of them to the end (the start would hang for hours).
+TEST(Archiver, TheSearchAfterADamagedRecordIsBounded) {
+  QByteArray data = header() + QByteArray::fromHex("0000000900" "00030d42") + QByteArray::fromHex("0000000800" "7fffffff");
+  const QByteArray emptyRecord = QByteArray::fromHex("0000000800" "00000000");
+  for (int i = 0; i < 200000; ++i) data += emptyRecord;
+  data += 'x';
+  const std::optional<QVariantList> records = Archiver::salvageList(data);
+  ASSERT_TRUE(records);
+  // Given up: no record is taken from a search that did not reach the end.
+  EXPECT_TRUE(records->isEmpty());
+}
