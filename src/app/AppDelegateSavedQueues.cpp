@@ -9,6 +9,7 @@
 #include "model/Chapter.h"
 #include "model/Song.h"
 #include "platform/Archiver.h"
+#include "platform/Log.h"
 #include "platform/net/DownloadQueueRequest.h"
 #include "player/SongViewController.h"
 #include "store/QivFileUtil.h"
@@ -148,6 +149,11 @@ void AppDelegate::exportDownloadingDataToDownloaders() {
   if (!saved) return;
   const bool oldestStore = WLDBManager::version() == QStringLiteral("1");
   for (AudioPtr item : Audio::decodeList(*saved)) {
+    // A record whose id was damaged names no story: no task is made of it.
+    if (!item || item->songId.isEmpty()) {
+      qCWarning(lcApp) << "a saved download without a story id is left out";
+      continue;
+    }
     if (oldestStore) item = chapterFromOldestStore(item);
     const float progress = item->downloadProgress;
     DownloaderPtr task = Downloader::initWithDownloadSong(item);

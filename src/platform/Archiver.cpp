@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/AtomicFile.h"
@@ -25,7 +26,8 @@ constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
 // and it recurses without a limit.
 class ArchiveReader {
  public:
-  explicit ArchiveReader(const QByteArray& data) : p_(data.constData()), end_(p_ + data.size()) {}
+  explicit ArchiveReader(const QByteArray& data)
+      : begin_(data.constData()), p_(begin_), end_(begin_ + data.size()) {}
 
   std::optional<QVariant> read(QString* error) {
     quint32 magic = 0, version = 0;
@@ -35,6 +37,39 @@ class ArchiveReader {
     if (!root) return fail(error, why_);
     if (p_ != end_) return fail(error, QStringLiteral("bytes after the root value"));
     return root;
+  }
+
+  // The records of a damaged archive whose root is a list of records (the
+  // download list, a queue): every record that reads whole is kept. The list's count
+  // is not trusted. Where a record does not read, the next one is the first
+  // place after the start of the record before it from which records read
+  // whole, one after the other, to the file's end: a record nested in a
+  // damaged one is never taken for one of the list's own, and a record that
+  // read too far (a damaged length) is left out when the next one starts
+  // inside it. Nothing when the root is no list.
+  std::optional<QVariantList> salvageList() {
+    p_ = begin_ + 8;  // the header, damaged or not
+    quint32 type = 0, count = 0;
+    qint8 isNull = 0;
+    if (!u32(type) || !fixed(isNull) || type != QMetaType::QVariantList || !u32(count)) return std::nullopt;
+    QVariantList out;
+    const char* previous = nullptr;  // where the last record kept starts
+    while (p_ < end_) {
+      const char* at = p_;
+      if (std::optional<QVariant> v = element()) {
+        out << *v;
+        previous = at;
+        continue;
+      }
+      const char* next = nullptr;
+      for (const char* q = (previous ? previous : at) + 1; q < end_ && !next && searched_ < searchBudget(); ++q)
+        if (readsToTheEnd(q)) next = q;
+      if (!next) break;
+      if (previous && next < at) out.removeLast();
+      previous = nullptr;
+      p_ = next;
+    }
+    return out;
   }
 
  private:
@@ -48,6 +83,32 @@ class ArchiveReader {
   }
 
   qint64 left() const { return end_ - p_; }
+
+  // One record of a saved list (a map of its keys), within the reader's limits.
+  std::optional<QVariant> element() {
+    values_ = 0;
+    why_.clear();
+    std::optional<QVariant> v = variant(1);
+    if (v && v->typeId() != QMetaType::QVariantMap) return std::nullopt;
+    return v;
+  }
+  // Whether records read whole from at, one after the other, to the end.
+  // Only a place where a record (a map) starts is tried.
+  bool readsToTheEnd(const char* at) {
+    static constexpr char kRecordStart[] = {0, 0, 0, char(QMetaType::QVariantMap), 0};
+    if (end_ - at < qint64(sizeof kRecordStart) || memcmp(at, kRecordStart, sizeof kRecordStart) != 0) return false;
+    const char* const before = p_;
+    p_ = at;
+    bool whole = true;
+    while (whole && p_ < end_) whole = element().has_value();
+    searched_ += p_ - at;
+    p_ = before;
+    return whole;
+  }
+  // The search for the records after damaged ones reads at most this much
+  // in all: a file made to send it round its whole length from every byte
+  // does not hold a start for long.
+  qint64 searchBudget() const { return 16 * (end_ - begin_) + 1024 * 1024; }
 
   template <typename T>
   bool fixed(T& out) {
@@ -246,9 +307,11 @@ class ArchiveReader {
     }
   }
 
+  const char* begin_;
   const char* p_;
   const char* end_;
   qint64 values_ = 0;
+  qint64 searched_ = 0;  // bytes read by the search for records after damaged ones
   QString why_;
 };
 }  // namespace
@@ -263,6 +326,10 @@ QByteArray Archiver::archivedData(const QVariant& root) {
 
 std::optional<QVariant> Archiver::unarchive(const QByteArray& data, QString* error) {
   return ArchiveReader(data).read(error);
+}
+
+std::optional<QVariantList> Archiver::salvageList(const QByteArray& data) {
+  return ArchiveReader(data).salvageList();
 }
 
 bool Archiver::archiveRootObject(const QVariant& root, const QString& path) {
@@ -284,19 +351,26 @@ std::optional<QVariant> Archiver::unarchiveObjectWithFile(const QString& path) {
   }
   QString why;
   std::optional<QVariant> root;
-  if (f.size() > kMaxFileSize)
+  QByteArray data;
+  if (f.size() > kMaxFileSize) {
     why = QStringLiteral("larger than any archive the app writes");
-  else
-    root = unarchive(f.readAll(), &why);
+  } else {
+    data = f.readAll();
+    root = unarchive(data, &why);
+  }
   f.close();
   if (root) return root;
+  const std::optional<QVariantList> salvaged = data.isEmpty() ? std::nullopt : salvageList(data);
   // Built-in defaults (":/...") cannot move; files on disk are kept aside.
   QString aside;
   if (!path.startsWith(QLatin1Char(':'))) {
     aside = damagedCopyPath(path);
     if (!QFile::rename(path, aside)) aside.clear();
   }
-  qCWarning(lcPlatform).noquote() << "archive" << path << "is damaged or not an archive (" << why << "); ignored"
+  qCWarning(lcPlatform).noquote() << "archive" << path << "is damaged or not an archive (" << why << ");"
+                                  << (salvaged ? QStringLiteral("the %1 records that read whole are kept").arg(salvaged->size())
+                                               : QStringLiteral("ignored"))
                                   << (aside.isEmpty() ? QString() : QStringLiteral(", kept as ") + aside);
+  if (salvaged) return QVariant(*salvaged);
   return std::nullopt;
 }

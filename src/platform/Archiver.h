@@ -12,7 +12,8 @@
 // booleans, nulls, byte arrays and date-times, at most kMaxDepth containers
 // deep and kMaxValues values in all. A truncated, foreign or damaged file
 // (any other type, a count beyond what the file holds, trailing bytes) reads
-// as nothing; a damaged file is logged and moved aside so that the next start
+// as nothing, or, when its root is a list, as the records of it that read
+// whole; a damaged file is logged and moved aside so that the next start
 // does not stumble over it again and nothing overwrites it unseen.
 class Archiver {
  public:
@@ -22,6 +23,10 @@ class Archiver {
 
   static QByteArray archivedData(const QVariant& root);
   static std::optional<QVariant> unarchive(const QByteArray& data, QString* error = nullptr);
+  // The records (maps) that read whole of a damaged archive whose root is a
+  // list; nothing when its root is no list. unarchiveObjectWithFile() gives them
+  // for a damaged file (which it still keeps aside).
+  static std::optional<QVariantList> salvageList(const QByteArray& data);
 
   static bool archiveRootObject(const QVariant& root, const QString& path);
   static std::optional<QVariant> unarchiveObjectWithFile(const QString& path);

@@ -158,3 +158,57 @@ TEST_F(SavedQueuesTest, AHomeThatTakesNoMoreSavesIsToldOnceInTheLogAndOnScreen) 
   ASSERT_TRUE(QDir().rename(docs + ".gone", docs));
   EXPECT_TRUE(Archiver::unarchiveObjectWithFile(docs + "/downloaders.tmp").has_value());
 }
+
+// A damaged count in the saved download list (the list's own, a record's
+// number of keys, the length of one of its texts), over two starts: each
+// start has every task the damage does not fall in, paused and in its order.
+TEST_F(SavedQueuesTest, ADamagedCountInTheSavedDownloadListCostsAtMostTheTaskItFallsIn) {
+  const QString path = home.path() + "/Documents/downloaders.tmp";
+  const QStringList all{"501", "502", "503", "504"};
+  struct Damage {
+    const char* what;
+    int record;  // -1: the list's count
+    int at;      // from the record's start (the list's count: from the file's)
+  } damages[] = {
+      {"the list's count", -1, 16}, {"the third record's number of keys", 2, 8}, {"the third record's first key's length", 2, 12},
+  };
+  for (const Damage& d : damages) {
+    for (const int mode : {-1, 0, 7}) {
+      SCOPED_TRACE(::testing::Message() << d.what << (mode < 0 ? " zeroed" : " bit ") << mode);
+      app()->didFinishLaunchingWithOptions();
+      app()->downloadRegistry().clear();
+      for (const QString& id : all) ASSERT_TRUE(Downloader::initWithDownloadSong(story(id.toLongLong())));
+      app()->applicationDidEnterBackground();
+      ASSERT_TRUE(Dispatch::waitForGlobal());
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      QByteArray bytes = f.readAll();
+      f.close();
+      const std::optional<QVariant> sound = Archiver::unarchive(bytes);
+      ASSERT_TRUE(sound);
+      qsizetype at = 17;
+      for (int i = 0; i < d.record; ++i) at += Archiver::archivedData(sound->toList().at(i)).size() - 8;
+      at = d.record < 0 ? d.at : at + d.at;
+      bytes[at] = mode < 0 ? '\0' : char(bytes[at] ^ (1 << mode));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(f.write(bytes), bytes.size());
+      f.close();
+      QStringList expected = all;
+      if (d.record >= 0) expected.removeAt(d.record);
+      for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(::testing::Message() << "start " << start);
+        restart();
+        QStringList back;
+        for (const DownloaderPtr& t : app()->orderedDownloaders()) {
+          EXPECT_EQ(t->state(), Downloader::StatePaused);
+          if (t->song()->songId != all.value(d.record)) back << t->song()->songId;
+        }
+        EXPECT_EQ(back, expected);
+        app()->applicationDidEnterBackground();
+        ASSERT_TRUE(Dispatch::waitForGlobal());
+      }
+      ShellTest::TearDown();
+      ShellTest::SetUp();
+    }
+  }
+}

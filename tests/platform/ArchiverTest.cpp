@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTimeZone>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "TestHome.h"
@@ -132,4 +133,86 @@ TEST(NumberCast, EveryDoubleBecomesADefinedInteger) {
   EXPECT_EQ(NumberCast::boundedInteger(1e300, 0, 100), 100);
   EXPECT_EQ(NumberCast::boundedInteger(-inf, 0, 100), 0);
   EXPECT_EQ(NumberCast::boundedInteger(42.7, 0, 100), 42);
+}
+
+// The download list as the app saves it (a list of story records, some with
+// their chapters), each byte after the list's kind damaged in turn (a low
+// bit, the top bit, zeroed) and read by two starts: the first keeps every
+// record the damage does not fall in, as it was and in its order, the
+// damaged file is kept aside once, and the next start reads what the first
+// saved again.
+TEST_F(HomeTest, ADamagedByteOfASavedListCostsAtMostTheRecordItFallsIn) {
+  QVariantList records;
+  for (int i = 0; i < 9; ++i) {
+    QVariantMap r{{"songId", QString::number(700 + i)},
+                  {"name", QStringLiteral("故事%1").arg(i)},
+                  {"filesize", qint64(1000000) * (i + 1)},
+                  {"downloadProgress", 0.1 * i},
+                  {"isMultichapter", i % 4 == 1}};
+    if (i % 4 == 1)
+      r.insert("chapterSongs", QVariantList{QVariantMap{{"songId", QString::number(700 + i) + "_1"}, {"audioIndex", 1}},
+                                            QVariantMap{{"songId", QString::number(700 + i) + "_2"}, {"audioIndex", 2}}});
+    records << r;
+  }
+  const QByteArray sound = Archiver::archivedData(records);
+  // Where each record lies in the file: after the header (8 bytes), the
+  // list's kind (5) and its count (4), one after the other.
+  QList<qsizetype> starts{17};
+  for (const QVariant& r : records) starts << starts.last() + Archiver::archivedData(r).size() - 8;
+  ASSERT_EQ(starts.last(), sound.size());
+  const QString path = Paths::documentPath("downloaders.tmp");
+  const QString folder = Paths::documents();
+  QStringList costly;
+  for (qsizetype at = 13; at < sound.size(); ++at) {
+    for (const int mode : {-1, 0, 7}) {
+      QByteArray damaged = sound;
+      damaged[at] = mode < 0 ? '\0' : char(damaged[at] ^ (1 << mode));
+      if (damaged == sound) continue;
+      for (const QString& f : QDir(folder).entryList({"downloaders.tmp*"})) QFile::remove(folder + "/" + f);
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      ASSERT_EQ(f.write(damaged), damaged.size());
+      f.close();
+      const qsizetype hit = std::upper_bound(starts.begin(), starts.end(), at) - starts.begin() - 1;
+      const std::optional<QVariant> first = Archiver::unarchiveObjectWithFile(path);
+      QVariantList expected = records;
+      QVariantList read = first ? first->toList() : QVariantList();
+      // The damaged record may come back changed, or not at all.
+      if (hit >= 0) {
+        expected.removeAt(hit);
+        if (read.size() == records.size()) read.removeAt(hit);
+      }
+      if (read != expected && read != records)
+        costly << QStringLiteral("byte %1 (%2, record %3): %4 of %5 records")
+                      .arg(at)
+                      .arg(mode < 0 ? QStringLiteral("zeroed") : QStringLiteral("bit %1").arg(mode))
+                      .arg(hit)
+                      .arg(first ? first->toList().size() : -1)
+                      .arg(records.size());
+      // What the app saves of it is what the next start reads; the damaged
+      // file stays aside once.
+      if (first) {
+        ASSERT_TRUE(Archiver::archiveRootObject(*first, path));
+        EXPECT_EQ(Archiver::unarchiveObjectWithFile(path), first);
+      }
+      EXPECT_EQ(QDir(folder).entryList({"downloaders.tmp.damaged-*"}).size(), Archiver::unarchive(damaged) ? 0 : 1);
+    }
+  }
+  EXPECT_TRUE(costly.isEmpty()) << costly.size() << " damages cost more than their record, e.g. "
+                                << costly.mid(0, 8).join("\n").toStdString();
+}
+
+// A list whose first record is damaged and whose last byte is, with 200,000
+// records between that each read on to just before the end: the search for
+// the records after the damage gives up within its share of work instead of
+// trying each of them to the end (the start would hang for hours).
+TEST(Archiver, TheSearchAfterADamagedRecordIsBounded) {
+  QByteArray data = header() + QByteArray::fromHex("0000000900" "00030d42") + QByteArray::fromHex("0000000800" "7fffffff");
+  const QByteArray emptyRecord = QByteArray::fromHex("0000000800" "00000000");
+  for (int i = 0; i < 200000; ++i) data += emptyRecord;
+  data += 'x';
+  const std::optional<QVariantList> records = Archiver::salvageList(data);
+  ASSERT_TRUE(records);
+  // Given up: no record is taken from a search that did not reach the end.
+  EXPECT_TRUE(records->isEmpty());
 }

@@ -147,8 +147,6 @@ TEST_F(HomeTest, EveryIntactSettingSurvivesADamagedByteElsewhere) {
 // bit flipped: at most one of the family's values is lost or changed
 // (a damaged line break does not cost the two lines it stood between).
 TEST_F(HomeTest, EachDamagedByteOfTheSettingsFileCostsAtMostOneValue) {
-  GTEST_SKIP() << "open: on main a damaged line break still costs the two values it joins (138 damages); "
-                  "left open until it is mended";
   UserDefaults::resetStandard();
   const QString path = UserDefaults::standard().filePath();
   for (const Stored& s : familySettings()) UserDefaults::standard().setObject(s.value, s.key);

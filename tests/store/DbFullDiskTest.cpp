@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "DbTestSupport.h"
+#include "StoreTestFiles.h"
 #include "model/Song.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -20,15 +21,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-}
+using StoreTestFiles::readAll;
+using StoreTestFiles::writeAll;
 
 QString run(const QString& program, const QStringList& args, int* code = nullptr) {
   QProcess p;
@@ -63,12 +57,10 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
+// A story with a description of its own length, so that the library spans
+// many pages.
 SongPtr story(qint64 id) {
-  auto s = std::make_shared<Song>();
-  s->sid = id;
-  s->songId = QString::number(id);
-  s->name = QStringLiteral("故事%1").arg(id);
-  s->downUrl = QStringLiteral("http://files/%1.mp3").arg(id);
+  SongPtr s = StoreTestFiles::story(id);
   s->text = QString(int(200 + id % 300), QChar(u'讲'));
   return s;
 }

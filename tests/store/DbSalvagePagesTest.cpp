@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "DbTestSupport.h"
+#include "StoreTestFiles.h"
 #include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
 #include "model/Scene.h"
@@ -26,15 +27,8 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using StoreTestFiles::readAll;
+using StoreTestFiles::writeAll;
 
 SongPtr libraryStory(qint64 id) {
   auto s = std::make_shared<Song>();

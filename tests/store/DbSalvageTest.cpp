@@ -10,6 +10,7 @@
 
 #include "ConfigLogCapture.h"
 #include "DbTestSupport.h"
+#include "StoreTestFiles.h"
 #include "model/Chapter.h"
 #include "model/FeedbackMessage.h"
 #include "model/Scene.h"
@@ -22,14 +23,8 @@ namespace {
 
 constexpr int kMessages = 400;
 
-SongPtr story(qint64 id) {
-  auto s = std::make_shared<Song>();
-  s->sid = id;
-  s->songId = QString::number(id);
-  s->name = QStringLiteral("故事%1").arg(id);
-  s->downUrl = QStringLiteral("http://files/%1.mp3").arg(id);
-  return s;
-}
+using StoreTestFiles::readAll;
+using StoreTestFiles::story;
 
 QString messageText(int n) { return QStringLiteral("第%1条留言：").arg(n) + QString(60, QChar(u'话')); }
 
@@ -126,11 +121,6 @@ PageInfo middleLeafOf(const QString& table) {
   page.number = leaves[leaves.size() / 2].first;
   page.cells = leaves[leaves.size() / 2].second;
   return page;
-}
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace

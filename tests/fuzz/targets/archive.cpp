@@ -10,8 +10,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSupport::start();
-  const std::optional<QVariant> root = Archiver::unarchive(FuzzSupport::bytes(data, size));
-  if (!root) return 0;
+  const QByteArray bytes = FuzzSupport::bytes(data, size);
+  const std::optional<QVariant> root = Archiver::unarchive(bytes);
+  if (!root) {
+    // A damaged saved list gives the records that read whole, each one a
+    // record that can be written and read again.
+    if (const std::optional<QVariantList> records = Archiver::salvageList(bytes)) {
+      for (const QVariant& r : *records)
+        if (r.typeId() != QMetaType::QVariantMap || !Archiver::unarchive(Archiver::archivedData(r))) abort();
+      for (const AudioPtr& item : Audio::decodeList(*records)) Audio::initWithCoder(item->encodeWithCoder());
+    }
+    return 0;
+  }
   // What was read can be written and read again.
   if (!Archiver::unarchive(Archiver::archivedData(*root))) abort();
 
