@@ -249,6 +249,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
   steps.afterFirstFrame("leftover files", [] {
     Dispatch::global([] { QivFileUtil::removeLeftoverFiles(); }, Dispatch::Priority::Low);
   });
+  // The chat kept before each family's was kept apart: whose it is now.
+  steps.afterFirstFrame("chat of earlier versions", [] { QivDBUtil::adoptMessagesOfEarlierVersions(); });
 
   steps.run(this, [this] { return window.data(); });
   return true;

@@ -17,6 +17,8 @@ class PublicMessageDetailViewController : public ViewController {
 
   // The page of an announcement's text ("\r\n" as line breaks).
   static QString pageForMessage(const QString& message);
+  // The page's default look, beneath whatever the text's markup says.
+  static const QString kTextStyle;
   // Whether a navigation of the page loads in place; an address ending in
   // "&" opens the activity page instead.
   bool shouldStartLoad(const QUrl& url);

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "model/AudioKind.h"
+#include "platform/Dispatch.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
 #include "store/SqlChapterDao.h"
@@ -50,6 +51,10 @@ void QivDBUtil::addMessage(const FeedbackMessagePtr& message) {
   SqlGuesBooktDao().insertWithMessage(message);
 }
 QList<FeedbackMessagePtr> QivDBUtil::getMessageArray() { return SqlGuesBooktDao().messageArray(chatOwner()); }
+void QivDBUtil::adoptMessagesOfEarlierVersions() {
+  Dispatch::global([owner = chatOwner()] { SqlGuesBooktDao().adoptMessagesWithoutOwner(owner); },
+                   Dispatch::Priority::Low);
+}
 bool QivDBUtil::hasMessage(const FeedbackMessagePtr& message) {
   return message && SqlGuesBooktDao().hasMessage(message->replyid);
 }

@@ -26,6 +26,12 @@ class QivDBUtil {
   static bool hasMessage(const FeedbackMessagePtr& message);
   // Stores the message's sendStatus in its row.
   static void updateMessageSendStatus(const FeedbackMessagePtr& message);
+  // Messages kept before each family's chat was kept apart carry no user id
+  // at all, and nothing tells who wrote them. The family signed in when this
+  // is called (at start) has seen them all along and keeps them; nobody
+  // signed in, they stay the device's own. Another family never sees them.
+  // The store is written on a worker; the owner is the one of this moment.
+  static void adoptMessagesOfEarlierVersions();
 
   // --- scenes
   static void addScene(const ScenePtr& scene);

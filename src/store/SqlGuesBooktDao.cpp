@@ -40,6 +40,13 @@ QList<FeedbackMessagePtr> SqlGuesBooktDao::messageArray(const QString& userId) {
   return out;
 }
 
+void SqlGuesBooktDao::adoptMessagesWithoutOwner(const QString& userId) {
+  static const QString sql = SQL("UPDATE %@ SET user_id = ? WHERE user_id IS NULL", kTable);
+  auto lock = conn().lock();
+  conn().executeUpdate(sql, {userId.isNull() ? QStringLiteral("") : userId});
+  logIfError(conn());
+}
+
 bool SqlGuesBooktDao::hasMessage(const QString& replyId) {
   static const QString sql = SQL("SELECT count(reply_id) FROM %@ WHERE reply_id = ?", kTable);
   auto lock = conn().lock();

@@ -164,7 +164,10 @@ void BarCodeViewController::showCameraAlert(bool noCamera) {
                                    : QStringLiteral("请在设备的“设置-隐私-相机”中允许访问相机。");
   auto* alert = new AlertView(QStringLiteral("提示"), message, QString(), {QStringLiteral("确定")});
   alert->setObjectName(QStringLiteral("cameraAlert"));
-  alert->show();
+  // Over the scanner, which covers the screen: its close button stays above
+  // and closes the scanner, alert and all.
+  cameraAlert_ = alert;
+  alert->show(view());
 }
 
 void BarCodeViewController::setupCamera() {
@@ -236,6 +239,7 @@ bool BarCodeViewController::eventFilter(QObject* watched, QEvent* event) {
 
 void BarCodeViewController::backAction() {
   QPointer<BarCodeViewController> self(this);
+  if (cameraAlert_ && cameraAlert_->isVisible()) cameraAlert_->dismissWithClickedButtonIndex(0, false);
   pauseRecognition();
   dismissViewControllerAnimated(true, [self] {
     if (self) self->timer.stop();

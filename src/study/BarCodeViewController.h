@@ -11,6 +11,7 @@
 #include "platform/net/XmlRpcConnectionDelegate.h"
 #include "views/WZDViewController.h"
 
+class AlertView;
 class Button;
 class CaptureSession;
 class CapturePreviewView;
@@ -102,6 +103,7 @@ class BarCodeViewController : public WZDViewController, public XmlRpcConnectionD
   // The alert of a camera that cannot be used: refused by the user, or none
   // on this machine.
   void showCameraAlert(bool noCamera);
+  QPointer<AlertView> cameraAlert_;
   View* frameView_ = nullptr;
   // The code of each add request in flight, by the book id it sent.
   QHash<QString, QString> addingCodes_;

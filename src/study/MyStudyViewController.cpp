@@ -331,7 +331,7 @@ void MyStudyViewController::showNotice(const QString& text) {
   hud->hide(true, 1.0);
 }
 
-void MyStudyViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) {
+void MyStudyViewController::endLoadWithoutBooks() {
   isLoading = false;
   if (bodyView) ProgressHUD::hideHUDForView(bodyView, false);
   endRefreshing();
@@ -341,14 +341,10 @@ void MyStudyViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) 
   }
 }
 
+void MyStudyViewController::requestDidFinishWithoutAnswer(const XmlRpcRequest&) { endLoadWithoutBooks(); }
+
 void MyStudyViewController::requestDidFailWithError(const XmlRpcRequest&, const NetworkError& error) {
-  isLoading = false;
-  if (bodyView) ProgressHUD::hideHUDForView(bodyView, false);
-  endRefreshing();
-  if (loadCell) {
-    loadCell->setType(10);
-    loadCell->spinner->stopAnimating();
-  }
+  endLoadWithoutBooks();
   const bool empty = bookListArray.isEmpty();
   auto show = [&](const QString& notice, qint64 kind) {
     if (!empty) showNotice(notice);

@@ -126,6 +126,9 @@ class MyStudyViewController : public ViewController,
  private:
   void applyAnswer(qint64 count, qint64 rank, const QVariantList& books);
   void endRefreshing();
+  // A load that brought no books (no answer, or a failure) ends: the
+  // overlay and pull views let go, the load row says it failed.
+  void endLoadWithoutBooks();
   void showNotice(const QString& text);
   QString signedInUid() const;
   QPixmap sharePicture_;

@@ -87,7 +87,7 @@ const QStringList kLaunchRequests = {"install-tracking ping", "qiv.getHotKeyword
 const QStringList kAfterFirstFrame = QStringList{"workers"} + kLaunchRequests +
                                      QStringList{"root screen", "remote notification registration",
                                                  "rating prompt launch", "keyboard", "status poll",
-                                                 "leftover files"};
+                                                 "leftover files", "chat of earlier versions"};
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
 QString k(const char* name) { return QString::fromLatin1(name); }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "MessagesFixture.h"
+#include "TestPictures.h"
 #include "messages/FeedbackController.h"
 #include "messages/PublicMessageDetailViewController.h"
 #include "messages/PublicMessageViewController.h"
@@ -239,6 +240,61 @@ TEST_F(MessageCentreTest, AnnouncementsOpenAsTextActivityOrWebPage) {
   EXPECT_TRUE(fromLink->baseUrl.endsWith(QStringLiteral("from=announcement&")));
   EXPECT_TRUE(detail->shouldStartLoad(QUrl(QStringLiteral("about:blank"))));
   EXPECT_TRUE(detail->shouldStartLoad(QUrl(QStringLiteral("http://a.cn/page"))));
+}
+
+// An announcement's text is set off from the pane's edges in the app's text
+// size, and whatever it holds (a picture far wider than the pane, a word
+// longer than a line) stays within the pane's width; its own markup still
+// has the last word.
+TEST_F(MessageCentreTest, AnAnnouncementsTextKeepsItsMarginsAndTheWidthOfThePane) {
+  auto* list = new PublicMessageViewController();
+  stack->pushViewController(list, nullptr, false);
+  const QByteArray png = TestPictures::png(Qt::red, QSize(2400, 200));
+  const struct {
+    const char* what;
+    QString message;
+    double textSize;  // of the first element in the body, or the body's own
+    QString shown;    // a piece of the text, once the page shows it
+  } cases[] = {
+      {"plain text", QStringLiteral("寒假故事会\r\n每天晚上七点开讲"), 18, QStringLiteral("寒假故事会")},
+      {"a wide picture", QStringLiteral("看图：<img src=\"data:image/png;base64,%1\">").arg(QString::fromLatin1(png.toBase64())), 18, QStringLiteral("看图")},
+      {"a long word", QStringLiteral("网址 ") + QString(600, QLatin1Char('w')), 18, QStringLiteral("网址")},
+      {"its own size", QStringLiteral("<p style=\"font-size:12px\">小字</p>"), 12, QStringLiteral("小字")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    list->openAnnouncement({{QStringLiteral("subject"), QStringLiteral("公告")}, {QStringLiteral("message"), c.message}});
+    PublicMessageDetailViewController* detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      detail = qobject_cast<PublicMessageDetailViewController*>(stack->topViewController());
+      return detail && detail->dic.value(QStringLiteral("message")) == c.message;
+    }, 5000));
+    // Answers of earlier asks may still come: each page's go to its own map.
+    auto answer = std::make_shared<QVariantMap>();
+    ASSERT_TRUE(waitUntil([&] {
+      if (!detail->webView->isLoading())
+        detail->webView->evaluateJavaScript(
+            QStringLiteral("(() => { const b = document.body, e = document.scrollingElement;"
+                           " if (!b || !b.textContent.includes('%1')"
+                           " || ![...document.images].every(i => i.complete && i.naturalWidth)) return null;"
+                           " const cs = getComputedStyle(b), first = b.firstElementChild || b;"
+                           " return {left: parseFloat(cs.marginLeft), right: parseFloat(cs.marginRight),"
+                           " size: parseFloat(getComputedStyle(first).fontSize), size0: parseFloat(cs.fontSize),"
+                           " overflow: e.scrollWidth - e.clientWidth, html: b.outerHTML.slice(0, 200)}; })()")
+                .arg(c.shown),
+            [answer](const QVariant& v) { *answer = v.toMap(); });
+      return !answer->isEmpty();
+    }, 30000));
+    const QVariantMap layout = *answer;
+    EXPECT_GE(layout.value("left").toDouble(), 16);
+    EXPECT_GE(layout.value("right").toDouble(), 16);
+    EXPECT_GE(layout.value("size0").toDouble(), 18);
+    EXPECT_EQ(layout.value(c.textSize == 18 ? "size0" : "size").toDouble(), c.textSize)
+        << layout.value("html").toString().toStdString();
+    EXPECT_LE(layout.value("overflow").toDouble(), 0) << layout.value("html").toString().toStdString();
+    stack->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] { return stack->topViewController() == list; }, 5000));
+  }
 }
 
 TEST(AnnouncementPageTest, TextBecomesAPageWithLineBreaks) {

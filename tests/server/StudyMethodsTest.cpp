@@ -83,3 +83,26 @@ TEST(StudyMethods, RoomListsAndRanks) {
   server.setValue("study.noRooms", true);
   EXPECT_TRUE(call(server, "book.getBookRoomsOfScan", {{"page", "1"}}).value("bookRooms").toList().isEmpty());
 }
+
+// Two families can take turns at one device: each logs in with its own phone
+// number, and its token changes its own room only.
+TEST(StudyMethods, EachFamilyLogsInAndChangesOnlyItsOwnRoom) {
+  SandboxServer server;
+  const struct {
+    const char* mobile;
+    const char* uid;
+    const char* other;
+  } families[] = {{"13800138000", "10001", "10002"}, {"13800138001", "10002", "10001"}};
+  for (const auto& f : families) {
+    SCOPED_TRACE(f.mobile);
+    const QVariantMap login = call(server, "qiv.genLoginToken", {{"username", f.mobile}, {"password", "wenlo123"}}, "");
+    ASSERT_EQ(login.value("user_id").toString(), f.uid) << login.value("message").toString().toStdString();
+    const QString token = login.value("token").toString();
+    ASSERT_FALSE(token.isEmpty());
+    const QVariantMap member = call(server, "qiv.getMemberBasicInfo", {{"need", "baby"}}, token);
+    EXPECT_EQ(member.value("user_id").toString(), f.uid);
+    EXPECT_EQ(retcode(call(server, "book.addBookIntoBookRoom", {{"uid", f.uid}, {"book_id", "3018"}}, token)), 0);
+    EXPECT_EQ(retcode(call(server, "book.addBookIntoBookRoom", {{"uid", f.other}, {"book_id", "3001"}}, token)), 20001);
+  }
+  EXPECT_EQ(call(server, "qiv.genLoginToken", {{"username", "13800138001"}, {"password", "wrong"}}, "").value("user_id").toInt(), 0);
+}

@@ -30,7 +30,9 @@ const QString kDuckling = "7531001346239";  // 小鸭子学游泳, not in the de
 const QString kCookbook = "9787620200003";  // 家常菜一百例, not a children's book
 const QString kUnknown = "9787999999997";   // no such book
 
-class ScannerFlowTest : public StudyTest {
+// A scanner's camera is a source of frames that the test hands it; the clock
+// stands still.
+class ScannerCameraTest : public StudyTest {
  protected:
   void SetUp() override {
     StudyTest::SetUp();
@@ -39,6 +41,20 @@ class ScannerFlowTest : public StudyTest {
       source = new ManualFrameSource(parent);
       return source;
     });
+  }
+  // Shows the code to the scanner's camera and waits until its session has read it.
+  void showTo(BarCodeViewController* scanner, const QString& code, const QString& type) {
+    const int before = scanner->session->framesRead();
+    source->push(StudyTest::frameWithCode(type, code));
+    waitUntil([&] { return scanner->session->framesRead() > before; }, 10000);
+  }
+  ManualFrameSource* source = nullptr;
+};
+
+class ScannerFlowTest : public ScannerCameraTest {
+ protected:
+  void SetUp() override {
+    ScannerCameraTest::SetUp();
     scanner = std::make_unique<BarCodeViewController>();
     scanner->view()->resize(1024, 768);
     scanner->beginAppearanceTransition(true, false);
@@ -49,11 +65,8 @@ class ScannerFlowTest : public StudyTest {
     scanner.reset();
     StudyTest::TearDown();
   }
-  // Shows the code to the camera and waits until the session has read it.
   void show(const QString& code, const QString& type = QStringLiteral("EAN-13")) {
-    const int before = scanner->session->framesRead();
-    source->push(frameWithCode(type, code));
-    waitUntil([&] { return scanner->session->framesRead() > before; }, 10000);
+    showTo(scanner.get(), code, type);
   }
   CustomAlertView* dialog() {
     waitUntil([] { return !CustomAlertView::visibleAlerts().isEmpty(); }, 8000);
@@ -65,7 +78,6 @@ class ScannerFlowTest : public StudyTest {
     return false;
   }
   std::unique_ptr<BarCodeViewController> scanner;
-  ManualFrameSource* source = nullptr;
 };
 }  // namespace
 
@@ -249,28 +261,22 @@ QWidget* drawnAt(QWidget* root, const QPoint& at) {
   return root;
 }
 
-class ScannerInWindowTest : public StudyTest {
+class ScannerInWindowTest : public ScannerCameraTest {
  protected:
+  // Whether the machine has a camera (the fixture's frames) or none at all.
+  virtual bool withCamera() const { return true; }
   void SetUp() override {
-    StudyTest::SetUp();
-    Clock::setNow(QDateTime(QDate(2026, 12, 12), QTime(10, 0)));
-    CaptureDevice::setSourceFactory([this](QObject* parent) {
-      source = new ManualFrameSource(parent);
-      return source;
-    });
+    ScannerCameraTest::SetUp();
+    if (!withCamera()) CaptureDevice::setSourceFactory([](QObject*) -> FrameSource* { return nullptr; });
     entry = new ChildrenBookViewController();
     window->setRootViewController(entry);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     UserInput::click(entry->scanBtn);
     scanner = qobject_cast<BarCodeViewController*>(entry->presentedViewController());
     ASSERT_NE(scanner, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return scanner->view()->isVisible() && source; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return scanner->view()->isVisible() && (source || !withCamera()); }, 3000));
   }
-  void show(const QString& code) {
-    const int before = scanner->session->framesRead();
-    source->push(StudyTest::frameWithCode(QStringLiteral("EAN-13"), code));
-    waitUntil([&] { return scanner->session->framesRead() > before; }, 10000);
-  }
+  void show(const QString& code) { showTo(scanner, code, QStringLiteral("EAN-13")); }
   // Whether the scanner's ✕ is what a person sees at its centre and near its
   // lower edge.
   bool closeButtonOnTop() {
@@ -284,7 +290,6 @@ class ScannerInWindowTest : public StudyTest {
   }
   ChildrenBookViewController* entry = nullptr;
   QPointer<BarCodeViewController> scanner;
-  ManualFrameSource* source = nullptr;
 };
 }  // namespace
 
@@ -310,4 +315,24 @@ TEST_F(ScannerInWindowTest, TheCloseButtonStaysOnTopAndAnswers) {
   EXPECT_TRUE(closeButtonOnTop()) << "under the book dialog";
   UserInput::click(scanner->backBtn);
   EXPECT_TRUE(waitUntil([&] { return entry->presentedViewController() == nullptr; }, 5000));
+}
+
+class ScannerWithoutCameraTest : public ScannerInWindowTest {
+ protected:
+  bool withCamera() const override { return false; }
+};
+
+// On a machine without a camera the scanner says so; its ✕ stays on top of
+// that alert and, clicked through the window, closes the scanner and the
+// alert with it.
+TEST_F(ScannerWithoutCameraTest, TheCloseButtonStaysOnTopOfTheNoCameraAlertAndClosesBoth) {
+  AlertView* alert = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    alert = AlertView::visibleAlerts().value(0);
+    return alert && alert->objectName() == QStringLiteral("cameraAlert");
+  }, 5000));
+  EXPECT_TRUE(closeButtonOnTop());
+  UserInput::click(scanner->backBtn);
+  EXPECT_TRUE(waitUntil([&] { return entry->presentedViewController() == nullptr; }, 5000));
+  EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
 }

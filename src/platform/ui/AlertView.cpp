@@ -177,12 +177,12 @@ int AlertView::defaultButtonIndex() const {
   return -1;
 }
 
-void AlertView::show() {
+void AlertView::show(QWidget* over) {
   if (isShown() || answered_) return;
   build();
   alerts().removeAll(QPointer<AlertView>());  // alerts closed meanwhile
   alerts().append(this);
-  showOver(nullptr, true);
+  showOver(over, true);
   // Escape answers the cancel button (or the only one, or the one that
   // closes like it); Enter the default one. Otherwise the alert stays.
   EscapeKey::setAction(this, [this] {

@@ -40,7 +40,9 @@ class AlertView : public OverlayView {
   QString message() const { return message_; }
 
   void setOnClicked(ClickHandler h) { onClicked_ = std::move(h); }
-  void show();
+  // Over the current window, or over the given view only (which then keeps
+  // what it raises above the alert within reach).
+  void show(QWidget* over = nullptr);
   bool isVisible() const { return isShown(); }
   // Closes as a tap on the button would, running the handler once.
   void dismissWithClickedButtonIndex(int index, bool animated);

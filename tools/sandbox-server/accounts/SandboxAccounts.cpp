@@ -455,22 +455,52 @@ void seed(SandboxServer& s) {
   QMutexLocker lock(&mutex());
   if (s.value(kSeeded).toBool()) return;
   s.setValue(kSeeded, true);
+  // The demo family and a second family, so that a device can change hands.
   QVariantMap demo = SandboxDemo::member();
-  const QString id = demo.value("user_id").toString();
   demo.insert("header_small", avatarUrl(s, QStringLiteral("parent")));
   demo.insert("header_middle", avatarUrl(s, QStringLiteral("parent")));
+  const QVariantMap second = secondFamily();
+  const struct {
+    QVariantMap member;
+    QString mobile;
+  } families[] = {{demo, kDemoMobile}, {second, kSecondFamilyMobile}};
   QVariantMap members = mapValue(s, kMembers);
-  members.insert(id, demo);
-  s.setValue(kMembers, members);
   QVariantMap secrets = mapValue(s, kSecrets);
-  secrets.insert(id, QVariantMap{{"password", kDemoPassword},
-                                 {"names", QStringList{kDemoMobile, demo.value("email").toString(),
-                                                       demo.value("username").toString()}}});
+  for (const auto& f : families) {
+    const QString id = f.member.value("user_id").toString();
+    members.insert(id, f.member);
+    secrets.insert(id, QVariantMap{{"password", kDemoPassword},
+                                   {"names", QStringList{f.mobile, f.member.value("email").toString(),
+                                                         f.member.value("username").toString()}}});
+  }
+  s.setValue(kMembers, members);
   s.setValue(kSecrets, secrets);
   QVariantMap tokens = mapValue(s, kTokens);
-  tokens.insert(SandboxDemo::kToken, id);
+  tokens.insert(SandboxDemo::kToken, demo.value("user_id").toString());
   s.setValue(kTokens, tokens);
   s.addAccount(SandboxDemo::kToken, demo);
+}
+
+QVariantMap secondFamily() {
+  // The demo family's record with the second family's names, child and level.
+  QVariantMap m = SandboxDemo::member();
+  m.remove("header_small");
+  m.remove("header_middle");
+  const QDate born(2021, 4, 12);
+  const QVariantMap child{{"kid_id", "502"},
+                          {"kid_nickname", QStringLiteral("豆豆")},
+                          {"age_label", QStringLiteral("5岁8个月")},
+                          {"kid_gender", "1"},
+                          {"kid_birthday", born.toString("yyyy-MM-dd")},
+                          {"kid_birthday_year", born.toString("yyyy")},
+                          {"kid_birthday_month", born.toString("MM")},
+                          {"kid_birthday_day", born.toString("dd")}};
+  const QVariantMap own{{"user_id", "10002"},   {"username", "doudou_parent"},
+                        {"email", "doudou@sandbox.invalid"}, {"nickname", QStringLiteral("豆豆爸爸")},
+                        {"baby", child},        {"uc", QVariantMap{{"down_limit", "vip0"}}},
+                        {"extcredit", QVariantMap{{"credits", 30}}}, {"new_notification_num", 0}};
+  for (auto it = own.begin(); it != own.end(); ++it) m.insert(it.key(), it.value());
+  return m;
 }
 
 std::optional<QVariantMap> memberForLogin(SandboxServer& s, const QString& name, const QString& password) {

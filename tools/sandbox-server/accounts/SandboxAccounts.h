@@ -19,8 +19,12 @@ class SandboxServer;
 namespace SandboxAccounts {
 inline const QString kDemoMobile = QStringLiteral("13800138000");
 inline const QString kDemoPassword = QStringLiteral("wenlo123");
+// A second family (user 10002, 豆豆's, phone 13800138001, the same password),
+// whose study room, chat and pages are its own.
+inline const QString kSecondFamilyMobile = QStringLiteral("13800138001");
+QVariantMap secondFamily();
 
-// Puts the demo account in place (once per server).
+// Puts the demo account and the second family in place (once per server).
 void seed(SandboxServer& server);
 // The member of a log-in name (phone, e-mail, user name, user id) and password.
 std::optional<QVariantMap> memberForLogin(SandboxServer& server, const QString& name, const QString& password);
