@@ -7,9 +7,16 @@
 class ApiWenloGetAudioListHelper : public ApiBaseHelper {
  public:
   static QString methodName() { return QStringLiteral("wenlo.getAudioList"); }
-  explicit ApiWenloGetAudioListHelper(const QString& type);
+  explicit ApiWenloGetAudioListHelper(const QString& type) : ApiBaseHelper(type, methodName()) {}
   // Always a "request": list type -1 is routed as
   // "wenlo.getAudioList.sameage-play", -2 as
   // "wenlo.getAudioList.byscene-most-select", any other as the plain name.
-  static ApiWenloGetAudioListHelper initWithListType(int listType);
+  static ApiWenloGetAudioListHelper initWithListType(int listType) {
+    ApiWenloGetAudioListHelper helper(kRequestType);
+    if (listType == -1)
+      helper.setMsgtype(QStringLiteral("wenlo.getAudioList.sameage-play"));
+    else if (listType == -2)
+      helper.setMsgtype(QStringLiteral("wenlo.getAudioList.byscene-most-select"));
+    return helper;
+  }
 };

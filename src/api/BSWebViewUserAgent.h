@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "platform/WebViewUserAgent.h"
+
 // Finds the User-Agent text that the app's web views send, which differs from
 // the app's own User-Agent of API calls. The device-token registration sends
 // it as "http_agent". The text comes from the web engine's default profile,
@@ -9,7 +11,10 @@
 class BSWebViewUserAgent {
  public:
   // The captured text; read from the web engine on the first call.
-  QString userAgentString();
+  QString userAgentString() {
+    if (userAgent_.isEmpty()) userAgent_ = WebViewUserAgent::defaultUserAgent();
+    return userAgent_;
+  }
 
   const QString& userAgent() const { return userAgent_; }
   void setUserAgent(const QString& agent) { userAgent_ = agent; }

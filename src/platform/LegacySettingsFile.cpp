@@ -5,7 +5,6 @@
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <optional>
 
 namespace {
@@ -86,116 +85,104 @@ bool readsAlone(QByteArrayView line) {
   return !quoted;
 }
 
-// Walks one QVariant in QDataStream form without building it.
-class VariantWalk {
+// Reads one QVariant in the QDataStream form QSettings stores it in, built
+// only of the types a setting of the app was made of. QDataStream reads each
+// text, byte array and date itself (texts and byte arrays in blocks, never
+// more than the bytes hold); the counts of lists and maps, for which it would
+// reserve room first, are checked here against the bytes that are left.
+class VariantReader {
  public:
-  VariantWalk(const QByteArray& bytes, bool legacy) : p_(bytes.constData()), end_(p_ + bytes.size()), legacy_(legacy) {}
-
-  bool whole() { return variant(0) && p_ == end_; }
-
- private:
-  qint64 left() const { return end_ - p_; }
-  bool skip(qint64 n) {
-    if (n < 0 || n > left()) return false;
-    p_ += n;
-    return true;
+  VariantReader(const QByteArray& bytes, bool legacy) : stream_(bytes), legacy_(legacy) {
+    stream_.setVersion(legacy ? QDataStream::Qt_4_0 : QDataStream::Qt_5_6);
   }
-  std::optional<quint32> u32() {
-    if (left() < 4) return std::nullopt;
-    const quint32 v = qFromBigEndian<quint32>(p_);
-    p_ += 4;
+
+  std::optional<QVariant> whole() {
+    std::optional<QVariant> v = variant(0);
+    if (!v || !stream_.atEnd()) return std::nullopt;
     return v;
   }
-  // Null (0xffffffff) or a length of bytes that are there.
-  bool bytes(bool even) {
-    const auto n = u32();
-    if (!n) return false;
-    if (*n == 0xffffffffU) return true;
-    if (even && *n % 2 != 0) return false;
-    return skip(*n);
+
+ private:
+  bool ok() const { return stream_.status() == QDataStream::Ok; }
+  template <typename T>
+  std::optional<QVariant> read() {
+    T value{};
+    stream_ >> value;
+    return ok() ? std::optional<QVariant>(QVariant::fromValue(value)) : std::nullopt;
   }
-  bool text() { return bytes(true); }
   // A count of elements of at least `smallest` bytes each, all there.
   std::optional<quint32> count(qint64 smallest) {
-    const auto n = u32();
-    if (!n || qint64(*n) * smallest > left()) return std::nullopt;
+    quint32 n = 0;
+    stream_ >> n;
+    if (!ok() || qint64(n) * smallest > stream_.device()->bytesAvailable()) return std::nullopt;
     return n;
   }
 
-  bool variant(int depth) {
-    if (depth > LegacySettingsFile::kMaxDepth) return false;
-    const auto type = u32();
-    if (!type) return false;
-    if (!legacy_ && !skip(1)) return false;  // the null flag
-    switch (*type) {
+  std::optional<QVariant> variant(int depth) {
+    if (depth > LegacySettingsFile::kMaxDepth) return std::nullopt;
+    quint32 type = 0;
+    stream_ >> type;
+    if (!legacy_) stream_.skipRawData(1);  // the null flag
+    if (!ok()) return std::nullopt;
+    switch (type) {
       case 0:  // invalid: the old form carries an empty text after it
-        return legacy_ ? text() : true;
-      case 1: return skip(1);                   // bool
-      case 2: case 3: return skip(4);           // int, uint
-      case 4: case 5: case 6: return skip(8);   // qlonglong, qulonglong, double
-      case 7: return skip(2);                   // QChar
-      case 8: {                                 // QVariantMap
+        if (legacy_ && !read<QString>()) return std::nullopt;
+        return QVariant();
+      case 1: return read<bool>();
+      case 2: return read<qint32>();
+      case 3: return read<quint32>();
+      case 4: return read<qint64>();
+      case 5: return read<quint64>();
+      case 6: return read<double>();
+      case 7: return read<QChar>();
+      case 8: {  // QVariantMap
         const auto n = count(8);
-        if (!n) return false;
-        for (quint32 i = 0; i < *n; ++i)
-          if (!text() || !variant(depth + 1)) return false;
-        return true;
+        if (!n) return std::nullopt;
+        QVariantMap map;
+        for (quint32 i = 0; i < *n; ++i) {
+          const std::optional<QVariant> key = read<QString>();
+          const std::optional<QVariant> value = key ? variant(depth + 1) : std::nullopt;
+          if (!value) return std::nullopt;
+          map.insert(key->toString(), *value);
+        }
+        return map;
       }
       case 9: {  // QVariantList
         const auto n = count(legacy_ ? 4 : 5);
-        if (!n) return false;
-        for (quint32 i = 0; i < *n; ++i)
-          if (!variant(depth + 1)) return false;
-        return true;
+        if (!n) return std::nullopt;
+        QVariantList list;
+        for (quint32 i = 0; i < *n; ++i) {
+          const std::optional<QVariant> element = variant(depth + 1);
+          if (!element) return std::nullopt;
+          list << *element;
+        }
+        return list;
       }
-      case 10: return text();
+      case 10: return read<QString>();
       case 11: {  // QStringList
         const auto n = count(4);
-        if (!n) return false;
-        for (quint32 i = 0; i < *n; ++i)
-          if (!text()) return false;
-        return true;
+        if (!n) return std::nullopt;
+        QStringList list;
+        for (quint32 i = 0; i < *n; ++i) {
+          const std::optional<QVariant> text = read<QString>();
+          if (!text) return std::nullopt;
+          list << text->toString();
+        }
+        return list;
       }
-      case 12: return bytes(false);
-      case 14: return skip(legacy_ ? 4 : 8);  // QDate: the day number
-      case 15: return skip(4);                // QTime
-      case 16: return dateTime();
-      case 51: return !legacy_;   // nullptr, as a newer stream numbers it
-      case 148: return legacy_;   // nullptr, as the old form numbers it
-      default: return false;      // no type a setting of the app is made of
+      case 12: return read<QByteArray>();
+      case 14: return read<QDate>();
+      case 15: return read<QTime>();
+      case 16: return read<QDateTime>();
+      case 51:  // nullptr, as a newer stream numbers it
+      case 148:  // nullptr, as the old form numbers it
+        if ((type == 51) == legacy_) return std::nullopt;
+        return QVariant::fromValue(nullptr);
+      default: return std::nullopt;  // no type a setting of the app is made of
     }
   }
 
-  bool dateTime() {
-    if (legacy_) return skip(4 + 4 + 1);
-    if (!skip(8 + 4) || left() < 1) return false;
-    const qint8 timeKind = qint8(*p_++);
-    switch (timeKind) {
-      case 0: case 1: return true;     // local time, UTC
-      case 2: return skip(4);          // an offset in seconds
-      case 3: {                        // a time zone: its id, and more for a fixed offset
-        const char* idAt = p_;
-        if (!text()) return false;
-        const qint64 idLength = p_ - idAt;
-        // A zone at a fixed offset ("OffsetFromUtc") is followed by its
-        // offset, long name, abbreviation, territory and comment.
-        static const QByteArray kOffsetId = [] {
-          QByteArray b;
-          const QString id = QStringLiteral("OffsetFromUtc");
-          b.append(char(0)).append(char(0)).append(char(0)).append(char(id.size() * 2));
-          for (QChar c : id) b.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
-          return b;
-        }();
-        if (idLength == kOffsetId.size() && QByteArray(idAt, idLength) == kOffsetId)
-          return text() && skip(4) && text() && text() && skip(4) && text();
-        return true;
-      }
-      default: return false;
-    }
-  }
-
-  const char* p_;
-  const char* end_;
+  QDataStream stream_;
   const bool legacy_;
 };
 
@@ -209,25 +196,13 @@ std::optional<QVariant> fromText(const QString& s) {
     if (s.startsWith(QLatin1String("@String("))) return payload(8);
     if (s == QLatin1String("@Invalid()")) return QVariant();
     const bool dateTime = s.startsWith(QLatin1String("@DateTime("));
-    if (dateTime || s.startsWith(QLatin1String("@Variant("))) {
-      const QByteArray bytes = payload(dateTime ? 10 : 9).toLatin1();
-      if (!LegacySettingsFile::isSaneVariant(bytes, !dateTime)) return std::nullopt;
-      QDataStream stream(bytes);
-      stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
-      QVariant value;
-      stream >> value;
-      if (stream.status() != QDataStream::Ok) return std::nullopt;
-      return value;
-    }
+    if (dateTime || s.startsWith(QLatin1String("@Variant(")))
+      return VariantReader(payload(dateTime ? 10 : 9).toLatin1(), !dateTime).whole();
   }
   return s.startsWith(QLatin1String("@@")) ? s.mid(1) : s;
 }
 
 }  // namespace
-
-bool LegacySettingsFile::isSaneVariant(const QByteArray& bytes, bool legacyStream) {
-  return VariantWalk(bytes, legacyStream).whole();
-}
 
 QVariantMap LegacySettingsFile::read(const QString& path, QStringList* dropped) {
   QFile f(path);

@@ -12,10 +12,10 @@
 // in the bytes says and builds any type a type number names: one damaged
 // byte asks for gigabytes. Here QSettings reads a copy of the file in which
 // no value can start with '@', so that every value comes as its text; those
-// texts are then read as QSettings reads them, and a QDataStream value only
-// after it has been walked without building it: only the types a setting
-// was made of (texts, numbers, booleans, dates, byte arrays, lists and maps
-// of them), every count and length within the bytes that are left, at most
+// texts are then read as QSettings reads them, a QDataStream value only of
+// the types a setting was made of (texts, numbers, booleans, dates, byte
+// arrays, lists and maps of them), every list's and map's count checked
+// against the bytes that are left before its elements are read, at most
 // kMaxDepth containers deep. A line QSettings would read together with the
 // next ones (a quote left open, a backslash at its end) or under the name of
 // a section is left out: a damaged byte costs the value of its own line.
@@ -31,9 +31,4 @@ class LegacySettingsFile {
   // kept them all in the "General" section); the keys of the others are
   // added to dropped.
   static QVariantMap read(const QString& path, QStringList* dropped);
-
-  // Whether bytes hold one whole QVariant in the form QSettings stores it
-  // (the "@Variant" form when legacyStream, else the "@DateTime" one) made
-  // only of the types above.
-  static bool isSaneVariant(const QByteArray& bytes, bool legacyStream);
 };

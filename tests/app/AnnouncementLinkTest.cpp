@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QStyleHints>
 #include <QTest>
 
@@ -25,9 +26,6 @@
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "web/TopAtvViewController.h"
-
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -76,8 +74,14 @@ TEST_F(MinePaneTest, AnActivityPageFromAnAnnouncementsLinkLiesOverTheAnnouncemen
                                           [&](const QVariant& v) { hasLink = v.toBool(); });
     return hasLink;
   }, 30000));
-  // The text lies on the pane's white, as it looks.
-  EXPECT_EQ(detail->webView->engineView()->page()->backgroundColor(), QColor(255, 255, 255));
+  // The text lies on the pane's white, as it looks: the background of the
+  // engine's page (read as a property, so that this program need not link
+  // the engine, which every test of it would then load at its start).
+  const QList<QObject*> pages = detail->webView->pageWidget()->findChildren<QObject*>(
+      QString(), Qt::FindDirectChildrenOnly);
+  const auto page = std::find_if(pages.crbegin(), pages.crend(), [](QObject* o) { return o->inherits("QWebEnginePage"); });
+  ASSERT_NE(page, pages.crend());
+  EXPECT_EQ((*page)->property("backgroundColor").value<QColor>(), QColor(255, 255, 255));
 
   const int before = stack->paneCount();
   detail->webView->evaluateJavaScript(QStringLiteral("document.querySelector('a').click()"), [](const QVariant&) {});

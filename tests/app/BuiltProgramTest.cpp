@@ -23,6 +23,7 @@
 #include <functional>
 #include <thread>
 
+#include "BuiltProgramRun.h"
 #include "SandboxServer.h"
 #include "TestHome.h"
 #include "ToneWav.h"
@@ -112,7 +113,7 @@ const QPoint kBookRoomTile(716, 385);
 const QPoint kScanCard(430, 385);
 
 TEST(BuiltProgram, PlaysShowsAPageAndReadsABarCodeThroughItsOwnLibraries) {
-  const QString wenlo = QStringLiteral(WENLO_BUILD_DIR) + "/wenlo";
+  const QString wenlo = BuiltProgramRun::path();
   for (const char* tool : {"Xvfb", "xdotool", "dbus-daemon", "playerctl"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
       GTEST_SKIP() << "needs " << tool << " (scripts/setup-deps installs it)";
@@ -243,8 +244,7 @@ TEST(BuiltProgram, PlaysShowsAPageAndReadsABarCodeThroughItsOwnLibraries) {
 // of one is broken does not start, and the system's loader names the library
 // (no program that runs on without its store or with empty digests).
 TEST(BuiltProgram, DoesNotStartWithoutTheStoresOrTheCiphersLibrary) {
-  const QString wenlo = QStringLiteral(WENLO_BUILD_DIR) + "/wenlo";
-  ASSERT_TRUE(QFile::exists(wenlo));
+  ASSERT_TRUE(QFile::exists(BuiltProgramRun::path()));
   for (const char* library : {"libsqlite3.so.0", "libcrypto.so.3"}) {
     SCOPED_TRACE(library);
     QTemporaryDir broken;
@@ -259,14 +259,12 @@ TEST(BuiltProgram, DoesNotStartWithoutTheStoresOrTheCiphersLibrary) {
     env.insert("HOME", home.path());
     env.insert("LD_LIBRARY_PATH", broken.path());
     // No screen: a program that did start would end at once and say so.
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(wenlo, {"--api", "http://127.0.0.1:9/api.php"});
-    ASSERT_TRUE(app.waitForFinished(60000));
-    const QString said = QString::fromLocal8Bit(app.readAllStandardError());
-    EXPECT_EQ(app.exitCode(), 127) << said.toStdString();
-    EXPECT_TRUE(said.contains(QLatin1String("error while loading shared libraries")) &&
-                said.contains(QLatin1String(library)))
-        << said.toStdString();
+    const BuiltProgramRun run = BuiltProgramRun::start(env, 60000);
+    ASSERT_TRUE(run.ended);
+    const std::string said = run.errors.toStdString();
+    EXPECT_EQ(run.exitCode, 127) << said;
+    EXPECT_TRUE(run.errors.contains(QLatin1String("error while loading shared libraries")) &&
+                run.errors.contains(QLatin1String(library)))
+        << said;
   }
 }

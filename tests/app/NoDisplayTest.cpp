@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "BuiltProgramRun.h"
 #include "app/AppCommandLine.h"
 #include "platform/DisplayServer.h"
 
@@ -109,8 +110,7 @@ TEST(NoDisplayTest, AStartWithoutADisplayThatAnswersIsToldWhy) {
 // The real program started the way a shell without a desktop starts it:
 // it says what is missing and ends with its own code, instead of Qt's abort.
 TEST(NoDisplayTest, TheProgramEndsWithAClearMessage) {
-  const QString program = QStringLiteral(WENLO_BUILD_DIR) + "/wenlo";
-  ASSERT_TRUE(QFile::exists(program));
+  ASSERT_TRUE(QFile::exists(BuiltProgramRun::path()));
   const QString unserved = QStringLiteral(":%1").arg(freeDisplayNumber());
   QTemporaryDir runtime;
   const QList<QStringList> environments = {
@@ -125,16 +125,14 @@ TEST(NoDisplayTest, TheProgramEndsWithAClearMessage) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
     for (qsizetype i = 0; i + 1 < set.size(); i += 2) env.insert(set[i], set[i + 1]);
     env.insert("WENLO_HOME", home.path());
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(program, {"--api", "http://127.0.0.1:9/api.php"});
-    ASSERT_TRUE(app.waitForFinished(30000));
-    const QString err = QString::fromLocal8Bit(app.readAllStandardError());
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << err.toStdString();
-    EXPECT_EQ(app.exitCode(), AppCommandLine::kNoDisplayExitCode) << err.toStdString();
-    EXPECT_TRUE(err.contains("desktop session")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Xvfb")) << err.toStdString();
-    EXPECT_FALSE(err.contains("Reinstalling")) << err.toStdString();
+    const BuiltProgramRun run = BuiltProgramRun::start(env, 30000);
+    ASSERT_TRUE(run.ended);
+    const std::string err = run.errors.toStdString();
+    EXPECT_EQ(run.status, QProcess::NormalExit) << err;
+    EXPECT_EQ(run.exitCode, AppCommandLine::kNoDisplayExitCode) << err;
+    EXPECT_TRUE(run.errors.contains("desktop session")) << err;
+    EXPECT_TRUE(run.errors.contains("Xvfb")) << err;
+    EXPECT_FALSE(run.errors.contains("Reinstalling")) << err;
   }
 }
 

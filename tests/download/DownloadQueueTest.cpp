@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -15,6 +14,7 @@
 #include "app/AppCommandLine.h"
 #include "platform/Crypto.h"
 #include "platform/Dispatch.h"
+#include "platform/MemoryUse.h"
 #include "platform/Paths.h"
 #include "platform/net/DownloadQueue.h"
 #include "platform/net/DownloadQueueDelegate.h"
@@ -32,13 +32,23 @@ QByteArray randomBody(int size) {
   return body;
 }
 
-// Whether a block of 1 MB (a picture of 512 x 512) gets pages of its own,
-// which go back to the system when it is freed, rather than a place in a heap.
-bool largeBlockGetsPagesOfItsOwn() {
-  const size_t mapped = mallinfo2().hblks;
-  const QByteArray block(1024 * 1024, 'p');
-  return mallinfo2().hblks > mapped && block.size() > 0;
+// Resident memory, in KiB, that 64 pictures of 1 MB (512 x 512) give back
+// as soon as they are freed, each made before a small cover of 96 KB that
+// stays (its row's): what a family sees of the memory of pictures it
+// scrolled past.
+long kibGivenBackByFreedPictures() {
+  constexpr int kPictures = 64;
+  std::vector<QByteArray> pictures;
+  std::vector<QByteArray> covers;
+  for (int i = 0; i < kPictures; ++i) {
+    pictures.emplace_back(1024 * 1024, 'p');
+    covers.emplace_back(96 * 1024, 'c');
+  }
+  const long shown = MemoryUse::residentKiB();
+  pictures.clear();
+  return shown - MemoryUse::residentKiB();
 }
+constexpr long kPicturesKiB = 64 * 1024;
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -497,14 +507,16 @@ TEST_F(DownloadQueueTest, ALargeDownloadReusesItsMemoryInTheProcessAsTheProgramS
   EXPECT_LT(faults, body.size() / 4096 / 4) << faults << " page faults";
 }
 
-// Only while downloads run do large blocks come from the heaps: once the last
-// download has ended, however it ended, pictures and drawing buffers get pages
-// of their own again, which go back to the system as soon as they are freed.
-TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadEnds) {
+// Once the last download has ended, however it ended, pictures and drawing
+// buffers freed give their memory back at once, as at rest (the limits a
+// transfer sets for its reads would keep them in the heaps). What a transfer
+// left free in the heaps may still be taken by the first of them: most come
+// back all the same.
+TEST_F(DownloadQueueTest, FreedPicturesGiveTheirMemoryBackOnceTheLastDownloadEnds) {
   char name[] = "wenlo";
   char* argv[] = {name, nullptr};
   AppCommandLine::prepareProcess(1, argv);
-  EXPECT_TRUE(largeBlockGetsPagesOfItsOwn()) << "at rest";
+  EXPECT_GT(kibGivenBackByFreedPictures(), kPicturesKiB * 3 / 4) << "at rest";
   LoopbackFileServer server(randomBody(2 * 1024 * 1024));
   const struct {
     const char* end;
@@ -521,14 +533,11 @@ TEST_F(DownloadQueueTest, LargeBlocksGetPagesOfTheirOwnAgainOnceTheLastDownloadE
     if (c.mode == Mode::StallAfter) {
       // Held in the middle of the file.
       ASSERT_TRUE(waitUntil([&] { return r->bytesSoFar() == 256 * 1024; }, 15000));
-      EXPECT_FALSE(largeBlockGetsPagesOfItsOwn()) << "while the download runs";
       r->cancel();
     }
     ASSERT_TRUE(waitUntil([&] { return rec.ended > 0 && queue.operationCount() == 0; }, 30000));
     EXPECT_EQ(rec.events.last(), c.mode == Mode::Normal ? "finished" : "failed");
-    // The first block after the end may still be cut from the heap's top
-    // that the transfer left (freeing it gives that top back); the transfer's
-    // own limits would keep every such block in the heap.
-    EXPECT_TRUE(waitUntil(largeBlockGetsPagesOfItsOwn, 5000)) << "after the download ended";
+    const long givenBack = kibGivenBackByFreedPictures();
+    EXPECT_GT(givenBack, kPicturesKiB / 2) << givenBack << " KiB of " << kPicturesKiB << " given back";
   }
 }

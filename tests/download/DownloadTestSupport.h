@@ -154,6 +154,10 @@ class DownloadEngineTest : public HomeTest {
   bool waitUntilUnregistered(const AudioPtr& item, int ms = 10000) {
     return waitUntil([&] { return !app()->downloaders().contains(item->songId); }, ms);
   }
+  // Done (and so let go) or failed.
+  bool waitUntilEnded(const AudioPtr& item, int ms = 10000) {
+    return waitUntil([&] { return !task(item) || task(item)->state() == Downloader::StateError; }, ms);
+  }
 
   QObject observer;
   QStringList posted;
@@ -190,6 +194,13 @@ class StandInDownloadTest : public DownloadEngineTest {
     return f ? fileBytes(f->path) : QByteArray();
   }
   static QString audioPath(const AudioPtr& item) { return QUrl(item->downUrl).path(); }
+  // The requests the server had for an item's file.
+  QList<SandboxFileRequest> requestsFor(const AudioPtr& item) const {
+    QList<SandboxFileRequest> out;
+    for (const SandboxFileRequest& r : sandbox.receivedFileRequests())
+      if (r.path == audioPath(item)) out << r;
+    return out;
+  }
 
   SandboxServer sandbox;
 };

@@ -2,29 +2,18 @@
 // the hub's download entry and the stand-in server's audio route.
 #include "DownloadTestSupport.h"
 
-class SlowServerDownloadTest : public StandInDownloadTest {
- protected:
-  QList<SandboxFileRequest> requestsFor(const AudioPtr& item) const {
-    QList<SandboxFileRequest> out;
-    for (const SandboxFileRequest& r : sandbox.receivedFileRequests())
-      if (r.path == audioPath(item)) out << r;
-    return out;
-  }
-  bool waitUntilEnded(const AudioPtr& item, int ms) {
-    return waitUntil([&] {
-      return !app()->downloaders().contains(item->songId) || task(item)->state() == Downloader::StateError;
-    }, ms);
-  }
-};
+class SlowServerDownloadTest : public StandInDownloadTest {};
 
-// The server holds the answer's headers longer than the time without
-// activity after which a transfer counts as stalled (10 s): the story still
-// downloads, in one request, and its MD5 is checked.
+// The server holds the answer's headers three times as long as the time
+// without activity after which a transfer counts as stalled (shortened here
+// from its 10 s to 1 s): the story still downloads, in one request, and its
+// MD5 is checked.
 TEST_F(SlowServerDownloadTest, AStoryBehindAServerSlowToItsFirstByteDownloads) {
   SongPtr story = catalogueStory(1002);
   ASSERT_TRUE(story);
+  DownloadQueueRequest::setDefaultTimeOutSeconds(1);
   Misbehaviour slow;
-  slow.delayMs = 15000;
+  slow.delayMs = 3000;
   sandbox.setMisbehaviour(audioPath(story), slow);
 
   app()->downloadSong(story, &view, 4, QStringLiteral("story_list"), nullptr);
