@@ -279,7 +279,10 @@ TEST_P(RealQueueTest, AStoryStoppedByALostSoundServerPlaysOnOnceItIsBack) {
   QList<AudioPtr> list;
   for (int i = 1; i <= 3; ++i) list << streamed(50 + i, QStringLiteral("S%1").arg(i));
   engine->loadSceneAllSongs(list, list.first(), -4);
-  ASSERT_TRUE(waitUntil([&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5; }, 15000));
+  // Playing, its length shown (a loaded machine's backend may tell it late).
+  ASSERT_TRUE(waitUntil(
+      [&] { return engine->player && engine->player->currentPlaybackTime() >= 0.5 && engine->player->duration() > 0; },
+      15000));
   sound->kill();
   ASSERT_TRUE(waitUntil([&] { return messages.contains(kSoundMessage); }, 15000)) << messages.join(",").toStdString();
   EXPECT_FALSE(engine->isPlay);
