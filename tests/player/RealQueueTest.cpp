@@ -341,7 +341,8 @@ TEST_P(RealQueueTest, ALostSoundServerIsLookedForLessOftenAndNotInTheBackground)
   AppLifecycle::shared()->enterForeground();
   EXPECT_GE(nextLook(3500), 0) << "no look back in the foreground";
   EXPECT_FALSE(engine->isPlay);
-  EXPECT_LE(server->requestCount() - requestsAtFailure, log.count(lookLine)) << server->paths().join(",").toStdString();
+  // Each look asks once at most; the opening that failed may still ask once as it goes.
+  EXPECT_LE(server->requestCount() - requestsAtFailure, log.count(lookLine) + 1) << server->paths().join(",").toStdString();
 }
 
 // The sound server dies while a story plays, and the listener pauses on the
