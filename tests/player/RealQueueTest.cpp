@@ -208,7 +208,9 @@ TEST_P(RealQueueTest, StoriesAndABooksChaptersPlayInOrderEachToItsEnd) {
   EXPECT_EQ(started.mid(0, order.size() + 1), order + QStringList{order.first()});
   expectEachPlayedToItsEnd(order.size());
   EXPECT_EQ(firstRequests(), files);
-  EXPECT_TRUE(askedInOrder(files + QStringList{files.first()})) << server->paths().join(",").toStdString();
+  // (The first item's file is asked for as it loads again.)
+  EXPECT_TRUE(waitUntil([&] { return askedInOrder(files + QStringList{files.first()}); }, 10000))
+      << server->paths().join(",").toStdString();
   EXPECT_TRUE(engine->isPlay);
 }
 

@@ -33,6 +33,7 @@ QtMoviePlayer::QtMoviePlayer(QObject* parent) : MoviePlayer(parent) {
 
 QtMoviePlayer::~QtMoviePlayer() {
   if (player_) player_->disconnect(this);
+  if (relay_) relay_->deleteLater();
 }
 
 void QtMoviePlayer::feed(const PlaybackMachine::Input& input) {
@@ -147,6 +148,7 @@ void QtMoviePlayer::openPlayer(double at, bool play, bool muted, const std::stri
   // The player was made for this opening: what it reports from here on is
   // about it (the backend may report a local file as loaded before
   // setSource() returns).
+  if (relay_) relay_->fetchAhead();
   const QUrl relayed = relay_ ? relay_->address() : QUrl();
   player_->setSource(relayed.isValid() ? relayed : url_);
   if (play && opening == opening_ && player_) player_->play();
@@ -305,13 +307,12 @@ void QtMoviePlayer::setContentURL(const QUrl& url) {
   url_ = url;
   beginContent();
   errorText_.clear();
-  // The earlier item's relay goes once nothing reads it (this may be told
-  // from inside its own failure).
+  // The earlier item's relay goes in its own thread.
   if (relay_) relay_->deleteLater();
   relay_ = nullptr;
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-    StreamRelay* relay = relay_ = new StreamRelay(url, this);
+    StreamRelay* relay = relay_ = StreamRelay::inOwnThread(url);
     connect(relay, &StreamRelay::failed, this, [this, relay] {
       if (relay != relay_) return;
       PlaybackMachine::Input in{Event::StreamFailed};

@@ -1,6 +1,8 @@
 #include "platform/multimedia/StreamRelay.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -71,7 +73,27 @@ StreamRelay::StreamRelay(const QUrl& source, QObject* parent) : QObject(parent),
     qCWarning(lcPlatform) << "no loopback port for a stream:" << server_->errorString();
     return;
   }
+  port_ = server_->serverPort();
   connect(server_, &QTcpServer::newConnection, this, &StreamRelay::accept);
+}
+
+StreamRelay* StreamRelay::inOwnThread(const QUrl& source) {
+  static QThread* thread = [] {
+    auto* t = new QThread;
+    t->setObjectName(QStringLiteral("stream relay"));
+    t->start();
+    // It ends with the application (the relays left then go with the process).
+    qAddPostRoutine([] {
+      thread->quit();
+      thread->wait(2000);
+    });
+    return t;
+  }();
+  // Made here and moved with its listening server (Qt moves a socket's
+  // notifiers along).
+  auto* relay = new StreamRelay(source);
+  relay->moveToThread(thread);
+  return relay;
 }
 
 StreamRelay::~StreamRelay() {
@@ -83,19 +105,32 @@ StreamRelay::~StreamRelay() {
 }
 
 QUrl StreamRelay::address() const {
-  if (!server_->isListening()) return {};
+  if (port_ == 0) return {};
   QString name = source_.fileName();
   if (name.isEmpty()) name = QStringLiteral("item");
   return QUrl(QStringLiteral("http://127.0.0.1:%1/%2/%3")
-                  .arg(server_->serverPort())
+                  .arg(port_)
                   .arg(QString::fromLatin1(token_), QString::fromUtf8(QUrl::toPercentEncoding(name))));
 }
 
 void StreamRelay::tryAgain() {
-  if (!failed_) return;
-  failed_ = false;
-  tries_ = 0;
-  if (!reply_) fetch(end());
+  QMetaObject::invokeMethod(this, [this] {
+    if (!failed_) return;
+    failed_ = false;
+    tries_ = 0;
+    if (!reply_) fetch(end());
+  });
+}
+
+void StreamRelay::fetchAhead() {
+  QMetaObject::invokeMethod(this, [this] {
+    if (!reply_ && !done_ && !failed_) fetch(end());
+  });
+}
+
+void StreamRelay::keep(const QByteArray& bytes) {
+  data_ += bytes;
+  held_ = data_.size();
 }
 
 // --- the backend's side ---------------------------------------------------------------
@@ -181,6 +216,7 @@ void StreamRelay::serve(Reader* reader) {
                        << "): fetched from there" << source_;
     base_ = reader->at;
     data_.clear();
+    held_ = 0;
     complete_ = false;
     failed_ = false;
     tries_ = 0;
@@ -302,7 +338,7 @@ void StreamRelay::fetchedBytes(QByteArray bytes) {
   }
   if (bytes.isEmpty()) return;
   if (lengthKnown() && end() + bytes.size() > total_) bytes.truncate(total_ - end());
-  data_ += bytes;
+  keep(bytes);
   for (Reader* reader : QList<Reader*>(readers_)) pump(reader);
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <atomic>
 
 class HttpGetOnce;
 class QTcpServer;
@@ -24,29 +25,39 @@ class QTcpSocket;
 //   what arrived plays out and the player's rule for a broken stream decides;
 // - a reading that starts outside what arrived (a seek ahead of the transfer)
 //   starts the transfer there.
+//
+// It works in the thread it lives in. The player's relays live in a thread
+// of their own (inOwnThread()): a busy main thread (a screen being built as
+// an item starts) does not hold up the backend's bytes. What the accessors
+// tell, and tryAgain() and fetchAhead(), may be asked from any thread.
 class StreamRelay : public QObject {
   Q_OBJECT
  public:
   explicit StreamRelay(const QUrl& source, QObject* parent = nullptr);
   ~StreamRelay() override;
+  // A relay living in the relays' thread; deleteLater() ends it.
+  static StreamRelay* inOwnThread(const QUrl& source);
 
   // Where the backend reads the item (a loopback address; invalid if no
   // loopback port could be had).
   QUrl address() const;
   QUrl source() const { return source_; }
   // Everything of the item arrived.
-  bool holdsWholeItem() const { return complete_; }
+  bool holdsWholeItem() const { return complete_.load(); }
   // The transfer broke kTries times: nothing more comes unless tryAgain().
-  bool hasFailed() const { return failed_; }
+  bool hasFailed() const { return failed_.load(); }
   // Bytes of the item at hand.
-  qint64 bytesHeld() const { return data_.size(); }
+  qint64 bytesHeld() const { return held_.load(); }
   // Requests made to the server so far.
-  int requests() const { return requests_; }
+  int requests() const { return requests_.load(); }
   // After a failure: the next reading fetches again, with fresh tries.
   void tryAgain();
+  // Starts the transfer before the backend reads (it sets itself up
+  // meanwhile), unless one is under way or what came is all there is.
+  void fetchAhead();
 
   static constexpr int kTries = 3;          // requests per play-through: the first and two resumes
-  static constexpr int kStillMs = 10000;    // a transfer without a byte this long is broken
+  static constexpr int kStillMs = 15000;    // a transfer without a byte this long is broken
   static constexpr qint64 kAheadBytes = 256 * 1024;  // a reading this far past what came starts a transfer there
 
  signals:
@@ -79,8 +90,11 @@ class StreamRelay : public QObject {
   qint64 end() const { return base_ + data_.size(); }  // just after the last byte at hand
   bool lengthKnown() const { return total_ >= 0; }
 
+  void keep(const QByteArray& bytes);  // appends to what came
+
   QUrl source_;
   QByteArray token_;
+  quint16 port_ = 0;
   QTcpServer* server_ = nullptr;
   HttpGetOnce* reply_ = nullptr;  // the transfer under way
   QList<Reader*> readers_;
@@ -94,8 +108,9 @@ class StreamRelay : public QObject {
   bool told_ = false;  // the server answered (the length and type are known)
   int refusal_ = 0;    // the server's error status, when it answered with nothing
   bool done_ = false;      // the transfer reached the item's end
-  bool complete_ = false;  // ... and holds it from its first byte
-  bool failed_ = false;
+  std::atomic<bool> complete_ = false;  // ... and holds it from its first byte
+  std::atomic<bool> failed_ = false;
+  std::atomic<qint64> held_ = 0;  // data_.size()
   int tries_ = 0;      // requests since the transfer last started
-  int requests_ = 0;
+  std::atomic<int> requests_ = 0;
 };

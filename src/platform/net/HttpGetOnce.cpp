@@ -17,10 +17,7 @@ HttpGetOnce::HttpGetOnce(const QUrl& url, const Headers& headers, int stillMs, Q
   still_->setSingleShot(true);
   connect(still_, &QTimer::timeout, this,
           [this] { end(false, QStringLiteral("nothing came for %1 s").arg(stillMs_ / 1000.0)); });
-  // Started from the event loop: the caller connects first.
-  QTimer::singleShot(0, this, [this] {
-    if (!ended_) start();
-  });
+  start();
 }
 
 HttpGetOnce::~HttpGetOnce() { abort(); }
@@ -45,7 +42,8 @@ QByteArray HttpGetOnce::header(const QByteArray& name) const {
 void HttpGetOnce::start() {
   const bool secure = url_.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
   if (!secure && url_.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
-    end(false, QStringLiteral("not an http address: %1").arg(url_.toString()));
+    // Told from the event loop: the caller connects to it first.
+    QTimer::singleShot(0, this, [this] { end(false, QStringLiteral("not an http address: %1").arg(url_.toString())); });
     return;
   }
   buffer_.clear();
