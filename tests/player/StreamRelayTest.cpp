@@ -156,6 +156,20 @@ TEST(StreamRelay, AReadingFromAPlaceGetsThatRange) {
   EXPECT_EQ(past.reading.status, 416);
 }
 
+// An item whose address sends it elsewhere is fetched from there, once.
+TEST(StreamRelay, ARedirectIsFollowed) {
+  const QByteArray body = randomBody(50 * 1000);
+  LoopbackFileServer server(body);
+  StreamRelay relay(QUrl(server.url(QStringLiteral("/redirect"))));
+  QNetworkAccessManager network;
+  Reader reader(&network, relay.address());
+  ASSERT_TRUE(waitUntil([&] { return reader.reading.ended; }, 10000));
+  EXPECT_EQ(reader.reading.status, 200);
+  EXPECT_TRUE(reader.reading.bytes == body);
+  EXPECT_EQ(server.paths(), QStringList{QStringLiteral("/file")});
+  EXPECT_EQ(relay.requests(), 1);
+}
+
 // Only this process's address reads the item; a failed relay asked to try
 // again fetches on from where it broke.
 TEST(StreamRelay, AnotherPathGetsNothingAndAFailedRelayCanTryAgain) {
