@@ -53,13 +53,21 @@ UserDefaultsFile::Contents UserDefaultsFile::read(const QString& path) {
     contents.unreadable = f.exists();
     return contents;
   }
+  // A line and its break, or the start of a line longer than any the app
+  // writes (kMaxLineSize + 2 bytes at most), read into one buffer for them
+  // all: an array of that size made and given back for each line costs more
+  // than the reading.
+  QByteArray buffer(kMaxLineSize + 3, Qt::Uninitialized);
+  auto nextLine = [&] {
+    const qint64 n = f.readLine(buffer.data(), buffer.size());
+    return n > 0 ? QByteArray(buffer.constData(), n) : QByteArray();
+  };
   qint64 size = 0;
   while (!f.atEnd()) {
-    // A line and its break, or the start of a line longer than any the app
-    // writes, which is passed over to its end.
-    QByteArray line = f.readLine(kMaxLineSize + 2);
+    // A line longer than any the app writes is passed over to its end.
+    QByteArray line = nextLine();
     if (!line.endsWith('\n') && !f.atEnd()) {
-      while (!line.endsWith('\n') && !f.atEnd()) line = f.readLine(kMaxLineSize + 2);
+      while (!line.endsWith('\n') && !f.atEnd()) line = nextLine();
       ++contents.unreadLines;
       continue;
     }

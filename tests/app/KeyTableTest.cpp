@@ -28,6 +28,8 @@
 #include "platform/services/SharePanel.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
@@ -82,6 +84,20 @@ class KeyTableTest : public RunningAppTest {
     int n = 0;
     for (const SandboxCall& c : server.receivedCalls()) n += c.method == QLatin1String("wenlo.getAudioScenes");
     return n;
+  }
+  // The screen has come to rest: no view moves or fades any more, and no
+  // passing notice lies over it. The next tap is one of its own, after a
+  // person's pause on the input's clock (a tap soon after another would be
+  // the next of its series).
+  bool settled() {
+    UserInput::pause(1000);
+    QWidget* root = app()->window->rootView();
+    return waitUntil([&] {
+      if (Animator::runningCount() != 0) return false;
+      for (ProgressHUD* hud : root->findChildren<ProgressHUD*>())
+        if (hud->isVisible()) return false;
+      return true;
+    }, 5000);
   }
   int messageId = 0;
 };
@@ -279,7 +295,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     storyRow->addToListBtn->sendActionsForEvent();
     auto* sheet = qobject_cast<AddSongToScenesController*>(body->presentedViewController());
     if (!sheet || sheet->sceneArray.isEmpty()) return false;
-    settle(250);
+    settled();
     TableViewCell* first = sheet->sceneList->cellForRowAtIndexPath(IndexPath::forRow(0));
     if (!first) return false;
     UserInput::click(first);
@@ -304,7 +320,6 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     Button* tile = body->sceneScrollView ? body->sceneScrollView->contentView()->findChild<Button*>(
                                                QStringLiteral("sceneTile_0"))
                                          : nullptr;
-    if (!tile) return false;
     UserInput::click(tile);
     return waitUntil([&] {
       SceneViewController* p = scenePane();
@@ -316,7 +331,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     if (!openScenePane()) return false;
     // The taps that follow the one that opened the pane are its series.
     if (!waitUntil([&] { return !TapSeriesGuard::isGuarding(hub->psstackedVC->view()); }, 5000)) return false;
-    settle(350);  // slides in
+    settled();  // slides in
     openRow = qobject_cast<SceneSongCell*>(scenePane()->songTableView->cellForRowAtIndexPath(IndexPath::forRow(0)));
     if (!openRow || !openRow->showMoreBtn) return false;
     UserInput::click(openRow->showMoreBtn);
@@ -337,18 +352,18 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   auto playerShown = [&] { return hub->isShowPlayView && hub->playVC && hub->playVC->view()->isVisible(); };
   auto playerOverPane = [&] {
     if (!openScenePane()) return false;
-    settle(350);
+    settled();
     auto item = std::make_shared<Song>();
     item->name = QStringLiteral("小熊回家");
     engine->currentSong = item;
     UserInput::click(engine->songPlayPanelView->songIconBtn);
     if (!waitUntil(playerShown, 2000)) return false;
-    settle(400);  // slides up
+    settled();  // slides up
     return true;
   };
   auto playerClosedPaneStayed = [&] {
     engine->currentSong = nullptr;
-    settle(400);  // slides down
+    settled();  // slides down
     return paneStayed();
   };
 
@@ -368,7 +383,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
                                                {"target_url", server.baseUrl() + "/pages/bridge.html"}}}}});
     AlertView* a = nullptr;
     if (!waitUntil([&] { return (a = alertTitled(title)) != nullptr; }, 2000)) return false;
-    settle(250);
+    settled();
     for (Button* b : a->findChildren<Button*>())
       if (b->titleForState(Button::Normal) == QStringLiteral("打开")) UserInput::click(b);
     return waitUntil(browserShown, 3000);
@@ -388,14 +403,14 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   };
   auto browserSheet = [&] {
     if (!openBrowser()) return false;
-    settle(300);
+    settled();
     if (!browser() || !browser()->actionButton) return false;
     UserInput::click(browser()->actionButton);
     return waitUntil([&] { return shownSheet() != nullptr; }, 2000);
   };
   auto browserStayed = [&] {
     const bool stayed = browserShown();
-    settle(300);
+    settled();
     key(Qt::Key_Escape);
     waitUntil(browserClosed, 3000);
     return stayed;
@@ -414,10 +429,10 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     UserInput::click(hub->headVC->searchBtn);
     StoreViewController* s = storeSearch();
     if (!s || !s->searchText) return false;
-    settle(300);
+    settled();
     UserInput::click(s->searchText);
     if (!waitUntil(searchDisplayShown, 2000)) return false;
-    settle(600);  // moves into the top bar
+    settled();  // moves into the top bar
     return true;
   };
   auto searchTabStayed = [&] {
@@ -439,18 +454,18 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     // The taps that follow the one that opened a pane are its series.
     auto unguarded = [&] { return waitUntil([&] { return !TapSeriesGuard::isGuarding(hub->psstackedVC->view()); }, 5000); };
     if (!unguarded()) return false;
-    settle(350);
+    settled();
     SceneViewController* pane = scenePane();
     if (!pane->settingBtn || !pane->settingBtn->isVisible()) return false;
     UserInput::click(pane->settingBtn);
     if (!waitUntil([&] { return editor() && editor()->addBt && editor()->addBt->isVisible(); }, 3000)) return false;
     if (!unguarded()) return false;
-    settle(350);
+    settled();
     UserInput::click(editor()->addBt);
     return waitUntil(addStoriesPanelShown, 2000);
   };
   auto editorStayed = [&] {
-    settle(350);  // slides out
+    settled();  // slides out
     const bool stayed = editor() != nullptr;
     hub->psstackedVC->popToRootViewControllerAnimated(false);
     return stayed;
@@ -462,7 +477,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     hub->headVC->mineBtnClick(hub->headVC->mineBtn);
     room = new MyStudyViewController(0, QVariantMap());
     hub->psstackedVC->pushViewController(room, false);
-    settle(300);
+    settled();
     room->openBook({{"book_id", "3001"}, {"book_name", "小鸭子学游泳"}});
     return bookCardShown();
   };
@@ -485,7 +500,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
   };
   auto debugToolList = [&] {
     if (!debugTool()) return false;
-    settle(300);
+    settled();
     auto* nav = qobject_cast<NavigationController*>(centre()->psstackedVC->presentedViewController());
     auto* tool = qobject_cast<DebugToolViewController*>(nav->topViewController());
     if (!tool->switchTestEnvironmentButton) return false;
@@ -525,7 +540,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
       if (c->userSettingVC && c->userSettingVC->sharePanel) c->userSettingVC->sharePanel->close();
       if (c->userInforVC && c->userInforVC->popover) c->userInforVC->popover->dismissOverlay(false);
     }
-    settle(300);
+    settled();
   };
 
   const std::vector<Row> rows{
@@ -640,7 +655,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     SCOPED_TRACE(std::string(row.layer) + " / key " + QKeySequence(row.key).toString().toStdString());
     ASSERT_TRUE(row.open()) << "the layer did not open";
     ASSERT_TRUE(row.shown());
-    settle(250);  // fades in
+    settled();  // fades in
     if (row.key == Qt::Key_unknown) UserInput::click(app()->window->rootView(), Qt::BackButton);
     else if (row.held) UserInput::holdKey(app()->window, row.key, 6, row.repeatsInPairs);
     else key(row.key);
@@ -649,14 +664,14 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
       stuck = !waitUntil([&] { return !row.shown(); }, 2000);
       EXPECT_FALSE(stuck) << "still open";
     } else {
-      settle(300);
+      settled();
       EXPECT_TRUE(row.shown()) << "closed";
     }
     if (row.effect) {
       EXPECT_TRUE(row.effect());
     }
     if (stuck) takeAwayStuckLayers();
-    settle(300);  // fades out
+    settled();  // fades out
   }
   // Nothing left on top of the root screen.
   EXPECT_EQ(hub->mainController->topViewController(), hub->homeVC);
@@ -677,7 +692,7 @@ TEST_F(KeyTableTest, EscapeClosesTheTopmostLayerAndEnterPressesItsDefault) {
     EXPECT_EQ(playPresses, 1) << (pairs ? "repeats in pairs" : "repeats without releases");
   }
   ASSERT_TRUE(nameAlert());
-  settle(250);
+  settled();
   TextField* field = body->currentAlert->textFieldAtIndex(0);
   ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 2000));
   engineMessages.clear();
@@ -697,7 +712,7 @@ TEST_F(KeyTableTest, ALongServerMessageKeepsItsButtonOnScreen) {
                                                {"msg_id", 7}, {"msg_type", "msg"}, {"msg", text}, {"msg_title", "通知"}}}}});
   AlertView* alert = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (alert = alertTitled(QStringLiteral("通知"))) != nullptr; }, 2000));
-  settle(250);
+  settled();
   QWidget* root = app()->window->rootView();
   QPointer<AlertView> shown(alert);
   Button* ok = nullptr;

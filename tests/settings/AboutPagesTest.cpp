@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <functional>
 
 #include "SettingsFixture.h"
 #include "PageScript.h"
@@ -79,52 +80,61 @@ TEST_F(AboutPagesTest, AboutListHasThreeRowsThatOpenTheirPanes) {
   EXPECT_EQ(stack->viewControllers().size(), 2);
 }
 
-TEST_F(AboutPagesTest, AgreementComesFromTheServerOrTheBundledPageAndNeverStaysBusy) {
-  struct Case {
-    const char* name;
-    std::function<void(SandboxServer&)> arrange;
-    AgreementController::Shown shown;
-    QString textHas;
-  };
-  const QList<Case> cases{
-      {"served", [](SandboxServer&) {}, AgreementController::Shown::ServerText, "服务器版 1.0"},
-      {"refused with a status", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", status(500)); },
-       AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
-      {"refused with a return code", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", code(5)); },
-       AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
-      {"a fault", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", fault()); },
-       AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
-      {"garbage", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", garbage()); },
-       AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
-      {"data is a number", [](SandboxServer& s) { s.setValue("getDoc.data", 7); },
-       AgreementController::Shown::Nothing, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server.clearMisbehaviour();
-    server.setValue("getDoc.data", QVariant());
-    server.clearReceivedCalls();
-    c.arrange(server);
-    auto* page = new AgreementController();
-    stack->pushViewController(page, nullptr, false);
-    EXPECT_TRUE(page->isBusy());
-    ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }, 15000));
-    EXPECT_EQ(page->shown, c.shown);
-    const QList<SandboxCall> calls = server.receivedCalls();
-    ASSERT_FALSE(calls.isEmpty());
-    EXPECT_EQ(calls.last().method, "qiv.getDoc");
-    EXPECT_EQ(calls.last().param("xieyi_ver"), "1.0");
-    EXPECT_EQ(calls.last().param("need"), "story_xieyi");
-    if (c.textHas.isEmpty()) {
-      EXPECT_TRUE(page->webView->isHidden());
-    } else {
-      ASSERT_FALSE(page->webView->isHidden());
-      ASSERT_TRUE(waitUntil([&] { return loaded(page->webView); }, 20000));
-      EXPECT_TRUE(pageText(page->webView).contains(c.textHas)) << pageText(page->webView).left(80).toStdString();
-    }
-    stack->popViewControllerAnimated(false);
+// What the server answers for the agreement, and what the page shows then.
+struct AgreementCase {
+  const char* name;
+  std::function<void(SandboxServer&)> arrange;
+  AgreementController::Shown shown;
+  QString textHas;
+};
+class AgreementPageTest : public AboutPagesTest, public ::testing::WithParamInterface<int> {
+ public:
+  static const QList<AgreementCase>& cases() {
+    static const QList<AgreementCase> all{
+        {"Served", [](SandboxServer&) {}, AgreementController::Shown::ServerText, "服务器版 1.0"},
+        {"RefusedWithAStatus", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", status(500)); },
+         AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
+        {"RefusedWithAReturnCode", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", code(5)); },
+         AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
+        {"AFault", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", fault()); },
+         AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
+        {"Garbage", [](SandboxServer& s) { s.setMisbehaviour("qiv.getDoc", garbage()); },
+         AgreementController::Shown::BundledPage, "文乐故事网络服务协议"},
+        {"DataIsANumber", [](SandboxServer& s) { s.setValue("getDoc.data", 7); },
+         AgreementController::Shown::Nothing, ""},
+    };
+    return all;
+  }
+};
+
+// Each answer is a case of its own (each loads a page in a web engine; they
+// run side by side).
+TEST_P(AgreementPageTest, AgreementComesFromTheServerOrTheBundledPageAndNeverStaysBusy) {
+  const AgreementCase& c = cases()[GetParam()];
+  c.arrange(server);
+  auto* page = new AgreementController();
+  stack->pushViewController(page, nullptr, false);
+  EXPECT_TRUE(page->isBusy());
+  ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }, 15000));
+  EXPECT_EQ(page->shown, c.shown);
+  const QList<SandboxCall> calls = server.receivedCalls();
+  ASSERT_FALSE(calls.isEmpty());
+  EXPECT_EQ(calls.last().method, "qiv.getDoc");
+  EXPECT_EQ(calls.last().param("xieyi_ver"), "1.0");
+  EXPECT_EQ(calls.last().param("need"), "story_xieyi");
+  if (c.textHas.isEmpty()) {
+    EXPECT_TRUE(page->webView->isHidden());
+  } else {
+    ASSERT_FALSE(page->webView->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return loaded(page->webView); }, 20000));
+    EXPECT_TRUE(pageText(page->webView).contains(c.textHas)) << pageText(page->webView).left(80).toStdString();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, AgreementPageTest, ::testing::Range(0, int(AgreementPageTest::cases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(AgreementPageTest::cases()[info.param].name);
+                         });
 
 TEST_F(AboutPagesTest, AFailedAgreementRequestIsReported) {
   server.stop();  // nothing answers

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
@@ -254,6 +257,20 @@ const Damage kDamages[] = {
 
 class SalvagePagesTest : public DbTest {};
 
+// A cut inside a page: the leaf in the middle of a table or an overflow page
+// of a row on another leaf, at the bytes of one of kCutParts stretches of it
+// (each stretch its own case, so that they run side by side).
+constexpr int kCutParts = 4;
+constexpr qint64 kSmallPageSize = 512;
+struct CutPlace {
+  bool overflowPage;
+  int part;
+};
+void PrintTo(const CutPlace& place, std::ostream* out) {
+  *out << (place.overflowPage ? "overflow page" : "leaf") << ", stretch " << place.part;
+}
+class SalvageCutTest : public DbTest, public ::testing::WithParamInterface<CutPlace> {};
+
 }  // namespace
 
 TEST_F(SalvagePagesTest, EveryRowWhosePagesAreIntactComesBackAfterEachDamage) {
@@ -362,8 +379,14 @@ TEST_F(SalvagePagesTest, RowsCommittedOnlyToTheLogAreCopied) {
 // offset of a table leaf and of an overflow page of a small store, against
 // the rows an independent reader gets from the sound file: each row copied
 // is one of them, as it was, and a row the cut leaves whole is kept.
-TEST_F(SalvagePagesTest, AFileCutInsideAPageGivesBackOnlyRowsItHolds) {
-  const QString path = WLDBManager::databasePath() + ".small";
+TEST_P(SalvageCutTest, AFileCutInsideAPageGivesBackOnlyRowsItHolds) {
+  // Only the bytes of the copies matter here, and they are many: they lie in
+  // memory where the system has a folder there, which spares the salvage its
+  // flushes to the disk (most of its time).
+  const QString memory = QStringLiteral("/dev/shm");
+  QTemporaryDir scratch((QFileInfo(memory).isWritable() ? memory : QDir::tempPath()) + "/wenlo-cut-XXXXXX");
+  ASSERT_TRUE(scratch.isValid());
+  const QString path = scratch.filePath("small.sqlite");
   {
     SqlDatabase db(path);
     ASSERT_TRUE(db.open());
@@ -382,7 +405,7 @@ TEST_F(SalvagePagesTest, AFileCutInsideAPageGivesBackOnlyRowsItHolds) {
   }
   const QByteArray sound = readAll(path);
   const qint64 pageSize = be16(sound, 16);
-  ASSERT_EQ(pageSize, 512);
+  ASSERT_EQ(pageSize, kSmallPageSize);
   const QMap<QString, qint64> roots = tableRoots(path);
   TableRows original;
   {
@@ -399,22 +422,38 @@ TEST_F(SalvagePagesTest, AFileCutInsideAPageGivesBackOnlyRowsItHolds) {
   ASSERT_GT(overflow, 0);
 
   const QString damagedPath = path + ".cut", fresh = path + ".fresh";
-  for (const qint64 page : {leaf, overflow}) {
-    for (qint64 offset = 0; offset < pageSize; ++offset) {
-      SCOPED_TRACE(::testing::Message() << "cut at byte " << offset << " of page " << page);
-      const qint64 cut = (page - 1) * pageSize + offset;
-      ASSERT_TRUE(writeAll(damagedPath, sound.left(cut)));
-      WLDBSalvage::copyReadableRows(damagedPath, fresh);
-      SqlDatabase db(fresh);
-      ASSERT_TRUE(db.openReadOnly());
-      const QMap<qint64, QString> salvaged = rowsOf(db, {"SONG"}).value("SONG");
-      db.close();
-      for (auto it = salvaged.begin(); it != salvaged.end(); ++it)
-        ASSERT_EQ(it.value(), original["SONG"].value(it.key(), "<no such row>")) << "row " << it.key();
-      for (const StoredRow& row : stored) {
-        const bool whole = std::all_of(row.pages.begin(), row.pages.end(), [&](qint64 n) { return n * pageSize <= cut; });
-        if (whole) ASSERT_TRUE(salvaged.contains(row.rowid)) << "row " << row.rowid << " lies before the cut";
+  const CutPlace place = GetParam();
+  const qint64 page = place.overflowPage ? overflow : leaf;
+  const qint64 from = pageSize * place.part / kCutParts, to = pageSize * (place.part + 1) / kCutParts;
+  for (qint64 offset = from; offset < to; ++offset) {
+    SCOPED_TRACE(::testing::Message() << "cut at byte " << offset << " of page " << page);
+    const qint64 cut = (page - 1) * pageSize + offset;
+    ASSERT_TRUE(writeAll(damagedPath, sound.left(cut)));
+    WLDBSalvage::copyReadableRows(damagedPath, fresh);
+    SqlDatabase db(fresh);
+    ASSERT_TRUE(db.openReadOnly());
+    const QMap<qint64, QString> salvaged = rowsOf(db, {"SONG"}).value("SONG");
+    db.close();
+    for (auto it = salvaged.begin(); it != salvaged.end(); ++it)
+      ASSERT_EQ(it.value(), original["SONG"].value(it.key(), "<no such row>")) << "row " << it.key();
+    for (const StoredRow& row : stored) {
+      const bool whole = std::all_of(row.pages.begin(), row.pages.end(), [&](qint64 n) { return n * pageSize <= cut; });
+      if (whole) {
+        ASSERT_TRUE(salvaged.contains(row.rowid)) << "row " << row.rowid << " lies before the cut";
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, SalvageCutTest, ::testing::ValuesIn([] {
+      std::vector<CutPlace> places;
+      for (bool overflowPage : {false, true})
+        for (int part = 0; part < kCutParts; ++part) places.push_back({overflowPage, part});
+      return places;
+    }()),
+    [](const ::testing::TestParamInfo<CutPlace>& info) {
+      return std::string(info.param.overflowPage ? "OverflowPage" : "Leaf") + "Bytes" +
+             std::to_string(info.param.part * kSmallPageSize / kCutParts) + "To" +
+             std::to_string((info.param.part + 1) * kSmallPageSize / kCutParts - 1);
+    });

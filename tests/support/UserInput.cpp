@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include "platform/ui/Window.h"
 
@@ -34,22 +35,22 @@ Target targetOf(const QWidget* view, const QPointF& local) {
   return t;
 }
 
+// The input's clock (ms), as the X server stamps its events, keys and the
+// pointer alike: it runs with the time and moves on with every event, and a
+// person's pause moves it on at once (pauses: the time they added).
+ulong pauses = 0;
+ulong inputClock() {
+  static ulong last = 0;
+  last = qMax(last + 1, pauses + ulong(QWindowSystemInterfacePrivate::eventTime.elapsed()));
+  return last;
+}
+
 void mouse(QWidget* view, const QPointF& local, Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type) {
   const Target t = targetOf(view, local);
   if (!t.window) return;
   QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-      t.window, t.local, t.global, state, button, type, QGuiApplication::keyboardModifiers());
+      t.window, inputClock(), t.local, t.global, state, button, type, QGuiApplication::keyboardModifiers());
   QCoreApplication::processEvents();
-}
-
-// The keyboard's clock (ms), as the X server stamps its events: it runs with
-// the time and moves on with every event.
-ulong keyClock() {
-  static QElapsedTimer clock;
-  static ulong last = 0;
-  if (!clock.isValid()) clock.start();
-  last = qMax(last + 1, 1000000 + ulong(clock.elapsed()));
-  return last;
 }
 
 // The text a key types, as the platform sends it with the key.
@@ -135,6 +136,8 @@ void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button) {
 
 void click(QWidget* view, Qt::MouseButton button) { clickAt(view, QRectF(view->rect()).center(), button); }
 
+void pause(int ms) { pauses += ulong(qMax(0, ms)); }
+
 void focusElsewhere() {
   QWindowSystemInterface::handleWindowActivated<QWindowSystemInterface::SynchronousDelivery>(nullptr);
 }
@@ -146,8 +149,8 @@ void key(QWidget* anyView, Qt::Key k, Qt::KeyboardModifiers modifiers) {
   // how the X server marks a held key's repeats.
   using Sys = QWindowSystemInterface;
   const QString text = keyText(k, modifiers);
-  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, keyClock(), QEvent::KeyPress, k, modifiers, text);
-  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, keyClock(), QEvent::KeyRelease, k, modifiers, text);
+  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, inputClock(), QEvent::KeyPress, k, modifiers, text);
+  Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, inputClock(), QEvent::KeyRelease, k, modifiers, text);
   QCoreApplication::processEvents();
 }
 
@@ -159,15 +162,15 @@ void holdKey(QWidget* anyView, Qt::Key k, int repeats, bool pairs) {
   auto send = [&](ulong at, QEvent::Type type) {
     Sys::handleKeyEvent<Sys::SynchronousDelivery>(w, at, type, k, Qt::NoModifier, text);
   };
-  send(keyClock(), QEvent::KeyPress);
+  send(inputClock(), QEvent::KeyPress);
   QTest::qWait(500);  // the keyboard's delay before it repeats
   for (int i = 0; i < repeats; ++i) {
-    const ulong at = keyClock();
+    const ulong at = inputClock();
     if (pairs) send(at, QEvent::KeyRelease);
     send(at, QEvent::KeyPress);
     QTest::qWait(35);
   }
-  send(keyClock(), QEvent::KeyRelease);
+  send(inputClock(), QEvent::KeyRelease);
   QCoreApplication::processEvents();
 }
 

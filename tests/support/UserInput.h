@@ -39,6 +39,13 @@ void clickAt(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::L
 void press(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
 void release(QWidget* view, const QPointF& local, Qt::MouseButton button = Qt::LeftButton);
 
+// A person's pause between inputs, on the input's own clock: the events
+// after it are stamped ms later than they would be, so that a tap after it
+// is a tap of its own and not the next of a series (a double click), without
+// waiting for the time to pass. What the app does by the wall clock (its
+// animations and timers) is not moved on.
+void pause(int ms);
+
 // The keyboard's focus leaves every window of the app, as when another
 // program's window is clicked; keys still reach a window the pointer is over.
 void focusElsewhere();

@@ -154,11 +154,15 @@ TEST_F(HostilePageTest, APageOfAnotherSiteCannotOpenTheLogInOrTheSharePanel) {
     TopAtvViewController* pane = openActivity(other.url("/page.html"));
     ASSERT_TRUE(waitUntil([&] { return pane->isLoad; }, 15000));
     evaluate(pane->myWebView, QStringLiteral("location.href = '%1'; true").arg(hook));
-    // Neither opens: the request goes on as a plain address (to the other
-    // site, which sees it come).
+    // Neither opens: the pane lets the request go on as a plain address (it
+    // takes it as its page's address; to the other site, which sees it come).
+    const QString path = QUrl(hook).path();
+    auto opened = [&] { return pane->presentedViewController() || pane->share()->sharePanel; };
+    EXPECT_TRUE(waitUntil([&] { return QUrl(pane->loginOKUrlStr).path() == path || opened(); }, 15000));
+    EXPECT_EQ(QUrl(pane->loginOKUrlStr).path().toStdString(), path.toStdString());
     if (hook.startsWith(QLatin1Char('/')))
       EXPECT_TRUE(waitUntil([&] { return !other.targetsFor(hook).isEmpty(); }, 15000));
-    EXPECT_FALSE(waitUntil([&] { return pane->presentedViewController() || pane->share()->sharePanel; }, 2500));
+    EXPECT_FALSE(opened());
     delete stack.data();
   }
   // The maker's own page still opens both.
