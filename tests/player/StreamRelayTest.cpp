@@ -150,6 +150,14 @@ TEST(StreamRelay, AReadingFromAPlaceGetsThatRange) {
   ASSERT_TRUE(waitUntil([&] { return ahead.reading.bytes.size() >= 8000; }, 10000));
   EXPECT_TRUE(ahead.reading.bytes.left(8000) == body.mid(1800000, 8000));
   EXPECT_TRUE(server.ranges().contains(QStringLiteral("bytes=1800000-"))) << server.ranges().join(",").toStdString();
+  // Once that transfer reached the end, a reading from the start (a seek
+  // back, the item played again) is fetched again too.
+  ASSERT_TRUE(waitUntil([&] { return ahead.reading.ended; }, 20000));
+  EXPECT_TRUE(ahead.reading.bytes == body.mid(1800000));
+  Reader back(&network, slow.address(), 40);
+  ASSERT_TRUE(waitUntil([&] { return back.reading.bytes.size() >= 8000 || back.reading.ended; }, 10000));
+  EXPECT_EQ(back.reading.status, 206);
+  EXPECT_TRUE(back.reading.bytes.left(8000) == body.mid(40, 8000));
 
   Reader past(&network, relay.address(), body.size());
   ASSERT_TRUE(waitUntil([&] { return past.reading.ended; }, 10000));
@@ -168,6 +176,44 @@ TEST(StreamRelay, ARedirectIsFollowed) {
   EXPECT_TRUE(reader.reading.bytes == body);
   EXPECT_EQ(server.paths(), QStringList{QStringLiteral("/file")});
   EXPECT_EQ(relay.requests(), 1);
+}
+
+// A stream of no end is relayed with a bounded share of it kept, and an
+// item that changed on the server between two requests is not pieced
+// together from both.
+TEST(StreamRelay, KeepsABoundedShareAndNeverMixesTwoVersionsOfAnItem) {
+  const QByteArray body = randomBody(100 * 1000);
+  LoopbackFileServer server(body);
+  server.setMode(Mode::Endless);
+  {
+    StreamRelay relay(QUrl(server.url(QStringLiteral("/files/radio.mp3"))));
+    QNetworkAccessManager network;
+    Reader reader(&network, relay.address());
+    qint64 most = 0;
+    const qint64 enough = StreamRelay::kKeepBytes + 16 * 1024 * 1024;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          most = qMax(most, relay.bytesHeld());
+          return reader.reading.bytes.size() > enough;
+        },
+        60000));
+    EXPECT_LE(most, StreamRelay::kKeepBytes + 1024 * 1024);
+  }
+
+  // The first answer stands still after 30,000 bytes and then breaks; the
+  // item is replaced meanwhile.
+  server.setMode(Mode::StallAt, 30000, 1);
+  server.setStallLength(1000);
+  StreamRelay relay(QUrl(server.url(QStringLiteral("/files/item.mp3"))));
+  QSignalSpy failed(&relay, &StreamRelay::failed);
+  QNetworkAccessManager network;
+  Reader reader(&network, relay.address());
+  ASSERT_TRUE(waitUntil([&] { return reader.reading.bytes.size() >= 30000; }, 10000));
+  server.setBody(randomBody(120 * 1000));
+  ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty() || reader.reading.ended; }, 10000));
+  EXPECT_FALSE(reader.reading.ended);
+  EXPECT_EQ(reader.reading.bytes.size(), 30000);
+  EXPECT_TRUE(reader.reading.bytes == body.left(30000));
 }
 
 // Only this process's address reads the item; a failed relay asked to try

@@ -328,6 +328,7 @@ void PlaybackMachine::wantPlaying(const Input&) {
   if (want_) return;
   want_ = true;
   put(C::Play);
+  if (broken_) armStill(stillWait());
 }
 
 void PlaybackMachine::resume(const Input&) {
@@ -339,6 +340,7 @@ void PlaybackMachine::resume(const Input&) {
   put(C::Play);
   if (!loaded_ || !played_) {
     state_ = S::Opening;
+    if (broken_) armStill(stillWait());
     return;
   }
   state_ = S::Playing;

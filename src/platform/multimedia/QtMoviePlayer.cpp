@@ -152,6 +152,19 @@ void QtMoviePlayer::openPlayer(double at, bool play, bool muted, const std::stri
   const QUrl relayed = relay_ ? relay_->address() : QUrl();
   player_->setSource(relayed.isValid() ? relayed : url_);
   if (play && opening == opening_ && player_) player_->play();
+  // The stream failed before this opening: it is told so too (once the
+  // commands of this event ran).
+  if (relay_ && relay_->hasFailed())
+    QTimer::singleShot(0, this, [this, opening] {
+      if (opening == opening_) tellRelayFailed();
+    });
+}
+
+void QtMoviePlayer::tellRelayFailed() {
+  if (!relay_ || !relay_->hasFailed()) return;
+  PlaybackMachine::Input in{Event::StreamFailed};
+  in.held = relay_->bytesHeld() > 0;
+  feed(in);
 }
 
 void QtMoviePlayer::closePlayer() {
@@ -312,12 +325,9 @@ void QtMoviePlayer::setContentURL(const QUrl& url) {
   relay_ = nullptr;
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-    StreamRelay* relay = relay_ = StreamRelay::inOwnThread(url);
-    connect(relay, &StreamRelay::failed, this, [this, relay] {
-      if (relay != relay_) return;
-      PlaybackMachine::Input in{Event::StreamFailed};
-      in.held = relay->bytesHeld() > 0;
-      feed(in);
+    relay_ = StreamRelay::inOwnThread(url);
+    connect(relay_, &StreamRelay::failed, this, [this, content = contentGeneration()] {
+      if (content == contentGeneration()) tellRelayFailed();
     });
   }
   const quint64 content = contentGeneration();

@@ -78,6 +78,8 @@ class QtMoviePlayer : public MoviePlayer {
   // The commands Open and Close.
   void openPlayer(double at, bool play, bool muted, const std::string& why);
   void closePlayer();
+  // The current opening hears that the relay's stream failed.
+  void tellRelayFailed();
   void connectPlayer(quint64 opening);
   void statusChanged(QMediaPlayer::MediaStatus status);
   void errorOccurred(QMediaPlayer::Error error, const QString& text);

@@ -114,11 +114,11 @@ QUrl StreamRelay::address() const {
 }
 
 void StreamRelay::tryAgain() {
+  // The failure ends at once: an opening made right after this reads on.
+  if (!failed_.exchange(false)) return;
   QMetaObject::invokeMethod(this, [this] {
-    if (!failed_) return;
-    failed_ = false;
     tries_ = 0;
-    if (!reply_) fetch(end());
+    if (!reply_ && !done_) fetch(end());
   });
 }
 
@@ -128,9 +128,36 @@ void StreamRelay::fetchAhead() {
   });
 }
 
+qint64 StreamRelay::slowestReader() const {
+  qint64 slowest = end();
+  for (const Reader* reader : std::as_const(readers_))
+    if (reader->answered && !reader->head && reader->at >= base_) slowest = qMin(slowest, reader->at);
+  return slowest;
+}
+
 void StreamRelay::keep(const QByteArray& bytes) {
   data_ += bytes;
+  if (data_.size() > kKeepBytes) {
+    // A long stream (or one of no end): only a stretch behind its slowest
+    // reader is kept; a reading from before it fetches again.
+    const qint64 cut = qMin<qint64>(slowestReader() - kBehindBytes - base_, data_.size());
+    if (cut > 0) {
+      data_.remove(0, cut);
+      base_ += cut;
+      complete_ = false;
+    }
+  }
   held_ = data_.size();
+  holdBack();
+}
+
+// The transfer waits while what came lies far enough ahead of its slowest
+// reader to fill what is kept.
+void StreamRelay::holdBack() {
+  if (!reply_) return;
+  const bool ahead = end() - slowestReader() >= kKeepBytes - kBehindBytes;
+  if (ahead) reply_->pause();
+  else reply_->resume();
 }
 
 // --- the backend's side ---------------------------------------------------------------
@@ -207,11 +234,11 @@ void StreamRelay::serve(Reader* reader) {
     reader->at = 0;
     reader->end = -1;
     reader->ranged = false;
-  } else if (reader->at >= total_) {
+  } else if (reader->at >= total_ && (reader->ranged || total_ > 0)) {
     answer(reader, 416, "Content-Range: bytes */" + QByteArray::number(total_) + "\r\n");
     return;
   }
-  if (!reader->head && !done_ && (reader->at < base_ || reader->at > end() + kAheadBytes)) {
+  if (!reader->head && (reader->at < base_ || (!done_ && reader->at > end() + kAheadBytes))) {
     qCInfo(lcPlatform) << "the stream is read at" << reader->at << "outside of what came (" << base_ << "to" << end()
                        << "): fetched from there" << source_;
     base_ = reader->at;
@@ -275,6 +302,7 @@ void StreamRelay::pump(Reader* reader) {
   }
   const bool sentAll = reader->end >= 0 ? reader->at > reader->end : done_ && reader->at >= end();
   if (sentAll) reader->socket->disconnectFromHost();
+  if (reply_ && reply_->isPaused()) holdBack();
 }
 
 // --- the server's side -----------------------------------------------------------------
@@ -292,7 +320,7 @@ void StreamRelay::fetch(qint64 from) {
   ++tries_;
   ++requests_;
   done_ = false;
-  reply_ = new HttpGetOnce(source_, headers, kStillMs, this);
+  reply_ = new HttpGetOnce(location_.isValid() ? location_ : source_, headers, kStillMs, this);
   connect(reply_, &HttpGetOnce::answered, this, &StreamRelay::fetchedHeaders);
   connect(reply_, &HttpGetOnce::received, this, &StreamRelay::fetchedBytes);
   connect(reply_, &HttpGetOnce::finished, this, &StreamRelay::fetchEnded);
@@ -319,6 +347,15 @@ void StreamRelay::fetchedHeaders() {
   } else {
     return;  // an error: its page is not the item
   }
+  if (told_ && length != total_) {
+    qCWarning(lcPlatform) << "the item's length changed on the server:" << length << "for" << total_ << source_;
+    reply_->abort();
+    reply_->deleteLater();
+    reply_ = nullptr;
+    broke(QStringLiteral("another length"));
+    return;
+  }
+  location_ = reply_->url();
   taking_ = true;
   if (told_) return;
   told_ = true;
@@ -326,7 +363,7 @@ void StreamRelay::fetchedHeaders() {
   const QByteArray type = reply_->header("Content-Type");
   if (!type.isEmpty()) type_ = type;
   for (Reader* reader : QList<Reader*>(readers_))
-    if (reader->asked && !reader->answered) serve(reader);
+    if (readers_.contains(reader) && reader->asked && !reader->answered) serve(reader);
 }
 
 void StreamRelay::fetchedBytes(QByteArray bytes) {
@@ -339,7 +376,8 @@ void StreamRelay::fetchedBytes(QByteArray bytes) {
   if (bytes.isEmpty()) return;
   if (lengthKnown() && end() + bytes.size() > total_) bytes.truncate(total_ - end());
   keep(bytes);
-  for (Reader* reader : QList<Reader*>(readers_)) pump(reader);
+  for (Reader* reader : QList<Reader*>(readers_))
+    if (readers_.contains(reader)) pump(reader);
 }
 
 void StreamRelay::fetchEnded(bool whole, const QString& error) {
@@ -350,7 +388,8 @@ void StreamRelay::fetchEnded(bool whole, const QString& error) {
   if (item && whole && (!lengthKnown() || end() >= total_)) {
     done_ = true;
     complete_ = base_ == 0;
-    for (Reader* reader : QList<Reader*>(readers_)) pump(reader);
+    for (Reader* reader : QList<Reader*>(readers_))
+    if (readers_.contains(reader)) pump(reader);
     return;
   }
   if (!told_ && status >= 400) refusal_ = status;
@@ -373,6 +412,6 @@ void StreamRelay::broke(const QString& why) {
   qCWarning(lcPlatform).noquote() << "the stream broke" << tries_ << "times (" << why << "); what came plays:"
                                   << data_.size() << "bytes" << source_.toString();
   for (Reader* reader : QList<Reader*>(readers_))
-    if (reader->asked && !reader->answered) answer(reader, refusal_ ? refusal_ : 502);
+    if (readers_.contains(reader) && reader->asked && !reader->answered) answer(reader, refusal_ ? refusal_ : 502);
   emit failed();
 }

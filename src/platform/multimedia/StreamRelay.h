@@ -59,6 +59,8 @@ class StreamRelay : public QObject {
   static constexpr int kTries = 3;          // requests per play-through: the first and two resumes
   static constexpr int kStillMs = 15000;    // a transfer without a byte this long is broken
   static constexpr qint64 kAheadBytes = 256 * 1024;  // a reading this far past what came starts a transfer there
+  static constexpr qint64 kKeepBytes = 32 * 1024 * 1024;   // kept of an item at most ...
+  static constexpr qint64 kBehindBytes = 4 * 1024 * 1024;  // ... of which this much behind the slowest reader
 
  signals:
   // The transfer broke for good (see above); it is emitted once per
@@ -91,8 +93,11 @@ class StreamRelay : public QObject {
   bool lengthKnown() const { return total_ >= 0; }
 
   void keep(const QByteArray& bytes);  // appends to what came
+  qint64 slowestReader() const;  // where the slowest reader reads (end() if none)
+  void holdBack();
 
   QUrl source_;
+  QUrl location_;  // where the server's answer came from (after redirects)
   QByteArray token_;
   quint16 port_ = 0;
   QTcpServer* server_ = nullptr;

@@ -5,6 +5,7 @@
 
 namespace {
 constexpr int kHeadersLimit = 64 * 1024;
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -61,6 +62,9 @@ void HttpGetOnce::start() {
     connect(socket_, &QTcpSocket::connected, this, &HttpGetOnce::sendRequest);
     socket_->connectToHost(url_.host(), quint16(url_.port(80)));
   }
+  // Read a bounded stretch at a time: while paused the socket stops reading
+  // from the connection once this is full.
+  socket_->setReadBufferSize(kReadBufferBytes);
   connect(socket_, &QTcpSocket::readyRead, this, &HttpGetOnce::readAnswer);
   connect(socket_, &QTcpSocket::disconnected, this, &HttpGetOnce::closed);
   connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -72,6 +76,7 @@ void HttpGetOnce::start() {
 
 void HttpGetOnce::sendRequest() {
   QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
+  if (host.contains(':')) host = '[' + host + ']';  // an IPv6 address
   if (url_.port() > 0) host += ':' + QByteArray::number(url_.port());
   QByteArray request = "GET " + url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment) +
                        " HTTP/1.1\r\nHost: " + host + "\r\nAccept: */*\r\nConnection: close\r\n";
@@ -81,8 +86,23 @@ void HttpGetOnce::sendRequest() {
   socket_->write(request);
 }
 
-void HttpGetOnce::readAnswer() {
+void HttpGetOnce::pause() {
+  if (paused_ || ended_) return;
+  paused_ = true;
+  still_->stop();
+}
+
+void HttpGetOnce::resume() {
+  if (!paused_ || ended_) return;
+  paused_ = false;
   if (!socket_) return;
+  still_->start(stillMs_);
+  if (socket_->bytesAvailable() > 0) QTimer::singleShot(0, this, &HttpGetOnce::readAnswer);
+  else if (socket_->state() == QAbstractSocket::UnconnectedState) QTimer::singleShot(0, this, &HttpGetOnce::closed);
+}
+
+void HttpGetOnce::readAnswer() {
+  if (!socket_ || paused_) return;
   buffer_ += socket_->readAll();
   still_->start(stillMs_);
   if (!inBody_ && !readHeaders()) return;
@@ -104,6 +124,8 @@ bool HttpGetOnce::readHeaders() {
     end(false, QStringLiteral("not an HTTP answer"));
     return false;
   }
+  // An interim answer (100, 103): the real one follows.
+  if (status_ >= 100 && status_ < 200) return readHeaders();
   for (const QByteArray& line : lines.mid(1)) {
     const int colon = line.indexOf(':');
     if (colon > 0) answerHeaders_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
@@ -192,7 +214,7 @@ void HttpGetOnce::readBody() {
 }
 
 void HttpGetOnce::closed() {
-  if (ended_ || !socket_) return;
+  if (ended_ || !socket_ || paused_) return;  // told again once resumed
   buffer_ += socket_->readAll();
   const QTcpSocket* socket = socket_;
   if (!inBody_ && !readHeaders()) {

@@ -24,8 +24,16 @@ class HttpGetOnce : public QObject {
   HttpGetOnce(const QUrl& url, const Headers& headers, int stillMs, QObject* parent = nullptr);
   ~HttpGetOnce() override;
 
-  // Stops it: no signal comes after this.
+  // Stops it: no signal comes after this. (Inside its own signals it may be
+  // deleted only with deleteLater().)
   void abort();
+  // Where it was sent in the end (after redirects).
+  QUrl url() const { return url_; }
+  // Takes no more bytes until resumed (the server is held back by the
+  // connection's flow control; the wait for bytes stands still meanwhile).
+  void pause();
+  void resume();
+  bool isPaused() const { return paused_; }
   int status() const { return status_; }
   // A header of the final answer (case-insensitive name), empty if absent.
   QByteArray header(const QByteArray& name) const;
@@ -67,4 +75,5 @@ class HttpGetOnce : public QObject {
   bool lastChunk_ = false;
   int redirects_ = 0;
   bool ended_ = false;
+  bool paused_ = false;
 };
