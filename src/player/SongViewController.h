@@ -258,6 +258,11 @@ class SongViewController : public ViewController, public XmlRpcConnectionDelegat
   // full and the app is in the foreground; stops it otherwise.
   void followBufferBar();
   bool bufferBarFull() const;
+  // Sets when the progress is read next (see the .cpp).
+  void paceProgressTick(double current);
+  static constexpr int kProgressTickMs = 500;
+  static constexpr int kTickSlackMs = 20;  // read a moment after the turn, not before it
+  double lastTickAt_ = -1;                 // the position at the last tick (-1: none since the start)
   // The app left or came back to the foreground: the timers that only
   // draw stop and come back; the sleep countdown waits for its end alone.
   void enteredBackground();

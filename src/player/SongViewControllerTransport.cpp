@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "api/QivStatClick.h"
+#include "app/AppDelegate.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Log.h"
 #include "platform/media/MoviePlayer.h"
@@ -306,8 +307,30 @@ void SongViewController::stopRepeatingTimer(QTimer*& slot) {
 }
 
 void SongViewController::startRequestTimer() {
-  startRepeatingTimer(updatePlayBackRateTimer, 500, &SongViewController::updatePlayProgress);
+  startRepeatingTimer(updatePlayBackRateTimer, kProgressTickMs, &SongViewController::updatePlayProgress);
+  // Paced to the turns of the time shown: a coarse timer could fire just before one.
+  updatePlayBackRateTimer->setTimerType(Qt::PreciseTimer);
+  lastTickAt_ = -1;
   followBufferBar();
+}
+
+// The progress is read when what it shows turns. While the position moves,
+// just after it passes its next whole second (the time shown turns and the
+// slider moves with it), or its next half second while the now-playing view
+// shows (its lyrics lines are timed finer); otherwise (a load, a stall) every
+// kProgressTickMs, which also watches the load's time-out.
+void SongViewController::paceProgressTick(double current) {
+  if (!updatePlayBackRateTimer) return;
+  const bool moving = lastTickAt_ >= 0 && current > lastTickAt_ && player &&
+                      player->playbackState() == MoviePlayer::PlaybackStatePlaying && !playerWaitsForData();
+  lastTickAt_ = current;
+  int ms = kProgressTickMs;
+  if (moving) {
+    const double step = AppDelegate::shared()->isShowPlayView ? 0.5 : 1.0;
+    const double next = (std::floor(current / step) + 1) * step;
+    ms = qBound(kTickSlackMs, int(std::ceil((next - current) * 1000)) + kTickSlackMs, 1000 + kTickSlackMs);
+  }
+  updatePlayBackRateTimer->start(ms);
 }
 
 bool SongViewController::playerWaitsForData() const {
@@ -359,6 +382,11 @@ void SongViewController::updatePlayProgress() {
       if (steppedGeneration_ != loadGeneration_ && currentSong)
         QivStatClick::eventTagObjid(QStringLiteral("play_end"), QString(), QString::number(currentSong->sid));
       stepAtItemEnd();
+      // The next item is read at the loading pace from its start.
+      if (updatePlayBackRateTimer) {
+        lastTickAt_ = -1;
+        updatePlayBackRateTimer->start(kProgressTickMs);
+      }
       return;
     }
   }
@@ -380,6 +408,7 @@ void SongViewController::updatePlayProgress() {
     return;
   }
   updateCurrentPlayingTime(current);
+  paceProgressTick(current);
 }
 
 void SongViewController::updatePlayTrack() {

@@ -59,6 +59,8 @@ struct Script {
 
 PM::Input in(E e, double s = 0) { return PM::Input{e, s}; }
 PM::Input still(bool whole = false) { return PM::Input{E::StillTimer, 0, 0, whole}; }
+// The stream failed after what arrived was kept for the backend.
+PM::Input failedHolding() { return PM::Input{E::StreamFailed, 0, 0, false, true}; }
 
 // A 20 s stream, playing at 1 s.
 const std::vector<PM::Input> kPlaying20 = {in(E::Open),   in(E::Play),  in(E::Ready), in(E::Length, 20),
@@ -115,6 +117,16 @@ TEST(PlaybackMachine, StreamsAtTheEdgesEndHonestly) {
        kPlaying20 + std::vector{in(E::Moved, 7), in(E::StreamFailed), still()}, S::Failed, 0, network, 7, 1},
       {"a stream that fails before it loaded fails at once",
        {in(E::Open), in(E::Play), in(E::StreamFailed)}, S::Failed, 0, network, 0, 1},
+      {"an early close before the load: what arrived loads and plays, standing still after it is the network's error",
+       {in(E::Open), in(E::Play), failedHolding(), in(E::Ready), in(E::Started), in(E::Moved, 3), in(E::Moved, 7),
+        still()},
+       S::Failed, 0, network, 7, 1},
+      {"an early close before the load: what arrived plays out to its end, which is the network's error",
+       {in(E::Open), in(E::Play), failedHolding(), in(E::Ready), in(E::Length, 20), in(E::Started), in(E::Moved, 7),
+        in(E::End, 7)},
+       S::Failed, 0, network, 7, 1},
+      {"an early close before the load: what arrived never loads, the network's error after a while",
+       {in(E::Open), in(E::Play), failedHolding(), still()}, S::Failed, 0, network, 0, 1},
       {"a backend error mid-stream fails with its error",
        kPlaying20 + std::vector{in(E::Moved, 8), PM::Input{E::Unplayable, 0, MoviePlayer::ErrorCannotDecodeContent}},
        S::Failed, 0, MoviePlayer::ErrorCannotDecodeContent, 8, 1},

@@ -15,6 +15,10 @@
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/NowPlayingCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include <QTimer>
+#include "platform/ui/Label.h"
+#include "platform/ui/Slider.h"
+#include "player/SongPlayPanelView.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
 
@@ -86,6 +90,67 @@ TEST_F(EngineTest, RealPlayerResumesAChapterAtItsSavedFraction) {
     EXPECT_EQ(engine->player->playbackState(), MoviePlayer::PlaybackStatePlaying);
     engine->stop();
   }
+}
+
+// A downloaded MP3 story played by the real player: the time shown on the
+// play panel turns to each played second in turn, within a moment of the
+// position passing it (not up to half a second behind), and the slider
+// stands where the position is each time the time turns.
+TEST_F(EngineTest, RealPlayerTimeShownTurnsWithEachPlayedSecondAndTheSliderFollows) {
+  MoviePlayer::setFactory({});
+  const QByteArray mp3 = toneMp3(7.0);
+  ASSERT_FALSE(mp3.isEmpty()) << "lame is not installed (scripts/setup-deps installs it)";
+  SongPtr a = story(521, "A");
+  const QString path = QivFileUtil::filePathAtSong(a->songId);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(mp3);
+  f.close();
+  QivDBUtil::addSong(a, -1);
+
+  struct Turn {
+    QString shown;
+    double position;  // the player's, as the text turned
+    float slider;
+    double duration;
+  };
+  QList<Turn> turns;
+  Label* time = engine->songPlayPanelView->playingTime;
+  Slider* slider = engine->songPlayPanelView->progressView;
+  // The label is looked at far more often than it may turn.
+  QTimer look;
+  QString last;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!engine->player || time->text() == last) return;
+    last = time->text();
+    turns << Turn{last, engine->player->currentPlaybackTime(), slider->value(), engine->player->duration()};
+  });
+  look.start(2);
+  engine->loadSceneAllSongs({a}, a, -4);
+  ASSERT_TRUE(engine->isLocalPlay);
+  ASSERT_TRUE(waitUntil([&] { return last.startsWith(QStringLiteral("0:06")); }, 20000))
+      << "the time shown: " << last.toStdString();
+  look.stop();
+  engine->stop();
+
+  QStringList shown;
+  for (const Turn& t : turns) shown << t.shown;
+  QList<double> lags;  // how long after its second each turn came
+  for (int second = 1; second <= 6; ++second) {
+    const QString expected = QStringLiteral("0:0%1/").arg(second);
+    const auto it =
+        std::find_if(turns.cbegin(), turns.cend(), [&](const Turn& t) { return t.shown.startsWith(expected); });
+    ASSERT_NE(it, turns.cend()) << expected.toStdString() << " never shown: " << shown.join(", ").toStdString();
+    lags << it->position - second;
+    EXPECT_LT(lags.last(), 0.6) << expected.toStdString() << " shown at " << it->position << " s";
+    EXPECT_NEAR(it->slider, it->position / it->duration, 0.03) << expected.toStdString();
+  }
+  // Most turns come within a moment of the second (a loaded machine may hold one back).
+  std::sort(lags.begin(), lags.end());
+  ASSERT_EQ(lags.size(), 6);
+  EXPECT_LT(lags[3], 0.15) << "the time shown turned after the second by (s): " << lags[0] << " " << lags[1] << " "
+                           << lags[2] << " " << lags[3] << " " << lags[4] << " " << lags[5];
 }
 
 // The sleep timer's pause holds while a stream's buffer refills: with the

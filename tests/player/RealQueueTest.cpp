@@ -208,7 +208,9 @@ TEST_P(RealQueueTest, StoriesAndABooksChaptersPlayInOrderEachToItsEnd) {
   EXPECT_EQ(started.mid(0, order.size() + 1), order + QStringList{order.first()});
   expectEachPlayedToItsEnd(order.size());
   EXPECT_EQ(firstRequests(), files);
-  EXPECT_TRUE(askedInOrder(files + QStringList{files.first()})) << server->paths().join(",").toStdString();
+  // (The first item's file is asked for as it loads again.)
+  EXPECT_TRUE(waitUntil([&] { return askedInOrder(files + QStringList{files.first()}); }, 10000))
+      << server->paths().join(",").toStdString();
   EXPECT_TRUE(engine->isPlay);
 }
 
@@ -572,10 +574,10 @@ TEST_P(RealQueueTest, AStallMidStoryIsNeverAnEndOnABusyMachine) {
 }
 
 // A story whose server announces its whole length and closes the connection
-// after 35 % of it (7 s of 20): the network's message once, the queue does
-// not step on, and the player opens nothing again (the backend's source asks
-// once and retries 4 times by itself; before, the player opened the item 3
-// times more, 20 requests in all).
+// after 35 % of it (7 s of 20), also when asked for the rest: the 7 s that
+// came are heard, then the network's message once; the queue does not step
+// on, and the server is asked 3 times at most (before, nothing was heard and
+// the backend's source and the player's reopenings asked it 20 times).
 TEST_P(RealQueueTest, AnEarlyCloseIsOneErrorOnABusyMachine) {
   if (!GetParam().family) GTEST_SKIP() << "run in the family's locale";
   const QByteArray audio = toneMp3(20);
@@ -583,16 +585,23 @@ TEST_P(RealQueueTest, AnEarlyCloseIsOneErrorOnABusyMachine) {
   server->setBody(audio);
   server->setMode(LoopbackFileServer::Mode::CloseAt, audio.size() * 35 / 100);
   QList<AudioPtr> list{streamed(621, QStringLiteral("S1")), streamed(622, QStringLiteral("S2"))};
+  double heard = 0;
+  const auto ended = [&] {
+    if (engine->player && engine->currentSong && engine->currentSong->name == "S1")
+      heard = qMax(heard, engine->player->currentPlaybackTime());
+    return !messages.isEmpty() || started.size() > 1;
+  };
   {
     BusyCores busy(qMax(2, QThread::idealThreadCount()));
     engine->loadSceneAllSongs(list, list.first(), -4);
-    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty() || started.size() > 1; }, 60000));
+    ASSERT_TRUE(waitUntil(ended, 60000));
   }
   waitUntil([&] { return messages.size() > 1 || started.size() > 1; }, 3000);  // more would show here
   EXPECT_EQ(messages, QStringList{kNetworkMessage});
   EXPECT_EQ(started, QStringList{"S1"});
   EXPECT_FALSE(engine->isPlay);
-  EXPECT_LE(requestsFor(*server, "/files/621.mp3"), 5) << server->paths().join(",").toStdString();
+  EXPECT_GE(heard, 6.0) << "what came (7 s) was not heard";
+  EXPECT_LE(requestsFor(*server, "/files/621.mp3"), 3) << server->paths().join(",").toStdString();
 }
 
 // The sound server is away when a story starts to load and comes back

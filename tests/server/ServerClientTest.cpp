@@ -514,6 +514,19 @@ TEST_F(ServerClientTest, FileMisbehaviourIsSetThroughTheServer)
     EXPECT_LE(dropped.body.size(), 2000);
     server.clearMisbehaviour();
 
+    // closed at byte 3000 of the file, whatever range is asked for: what
+    // ends before it comes whole, the rest is cut there
+    Misbehaviour early;
+    early.closeAtByte = 3000;
+    server.setMisbehaviour(url.mid(server.baseUrl().size()), early);
+    EXPECT_TRUE(get(url).error.has_value());
+    EXPECT_TRUE(get(url, {{"Range", "bytes=3000-"}}).error.has_value());
+    EXPECT_TRUE(get(url, {{"Range", "bytes=2000-3999"}}).error.has_value());
+    const HttpResult before = get(url, {{"Range", "bytes=1000-2999"}});
+    EXPECT_FALSE(before.error.has_value());
+    EXPECT_EQ(before.body.size(), 2000);
+    server.clearMisbehaviour();
+
     // every file slowed: 10 kB at 20 kB/s
     Misbehaviour slow;
     slow.bytesPerSecond = 20000;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <functional>
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TextBlockView.h"
@@ -27,6 +28,65 @@ TEST(Label, EmptyLinesOfAMultiLineTextTakeOneLineEach) {
   };
   for (const Case& c : {Case{"一", 1}, Case{"一\n二", 2}, Case{"一\n\n二", 3}, Case{"一\n\n\n二", 4}, Case{"\n", 2}})
     EXPECT_EQ(linesOf(c.text), c.lines) << c.text.toStdString();
+}
+
+// A label painted again after any change of what its lines depend on shows
+// what a new label with the same settings shows (its lines are kept between
+// paints only while nothing they depend on changed).
+TEST(Label, APaintAfterEachChangeMatchesAFreshLabel) {
+  struct Setting {
+    QString text = QStringLiteral("0:01/5:30");
+    int pixelSize = 13;
+    QSize size{100, 20};
+    Qt::Alignment align = Qt::AlignRight;
+    int lines = 1;
+  };
+  auto apply = [](Label& l, const Setting& s) {
+    l.resize(s.size);
+    l.setFont(UIFont::systemFont(s.pixelSize));
+    l.setTextAlignment(s.align);
+    l.setNumberOfLines(s.lines);
+    l.setText(s.text);
+  };
+  auto picture = [](Label& l) {
+    QImage image(QSize(220, 60), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    l.render(&image);
+    return image;
+  };
+  const Setting start;
+  struct Change {
+    const char* what;
+    std::function<void(Setting&)> change;
+  };
+  const Change changes[] = {
+      {"text", [](Setting& s) { s.text = QStringLiteral("0:02/5:30"); }},
+      {"text that no longer fits", [](Setting& s) { s.text = QStringLiteral("很久很久以前，有一只小兔子"); }},
+      {"font", [](Setting& s) { s.pixelSize = 17; }},
+      {"width", [](Setting& s) { s.size = QSize(60, 20); }},
+      {"height, two lines", [](Setting& s) {
+         s.text = QStringLiteral("很久很久以前，有一只小兔子");
+         s.lines = 2;
+         s.size = QSize(100, 50);
+       }},
+      {"alignment", [](Setting& s) { s.align = Qt::AlignLeft; }},
+      {"number of lines", [](Setting& s) {
+         s.text = QStringLiteral("很久很久以前，有一只小兔子");
+         s.size = QSize(100, 50);
+         s.lines = 0;
+       }},
+  };
+  for (const Change& c : changes) {
+    Label kept;
+    apply(kept, start);
+    picture(kept);  // laid out once with the first setting
+    Setting next = start;
+    c.change(next);
+    apply(kept, next);
+    Label fresh;
+    apply(fresh, next);
+    EXPECT_EQ(picture(kept), picture(fresh)) << "after a change of " << c.what;
+  }
 }
 
 // Texts far beyond anything the app shows (a damaged record, a hostile

@@ -23,5 +23,6 @@ struct Misbehaviour {
   qint64 bytesPerSecond = 0;         // slow transfer (0 = full speed)
   qint64 stallAfterBytes = -1;       // stop sending after this many bytes
   qint64 dropAfterBytes = -1;        // close the connection after this many bytes
+  qint64 closeAtByte = -1;           // close every answer at this byte of the file (an early close)
   int times = -1;                    // how many requests it applies to (-1 = all)
 };

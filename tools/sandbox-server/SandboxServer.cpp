@@ -41,6 +41,7 @@ Misbehaviour misbehaviourFromJson(const QVariantMap& m) {
   how.bytesPerSecond = m.value("bytes_per_second").toLongLong();
   how.stallAfterBytes = m.value("stall_after_bytes", -1).toLongLong();
   how.dropAfterBytes = m.value("drop_after_bytes", -1).toLongLong();
+  how.closeAtByte = m.value("close_at_byte", -1).toLongLong();
   how.times = m.value("times", -1).toInt();
   return how;
 }

@@ -38,7 +38,8 @@ struct Response;
 // server is also steered over HTTP: POST /_sandbox/misbehave with a JSON
 // object {"method": ..., "hold", "delay_ms", "drop", "http_status", "http_body",
 // "location", "empty_body", "fault", "broken_body", "retcode", "enciphered",
-// "bytes_per_second", "stall_after_bytes", "drop_after_bytes", "times"}
+// "bytes_per_second", "stall_after_bytes", "drop_after_bytes", "close_at_byte",
+// "times"}
 // ("method": "*" for every API call without one of its own; "http_status"
 // 307 with a "location" makes the server a front that sends the calls on);
 // DELETE /_sandbox/misbehave clears all; POST /_sandbox/release lets the held
@@ -46,7 +47,8 @@ struct Response;
 // ping, GET /ping/KEY/, among them as "ping"); GET /_sandbox/files lists the
 // file requests received, each with its path and "Range" header. For a file
 // route "delay_ms" holds the answer's headers that long, "drop_after_bytes"
-// cuts the transfer after that many bytes of the body.
+// cuts the transfer after that many bytes of the body, "close_at_byte" ends
+// every answer at that byte of the file (also one asked from there on).
 class SandboxServer {
  public:
   SandboxServer();

@@ -70,7 +70,10 @@ const M::Action M::kTable[kEvents][kStates] = {
 //   again where it stood (kReopens times at most). After its stream failed,
 //   an end is the failure. Else it is the item's end, told once.
 // - StreamFailed: what the backend holds plays out; standing still after it
-//   (kDrainMs), or its end, is the failure (nothing more comes).
+//   (kDrainMs once it moved, kDataWaitMs before), or its end, is the failure
+//   (nothing more comes). Before the
+//   item loaded it fails at once, unless what arrived is held for the
+//   backend: then it has kDataWaitMs to load from it.
 // - OutputFailed: before the item played, it fails at once; after, it is
 //   opened again where it was after kRetryMs, once, then fails and the
 //   sound output is looked for (growing pauses, not in the background).
@@ -282,6 +285,14 @@ void PlaybackMachine::endWatch() {
 
 void PlaybackMachine::armStill(int ms) { timer(Timer::Still, ms); }
 
+// After its stream failed, what the backend holds plays out: until this
+// opening first moved it has as long as a load takes; once it moved,
+// standing still a moment is the end of what came.
+int PlaybackMachine::stillWait() const {
+  if (!broken_) return kStillMs;
+  return moved_ ? kDrainMs : kDataWaitMs;
+}
+
 void PlaybackMachine::newPlayThrough() {
   reopens_ = 0;
   finishedTold_ = false;
@@ -331,8 +342,7 @@ void PlaybackMachine::resume(const Input&) {
     return;
   }
   state_ = S::Playing;
-  if (broken_) armStill(kDrainMs);
-  else armStill(kStillMs);
+  armStill(stillWait());
 }
 
 void PlaybackMachine::playAgain(const Input&) {
@@ -431,7 +441,7 @@ void PlaybackMachine::refilled(const Input& in) {
   if (!open_) return;
   loaded(in);
   state_ = S::Playing;
-  armStill(broken_ ? kDrainMs : kStillMs);
+  armStill(stillWait());
 }
 
 void PlaybackMachine::outputBack(const Input&) {
@@ -454,7 +464,7 @@ void PlaybackMachine::buffering(const Input& in) {
   loaded(in);  // its load may be told after its start
   refilling_ = true;
   state_ = S::Buffering;
-  armStill(broken_ ? kDrainMs : kStillMs);
+  armStill(stillWait());
 }
 
 void PlaybackMachine::stalls(const Input&) {
@@ -467,7 +477,7 @@ void PlaybackMachine::started(const Input&) {
   if (!want_) return;
   played_ = true;
   state_ = S::Playing;
-  armStill(broken_ ? kDrainMs : kStillMs);
+  armStill(stillWait());
 }
 
 void PlaybackMachine::movedWhileLoading(const Input& in) {
@@ -487,7 +497,7 @@ void PlaybackMachine::moved(const Input& in) {
   tellMediaKnownIfDue();
   if (state_ == S::Paused) return;
   if (state_ != S::Playing) state_ = S::Playing;  // data came
-  armStill(broken_ ? kDrainMs : kStillMs);
+  armStill(stillWait());
 }
 
 void PlaybackMachine::length(const Input& in) {
@@ -528,15 +538,17 @@ void PlaybackMachine::ended(const Input& in) {
   finishAsEnded(at);
 }
 
-void PlaybackMachine::streamFailed(const Input&) {
+void PlaybackMachine::streamFailed(const Input& in) {
   // The backend may still play what it holds; standing still after it, or
-  // its end, is the failure. Before the item loaded nothing will play.
-  if (!loaded_) {
+  // its end, is the failure. Before the item loaded it plays only from what
+  // arrived and is held for it: it has a while to load, else nothing will
+  // play.
+  if (!loaded_ && !in.held) {
     fail(MoviePlayer::ErrorNetworkConnectionLost, "the stream failed while it loaded");
     return;
   }
   broken_ = true;
-  if (want_) armStill(kDrainMs);
+  if (want_) armStill(stillWait());
 }
 
 void PlaybackMachine::outputFailedAtStart(const Input&) {

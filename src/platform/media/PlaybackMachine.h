@@ -75,6 +75,9 @@ class PlaybackMachine {
     // StillTimer: whether the backend holds all of the item (a file, or a
     // stream read to its end).
     bool whole = false;
+    // StreamFailed: what arrived is held for the backend (it may still load
+    // and play from it).
+    bool held = false;
   };
 
   struct Command {
@@ -207,6 +210,7 @@ class PlaybackMachine {
   void watchForOutput();
   void endWatch();
   void armStill(int ms);
+  int stillWait() const;  // how long it may stand still while it should play
   void newPlayThrough();
   // Where playback stands: a seek waiting, else the backend's place.
   double here() const { return pendingSeek_ >= 0 ? pendingSeek_ : at_; }

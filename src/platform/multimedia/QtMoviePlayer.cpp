@@ -13,6 +13,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/Log.h"
 #include "platform/media/AudioSession.h"
+#include "platform/multimedia/StreamRelay.h"
 
 using Command = PlaybackMachine::Command;
 
@@ -32,6 +33,7 @@ QtMoviePlayer::QtMoviePlayer(QObject* parent) : MoviePlayer(parent) {
 
 QtMoviePlayer::~QtMoviePlayer() {
   if (player_) player_->disconnect(this);
+  if (relay_) relay_->deleteLater();
 }
 
 void QtMoviePlayer::feed(const PlaybackMachine::Input& input) {
@@ -146,7 +148,9 @@ void QtMoviePlayer::openPlayer(double at, bool play, bool muted, const std::stri
   // The player was made for this opening: what it reports from here on is
   // about it (the backend may report a local file as loaded before
   // setSource() returns).
-  player_->setSource(url_);
+  if (relay_) relay_->fetchAhead();
+  const QUrl relayed = relay_ ? relay_->address() : QUrl();
+  player_->setSource(relayed.isValid() ? relayed : url_);
   if (play && opening == opening_ && player_) player_->play();
 }
 
@@ -293,6 +297,7 @@ bool QtMoviePlayer::soundServerListens() {
 
 bool QtMoviePlayer::holdsWholeItem() const {
   if (url_.isLocalFile()) return true;
+  if (relay_) return relay_->holdsWholeItem();
   if (!player_ || machine_.length() <= 0) return false;
   const QMediaTimeRange range = player_->bufferedTimeRange();
   return !range.isEmpty() && range.latestTime() / 1000.0 >= machine_.length() - 0.5;
@@ -302,6 +307,19 @@ void QtMoviePlayer::setContentURL(const QUrl& url) {
   url_ = url;
   beginContent();
   errorText_.clear();
+  // The earlier item's relay goes in its own thread.
+  if (relay_) relay_->deleteLater();
+  relay_ = nullptr;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    StreamRelay* relay = relay_ = StreamRelay::inOwnThread(url);
+    connect(relay, &StreamRelay::failed, this, [this, relay] {
+      if (relay != relay_) return;
+      PlaybackMachine::Input in{Event::StreamFailed};
+      in.held = relay->bytesHeld() > 0;
+      feed(in);
+    });
+  }
   const quint64 content = contentGeneration();
   feed(Event::Open);
   if (contentGeneration() != content) return;
@@ -338,7 +356,10 @@ void QtMoviePlayer::prepareToPlay() {
 }
 
 void QtMoviePlayer::play() {
-  if (url_.isValid() && !url_.isEmpty()) feed(Event::Play);
+  if (url_.isEmpty() || !url_.isValid()) return;
+  // Played again after the stream failed: its server is asked again.
+  if (relay_ && relay_->hasFailed() && machine_.state() == PlaybackMachine::State::Failed) relay_->tryAgain();
+  feed(Event::Play);
 }
 
 void QtMoviePlayer::pause() { feed(Event::Pause); }

@@ -8,6 +8,7 @@
 class QAudioOutput;
 class QMediaDevices;
 class QTimer;
+class StreamRelay;
 
 // The platform's movie player over QMediaPlayer and QAudioOutput: a thin
 // adapter around PlaybackMachine, which decides everything. The adapter
@@ -26,6 +27,11 @@ class QTimer;
 // was replaced, and a fresh player has none to give. The earlier one is let
 // go without a word more: news of any opening but the current one is
 // dropped.
+//
+// A streamed item is fetched by the app (StreamRelay) and read by the
+// backend from a loopback address: what arrived before the server closed or
+// stood still plays, its failure is the relay's, and every opening of the
+// item reads what came again without asking the server.
 //
 // Without any sound output (no sound server), the backend plays the item
 // through a sink that keeps time but makes no sound; once an output appears
@@ -100,6 +106,8 @@ class QtMoviePlayer : public MoviePlayer {
   QTimer* timers_[4] = {nullptr, nullptr, nullptr, nullptr};
   QString errorText_;  // the backend's last error, told with a failure
   QUrl url_;
+  // A streamed item's bytes, fetched by the app for every opening of it.
+  StreamRelay* relay_ = nullptr;
   bool autoplay_ = false;
   double initialTime_ = 0;
 };

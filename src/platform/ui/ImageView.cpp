@@ -46,6 +46,7 @@ void ImageView::setImage(const QPixmap& image) {
 
 void ImageView::setImageNamed(const QString& name) {
   imageName_ = name;
+  naturalSize_ = QSizeF();
   image_ = QPixmap();
   dropScaled();
   changed();
@@ -63,7 +64,9 @@ void ImageView::drawNamedImage(const QPainter& painter) {
   // Drawn at the size the content mode gives it, so that it is then shown
   // as it is, at the pixels of what it is painted on (the screen, or a
   // picture taken of the view).
-  const QSizeF natural = UIImage::naturalSize(imageName_);
+  // The catalogue is looked up once per name, not at every paint.
+  if (naturalSize_.isEmpty()) naturalSize_ = UIImage::naturalSize(imageName_);
+  const QSizeF natural = naturalSize_;
   QSizeF drawn;
   switch (mode_) {
     case ContentMode::ScaleToFill:

@@ -72,6 +72,7 @@ class ImageView : public View {
   QPixmap scaledFor(const QPixmap& src, QRectF* target);
   QPixmap image_;
   QString imageName_;
+  QSizeF naturalSize_;  // of imageName_, once looked up
   void drawNamedImage(const class QPainter& painter);
   QPixmap highlightedImage_;
   bool highlighted_ = false;

@@ -158,6 +158,23 @@ void Label::drawText(QPainter& p, const QRectF& r) {
   p.setFont(f);
   const QColor c = highlighted_ && highlightedColor_.isValid() ? highlightedColor_ : color_;
   const QFontMetricsF fm(f);
+  for (const auto& [at, line] : laidOut(f, r)) {
+    const QPointF baseline = at + QPointF(0, fm.ascent());
+    if (shadowColor_.isValid() && shadowColor_.alpha() > 0) {
+      p.setPen(shadowColor_);
+      p.drawText(baseline + shadowOffset_, line);
+    }
+    p.setPen(c);
+    p.drawText(baseline, line);
+  }
+}
+
+const QList<std::pair<QPointF, QString>>& Label::laidOut(const QFont& f, const QRectF& r) {
+  // A label painted again with the same text, font and room (a view beside
+  // or under it changed) keeps its lines: no eliding or measuring again.
+  if (laid_.text == shown_ && laid_.rect == r && laid_.lines == lines_ && laid_.align == align_ && laid_.font == f)
+    return laid_.runs;
+  const QFontMetricsF fm(f);
   QStringList lines;
   if (lines_ == 1) {
     QString first = shown_;
@@ -178,6 +195,7 @@ void Label::drawText(QPainter& p, const QRectF& r) {
       lines.last() = fm.elidedText(shown_.mid(startOfLast).replace('\n', ' '), Qt::ElideRight, r.width());
     }
   }
+  laid_ = Layout{shown_, f, r, lines_, align_, {}};
   const qreal total = fm.lineSpacing() * lines.size() - fm.leading();
   qreal y = r.y() + (r.height() - total) / 2;
   for (const QString& line : lines) {
@@ -185,12 +203,8 @@ void Label::drawText(QPainter& p, const QRectF& r) {
     qreal x = r.x();
     if (align_ & Qt::AlignHCenter) x = r.x() + (r.width() - w) / 2;
     else if (align_ & Qt::AlignRight) x = r.right() - w;
-    if (shadowColor_.isValid() && shadowColor_.alpha() > 0) {
-      p.setPen(shadowColor_);
-      p.drawText(QPointF(x, y + fm.ascent()) + shadowOffset_, line);
-    }
-    p.setPen(c);
-    p.drawText(QPointF(x, y + fm.ascent()), line);
+    laid_.runs.append({QPointF(x, y), line});
     y += fm.lineSpacing();
   }
+  return laid_.runs;
 }

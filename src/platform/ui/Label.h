@@ -49,6 +49,18 @@ class Label : public View {
   QFont effectiveFont(qreal width) const;
 
  private:
+  // The lines drawn into r in font f, each at the top left of its line;
+  // kept while the text, the font, the room and the alignment stay.
+  const QList<std::pair<QPointF, QString>>& laidOut(const QFont& f, const QRectF& r);
+  struct Layout {
+    QString text;
+    QFont font;
+    QRectF rect;
+    int lines = -1;
+    Qt::Alignment align;
+    QList<std::pair<QPointF, QString>> runs;
+  };
+  Layout laid_;
   QString text_;
   QString shown_;  // the part of the text that is laid out
   QFont font_;

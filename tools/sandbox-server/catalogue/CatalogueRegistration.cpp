@@ -43,6 +43,7 @@ FileFaults faultsOf(const Misbehaviour& how)
     f.bytesPerSecond = how.bytesPerSecond;
     f.stallAfter = how.stallAfterBytes;
     f.dropAfter = how.dropConnection ? 0 : how.dropAfterBytes;
+    f.closeAt = how.closeAtByte;
     return f;
 }
 

@@ -73,6 +73,11 @@ struct Sender {
                 return false;  // the connection is closed half-way
             slice = std::min(slice, faults.dropAfter - *sent);
         }
+        if (faults.closeAt >= 0) {
+            if (qint64(offset) >= faults.closeAt)
+                return false;  // every answer ends there
+            slice = std::min(slice, faults.closeAt - qint64(offset));
+        }
         if (faults.stallAfter >= 0) {
             if (*sent >= faults.stallAfter) {
                 const auto now = std::chrono::steady_clock::now();

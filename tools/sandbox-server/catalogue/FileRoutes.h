@@ -23,8 +23,9 @@ struct FileFaults {
     qint64 bytesPerSecond = 0;    // slow transfer
     qint64 stallAfter = -1;       // stop sending after this many bytes, keep the connection open
     qint64 dropAfter = -1;        // close the connection after this many bytes
+    qint64 closeAt = -1;          // close the connection at this byte of the file, whatever range was asked for
     int stallSeconds = 60;        // a stalled answer is dropped after this long
-    bool active() const { return status || bytesPerSecond > 0 || stallAfter >= 0 || dropAfter >= 0; }
+    bool active() const { return status || bytesPerSecond > 0 || stallAfter >= 0 || dropAfter >= 0 || closeAt >= 0; }
 };
 
 // The files of the stand-in server over HTTP:
