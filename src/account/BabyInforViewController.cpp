@@ -1,4 +1,5 @@
 #include "account/BabyInforViewController.h"
+#include "account/AccountLook.h"
 
 #include "account/KidAvatarUpload.h"
 #include "account/KidInfoSave.h"
@@ -27,15 +28,6 @@
 #include "views/VKPushedView.h"
 
 namespace {
-// A capsule button of the given look (VKRoundCornerButton type) with its title.
-VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
-  auto* b = new VKRoundCornerButton(frame, type, parent);
-  b->setTitle(title);
-  return b;
-}
-
-UserDefaults& defaults() { return UserDefaults::standard(); }
-QString key(const char* k) { return QString::fromLatin1(k); }
 const QString kPictureFile = QStringLiteral("userBabyIcon.png");
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "account/BindMobileViewController.h"
+#include "account/AccountLook.h"
 
 #include <QRegularExpression>
 
@@ -19,19 +20,6 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "views/VKPushedView.h"
-
-namespace {
-// A capsule button of the given look (VKRoundCornerButton type) with its title.
-VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
-  auto* b = new VKRoundCornerButton(frame, type, parent);
-  b->setTitle(title);
-  return b;
-}
-// An answer counts only when it decodes to a JSON object.
-bool decoded(ApiBaseHelper& answer) {
-  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
-}
-}  // namespace
 
 bool QivVerifyUtil::checkIfStringIsTelphoneNumber(const QString& text) {
   static const QRegularExpression rule(QStringLiteral("^(13[0-9]|15[0-9]|18[0-9]|145|147|17[0-9])\\d{8}$"));

@@ -1,4 +1,5 @@
 #include "account/CompBabyInfoViewController.h"
+#include "account/AccountLook.h"
 
 #include "account/KidAvatarUpload.h"
 #include "account/KidInfoSave.h"
@@ -23,7 +24,6 @@
 #include "store/QivFileUtil.h"
 
 namespace {
-UserDefaults& defaults() { return UserDefaults::standard(); }
 const QString kActivated = QStringLiteral("have_actived_device");
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "account/EditBabyInfoView.h"
+#include "account/AccountLook.h"
 
 #include <QFile>
 #include <QPainter>
@@ -26,12 +27,6 @@
 #include "store/QivFileUtil.h"
 
 namespace {
-// A capsule button of the given look (VKRoundCornerButton type) with its title.
-VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
-  auto* b = new VKRoundCornerButton(frame, type, parent);
-  b->setTitle(title);
-  return b;
-}
 QString stored(const char* key) { return UserDefaults::standard().stringForKey(QString::fromLatin1(key)); }
 const QString kTakePhoto = QStringLiteral("拍照");
 const QString kAlbum = QStringLiteral("本地相册");

@@ -1,4 +1,5 @@
 #include "account/KidInfoSave.h"
+#include "account/AccountLook.h"
 
 #include "api/ApiBaseHelper.h"
 #include "app/AppDelegate.h"
@@ -9,16 +10,6 @@
 #include "platform/ui/ProgressHUD.h"
 #include "store/QivConfigUtil.h"
 #include "store/FamilySession.h"
-
-namespace {
-UserDefaults& defaults() { return UserDefaults::standard(); }
-QString key(const char* k) { return QString::fromLatin1(k); }
-
-// An answer counts only when it decodes to a JSON object.
-bool decoded(ApiBaseHelper& answer) {
-  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
-}
-}  // namespace
 
 namespace KidInfoSave {
 

@@ -1,4 +1,5 @@
 #include "account/LoginEntryController.h"
+#include "account/AccountLook.h"
 
 #include <QPalette>
 
@@ -28,10 +29,6 @@
 #include "views/StoshelIndicator.h"
 
 namespace {
-const QColor kTeal = UIColor::rgb255(24, 201, 214);
-const QColor kCaptionGrey = UIColor::rgb255(156, 156, 156);
-const QColor kBorderGrey = UIColor::rgb255(187, 187, 187);
-const QColor kPlaceholder = UIColor::rgb255(214, 214, 214);
 constexpr qreal kPanelWidth = 440;
 constexpr qreal kListHeight = 90;
 constexpr qreal kButtonHeight = 50;

@@ -1,4 +1,5 @@
 #include "account/ParentInfoViewController.h"
+#include "account/AccountLook.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -30,7 +31,6 @@
 
 namespace {
 const QString kSetNickname = QStringLiteral("qiv.setNickname");
-const QColor kTeal = UIColor::rgb255(24, 201, 214);
 constexpr qreal kAvatarX = (820 - 162) / 2.0;
 constexpr qreal kAvatarY = 114;
 constexpr qreal kNickY = 114 + 162 + 40;

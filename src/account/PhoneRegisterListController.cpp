@@ -1,4 +1,5 @@
 #include "account/PhoneRegisterListController.h"
+#include "account/AccountLook.h"
 
 #include <QEvent>
 
@@ -22,11 +23,6 @@
 #include "Utils/StringHelper.h"
 
 using RegisterRules::Moment;
-
-namespace {
-const QColor kTeal = UIColor::rgb255(24, 201, 214);
-const QColor kBorderGrey = UIColor::rgb255(187, 187, 187);
-}  // namespace
 
 PhoneRegisterListController::PhoneRegisterListController(QObject* parent) : ViewController(parent) {}
 

@@ -1,4 +1,5 @@
 #include "account/RegisterForm.h"
+#include "account/AccountLook.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -18,13 +19,6 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/View.h"
 #include "store/QivConfigUtil.h"
-
-namespace {
-const QColor kTeal = UIColor::rgb255(24, 201, 214);
-const QColor kBorderGrey = UIColor::rgb255(187, 187, 187);
-const QColor kCaptionGrey = UIColor::rgb255(156, 156, 156);
-const QColor kPlaceholder = UIColor::rgb255(214, 214, 214);
-}  // namespace
 
 namespace RegisterForm {
 

@@ -1,4 +1,5 @@
 #include "account/UserInfoViewController.h"
+#include "account/AccountLook.h"
 
 #include <algorithm>
 
@@ -32,20 +33,6 @@
 #include "web/TopAtvViewController.h"
 
 namespace {
-// A capsule button of the given look (VKRoundCornerButton type) with its title.
-VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
-  auto* b = new VKRoundCornerButton(frame, type, parent);
-  b->setTitle(title);
-  return b;
-}
-
-// An answer counts only when it decodes to a JSON object.
-bool decoded(ApiBaseHelper& answer) {
-  return answer.checkHttpResponse() == 0 && answer.result().typeId() == QMetaType::QVariantMap;
-}
-UserDefaults& defaults() { return UserDefaults::standard(); }
-QString key(const char* k) { return QString::fromLatin1(k); }
-
 QVariantList row(int type, const QString& title, const QString& detail, const QString& operation) {
   return QVariantList{type, title, detail, operation};
 }

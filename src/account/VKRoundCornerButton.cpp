@@ -1,4 +1,5 @@
 #include "account/VKRoundCornerButton.h"
+#include "account/AccountLook.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -11,7 +12,6 @@
 namespace {
 // How far a finger may wander outside before the press counts as dragged out.
 constexpr int kDragSlop = 40;
-const QColor kTeal = UIColor::rgb255(24, 201, 214);
 }  // namespace
 
 VKRoundCornerButton::VKRoundCornerButton(QWidget* parent) : VKRoundCornerButton(QRectF(0, 0, 200, 60), OK, parent) {}
@@ -143,4 +143,10 @@ void VKRoundCornerButton::paintEvent(QPaintEvent*) {
     p.translate(-width() / 2.0, -height() / 2.0);
   }
   paintButton(p);
+}
+
+VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent) {
+  auto* b = new VKRoundCornerButton(frame, type, parent);
+  b->setTitle(title);
+  return b;
 }

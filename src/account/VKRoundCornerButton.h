@@ -62,3 +62,6 @@ class VKRoundCornerButton : public Button {
   QPointer<QVariantAnimation> animation_;
   QString key_;
 };
+
+// A capsule button of the given look (a Type) with its title.
+VKRoundCornerButton* roundButton(const QRectF& frame, quint64 type, const QString& title, QWidget* parent);

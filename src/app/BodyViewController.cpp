@@ -27,8 +27,6 @@
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
-
 // A centred label in the card's teal, bold 20 point; the card restyles it.
 Label* creatLableWithFrame(const QRectF& frame, QWidget* parent) {
   auto* l = new Label(frame, parent);
@@ -154,7 +152,7 @@ void BodyViewController::reloadBabyInfo() {
     const QImage saved(QivConfigUtil::documentDirectory() + QStringLiteral("/userBabyIcon.png"));
     const QPixmap fallback = QPixmap::fromImage(QivConfigUtil::getDefaultImageForBaby());
     babyHeadIcon->setBackgroundImage(saved.isNull() ? fallback : QPixmap::fromImage(saved));
-    const QString url = defaults().stringForKey(QString::fromLatin1(QivConfigUtil::kKidMiddleImg));
+    const QString url = UserDefaults::standard().stringForKey(QString::fromLatin1(QivConfigUtil::kKidMiddleImg));
     QPointer<Button> icon(babyHeadIcon);
     if (url.isEmpty()) {
       babyHeadIcon->setBackgroundImage(fallback);
@@ -167,7 +165,7 @@ void BodyViewController::reloadBabyInfo() {
       });
     }
   }
-  const QString nickname = defaults().stringForKey(QString::fromLatin1(QivConfigUtil::kKidNickname));
+  const QString nickname = UserDefaults::standard().stringForKey(QString::fromLatin1(QivConfigUtil::kKidNickname));
   nameLable->setText(nickname.isEmpty() ? QStringLiteral("宝贝") : nickname);
   ageLable->setText(QivConfigUtil::getAgeLabelStringFromBirthDay());
   const bool signedOut = QivConfigUtil::isNotLogin();
@@ -212,8 +210,8 @@ void BodyViewController::updateBabyInfo() {
   const KidAge r = kidAgeForBirthday(QivConfigUtil::getBabyBirthday());
   const QString key = QString::fromLatin1(QivConfigUtil::kKidAge);
   if (!r.keep) {
-    if (r.text) defaults().setString(*r.text, key);
-    else defaults().removeObjectForKey(key);
+    if (r.text) UserDefaults::standard().setString(*r.text, key);
+    else UserDefaults::standard().removeObjectForKey(key);
   }
   if (r.toast && isViewLoaded()) Toast::showToast(outOfRangeToastText(), view(), false, 1.0);
 }

@@ -22,7 +22,7 @@
 #include "views/StoshelIndicator.h"
 
 namespace {
-QString textOf(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : v.toString(); }
+QString categoryText(const QVariant& v) { return v.isNull() || !v.isValid() ? QString() : v.toString(); }
 const QString kHeadPlaceholder = QStringLiteral("moreStories_pssBanner_placeholderImage");
 }  // namespace
 
@@ -35,8 +35,8 @@ CategoryController::CategoryController(const QVariantMap& parentCategory, const 
                                        QObject* parent)
     : ViewController(parent),
       catListArray(catArray),
-      parentBannerURL(textOf(parentCategory.value(QStringLiteral("cat_banner_url")))) {
-  setTitle(textOf(parentCategory.value(QStringLiteral("cat_name"))));
+      parentBannerURL(categoryText(parentCategory.value(QStringLiteral("cat_banner_url")))) {
+  setTitle(categoryText(parentCategory.value(QStringLiteral("cat_name"))));
 }
 
 QRectF CategoryController::frameForEntry(int i) {
@@ -143,13 +143,13 @@ void CategoryController::reloadCategoryView() {
   for (int i = 0; i < catListArray.size(); ++i) {
     const QVariantMap entry = catListArray[i].toMap();
     const QRectF frame = frameForEntry(i);
-    Button* b = creatTopBtnWithImageURL(textOf(entry.value(QLatin1String(iconKey))), frame);
+    Button* b = creatTopBtnWithImageURL(categoryText(entry.value(QLatin1String(iconKey))), frame);
     b->setTag(kEntryTagBase + i);
     b->setObjectName(QStringLiteral("entry_%1").arg(i));
     if (isTopList()) b->addTarget(this, [this](Button* s) { pushTopSongList(s); });
     else if (isTopicList()) b->addTarget(this, [this](Button* s) { pushTopicSongList(s); });
     else b->addTarget(this, [this](Button* s) { pushCatSongList(s); });
-    Label* name = creatTopNameWithTitel(textOf(entry.value(QLatin1String(nameKey))),
+    Label* name = creatTopNameWithTitel(categoryText(entry.value(QLatin1String(nameKey))),
                                         QRectF(frame.x(), frame.y() + 120, 120, 36));
     name->setObjectName(QStringLiteral("entryName_%1").arg(i));
     categoryView->addSubview(b);
@@ -170,8 +170,8 @@ void CategoryController::pushTopSongList(Button* sender) {
   const int i = sender ? sender->tag() - kEntryTagBase : -1;
   if (i < 0 || i >= catListArray.size()) return;
   const QVariantMap e = catListArray[i].toMap();
-  postPane(SongListViewController::initWithListType(textOf(e.value(QStringLiteral("toplist_id"))),
-                                                    textOf(e.value(QStringLiteral("toplist_name")))));
+  postPane(SongListViewController::initWithListType(categoryText(e.value(QStringLiteral("toplist_id"))),
+                                                    categoryText(e.value(QStringLiteral("toplist_name")))));
 }
 
 void CategoryController::pushTopicSongList(Button* sender) {
@@ -179,8 +179,8 @@ void CategoryController::pushTopicSongList(Button* sender) {
   if (i < 0 || i >= catListArray.size()) return;
   const QVariantMap e = catListArray[i].toMap();
   postPane(SongListViewController::initWithListTypeCateId(QStringLiteral("audiolist-bytopic"),
-                                                          textOf(e.value(QStringLiteral("topic_id"))),
-                                                          textOf(e.value(QStringLiteral("topic_name")))));
+                                                          categoryText(e.value(QStringLiteral("topic_id"))),
+                                                          categoryText(e.value(QStringLiteral("topic_name")))));
 }
 
 void CategoryController::pushCatSongList(Button* sender) {

@@ -21,8 +21,8 @@
 #include "views/StoshelIndicator.h"
 
 namespace {
-constexpr qreal kRowHeight = 114;
-constexpr qreal kEndRowHeight = 52;
+constexpr qreal kResultRowHeight = 114;
+constexpr qreal kResultEndRowHeight = 52;
 constexpr int kRowTagBase = 121;
 constexpr qint64 kKind = -5;
 }  // namespace
@@ -216,8 +216,8 @@ qint64 StoreViewController::numberOfRowsInSection(TableView* table, qint64) {
 }
 
 qreal StoreViewController::heightForRowAtIndexPath(TableView* table, const IndexPath& path) {
-  if (path.row < resultListArray.size()) return kRowHeight;
-  return resultListArray.size() * kRowHeight >= table->height() ? kEndRowHeight : 0;
+  if (path.row < resultListArray.size()) return kResultRowHeight;
+  return resultListArray.size() * kResultRowHeight >= table->height() ? kResultEndRowHeight : 0;
 }
 
 TableViewCell* StoreViewController::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kCellId = QStringLiteral("ChapterDownloadSongCell");
+const QString kChapterCellId = QStringLiteral("ChapterDownloadSongCell");
 const QColor kPanelColour = UIColor::rgbF(0.71, 0.95, 0.97);
 
 // The picker's own view: the dimmed screen, which hears the touches that no
@@ -173,8 +173,8 @@ void ChapterDownloadController::selectAllClicked(Button* sender) {
 qint64 ChapterDownloadController::numberOfRowsInSection(TableView*, qint64) { return chapterSongList.size(); }
 
 TableViewCell* ChapterDownloadController::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {
-  auto* cell = qobject_cast<ChapterDownloadSongCell*>(table->dequeueReusableCellWithIdentifier(kCellId));
-  if (!cell) cell = new ChapterDownloadSongCell(kCellId);
+  auto* cell = qobject_cast<ChapterDownloadSongCell*>(table->dequeueReusableCellWithIdentifier(kChapterCellId));
+  if (!cell) cell = new ChapterDownloadSongCell(kChapterCellId);
   cell->setObjectName(QStringLiteral("chapterRow_%1").arg(path.row));
   cell->setSongData(chapterSongList.value(path.row));
   if (cell->rowEnabled) cell->setChosen(selectedChapterIndexes.contains(path.row));

@@ -1,4 +1,5 @@
 #include "download/Downloader.h"
+#include "model/Folder.h"
 
 #include <QUrl>
 
@@ -18,8 +19,6 @@ const QString Downloader::kSongKey = QStringLiteral("song");
 
 namespace {
 constexpr int kRetriesOnTimeout = 5;
-constexpr qint64 kFolderDownloaded = -1;
-constexpr qint64 kFolderDownloadedChapters = -7;
 constexpr qint64 kMinimumMargin = 4 * 1024 * 1024;
 constexpr qint64 kUnknownSizeCeiling = 512 * 1024 * 1024;
 }  // namespace
@@ -126,11 +125,11 @@ void Downloader::done() {
   // 1. The downloaded folders.
   if (QivSongUtil::isSongAnChapter(song_)) {
     const qint64 storyId = std::static_pointer_cast<Chapter>(song_)->audioId.toLongLong();
-    if (!QivDBUtil::isSong(storyId, kFolderDownloaded))
-      QivDBUtil::insertAtFolderID(kFolderDownloaded, storyId);
-    QivDBUtil::insertAtFolderID(kFolderDownloadedChapters, song_->sid);
+    if (!QivDBUtil::isSong(storyId, Folder::kDownloaded))
+      QivDBUtil::insertAtFolderID(Folder::kDownloaded, storyId);
+    QivDBUtil::insertAtFolderID(Folder::kDownloadedChapters, song_->sid);
   } else {
-    QivDBUtil::insertAtFolderID(kFolderDownloaded, song_->sid);
+    QivDBUtil::insertAtFolderID(Folder::kDownloaded, song_->sid);
   }
   // 2. Out of the registry.
   app->downloadRegistry().take(song_->songId);

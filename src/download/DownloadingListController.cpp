@@ -16,8 +16,8 @@
 #include "views/ErrorPageView.h"
 
 namespace {
-const QString kCellId = QStringLiteral("MyDownloadingCell");
-const QString kPageName = QStringLiteral("DownloadingListController");
+const QString kDownloadingCellId = QStringLiteral("MyDownloadingCell");
+const QString kDownloadingPageName = QStringLiteral("DownloadingListController");
 constexpr int kEmptyTag = 198;
 constexpr int kRowTagOffset = 109;
 
@@ -78,14 +78,14 @@ void DownloadingListController::observe() {
 }
 
 void DownloadingListController::viewWillAppear(bool) {
-  Analytics::beginLogPageView(kPageName);
+  Analytics::beginLogPageView(kDownloadingPageName);
   // A pane shown again after it was left listens again.
   observe();
 }
 
 void DownloadingListController::viewDidAppear(bool) { reloadData(); }
 
-void DownloadingListController::viewWillDisappear(bool) { Analytics::endLogPageView(kPageName); }
+void DownloadingListController::viewWillDisappear(bool) { Analytics::endLogPageView(kDownloadingPageName); }
 
 void DownloadingListController::viewDidDisappear(bool) {
   NotificationCenter::defaultCenter().removeObserver(this);
@@ -135,8 +135,8 @@ void DownloadingListController::emptyListWarn(const QString&) {
 qint64 DownloadingListController::numberOfRowsInSection(TableView*, qint64) { return resultArray.size(); }
 
 TableViewCell* DownloadingListController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& path) {
-  auto* cell = qobject_cast<DownloadingSongTableViewCell*>(tableView->dequeueReusableCellWithIdentifier(kCellId));
-  if (!cell) cell = new DownloadingSongTableViewCell(kCellId);
+  auto* cell = qobject_cast<DownloadingSongTableViewCell*>(tableView->dequeueReusableCellWithIdentifier(kDownloadingCellId));
+  if (!cell) cell = new DownloadingSongTableViewCell(kDownloadingCellId);
   const DownloaderPtr task = resultArray.value(path.row);
   if (!task || !task->song()) return cell;
   const AudioPtr item = task->song();

@@ -1,4 +1,5 @@
 #include "download/QivSongUtil.h"
+#include "model/Folder.h"
 
 #include "app/AppDelegate.h"
 #include "model/AudioKind.h"
@@ -9,10 +10,6 @@
 #include "store/QivFileUtil.h"
 
 namespace {
-constexpr qint64 kFolderDownloaded = -1;
-constexpr qint64 kFolderRecentlyPlayed = -3;
-constexpr qint64 kFolderFavourites = -4;
-constexpr qint64 kFolderDownloadedChapters = -7;
 }  // namespace
 
 bool QivSongUtil::isSongAnChapter(const std::shared_ptr<const Audio>& item) { return AudioKind::isChapter(item); }
@@ -21,16 +18,16 @@ bool QivSongUtil::isSongMultichapter(const std::shared_ptr<const Audio>& item) {
 
 bool QivSongUtil::isSongDownloaded(const std::shared_ptr<const Audio>& item) {
   if (!item || !QivFileUtil::fileExistsAtSong(*item)) return false;
-  return QivDBUtil::isSong(item->sid, item->isChapter ? kFolderDownloadedChapters : kFolderDownloaded);
+  return QivDBUtil::isSong(item->sid, item->isChapter ? Folder::kDownloadedChapters : Folder::kDownloaded);
 }
 
 bool QivSongUtil::isSongFavirited(const std::shared_ptr<const Audio>& item) {
   if (!item) return false;
   if (isSongAnChapter(item)) {
     const auto* chapter = static_cast<const Chapter*>(item.get());
-    return QivDBUtil::isSong(chapter->audioId.toLongLong(), kFolderFavourites);
+    return QivDBUtil::isSong(chapter->audioId.toLongLong(), Folder::kFavorites);
   }
-  return QivDBUtil::isSong(item->sid, kFolderFavourites);
+  return QivDBUtil::isSong(item->sid, Folder::kFavorites);
 }
 
 bool QivSongUtil::isChaptersDownloading(const std::shared_ptr<const Song>& song) {
@@ -57,7 +54,7 @@ void QivSongUtil::addToLatestPlay(const std::shared_ptr<Audio>& item) {
     story = std::static_pointer_cast<Chapter>(item)->basedSong.lock();
   else
     story = std::dynamic_pointer_cast<Song>(item);
-  if (story) QivDBUtil::addSong(story, kFolderRecentlyPlayed);
+  if (story) QivDBUtil::addSong(story, Folder::kRecentlyPlayed);
 }
 
 void QivSongUtil::redownloadSong(const std::shared_ptr<Audio>& item) {

@@ -26,7 +26,7 @@
 #include "store/QivDBUtil.h"
 
 namespace {
-const QRectF kPanel(196, 123, 632, 521);
+const QRectF kScenesPanel(196, 123, 632, 521);
 }  // namespace
 
 // --- the row ---------------------------------------------------------------------------------------
@@ -95,12 +95,12 @@ void AddSongToScenesController::loadView() {
   v->setBackgroundColor(UIColor::grey(0, 0.5));
   setView(v);
 
-  showView = new View(kPanel, v);
+  showView = new View(kScenesPanel, v);
   showView->setObjectName(QStringLiteral("showView"));
   showView->setBackgroundColor(UIColor::white());
   showView->setCornerRadius(15);
   QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(0, 0, kPanel.width(), kPanel.height()), 15, 15);
+  rounded.addRoundedRect(QRectF(0, 0, kScenesPanel.width(), kScenesPanel.height()), 15, 15);
   showView->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
 
   loadScenes();
@@ -206,8 +206,8 @@ void AddSongToScenesController::okBtnClick(Button*) {
 }
 
 void AddSongToScenesController::touchBeganAt(const QPointF& point) {
-  if (point.x() > kPanel.left() && point.x() < kPanel.right() && point.y() > kPanel.top() &&
-      point.y() < kPanel.bottom())
+  if (point.x() > kScenesPanel.left() && point.x() < kScenesPanel.right() && point.y() > kScenesPanel.top() &&
+      point.y() < kScenesPanel.bottom())
     return;
   dismissViewControllerAnimated(true);
 }

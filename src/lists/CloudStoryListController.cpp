@@ -25,7 +25,7 @@
 #include "views/StoshelIndicator.h"
 
 namespace {
-const QString kPageName = QStringLiteral("CloudStoryListController");
+const QString kCloudPageName = QStringLiteral("CloudStoryListController");
 }  // namespace
 
 CloudStoryListController::CloudStoryListController(const QString& title, qint64 type, QObject* parent)
@@ -90,8 +90,8 @@ void CloudStoryListController::observeNotifications() {
   center.addObserver(this, Notifications::SceneSynButtonClick, [this](const Notification&) { synButtonClick(); });
 }
 
-void CloudStoryListController::viewWillAppear(bool) { Analytics::beginLogPageView(kPageName); }
-void CloudStoryListController::viewWillDisappear(bool) { Analytics::endLogPageView(kPageName); }
+void CloudStoryListController::viewWillAppear(bool) { Analytics::beginLogPageView(kCloudPageName); }
+void CloudStoryListController::viewWillDisappear(bool) { Analytics::endLogPageView(kCloudPageName); }
 
 // --- overlays ------------------------------------------------------------------------------------
 

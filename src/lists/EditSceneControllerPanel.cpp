@@ -1,6 +1,7 @@
 // The scene editor's add-stories panel: four tabbed lists that slide in from
 // the right edge.
 #include "app/AppDelegate.h"
+#include "model/Folder.h"
 #include "lists/AddSongsListViewController.h"
 #include "lists/EditSceneController.h"
 #include "lists/SceneSongsSearchViewController.h"
@@ -23,7 +24,6 @@
 #include "catalog/StoryPaging.h"
 
 namespace {
-constexpr qint64 kFavourites = -4;
 
 }  // namespace
 
@@ -154,7 +154,7 @@ void EditSceneController::tabClicked(int tab) {
   if (tab == 0) {
     Animator::fadeIn(shown->view(), 0.3);
   } else if (tab == 1) {
-    const QList<SongPtr> favourites = QivDBUtil::getSongList(kFavourites);
+    const QList<SongPtr> favourites = QivDBUtil::getSongList(Folder::kFavorites);
     favouritesVC->setResultList(favourites);
     if (favourites.isEmpty() && panelErrorPage) panelErrorPage->showErrorPageWithType(ErrorPageView::NoContent);
   } else {

@@ -1,6 +1,7 @@
 // The scene pane's table: rows, action panels, playing, the detail popup,
 // download all and the editor.
 #include "app/AppDelegate.h"
+#include "model/Folder.h"
 #include "app/BodyViewController.h"
 #include "app/HomeViewController.h"
 #include "catalog/SongInfoViewController.h"
@@ -17,7 +18,6 @@
 #include "views/SceneSongCell.h"
 
 namespace {
-constexpr qint64 kDownloaded = -1;
 constexpr qint64 kDownloadedChapters = -7;
 }  // namespace
 
@@ -107,7 +107,7 @@ QList<AudioPtr> SceneViewController::getResultSongArray() const { return StoryPa
 QList<AudioPtr> SceneViewController::downloadableItems() const {
   const auto& queued = AppDelegate::shared()->downloaders();
   auto loose = [&queued](const AudioPtr& item) {
-    return item && !queued.contains(item->songId) && !QivDBUtil::isSong(item->sid, kDownloaded) &&
+    return item && !queued.contains(item->songId) && !QivDBUtil::isSong(item->sid, Folder::kDownloaded) &&
            !QivDBUtil::isSong(item->sid, kDownloadedChapters);
   };
   QList<AudioPtr> items;

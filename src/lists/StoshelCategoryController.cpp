@@ -11,7 +11,7 @@
 #include "views/ErrorPageView.h"
 
 namespace {
-const QString kPageName = QStringLiteral("StoshelCategoryController");
+const QString kCategoryPageName = QStringLiteral("StoshelCategoryController");
 }
 
 StoshelCategoryController::StoshelCategoryController(QObject* parent) : ViewController(parent) {}
@@ -36,9 +36,9 @@ void StoshelCategoryController::loadView() {
   addEmptyListWarn();
 }
 
-void StoshelCategoryController::viewWillAppear(bool) { Analytics::beginLogPageView(kPageName); }
+void StoshelCategoryController::viewWillAppear(bool) { Analytics::beginLogPageView(kCategoryPageName); }
 void StoshelCategoryController::viewDidAppear(bool) { reloadData(); }
-void StoshelCategoryController::viewWillDisappear(bool) { Analytics::endLogPageView(kPageName); }
+void StoshelCategoryController::viewWillDisappear(bool) { Analytics::endLogPageView(kCategoryPageName); }
 
 void StoshelCategoryController::reloadData() {
   view();

@@ -1,6 +1,7 @@
 // The personal list: creating it, building its view, reading its folder,
 // grouping by name and the notifications it follows.
 #include "lists/StoshelListController.h"
+#include "model/Folder.h"
 
 #include <algorithm>
 
@@ -19,9 +20,7 @@
 #include "views/StoshelIndicator.h"
 
 namespace {
-constexpr qint64 kDownloaded = -1;
 constexpr qint64 kRecent = -3;
-constexpr qint64 kFavourites = -4;
 constexpr qint64 kCategory = -5;
 constexpr qint64 kRecentLimit = 50;
 constexpr qreal kDefaultHeight = 513;
@@ -54,10 +53,10 @@ StoshelListController::~StoshelListController() {
 
 qint64 StoshelListController::cellTypeForListType(qint64 type) {
   switch (type) {
-    case kDownloaded:
+    case Folder::kDownloaded:
     case kCategory:
       return -1;
-    case kFavourites:
+    case Folder::kFavorites:
       return -3;
     case kRecent:
       return -2;
@@ -70,11 +69,11 @@ QString StoshelListController::clickLabelForListType(qint64 type) {
   switch (type) {
     case kCategory:
       return QStringLiteral("CategoryList");
-    case kFavourites:
+    case Folder::kFavorites:
       return QStringLiteral("favoritedList");
     case kRecent:
       return QStringLiteral("latestPlayList");
-    case kDownloaded:
+    case Folder::kDownloaded:
       return QStringLiteral("downSongList");
     default:
       return QString();
@@ -119,14 +118,14 @@ void StoshelListController::loadView() {
 void StoshelListController::observeNotifications() {
   auto& center = NotificationCenter::defaultCenter();
   center.removeObserver(this);
-  const bool downloadedFolder = listtype == kDownloaded || listtype == kCategory;
-  if (downloadedFolder || listtype == kFavourites) {
+  const bool downloadedFolder = listtype == Folder::kDownloaded || listtype == kCategory;
+  if (downloadedFolder || listtype == Folder::kFavorites) {
     center.addObserver(this, Notifications::songListChanged, [this](const Notification& n) { removeLocalData(n); });
     center.addObserver(this, Notifications::onListOrderBy, [this](const Notification& n) { onOrderBy(n); });
   }
-  if (listtype == kFavourites)
+  if (listtype == Folder::kFavorites)
     center.addObserver(this, Notifications::FavoritedListChanged, [this](const Notification&) { reloadTableView(); });
-  if (listtype == kDownloaded)
+  if (listtype == Folder::kDownloaded)
     center.addObserver(this, Notifications::DownloadingListChanged, [this](const Notification&) { reloadTableView(); });
   if (downloadedFolder)
     center.addObserver(this, Notifications::DownloadedListChanged, [this](const Notification&) { reloadTableView(); });
@@ -151,9 +150,9 @@ void StoshelListController::setListorder(qint64 order) { listorder = order; }
 
 void StoshelListController::updateTitle() {
   QString text;
-  if (listtype == kDownloaded)
+  if (listtype == Folder::kDownloaded)
     text = folderCount < 1 ? QStringLiteral("本地故事") : QStringLiteral("本地故事(%1)").arg(folderCount);
-  else if (listtype == kFavourites)
+  else if (listtype == Folder::kFavorites)
     text = folderCount < 1 ? QStringLiteral("收藏夹") : QStringLiteral("收藏夹(%1)").arg(folderCount);
   else
     return;
@@ -164,20 +163,20 @@ void StoshelListController::updateTitle() {
 
 void StoshelListController::reloadData() {
   if (!isViewLoaded()) return;
-  if (listtype == kDownloaded || listtype == kFavourites) {
+  if (listtype == Folder::kDownloaded || listtype == Folder::kFavorites) {
     folderCount = QivDBUtil::countSongAtFolderId(listtype);
     updateTitle();
   }
   switch (listtype) {
-    case kDownloaded:
-    case kFavourites:
+    case Folder::kDownloaded:
+    case Folder::kFavorites:
       resultArray = QivDBUtil::getSongList(listtype);
       break;
     case kRecent:
       resultArray = QivDBUtil::getSongList(kRecent, kRecentLimit);
       break;
     case kCategory:
-      resultArray = QivDBUtil::getSongList(kDownloaded, taxonomy);
+      resultArray = QivDBUtil::getSongList(Folder::kDownloaded, taxonomy);
       break;
     default:
       resultArray.clear();
@@ -212,12 +211,12 @@ void StoshelListController::addEmptyListWarn() {
     }
     return;
   }
-  if (listtype != kDownloaded && listtype != kFavourites && listtype != kRecent) return;
+  if (listtype != Folder::kDownloaded && listtype != Folder::kFavorites && listtype != kRecent) return;
   while (QWidget* old = View::viewWithTag(v, kEmptyTag)) {
     View::removeFromSuperview(old);
     old->deleteLater();
   }
-  auto* empty = new EmptyView(QRectF(0, listtype == kDownloaded ? -50 : 0, 820, 513), v);
+  auto* empty = new EmptyView(QRectF(0, listtype == Folder::kDownloaded ? -50 : 0, 820, 513), v);
   empty->setTag(kEmptyTag);
   empty->setBackgroundColor(UIColor::white());
   empty->addEmptyWarn(QString());
@@ -265,11 +264,11 @@ void StoshelListController::removeLocalData(const Notification& note) {
   for (const SongPtr& s : resultArray)
     if (s.get() == note.object) story = s;
   if (!story) return;
-  if (listtype == kDownloaded || listtype == kCategory) {
-    QivDBUtil::removeSong(story, kDownloaded);
+  if (listtype == Folder::kDownloaded || listtype == kCategory) {
+    QivDBUtil::removeSong(story, Folder::kDownloaded);
     Analytics::event(QStringLiteral("audio_delete"));
-  } else if (listtype == kFavourites) {
-    QivDBUtil::removeSong(story, kFavourites);
+  } else if (listtype == Folder::kFavorites) {
+    QivDBUtil::removeSong(story, Folder::kFavorites);
   }
   ProgressHUD* hud = ProgressHUD::showHUDAddedTo(view(), true);
   hud->setMode(ProgressHUD::Mode::Text);

@@ -12,7 +12,7 @@
 #include "platform/ui/UIImage.h"
 
 namespace {
-const QRectF kPanel(299, 223, 426, 322);
+const QRectF kNewScenePanel(299, 223, 426, 322);
 }  // namespace
 
 addSceneViewController::addSceneViewController(QObject* parent) : ViewController(parent) {
@@ -25,13 +25,13 @@ void addSceneViewController::loadView() {
   v->setObjectName(QStringLiteral("addSceneView"));
   v->setBackgroundColor(UIColor::grey(0, 0.5));
 
-  auto* panel = new View(kPanel, v);
+  auto* panel = new View(kNewScenePanel, v);
   panel->setObjectName(QStringLiteral("showView"));
   panel->setCornerRadius(13);
   QPainterPath rounded;
-  rounded.addRoundedRect(QRectF(0, 0, kPanel.width(), kPanel.height()), 13, 13);
+  rounded.addRoundedRect(QRectF(0, 0, kNewScenePanel.width(), kNewScenePanel.height()), 13, 13);
   panel->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
-  auto* bg = new ImageView(QRectF(0, 0, kPanel.width(), kPanel.height()), panel);
+  auto* bg = new ImageView(QRectF(0, 0, kNewScenePanel.width(), kNewScenePanel.height()), panel);
   bg->setContentMode(ImageView::ContentMode::Tile);
   bg->setImage(UIImage::named(QStringLiteral("addSceneAlertBg")));
   showView = panel;

@@ -8,7 +8,7 @@
 #include <QSysInfo>
 
 namespace {
-QMutex g_mutex;
+QMutex g_deviceInfoMutex;
 QString g_systemVersion;
 std::function<QList<NetworkInterfaceInfo>()> g_interfacesHook;
 std::function<std::optional<qint64>(const QString&)> g_freeHook;
@@ -56,7 +56,7 @@ QByteArray parseHardwareAddress(const QString& text) {
 QList<NetworkInterfaceInfo> readInterfaces(qint64 maxAgeMs) {
   std::function<QList<NetworkInterfaceInfo>()> hook;
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_deviceInfoMutex);
     hook = g_interfacesHook;
   }
   if (hook) return hook();
@@ -89,7 +89,7 @@ QString readFirstLine(const QString& path) {
 
 QString DeviceInfo::systemVersion() {
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_deviceInfoMutex);
     if (!g_systemVersion.isEmpty()) return g_systemVersion;
   }
   const QString v = QSysInfo::productVersion();
@@ -98,7 +98,7 @@ QString DeviceInfo::systemVersion() {
 }
 
 void DeviceInfo::setSystemVersionOverride(const QString& version) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_deviceInfoMutex);
   g_systemVersion = version;
 }
 
@@ -115,7 +115,7 @@ QList<NetworkInterfaceInfo> DeviceInfo::interfaces() { return readInterfaces(0);
 QList<NetworkInterfaceInfo> DeviceInfo::recentInterfaces() { return readInterfaces(kInterfacesKeptMs); }
 
 void DeviceInfo::setInterfacesHook(std::function<QList<NetworkInterfaceInfo>()> hook) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_deviceInfoMutex);
   g_interfacesHook = std::move(hook);
 }
 
@@ -154,7 +154,7 @@ QString DeviceInfo::formatHardwareAddress(const QByteArray& bytes) {
 std::optional<qint64> DeviceInfo::freeDiskBytes(const QString& path, QString* error) {
   std::function<std::optional<qint64>(const QString&)> hook;
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_deviceInfoMutex);
     hook = g_freeHook;
   }
   if (hook) {
@@ -171,6 +171,6 @@ std::optional<qint64> DeviceInfo::freeDiskBytes(const QString& path, QString* er
 }
 
 void DeviceInfo::setFreeDiskBytesHook(std::function<std::optional<qint64>(const QString&)> hook) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_deviceInfoMutex);
   g_freeHook = std::move(hook);
 }

@@ -15,7 +15,7 @@ struct DispatchTimer::State {
 };
 
 namespace {
-QMutex g_mutex;
+QMutex g_timerMutex;
 bool g_manual = false;
 qint64 g_manualNow = 0;
 std::vector<std::weak_ptr<DispatchTimer::State>> g_manualTimers;
@@ -39,7 +39,7 @@ void DispatchTimer::start(int intervalMs, bool firstTickAtOnce, Tick tick) {
   state_ = std::make_shared<State>();
   state_->intervalMs = intervalMs;
   state_->tick = std::move(tick);
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_timerMutex);
   if (g_manual) {
     state_->nextDueMs = g_manualNow + (firstTickAtOnce ? 0 : intervalMs);
     g_manualTimers.push_back(state_);
@@ -78,19 +78,19 @@ void DispatchTimer::cancel() {
 bool DispatchTimer::isRunning() const { return state_ && !state_->cancelled; }
 
 void DispatchTimer::setManualClock(bool manual) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_timerMutex);
   g_manual = manual;
   g_manualNow = 0;
   g_manualTimers.clear();
 }
 
 bool DispatchTimer::isManualClock() {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_timerMutex);
   return g_manual;
 }
 
 void DispatchTimer::advanceManualClock(qint64 ms) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_timerMutex);
   const qint64 until = g_manualNow + ms;
   for (;;) {
     // The earliest due tick up to `until`.

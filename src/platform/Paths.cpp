@@ -16,13 +16,13 @@
 #include "platform/StorageTrouble.h"
 
 namespace {
-QMutex g_mutex;
+QMutex g_pathsMutex;
 QString g_home;  // override set by setHome()
 bool g_homeSet = false;
 const char* kBackupAttr = "user.wenlo.exclude-from-backup";
 
 QString homeOverride() {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_pathsMutex);
   if (g_homeSet) return g_home;
   return qEnvironmentVariable("WENLO_HOME");
 }
@@ -158,7 +158,7 @@ void Paths::keepNewFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
 
 void Paths::setHome(const QString& home) {
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_pathsMutex);
     g_home = home;
     g_homeSet = !home.isEmpty();
   }

@@ -10,7 +10,7 @@
 #include "platform/Log.h"
 
 namespace {
-QMutex g_mutex;
+QMutex g_reachabilityMutex;
 std::optional<Reachability::Status> g_override;
 bool g_loadTried = false;
 
@@ -19,7 +19,7 @@ bool g_loadTried = false;
 // the interface list meanwhile.
 void ensureLoaded() {
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_reachabilityMutex);
     if (g_loadTried) return;
     if (!Dispatch::isMainThread()) {
       if (QCoreApplication::instance()) Dispatch::main([] { ensureLoaded(); });
@@ -51,7 +51,7 @@ Reachability::Status Reachability::statusFromInterfaces() {
 
 Reachability::Status Reachability::currentStatus() {
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_reachabilityMutex);
     if (g_override) return *g_override;
   }
   ensureLoaded();
@@ -66,6 +66,6 @@ Reachability::Status Reachability::currentStatus() {
 }
 
 void Reachability::setStatusOverride(std::optional<Status> status) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_reachabilityMutex);
   g_override = status;
 }

@@ -17,7 +17,7 @@ constexpr int kCallTimeoutMs = 2000;
 
 QString g_busAddress;  // empty: the session bus
 
-QDBusConnection bus() {
+QDBusConnection screenSaverBus() {
   if (g_busAddress.isEmpty()) return QDBusConnection::sessionBus();
   return QDBusConnection(QString::fromLatin1(kPrivateBusName));
 }
@@ -62,7 +62,7 @@ void ScreenSaverInhibitor::scheduleApply() {
 void ScreenSaverInhibitor::applyNow() {
   scheduled_ = false;
   if (wanted_ == (cookie_ != 0) || (wanted_ && unavailable_)) return;
-  QDBusConnection connection = bus();
+  QDBusConnection connection = screenSaverBus();
   if (!connection.isConnected()) {
     qCDebug(lcPlatform) << "screen saver: no session bus, the screen may sleep";
     unavailable_ = true;

@@ -31,7 +31,7 @@ bool truthy(const QVariant& v) {
 
 // The file holds the log-in token: every save makes it its owner's alone,
 // and one that an older run left open to others is closed at the start.
-void makePrivate(const QString& path) {
+void makeFilePrivate(const QString& path) {
   constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
   if (QFile::exists(path) && (QFile::permissions(path) & others) &&
@@ -90,7 +90,7 @@ void UserDefaults::load() {
     carryOver();
     return;
   }
-  makePrivate(path_);
+  makeFilePrivate(path_);
   const UserDefaultsFile::Contents contents = UserDefaultsFile::read(path_);
   entries_ = contents.entries;
   size_ = UserDefaultsFile::fileSize(entries_);

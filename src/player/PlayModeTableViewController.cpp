@@ -11,7 +11,7 @@
 #include "player/SongViewController.h"
 
 namespace {
-const QString kCellId = QStringLiteral("Play Mode Cell");
+const QString kPlayModeCellId = QStringLiteral("Play Mode Cell");
 }  // namespace
 
 PlayModeTableViewController::PlayModeTableViewController(SongViewController* engine, QObject* parent)

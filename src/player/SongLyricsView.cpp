@@ -14,13 +14,13 @@
 #include "player/SongViewController.h"
 
 namespace {
-const QString kCellId = QStringLiteral("LRCCell");
+const QString kLyricCellId = QStringLiteral("LRCCell");
 constexpr qreal kFontSize = 21;
 
 // A row: its text centred and wrapped, on a clear background.
 class LyricCell : public TableViewCell {
  public:
-  LyricCell() : TableViewCell(Style::Default, kCellId) {
+  LyricCell() : TableViewCell(Style::Default, kLyricCellId) {
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(UIColor::clear());
     text = new Label(contentView());
@@ -150,7 +150,7 @@ qreal SongLyricsView::rowHeight(qint64 row) const {
 }
 
 TableViewCell* SongLyricsView::cellForRowAtIndexPath(TableView* table, const IndexPath& path) {
-  auto* cell = static_cast<LyricCell*>(table->dequeueReusableCellWithIdentifier(kCellId));
+  auto* cell = static_cast<LyricCell*>(table->dequeueReusableCellWithIdentifier(kLyricCellId));
   if (!cell) cell = new LyricCell();
   cell->text->setText(rowText(path.row));
   if (!lyricsMove) {

@@ -9,12 +9,12 @@ const QString SqlChapterDao::kTable = QStringLiteral("CHAPTER");
 
 namespace {
 
-const QString& existsSql() {
+const QString& chapterExistsSql() {
   static const QString sql = SqlBaseDao::SQL("SELECT count(id) FROM %@ WHERE id = ?", SqlChapterDao::kTable);
   return sql;
 }
 
-qint64 audioIdValue(const QString& audioId) {
+qint64 chapterAudioIdValue(const QString& audioId) {
   if (audioId.isEmpty()) return -1;
   return qint32(ServerValue::integerValue(audioId));
 }
@@ -23,7 +23,7 @@ qint64 audioIdValue(const QString& audioId) {
 
 bool SqlChapterDao::hasChapterId(qint64 chapterId) {
   auto lock = conn().lock();
-  SqlResultSet rs = conn().executeQuery(existsSql(), {chapterId});
+  SqlResultSet rs = conn().executeQuery(chapterExistsSql(), {chapterId});
   return rs.next() && rs.intForColumnIndex(0) > 0;
 }
 
@@ -105,7 +105,7 @@ bool SqlChapterDao::runInsert(SqlDatabase& db, const ChapterPtr& c) {
       "filesize_label, time, disallow_download, has_lyrics, is_original, chapter_index, md5hash) VALUES (?, ?, ?, ?, "
       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       kTable);
-  return db.executeUpdate(sql, {c->sid, audioIdValue(c->audioId), c->name, c->author, c->faceUrl, c->url, c->fileUrl,
+  return db.executeUpdate(sql, {c->sid, chapterAudioIdValue(c->audioId), c->name, c->author, c->faceUrl, c->url, c->fileUrl,
                                 c->htmlUrl, c->downUrl, c->filesize, c->filesizeLabel, c->time, c->isDisallowDownload,
                                 c->hasLyrics, c->isOriginal, c->audioIndex, c->md5hash});
 }
@@ -120,7 +120,7 @@ bool SqlChapterDao::updateAtChapterId(qint64 chapterId, const ChapterPtr& c) {
   auto lock = conn().lock();
   const bool ok = conn().executeUpdate(
       sql, {c->name, c->author, c->faceUrl, c->url, c->fileUrl, c->htmlUrl, c->downUrl, c->filesize, c->filesizeLabel,
-            c->time, c->isDisallowDownload, c->hasLyrics, c->isOriginal, audioIdValue(c->audioId), c->audioIndex,
+            c->time, c->isDisallowDownload, c->hasLyrics, c->isOriginal, chapterAudioIdValue(c->audioId), c->audioIndex,
             c->md5hash, chapterId});
   logIfError(conn());
   return ok;
@@ -157,7 +157,7 @@ void SqlChapterDao::addChapterList(const QList<ChapterPtr>& chapters, SqlDatabas
   int inserted = 0;
   for (const ChapterPtr& c : chapters) {
     if (!c) continue;
-    SqlResultSet rs = db.executeQuery(existsSql(), {c->sid});
+    SqlResultSet rs = db.executeQuery(chapterExistsSql(), {c->sid});
     const bool exists = rs.next() && rs.intForColumnIndex(0) > 0;
     rs.close();
     if (db.hadError()) return;

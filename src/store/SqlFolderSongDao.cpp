@@ -11,11 +11,11 @@
 const QString SqlFolderSongDao::kTable = QStringLiteral("FOLDERSONG");
 
 namespace {
-const QString& existsSql() {
+const QString& folderSongExistsSql() {
   static const QString sql = SqlBaseDao::SQL("SELECT count(id) FROM %@ WHERE folder_id = ? and id = ?", SqlFolderSongDao::kTable);
   return sql;
 }
-const QString& insertSql() {
+const QString& folderSongInsertSql() {
   static const QString sql = SqlBaseDao::SQL(
       "INSERT INTO %@ (folder_id, id, type, add_time, op_type, need_syn, list_order) VALUES (?, ?, ?, ?, ?, ?, ?)",
       SqlFolderSongDao::kTable);
@@ -37,7 +37,7 @@ qint64 SqlFolderSongDao::currentTime() { return Clock::currentMSecsSinceEpoch() 
 
 bool SqlFolderSongDao::hasOneRow(qint64, qint64 folderId, qint64 songId, qint64) {
   auto lock = conn().lock();
-  SqlResultSet rs = conn().executeQuery(existsSql(), {folderId, songId});
+  SqlResultSet rs = conn().executeQuery(folderSongExistsSql(), {folderId, songId});
   return rs.next() && rs.intForColumnIndex(0) > 0;
 }
 
@@ -59,7 +59,7 @@ bool SqlFolderSongDao::insertAtFolderID(qint64 folderId, qint64 songId) {
     updateAddSongToFolderTime(0, folderId, songId, 1);
     return false;
   }
-  const bool ok = conn().executeUpdate(insertSql(), {folderId, songId, 1, currentTime(), 0, 0, 0});
+  const bool ok = conn().executeUpdate(folderSongInsertSql(), {folderId, songId, 1, currentTime(), 0, 0, 0});
   if (!ok && conn().lastErrorIsConstraint() && hasOneRow(0, folderId, songId, 1)) {
     // A scene transaction on the queue's connection linked it in between.
     updateAddSongToFolderTime(0, folderId, songId, 1);
@@ -98,11 +98,11 @@ bool SqlFolderSongDao::addSongList(const QList<SongPtr>& songs, const ScenePtr& 
       if (!s) continue;
       songDao.addSong(s, db);
       if (!db.hadError()) {
-        SqlResultSet rs = db.executeQuery(existsSql(), {k, s->sid});
+        SqlResultSet rs = db.executeQuery(folderSongExistsSql(), {k, s->sid});
         const bool linked = rs.next() && rs.intForColumnIndex(0) > 0;
         rs.close();
         if (!db.hadError() && !linked) {
-          if (db.executeUpdate(insertSql(), {k, s->sid, 1, position, 0, 0, 0})) ++position;
+          if (db.executeUpdate(folderSongInsertSql(), {k, s->sid, 1, position, 0, 0, 0})) ++position;
         }
       }
       if (!db.hadError() && AudioKind::hasChapters(s)) chapterDao.addChapterList(s->chapterSongs, db);

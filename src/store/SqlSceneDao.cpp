@@ -3,7 +3,7 @@
 const QString SqlSceneDao::kTable = QStringLiteral("SCENE");
 
 namespace {
-const QString& updateSql() {
+const QString& sceneUpdateSql() {
   static const QString sql = SqlBaseDao::SQL(
       "UPDATE %@ SET scene_name = ?,scene_icon = ?,is_custom_scene = ?, scene_head_image = ?, is_local = ? WHERE "
       "scene_id = ?",
@@ -12,7 +12,7 @@ const QString& updateSql() {
 }
 
 bool runUpdate(SqlDatabase& db, const QString& sceneId, const Scene& s) {
-  return db.executeUpdate(updateSql(), {s.sceneName, s.sceneIcon, s.isCustomScene, s.headImageUrl, s.isLocal, sceneId});
+  return db.executeUpdate(sceneUpdateSql(), {s.sceneName, s.sceneIcon, s.isCustomScene, s.headImageUrl, s.isLocal, sceneId});
 }
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include "store/QivConfigUtil.h"
 
 namespace {
-QMutex g_dirMutex;
+QMutex g_configDirMutex;
 QSet<QString> g_createdBabyStory;  // per caches folder: created once per process
 
 // The root of a legacy file when it has the expected kind; nothing otherwise.
@@ -71,7 +71,7 @@ qint64 WenloConfig::downloadCountValue(const QVariant& v) {
 
 QString WenloConfig::babyStoryDirectory() {
   const QString path = Paths::caches() + "/babyStory";
-  QMutexLocker lock(&g_dirMutex);
+  QMutexLocker lock(&g_configDirMutex);
   if (!g_createdBabyStory.contains(path)) {
     if (!Paths::makePrivateFolder(path)) qCWarning(lcStore) << "cannot create" << path;
     g_createdBabyStory.insert(path);

@@ -27,12 +27,12 @@ namespace {
 const QString kLookUp = QStringLiteral("book.getBookByIsbn");
 const QString kAdd = QStringLiteral("book.addBookIntoBookRoom");
 
-QString textOf(const QVariant& v) {
+QString scannedText(const QVariant& v) {
   if (v.isNull() || !v.isValid()) return {};
   return v.toString();
 }
 
-qint64 integerOf(const QVariant& v) {
+qint64 scannedInteger(const QVariant& v) {
   bool ok = false;
   const qint64 n = v.toString().trimmed().toLongLong(&ok);
   if (ok) return n;
@@ -90,10 +90,10 @@ void BarCodeViewController::requestDidReceiveResponse(const XmlRpcRequest& reque
     }
     IsScanSuccess = true;
     const QVariantMap book = _childrenBookDic.value(QStringLiteral("book")).toMap();
-    Analytics::event(QStringLiteral("scan_server_response"), textOf(book.value(QStringLiteral("book_id"))).isEmpty()
+    Analytics::event(QStringLiteral("scan_server_response"), scannedText(book.value(QStringLiteral("book_id"))).isEmpty()
                                                                  ? QStringLiteral("no_bookid")
                                                                  : QStringLiteral("server_success"));
-    showAlertViewWithSuitChildStatus(integerOf(book.value(QStringLiteral("suit_child_status"))));
+    showAlertViewWithSuitChildStatus(scannedInteger(book.value(QStringLiteral("suit_child_status"))));
     return;
   }
   if (request.method() != kAdd) return;
@@ -106,14 +106,14 @@ void BarCodeViewController::requestDidReceiveResponse(const XmlRpcRequest& reque
   if (code && *code != 0) {
     addingCodes_.remove(bookId);
     // Refused by the server: the book is not in the room, and the list stays.
-    const QString message = textOf(result.value(QStringLiteral("retmsg")));
+    const QString message = scannedText(result.value(QStringLiteral("retmsg")));
     AlertCenter::postAlertWithMessage(message.isEmpty() ? QStringLiteral("收入藏书失败，请重试") : message);
     return;
   }
   // The code the request was sent for (recognition may have moved on since).
   const QString added = addingCodes_.take(bookId);
   if (!added.isEmpty()) ScannedBookList::save(ScannedBookList::afterAdd(ScannedBookList::load(), added));
-  const bool credit = integerOf(result.value(QStringLiteral("credit_num"))) != 0;
+  const bool credit = scannedInteger(result.value(QStringLiteral("credit_num"))) != 0;
   TopAlertView* banner =
       TopAlertView::showWithText(credit ? QStringLiteral("成功加入藏书，+1贝壳") : QStringLiteral("成功加入藏书"), [] {}, view());
   banner->dismissBlock = [] {};
@@ -181,7 +181,7 @@ QWidget* BarCodeViewController::createDemoViewWithSuitChildStatus(qint64 status)
   cover->setObjectName(QStringLiteral("cover"));
   cover->setBackgroundColor(Qt::white);
   cover->setContentMode(ImageView::ContentMode::ScaleToFill);
-  cover->setImageWithURL(WenloConfig::transformSeverUrlString(textOf(book.value(QStringLiteral("book_img_url")))),
+  cover->setImageWithURL(WenloConfig::transformSeverUrlString(scannedText(book.value(QStringLiteral("book_img_url")))),
                          UIImage::named(QStringLiteral("bookcover_default.png")));
 
   auto* title = new Label(v);
@@ -190,7 +190,7 @@ QWidget* BarCodeViewController::createDemoViewWithSuitChildStatus(qint64 status)
   title->setNumberOfLines(2);
   title->setTextAlignment(Qt::AlignCenter);
   title->setTextColor(Qt::black);
-  title->setText(textOf(book.value(QStringLiteral("book_name"))).trimmed());
+  title->setText(scannedText(book.value(QStringLiteral("book_name"))).trimmed());
   const QSize need = title->sizeThatFits(QSize(432, 40));
   View::setFrameOf(title, QRectF(10, 177, 432, qMin(40, need.height())));
 
@@ -204,9 +204,9 @@ QWidget* BarCodeViewController::createDemoViewWithSuitChildStatus(qint64 status)
     l->setText(text);
   };
   grey(QRectF(0, notChildren ? 213 : 215, 450, 17), QStringLiteral("author"),
-       QStringLiteral("作者：%1").arg(textOf(book.value(QStringLiteral("book_author_txt")))));
+       QStringLiteral("作者：%1").arg(scannedText(book.value(QStringLiteral("book_author_txt")))));
   grey(QRectF(0, notChildren ? 233 : 240, 450, 17), QStringLiteral("publisher"),
-       QStringLiteral("出版社：%1").arg(textOf(book.value(QStringLiteral("book_publisher")))));
+       QStringLiteral("出版社：%1").arg(scannedText(book.value(QStringLiteral("book_publisher")))));
   if (notChildren) {
     auto* note = new Label(QRectF(120, 256, 220, 15), v);
     note->setObjectName(QStringLiteral("note"));
@@ -224,7 +224,7 @@ QWidget* BarCodeViewController::createDemoViewWithSuitChildStatus(qint64 status)
 void BarCodeViewController::alertButtonTouchUpInside(CustomAlertView* alert, int index) {
   if (index == 0) {
     const QVariantMap book = _childrenBookDic.value(QStringLiteral("book")).toMap();
-    if (integerOf(book.value(QStringLiteral("suit_child_status"))) != 1) favoriteBookAction();
+    if (scannedInteger(book.value(QStringLiteral("suit_child_status"))) != 1) favoriteBookAction();
   }
   resumeRecognition();
   if (alert) alert->close();

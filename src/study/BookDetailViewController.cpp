@@ -28,7 +28,7 @@
 
 namespace {
 const QString kRemove = QStringLiteral("book.delBookFromBookRoom");
-const QStringList kPlatforms{"qq", "qzone", "wxtimeline", "wxsession", "tencent", "sina", "sms"};
+const QStringList kBookPlatforms{"qq", "qzone", "wxtimeline", "wxsession", "tencent", "sina", "sms"};
 
 // The page view: a touch that no child takes goes to the page.
 class DetailPageView : public View {
@@ -187,7 +187,7 @@ void BookDetailViewController::shareBookAction() {
     return;
   }
   const QString text = QStringLiteral("我正在用#BrevinWenlo#收录了一本儿童书籍《%1》,你也可以试试!").arg(myBook->bookName);
-  sharePanel = ShareClient::presentSnsIconSheetView(view(), ShareClient::appKey(), text, shareImage(), kPlatforms, this);
+  sharePanel = ShareClient::presentSnsIconSheetView(view(), ShareClient::appKey(), text, shareImage(), kBookPlatforms, this);
 }
 
 void BookDetailViewController::didSelectSnsPlatform(const QString& platform, ShareData& data) {

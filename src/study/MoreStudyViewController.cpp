@@ -24,7 +24,7 @@
 #include "views/StoshelIndicator.h"
 
 namespace {
-const QString kMethod = QStringLiteral("book.getBookRoomsOfScan");
+const QString kRoomsMethod = QStringLiteral("book.getBookRoomsOfScan");
 }  // namespace
 
 QWidget* MoreStudyViewController::Tab::viewToShowErrorPage() { return owner ? owner->view() : nullptr; }
@@ -189,7 +189,7 @@ void MoreStudyViewController::nextPageRequest(Tab& tab) {
 
 void MoreStudyViewController::send(Tab& tab) {
   if (tab.errorPage) View::removeFromSuperview(tab.errorPage);
-  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, kMethod);
+  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, kRoomsMethod);
   call.addParam(QString::number(tab.page), QStringLiteral("page"));
   call.addParam(QString::number(kPageSize), QStringLiteral("pageSize"));
   call.addParam(tab.order, QStringLiteral("order_str"));
@@ -214,7 +214,7 @@ void MoreStudyViewController::endRefreshing(Tab& tab) {
 void MoreStudyViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
   Tab* tab = tabForRequest(request);
   if (!tab) return;
-  if (request.method() != kMethod) {
+  if (request.method() != kRoomsMethod) {
     tab->isLoading = false;
     return;
   }

@@ -40,7 +40,7 @@
 const QString MyStudyViewController::kArchiveName = QStringLiteral("BookRoom");
 
 namespace {
-const QString kMethod = QStringLiteral("book.getScanBookListByUid");
+const QString kBookListMethod = QStringLiteral("book.getScanBookListByUid");
 const QColor kListColor = UIColor::rgb255(239, 242, 242);
 
 qint64 integerOf(const QVariant& v) {
@@ -236,7 +236,7 @@ void MyStudyViewController::sendRequest() {
     hud->setBoxColor(QColor(0, 0, 0, 0));
   }
   if (errorPage) View::removeFromSuperview(errorPage);
-  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, kMethod);
+  ApiQivGeneralHelper call(ApiBaseHelper::kRequestType, kBookListMethod);
   call.addParam(myFromType == 1 ? myDataDic.value(QStringLiteral("uid")).toString() : signedInUid(), QStringLiteral("uid"));
   call.addParam(QString::number(requestPage), QStringLiteral("page"));
   call.addParam(QString::number(kPageSize), QStringLiteral("pageSize"));
@@ -268,7 +268,7 @@ void MyStudyViewController::endRefreshing() {
 }
 
 void MyStudyViewController::requestDidReceiveResponse(const XmlRpcRequest& request, const XmlRpcResponse& response) {
-  if (request.method() != kMethod) {
+  if (request.method() != kBookListMethod) {
     isLoading = false;
     return;
   }

@@ -1,6 +1,7 @@
 // The story row: building it for its kind, filling it from a story or a
 // bought-story record, and its download mark.
 #include "views/SceneSongCell.h"
+#include "model/Folder.h"
 
 #include "app/AppDelegate.h"
 #include "download/QivSongUtil.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr qint64 kDownloadedFolder = -1;
-constexpr qint64 kFavouritesFolder = -4;
 constexpr qreal kRowWidth = 820;
 constexpr qreal kRowHeight = 114;
 // Texts stop short of the download button (x 625), so a long name never runs
@@ -326,7 +325,7 @@ void SceneSongCell::fillPlayFavouriteAndDownload() {
   refreshPlayingMark();
 
   if (favBtn)
-    favBtn->setImage(UIImage::named(QivDBUtil::isSong(song->sid, kFavouritesFolder) ? QStringLiteral("scene_fav")
+    favBtn->setImage(UIImage::named(QivDBUtil::isSong(song->sid, Folder::kFavorites) ? QStringLiteral("scene_fav")
                                                                                      : QStringLiteral("scene_unFav")));
 
   QString image = QStringLiteral("scene_download");
@@ -355,7 +354,7 @@ void SceneSongCell::fillPlayFavouriteAndDownload() {
   } else if (AppDelegate::shared()->downloaders().contains(song->songId)) {
     image = QStringLiteral("scene_downloading");
     mark = -1;
-  } else if (QivDBUtil::isSong(song->sid, kDownloadedFolder) && QivFileUtil::fileExistsAtSong(song->songId)) {
+  } else if (QivDBUtil::isSong(song->sid, Folder::kDownloaded) && QivFileUtil::fileExistsAtSong(song->songId)) {
     image = QStringLiteral("scene_downloaded");
     mark = 0;
   }

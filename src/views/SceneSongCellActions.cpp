@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "api/QivStatClick.h"
+#include "model/Folder.h"
 #include "app/AppDelegate.h"
 #include "app/HomeViewController.h"
 #include "download/ChapterDownloadController.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr qint64 kDownloadedFolder = -1;
-constexpr qint64 kFavouritesFolder = -4;
 
 // Sheets open over the whole screen with a cross-dissolve; the screen behind
 // stays visible.
@@ -81,7 +80,7 @@ void SceneSongCell::playBtnClick(Button* sender) {
   SongViewController* engine = AppDelegate::shared()->songVC;
   if (engine && engine->currentSong && engine->currentSong->songId == song->songId) return;
   // Off Wi-Fi only a downloaded story plays.
-  if (!QivConfigUtil::ReachableViaWiFi() && !QivDBUtil::isSong(song->sid, kDownloadedFolder)) {
+  if (!QivConfigUtil::ReachableViaWiFi() && !QivDBUtil::isSong(song->sid, Folder::kDownloaded)) {
     Toast::showToast(QStringLiteral("似乎已断开与互联网的连接"), hostView(), false, 1.0);
     return;
   }
@@ -136,7 +135,7 @@ void SceneSongCell::addToListBtnClick(Button*) {
 
 void SceneSongCell::favBtnClick(Button*) {
   if (!song) return;
-  if (QivDBUtil::isSong(song->sid, kFavouritesFolder)) {
+  if (QivDBUtil::isSong(song->sid, Folder::kFavorites)) {
     if (favBtn) favBtn->setImage(UIImage::named(QStringLiteral("scene_unFav")));
     unFavSong();
   } else {
@@ -151,8 +150,8 @@ void SceneSongCell::favSong() {
   const QString viewName = getCurrentViewFromCellType();
   Dispatch::global(
       [story, self, viewName] {
-        QivDBUtil::addSong(story, kFavouritesFolder);
-        const bool stored = QivDBUtil::isSong(story->sid, kFavouritesFolder);
+        QivDBUtil::addSong(story, Folder::kFavorites);
+        const bool stored = QivDBUtil::isSong(story->sid, Folder::kFavorites);
         Dispatch::main([story, self, viewName, stored] {
           if (stored) {
             setPlayPanelFavImage(QStringLiteral("scene_fav"));
@@ -172,8 +171,8 @@ void SceneSongCell::unFavSong() {
       [story, self] {
         // Leaving the favourites never touches the story's files (a partial
         // download keeps its resume data).
-        QivDBUtil::removeSong(story, kFavouritesFolder);
-        const bool removed = !QivDBUtil::isSong(story->sid, kFavouritesFolder);
+        QivDBUtil::removeSong(story, Folder::kFavorites);
+        const bool removed = !QivDBUtil::isSong(story->sid, Folder::kFavorites);
         Dispatch::main([story, self, removed] {
           if (removed) setPlayPanelFavImage(QStringLiteral("scene_unFav"));
           finishFavouriteSwitch(self, story, false, removed);
@@ -192,7 +191,7 @@ void SceneSongCell::finishFavouriteSwitch(const QPointer<SceneSongCell>& row, co
   } else if (row && row->song == story && row->favBtn) {
     // The store kept the story where it was: the button says so again, and
     // no success is claimed.
-    row->favBtn->setImage(UIImage::named(QivDBUtil::isSong(story->sid, kFavouritesFolder)
+    row->favBtn->setImage(UIImage::named(QivDBUtil::isSong(story->sid, Folder::kFavorites)
                                              ? QStringLiteral("scene_fav")
                                              : QStringLiteral("scene_unFav")));
   }

@@ -22,9 +22,9 @@
 #include "platform/ui/TableViewCell.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
+#include "TestSettings.h"
 
 namespace {
-QString k(const char* key) { return QString::fromLatin1(key); }
 
 class AccountPaneTest : public CentreTest {
  protected:

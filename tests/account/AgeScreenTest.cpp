@@ -17,9 +17,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 #include "store/QivConfigUtil.h"
+#include "TestSettings.h"
 
 namespace {
-QString k(const char* key) { return QString::fromLatin1(key); }
 
 class AgeScreenTest : public CentreTest {
  protected:

@@ -28,9 +28,9 @@
 #include "platform/ui/UIImage.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
+#include "TestSettings.h"
 
 namespace {
-QString k(const char* key) { return QString::fromLatin1(key); }
 
 QImage picture(QColor colour, QSize size = QSize(300, 200)) {
   QImage img(size, QImage::Format_ARGB32);

@@ -16,9 +16,9 @@
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
 #include "store/QivFileUtil.h"
+#include "TestSettings.h"
 
 namespace {
-QString k(const char* key) { return QString::fromLatin1(key); }
 
 class ProfileCompletionTest : public CentreTest {
  protected:

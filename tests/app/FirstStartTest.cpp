@@ -22,9 +22,9 @@
 #include "platform/ui/Popover.h"
 #include "platform/ui/Window.h"
 #include "store/QivConfigUtil.h"
+#include "TestSettings.h"
 
 namespace {
-QString k(const char* key) { return QString::fromLatin1(key); }
 
 class FirstStartTest : public RunningAppTest {
  protected:

@@ -21,11 +21,10 @@
 #include "platform/Dispatch.h"
 #include "store/QivFileUtil.h"
 #include "web/VideoViewController.h"
+#include "TestSettings.h"
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
-QString k(const char* name) { return QString::fromLatin1(name); }
 
 class HubTest : public ShellTest {};
 

@@ -52,10 +52,10 @@
 #include "views/SceneSongCell.h"
 #include "views/ScrollViewDelay.h"
 #include "views/TapSeriesGuard.h"
+#include "TestSettings.h"
 
 namespace {
 
-QString k(const char* key) { return QString::fromLatin1(key); }
 
 class KeyTableTest : public RunningAppTest {
  protected:

@@ -20,12 +20,11 @@
 #ifdef WENLO_HAVE_SANDBOX_SERVER
 #include "SandboxServer.h"
 #include "app/AppServiceKeys.h"
+#include "TestSettings.h"
 #endif
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
-QString k(const char* name) { return QString::fromLatin1(name); }
 
 QVariantMap preload(const QVariantMap& setting, const QVariantMap& product = {}, const QVariant& upgrade = {},
                     const QVariant& banners = {}, const QVariantList& pushes = {}) {

@@ -29,10 +29,10 @@
 #include "store/QivFileUtil.h"
 #include "web/TopAtvViewController.h"
 #include "web/VKEasyWebViewController.h"
+#include "TestSettings.h"
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
 const QString kAdKey = QString::fromLatin1(QivConfigUtil::kLaunchAdDictionary);
 
 // A jingle player that starts and never reports an end.

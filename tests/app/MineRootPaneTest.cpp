@@ -41,10 +41,10 @@
 #include "store/QivDBUtil.h"
 #include "views/ScrollViewDelay.h"
 #include "model/Song.h"
+#include "TestSettings.h"
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
 
 QStringList storedSceneNames() {
   QStringList names;

@@ -24,11 +24,10 @@
 #include "study/MyStudyViewController.h"
 #include "web/SquareViewController.h"
 #include "web/TopAtvViewController.h"
+#include "TestSettings.h"
 
 namespace {
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
-QString k(const char* key) { return QString::fromLatin1(key); }
 bool isTime(const QString& text) {
   return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
 }

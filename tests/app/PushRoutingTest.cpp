@@ -18,10 +18,10 @@
 #include "platform/ui/StackedViewController.h"
 #include "store/QivConfigUtil.h"
 #include "web/TopAtvViewController.h"
+#include "TestSettings.h"
 
 namespace {
 
-QString k(const char* name) { return QString::fromLatin1(name); }
 
 class PushRoutingTest : public ShellTest {};
 

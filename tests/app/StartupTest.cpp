@@ -70,6 +70,7 @@
 #include "store/WLDBManager.h"
 #include "model/FeedbackMessage.h"
 #include "store/QivFileUtil.h"
+#include "TestSettings.h"
 
 namespace {
 
@@ -89,8 +90,6 @@ const QStringList kAfterFirstFrame = QStringList{"workers"} + kLaunchRequests +
                                                  "rating prompt launch", "keyboard", "status poll",
                                                  "leftover files", "chat of earlier versions"};
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
-QString k(const char* name) { return QString::fromLatin1(name); }
 
 class StartupTest : public ShellTest {
  protected:

@@ -85,7 +85,7 @@ class PaintedAreas : public QObject {
   }
 };
 
-bool showsImage(Button* button, const QString& name) {
+bool buttonShowsImage(Button* button, const QString& name) {
   return button && button->currentImage().toImage() == UIImage::named(name).toImage();
 }
 
@@ -252,7 +252,7 @@ TEST_F(PopupFadeTest, ThePopupFadesInAsOnePictureThatFollowsWhatItShows) {
   // Steps without a change: the same picture, blended more strongly.
   Button* fav = popup->favButton;
   ASSERT_NE(fav, nullptr);
-  ASSERT_TRUE(showsImage(fav, QStringLiteral("scene_unFav")));
+  ASSERT_TRUE(buttonShowsImage(fav, QStringLiteral("scene_unFav")));
   const QRect favArea(fav->mapTo(window, QPoint(0, 0)), fav->size());
   frame(favArea);
   PaintCounter counter(popup->showView);
@@ -272,7 +272,7 @@ TEST_F(PopupFadeTest, ThePopupFadesInAsOnePictureThatFollowsWhatItShows) {
   const QImage boxBefore = boxAlone(popup, favArea);
   tapWindowAt(favArea.center());
   EXPECT_TRUE(QivDBUtil::isSong(story->sid, -4));
-  EXPECT_TRUE(showsImage(fav, QStringLiteral("scene_fav")));
+  EXPECT_TRUE(buttonShowsImage(fav, QStringLiteral("scene_fav")));
   const QImage shownAfter = frame(favArea);
   const QImage boxAfter = boxAlone(popup, favArea);
   EXPECT_GT(counter.paints, 0);
@@ -301,7 +301,7 @@ TEST_F(PopupFadeTest, ThePopupFadesInAsOnePictureThatFollowsWhatItShows) {
   ASSERT_TRUE(stepUntil([&] { return !overlayShows(backdrop); }));
   tapWindowAt(favArea.center());
   EXPECT_FALSE(QivDBUtil::isSong(story->sid, -4));
-  EXPECT_TRUE(showsImage(fav, QStringLiteral("scene_unFav")));
+  EXPECT_TRUE(buttonShowsImage(fav, QStringLiteral("scene_unFav")));
   EXPECT_LE(largestDifference(frame(favArea), boxAlone(popup, favArea)), 1);
 }
 

@@ -21,18 +21,12 @@
 #include "store/QivConfigUtil.h"
 #include "store/QivDBUtil.h"
 #include "store/QivFileUtil.h"
+#include "TestFiles.h"
 
 namespace {
 
 bool showsImage(Button* button, const QString& name) {
   return button && button->currentImage().toImage() == UIImage::named(name).toImage();
-}
-
-void touchFile(const QString& path) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write("ID3");
 }
 
 // The server misbehaves once: a delay, or an HTTP status instead of the answer.

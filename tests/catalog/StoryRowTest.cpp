@@ -29,18 +29,12 @@
 #include "store/WLDBManager.h"
 #include "views/SceneSongCell.h"
 #include "views/cellPanel.h"
+#include "TestFiles.h"
 
 namespace {
 
 bool shows(Button* b, const char* image) {
   return b && b->currentImage().cacheKey() == UIImage::named(QString::fromLatin1(image)).cacheKey();
-}
-
-void touchFile(const QString& path) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write("ID3");
 }
 
 SongPtr single(qint64 id) {

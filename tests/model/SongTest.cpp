@@ -10,7 +10,7 @@
 #include "platform/Archiver.h"
 
 namespace {
-const QString kDomain = QStringLiteral("http://audio.wenlo.example/");
+const QString kSongDomain = QStringLiteral("http://audio.wenlo.example/");
 
 SongPtr storyAt(int index, const QString& file = QStringLiteral("audio_list.json")) {
   const QVariantMap result = resultOf(file);
@@ -140,8 +140,8 @@ TEST(Song, MultiChapterStoryBuildsItsChaptersWithDomainPrefixes) {
   const ChapterPtr second = s->chapterSongs.at(1);
   EXPECT_EQ(second->sid, 345);
   EXPECT_EQ(second->songId, "12_345");
-  EXPECT_EQ(second->url, kDomain + "play/12_345.mp3");
-  EXPECT_EQ(second->downUrl, kDomain + "down/12_345.mp3");
+  EXPECT_EQ(second->url, kSongDomain + "play/12_345.mp3");
+  EXPECT_EQ(second->downUrl, kSongDomain + "down/12_345.mp3");
   EXPECT_EQ(second->filesize, 0);  // null filesize leaves it untouched
   EXPECT_EQ(second->md5hash, "0cc175b9c0f118a28f5e5b9c1d2a3e4f");
 
@@ -213,12 +213,12 @@ TEST(Song, UpdateInPlaceFromStoryInfoAnswer) {
 
 TEST(Song, UpdateKeepsOrRebuildsChapters) {
   const QVariantMap entry = listOf("audio_list.json", "audio_list").at(2).toMap();
-  SongPtr s = Song::buildSongObjectForDict(entry, kDomain);
+  SongPtr s = Song::buildSongObjectForDict(entry, kSongDomain);
   const auto before = s->chapterSongs;
 
   QVariantMap notMulti = entry;
   notMulti["is_multichapter"] = "0";
-  s->updateSongWithDictionary(notMulti, kDomain);
+  s->updateSongWithDictionary(notMulti, kSongDomain);
   EXPECT_FALSE(s->isMultichapter);
   EXPECT_EQ(s->chapterSongs, before);  // kept as it was
 
@@ -315,9 +315,9 @@ TEST(Song, UpdateNeverBlanksTheSharedRecord) {
 
 TEST(Song, CopyCarriesItsOwnFieldList) {
   const QVariantMap entry = listOf("audio_list.json", "audio_list").at(2).toMap();
-  SongPtr s = Song::buildSongObjectForDict(entry, kDomain);
+  SongPtr s = Song::buildSongObjectForDict(entry, kSongDomain);
   s->updateSongWithDictionary(resultOf("audio_info.json").value("audio"));
-  s->updateSongWithDictionary(entry, kDomain);  // back to a multi-chapter story, with writer and tags
+  s->updateSongWithDictionary(entry, kSongDomain);  // back to a multi-chapter story, with writer and tags
   s->downState = 1;
   s->downloadProgress = 0.25f;
   s->isChapter = true;
@@ -373,9 +373,9 @@ class SongArchive : public HomeTest {};
 
 TEST_F(SongArchive, RoundTripThroughAFile) {
   const QVariantMap entry = listOf("audio_list.json", "audio_list").at(2).toMap();
-  SongPtr s = Song::buildSongObjectForDict(entry, kDomain);
+  SongPtr s = Song::buildSongObjectForDict(entry, kSongDomain);
   s->updateSongWithDictionary(resultOf("audio_info.json").value("audio"));
-  s->updateSongWithDictionary(entry, kDomain);
+  s->updateSongWithDictionary(entry, kSongDomain);
   s->author = QString::fromUtf8("吴承恩");
   s->writer = "w";
   s->downUrl = "http://audio.wenlo.example/down/12.mp3";

@@ -19,15 +19,11 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "store/QivFileUtil.h"
+#include "TestFiles.h"
 
 namespace {
 
 constexpr qint64 kNoLimit = -1;
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A picture whose PNG takes about bytes (noise does not compress).
 QImage noise(qint64 bytes, quint32 seed) {

@@ -13,13 +13,9 @@
 #include "TestHome.h"
 #include "platform/LegacySettingsFile.h"
 #include "platform/UserDefaults.h"
+#include "TestFiles.h"
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Values of every kind the app stored, written as earlier versions wrote
 // them: by QSettings in its INI form.

@@ -13,6 +13,7 @@
 #include "TestHome.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserDefaultsFile.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -46,11 +47,6 @@ bool same(const QVariant& read, const QVariant& stored) {
   const QJsonValue b = QJsonValue::fromVariant(stored);
   if (a.isArray() || a.isObject() || b.isArray() || b.isObject()) return a == b;
   return read.toString() == stored.toString();
-}
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeAll(const QString& path, const QByteArray& bytes) {

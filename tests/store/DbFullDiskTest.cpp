@@ -59,7 +59,7 @@ class SmallDisk {
 
 // A story with a description of its own length, so that the library spans
 // many pages.
-SongPtr story(qint64 id) {
+SongPtr describedStory(qint64 id) {
   SongPtr s = StoreTestFiles::story(id);
   s->text = QString(int(200 + id % 300), QChar(u'讲'));
   return s;
@@ -82,7 +82,7 @@ TEST_F(DbTest, ADamagedStoreOnAFullDiskIsKeptAndCopiedWholeAtTheNextStartWithRoo
   if (QStandardPaths::findExecutable("sqlite3").isEmpty()) GTEST_SKIP() << "no sqlite3 tool to count the rows";
   // The family's library, its page 1 zeroed as a failing disk leaves it.
   QList<SongPtr> stories;
-  for (qint64 id = 1; id <= 1300; ++id) stories << story(id);
+  for (qint64 id = 1; id <= 1300; ++id) stories << describedStory(id);
   QivDBUtil::addSongsList(stories, -1);
   WLDBManager::resetShareInstance();
   const QString path = WLDBManager::databasePath();

@@ -19,7 +19,7 @@
 
 namespace {
 
-class Rows : public TableViewDataSource {
+class WheelRows : public TableViewDataSource {
  public:
   qint64 count = 30;
   qint64 numberOfRowsInSection(TableView*, qint64) override { return count; }
@@ -229,7 +229,7 @@ TEST_F(WheelTest, TwoNotchesTurnTwoPagesQuickOrSlow) {
 // One quick gesture that pushes at the top and then runs down to the end
 // still loads more there.
 TEST_F(WheelTest, PastTheEndLoadsMoreOnceAndTheTopNeverRefreshes) {
-  Rows rows;
+  WheelRows rows;
   auto* table = new TableView(QRectF(0, 0, 820, 600), window->rootView());
   table->setDataSource(&rows);
   table->reloadData();

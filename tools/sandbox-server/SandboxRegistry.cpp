@@ -11,7 +11,7 @@ struct Entry {
 };
 // Function-local statics: registration runs during static initialisation of
 // other files, in no particular order.
-QMutex& mutex() {
+QMutex& registryMutex() {
   static QMutex m;
   return m;
 }
@@ -31,7 +31,7 @@ std::vector<SandboxRegistry::RouteHook>& routeHooks() {
 }  // namespace
 
 bool SandboxRegistry::addMethod(const QString& method, MethodHandler handler, Priority priority) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&registryMutex());
   auto it = methods().find(method);
   if (it != methods().end() && it->priority == Priority::Normal && priority == Priority::Fallback)
     return true;
@@ -40,35 +40,35 @@ bool SandboxRegistry::addMethod(const QString& method, MethodHandler handler, Pr
 }
 
 bool SandboxRegistry::addRoutes(RouteHook hook) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&registryMutex());
   routeHooks().push_back(std::move(hook));
   return true;
 }
 
 SandboxRegistry::MethodHandler SandboxRegistry::method(const QString& name) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&registryMutex());
   return methods().value(name).handler;
 }
 
 QStringList SandboxRegistry::methodNames() {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&registryMutex());
   QStringList names = methods().keys();
   names.sort();
   return names;
 }
 
 std::vector<SandboxRegistry::RouteHook> SandboxRegistry::routes() {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&registryMutex());
   return routeHooks();
 }
 
 bool SandboxRegistry::addMobilePage(const QString& mod, PageHandler handler) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&registryMutex());
   mobilePages().insert(mod, std::move(handler));
   return true;
 }
 
 SandboxRegistry::PageHandler SandboxRegistry::mobilePage(const QString& mod) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&registryMutex());
   return mobilePages().value(mod);
 }

@@ -45,17 +45,19 @@ class SandboxRegistry {
   static PageHandler mobilePage(const QString& mod);
 };
 
+// Each registration is a static flag of a name of its own (numbered per
+// translation unit, which may hold several of these files).
 #define SANDBOX_CONCAT_(a, b) a##b
 #define SANDBOX_CONCAT(a, b) SANDBOX_CONCAT_(a, b)
 #define SANDBOX_METHOD(name, handler)                                      \
-  static const bool SANDBOX_CONCAT(sandboxMethod_, __LINE__) =             \
+  static const bool SANDBOX_CONCAT(sandboxMethod_, __COUNTER__) =             \
       SandboxRegistry::addMethod(QStringLiteral(name), handler)
 #define SANDBOX_FALLBACK_METHOD(name, handler)                             \
-  static const bool SANDBOX_CONCAT(sandboxMethod_, __LINE__) =             \
+  static const bool SANDBOX_CONCAT(sandboxMethod_, __COUNTER__) =             \
       SandboxRegistry::addMethod(QStringLiteral(name), handler,            \
                                  SandboxRegistry::Priority::Fallback)
 #define SANDBOX_ROUTES(hook) \
-  static const bool SANDBOX_CONCAT(sandboxRoutes_, __LINE__) = SandboxRegistry::addRoutes(hook)
+  static const bool SANDBOX_CONCAT(sandboxRoutes_, __COUNTER__) = SandboxRegistry::addRoutes(hook)
 #define SANDBOX_MOBILE_PAGE(mod, handler)                                  \
-  static const bool SANDBOX_CONCAT(sandboxPage_, __LINE__) =               \
+  static const bool SANDBOX_CONCAT(sandboxPage_, __COUNTER__) =               \
       SandboxRegistry::addMobilePage(QStringLiteral(mod), handler)

@@ -37,7 +37,7 @@
 
 namespace {
 
-SandboxServer& server() {
+SandboxServer& accountServer() {
   static SandboxServer* s = [] {
     auto* srv = new SandboxServer();
     srv->start();
@@ -71,7 +71,7 @@ void freshHome() {
 BodyViewController* mineTabSignedOut(ScreenContext& ctx, bool askParents = false, bool moreSwitch = true) {
   freshHome();
   AppDelegate::resetShared();
-  server();
+  accountServer();
   QivConfigUtil::updateChangeSureParents(askParents);
   QivConfigUtil::setSettingMoreSwitch(moreSwitch);
   return RootScreen::mineTab(ctx);
@@ -149,7 +149,7 @@ SCREEN(register_success, "register-success", "registration done: the success pan
   const QString phone = reg->PhoneVC->field(33)->text();
   reg->PhoneVC->registerAction();
   waitFor([reg] { return reg->shownState == RegisterController::SecondStep; }, 10000);
-  reg->PhoneVC->checkCodeField->setText(SandboxAccounts::verificationCode(server(), phone));
+  reg->PhoneVC->checkCodeField->setText(SandboxAccounts::verificationCode(accountServer(), phone));
   reg->PhoneVC->nextRegisterAction();
   waitFor([reg] { return reg->shownState == RegisterController::Success; }, 10000);
   ctx.settle(900);
@@ -187,7 +187,7 @@ ParentInfoViewController* parentPane(ScreenContext& ctx) {
   const QString external = qEnvironmentVariable("WENLO_SCREENS_API");
   if (external.isEmpty()) {
     freshHome();
-    SandboxServer& s = server();
+    SandboxServer& s = accountServer();
     const QString token = SandboxAccounts::issueToken(s, QStringLiteral("10001"));
     QivConfigUtil::setToken(token);
     ApiQivGetMemberBasicInfoHelper::storeMemberFields(*SandboxAccounts::member(s, QStringLiteral("10001")));

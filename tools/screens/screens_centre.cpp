@@ -36,7 +36,7 @@
 
 namespace {
 
-SandboxServer& server() {
+SandboxServer& centreServer() {
   static std::unique_ptr<SandboxServer> s;
   if (!s) {
     s = std::make_unique<SandboxServer>();
@@ -48,13 +48,13 @@ SandboxServer& server() {
 }
 
 // A fresh home; logged in as the stand-in's demo family when asked.
-void freshHome(bool loggedIn) {
+void freshCentreHome(bool loggedIn) {
   static std::unique_ptr<QTemporaryDir> dir;
   WLDBManager::resetShareInstance();
   dir = std::make_unique<QTemporaryDir>();
   Paths::setHome(dir->path());
   UserDefaults::resetStandard();
-  server();
+  centreServer();
   UserDefaults& d = UserDefaults::standard();
   d.setString(QStringLiteral("2022-09-01"), QString::fromLatin1(QivConfigUtil::kKidBirthday));
   if (loggedIn) {
@@ -77,14 +77,14 @@ SettingViewController* centre(ScreenContext& ctx) {
 }  // namespace
 
 SCREEN(age_screen, "age-screen", "the first-launch age page") {
-  freshHome(false);
+  freshCentreHome(false);
   ctx.showRoot(new AgeFilterController());
   ctx.settle(200);
   return nullptr;
 }
 
 SCREEN(age_screen_picker, "age-screen-picker", "the first-launch age page with the birthday picker open") {
-  freshHome(false);
+  freshCentreHome(false);
   auto* page = new AgeFilterController();
   ctx.showRoot(page);
   page->changeAge(page->babyAgeBtn);
@@ -93,31 +93,31 @@ SCREEN(age_screen_picker, "age-screen-picker", "the first-launch age page with t
 }
 
 SCREEN(centre_account, "centre-account", "the personal centre, account tab, logged in") {
-  freshHome(true);
+  freshCentreHome(true);
   centre(ctx);
   return nullptr;
 }
 
 SCREEN(centre_account_bound, "centre-account-bound", "the account tab with a bound phone, switch off") {
-  freshHome(true);
+  freshCentreHome(true);
   QivConfigUtil::setSettingMoreSwitch(false);
-  SandboxAccounts::seed(server());
+  SandboxAccounts::seed(centreServer());
   QVariantMap member = SandboxDemo::member();
   member.insert(QStringLiteral("bindMobile"), QStringLiteral("13912345678"));
-  server().addAccount(SandboxDemo::kToken, member);
+  centreServer().addAccount(SandboxDemo::kToken, member);
   centre(ctx);
-  server().addAccount(SandboxDemo::kToken, SandboxDemo::member());
+  centreServer().addAccount(SandboxDemo::kToken, SandboxDemo::member());
   return nullptr;
 }
 
 SCREEN(centre_account_logged_out, "centre-account-logged-out", "the personal centre, account tab, logged out") {
-  freshHome(false);
+  freshCentreHome(false);
   centre(ctx);
   return nullptr;
 }
 
 SCREEN(centre_birthday_picker, "centre-birthday-picker", "the logged-out account tab with the birthday picker") {
-  freshHome(false);
+  freshCentreHome(false);
   SettingViewController* c = centre(ctx);
   c->userInforVC->changeBabyBrithday();
   ctx.settle(500);
@@ -125,7 +125,7 @@ SCREEN(centre_birthday_picker, "centre-birthday-picker", "the logged-out account
 }
 
 SCREEN(centre_messages, "centre-messages", "the personal centre, messages tab") {
-  freshHome(true);
+  freshCentreHome(true);
   SettingViewController* c = centre(ctx);
   c->showSuggestionView(c->moreArray.value(1));
   ctx.settle(900);
@@ -133,7 +133,7 @@ SCREEN(centre_messages, "centre-messages", "the personal centre, messages tab") 
 }
 
 SCREEN(centre_settings, "centre-settings", "the personal centre, settings tab (not built yet)") {
-  freshHome(false);
+  freshCentreHome(false);
   SettingViewController* c = centre(ctx);
   c->showUserSettingView(c->moreArray.value(2));
   ctx.settle(300);
@@ -141,7 +141,7 @@ SCREEN(centre_settings, "centre-settings", "the personal centre, settings tab (n
 }
 
 SCREEN(baby_info_view, "baby-info-view", "the child info pane in view mode over the centre") {
-  freshHome(true);
+  freshCentreHome(true);
   SettingViewController* c = centre(ctx);
   c->userInforVC->showBabyInfoView();
   ctx.settle(1200);
@@ -149,7 +149,7 @@ SCREEN(baby_info_view, "baby-info-view", "the child info pane in view mode over 
 }
 
 SCREEN(baby_info_edit, "baby-info-edit", "the child info pane in edit mode (the form in style 0)") {
-  freshHome(true);
+  freshCentreHome(true);
   SettingViewController* c = centre(ctx);
   c->userInforVC->showBabyInfoView();
   ctx.settle(1000);
@@ -162,7 +162,7 @@ SCREEN(baby_form_card, "baby-form-card", "the child profile completion: the form
   // The log-in dialog over the mine tab; an account without a child profile
   // goes on to the form after logging in.
   AppDelegate::resetShared();
-  freshHome(true);
+  freshCentreHome(true);
   QivConfigUtil::updateChangeSureParents(false);
   BodyViewController* body = RootScreen::mineTab(ctx);
   body->showLoginEnterMethod();
@@ -174,7 +174,7 @@ SCREEN(baby_form_card, "baby-form-card", "the child profile completion: the form
 }
 
 SCREEN(bind_mobile, "bind-mobile", "phone binding: the number step") {
-  freshHome(true);
+  freshCentreHome(true);
   SettingViewController* c = centre(ctx);
   c->userInforVC->showPhoneNumView();
   ctx.settle(800);
@@ -182,7 +182,7 @@ SCREEN(bind_mobile, "bind-mobile", "phone binding: the number step") {
 }
 
 SCREEN(bind_mobile_code, "bind-mobile-code", "phone binding: the code step with the resend countdown") {
-  freshHome(true);
+  freshCentreHome(true);
   SettingViewController* c = centre(ctx);
   c->userInforVC->showPhoneNumView();
   ctx.settle(800);

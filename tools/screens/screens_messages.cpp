@@ -27,7 +27,7 @@
 namespace {
 
 // The stand-in server of these screens, pointed at by the app's requests.
-SandboxServer& server() {
+SandboxServer& messagesServer() {
   static std::unique_ptr<SandboxServer> s;
   if (!s) {
     s = std::make_unique<SandboxServer>();
@@ -65,7 +65,7 @@ void freshStore() {
   dir = std::make_unique<QTemporaryDir>();
   Paths::setHome(dir->path());
   UserDefaults::resetStandard();
-  server();
+  messagesServer();
 }
 
 void storeConversation() {
@@ -109,7 +109,7 @@ SCREEN(feedback_chat_empty, "feedback-chat-empty", "the feedback chat before any
 }
 
 SCREEN(message_centre, "message-centre", "the message centre with the first announcement and unread badges") {
-  server();
+  messagesServer();
   QivConfigUtil::setSettingMoreSwitch(true);
   UserDefaults::standard().setString(QStringLiteral("2"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForFeedback));
   UserDefaults::standard().setString(QStringLiteral("5"), QString::fromLatin1(QivConfigUtil::kNotifitionCountForSystem));
@@ -119,7 +119,7 @@ SCREEN(message_centre, "message-centre", "the message centre with the first anno
 }
 
 SCREEN(announcement_list, "announcement-list", "the announcement list, first page") {
-  server();
+  messagesServer();
   UserMessageViewController* messages = messagesTab(ctx);
   messages->showPublicMessageView();
   auto* list = topPane<PublicMessageViewController>(ctx, messages, 800);
@@ -127,16 +127,16 @@ SCREEN(announcement_list, "announcement-list", "the announcement list, first pag
 }
 
 SCREEN(announcement_list_empty, "announcement-list-empty", "the announcement list when there is none") {
-  server().setValue(QStringLiteral("announcements.count"), 0);
+  messagesServer().setValue(QStringLiteral("announcements.count"), 0);
   UserMessageViewController* messages = messagesTab(ctx);
   messages->showPublicMessageView();
   auto* list = topPane<PublicMessageViewController>(ctx, messages, 800);
-  server().setValue(QStringLiteral("announcements.count"), QVariant());
+  messagesServer().setValue(QStringLiteral("announcements.count"), QVariant());
   return list ? list->view() : nullptr;
 }
 
 SCREEN(announcement_detail, "announcement-detail", "an announcement's text page") {
-  server();
+  messagesServer();
   // Opened from the announcement list, as its rows open their text pages.
   UserMessageViewController* messages = messagesTab(ctx);
   messages->showPublicMessageView();
@@ -147,7 +147,7 @@ SCREEN(announcement_detail, "announcement-detail", "an announcement's text page"
                   QStringLiteral("亲爱的小朋友和家长：\r\n寒假故事会每天晚上七点开讲，<b>新故事</b>天天有。\r\n"
                                  "点这里看看活动安排：<a href=\"%1/pages/activity.html?from=announcement&\">活动安排</a>"
                                  "\r\n祝大家假期愉快！")
-                      .arg(server().baseUrl())}};
+                      .arg(messagesServer().baseUrl())}};
   messages->psstackedVC->pushViewController(detail, nullptr, true);
   ctx.settle(3000);
   return detail->view();

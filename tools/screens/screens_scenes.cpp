@@ -46,7 +46,7 @@ SongPtr story(qint64 id) {
 
 // The root screen on the mine tab with the given scenes stored (and nothing
 // else in them).
-void showMine(ScreenContext& ctx, const QList<ScenePtr>& scenes) {
+void showScenesMine(ScreenContext& ctx, const QList<ScenePtr>& scenes) {
   AppDelegate::resetShared();
   StandInServer::shared();
   for (const ScenePtr& s : QivDBUtil::getScenesArray()) QivDBUtil::removeScene(s);
@@ -75,13 +75,13 @@ SceneViewController* openScene(ScreenContext& ctx, const ScenePtr& scene) {
 
 SceneViewController* bedtime(ScreenContext& ctx) {
   const ScenePtr scene = makeScene(QStringLiteral("103"), QStringLiteral("睡前故事"));
-  showMine(ctx, {scene, makeScene(QStringLiteral("101"), QStringLiteral("起床啦"))});
+  showScenesMine(ctx, {scene, makeScene(QStringLiteral("101"), QStringLiteral("起床啦"))});
   return openScene(ctx, scene);
 }
 
 QWidget* guide(ScreenContext& ctx, int page) {
   const ScenePtr scene = makeScene(QStringLiteral("26a1"), QStringLiteral("去公园"), true);
-  showMine(ctx, {scene});
+  showScenesMine(ctx, {scene});
   SceneViewController* pane = openScene(ctx, scene);
   if (pane->guideScroll) {
     pane->guideScroll->setContentOffset(QPointF(780 * page, 0), false);
@@ -122,7 +122,7 @@ SCREEN(scene_pane_guide_3, "scene-pane-guide-3", "an empty custom scene: the gui
 
 SCREEN(scene_pane_error, "scene-pane-error", "a standard scene whose first fetch found no network") {
   const ScenePtr scene = makeScene(QStringLiteral("105"), QStringLiteral("路上听"));
-  showMine(ctx, {scene});
+  showScenesMine(ctx, {scene});
   StandInServer::shared()->setMisbehaviour(QStringLiteral("wenlo.getAudioList"), {.delayMs = 4000, .times = 1});
   auto* pane = new SceneViewController(scene);
   AppDelegate::shared()->psstackedVC->pushViewController(pane, nullptr, false);
@@ -190,7 +190,7 @@ SCREEN(add_stories_most_chosen, "add-stories-most-chosen", "the add-stories pane
 
 SCREEN(add_to_scenes, "add-to-scenes", "the add-to-scenes sheet from a story row: three scenes, one checked") {
   const ScenePtr bed = makeScene(QStringLiteral("103"), QStringLiteral("睡前故事"));
-  showMine(ctx, {makeScene(QStringLiteral("101"), QStringLiteral("起床啦")), bed,
+  showScenesMine(ctx, {makeScene(QStringLiteral("101"), QStringLiteral("起床啦")), bed,
                  makeScene(QStringLiteral("2b7c"), QStringLiteral("我的小场景"), true),
                  makeScene(QStringLiteral("105"), QStringLiteral("路上听"))});
   const SongPtr s = story(1016);
@@ -204,7 +204,7 @@ SCREEN(add_to_scenes, "add-to-scenes", "the add-to-scenes sheet from a story row
 }
 
 SCREEN(add_to_scenes_none, "add-to-scenes-none", "the add-to-scenes sheet when every scene holds the story") {
-  showMine(ctx, {makeScene(QStringLiteral("101"), QStringLiteral("起床啦"))});
+  showScenesMine(ctx, {makeScene(QStringLiteral("101"), QStringLiteral("起床啦"))});
   const SongPtr s = story(1016);
   QivDBUtil::addSong(s, QivDBUtil::SceneFolderId(QStringLiteral("101")));
   auto* sheet = new AddSongToScenesController(s);

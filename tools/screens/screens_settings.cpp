@@ -34,7 +34,7 @@
 
 namespace {
 
-SandboxServer& server() {
+SandboxServer& settingsServer() {
   static std::unique_ptr<SandboxServer> s;
   if (!s) {
     s = std::make_unique<SandboxServer>();
@@ -57,14 +57,14 @@ void useServer() {
     AppDelegate::shared()->selectedAPIURL = external;
     ApiDeployment::setRunEndpoint(external);  // as the app's --api does
   } else {
-    AppDelegate::shared()->selectedAPIURL = server().apiUrl();
-    ApiDeployment::setRunEndpoint(server().apiUrl());
+    AppDelegate::shared()->selectedAPIURL = settingsServer().apiUrl();
+    ApiDeployment::setRunEndpoint(settingsServer().apiUrl());
   }
   HttpClient::setReachableOverride(true);
 }
 
 // The personal centre against the server, its panes on the centre's own stack.
-SettingViewController* centre(ScreenContext& ctx, bool moreSwitch, bool jingle) {
+SettingViewController* settingsCentre(ScreenContext& ctx, bool moreSwitch, bool jingle) {
   useServer();
   if (!usesAppsHome()) {  // the app's own home keeps its settings
     QivConfigUtil::setSettingMoreSwitch(moreSwitch);
@@ -99,41 +99,41 @@ void fillCaches() {
 }  // namespace
 
 SCREEN(settings, "settings", "the settings tab with the feature switch and the greeting jingle on") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   if (!usesAppsHome()) fillCaches();
   settingsIn(c, ctx);
   return nullptr;
 }
 
 SCREEN(settings_off, "settings-off", "the settings tab with the feature switch and the greeting jingle off") {
-  SettingViewController* c = centre(ctx, false, false);
+  SettingViewController* c = settingsCentre(ctx, false, false);
   settingsIn(c, ctx);
   return nullptr;
 }
 
 SCREEN(settings_faq, "settings-faq", "the FAQ page pushed from the settings tab") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   settingsIn(c, ctx)->showFAQWebView();
   ctx.settle(3500);
   return nullptr;
 }
 
 SCREEN(settings_about, "settings-about", "the about list pushed from the settings tab") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   settingsIn(c, ctx)->showAboutView();
   ctx.settle(800);
   return nullptr;
 }
 
 SCREEN(settings_about_us, "settings-about-us", "the about-us web page") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   if (AppAboutViewController* about = aboutList(c, ctx)) about->showAboutWenlo();
   ctx.settle(3500);
   return nullptr;
 }
 
 SCREEN(settings_agreement, "settings-agreement", "the service agreement as the server gives it") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   if (AppAboutViewController* about = aboutList(c, ctx)) about->showAgrerment();
   ctx.settle(3500);
   return nullptr;
@@ -141,25 +141,25 @@ SCREEN(settings_agreement, "settings-agreement", "the service agreement as the s
 
 SCREEN(settings_agreement_bundled, "settings-agreement-bundled",
        "the service agreement when the server refuses: the app's own page") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   Misbehaviour refuse;
   refuse.httpStatus = 500;
-  server().setMisbehaviour(QStringLiteral("qiv.getDoc"), refuse);
+  settingsServer().setMisbehaviour(QStringLiteral("qiv.getDoc"), refuse);
   if (AppAboutViewController* about = aboutList(c, ctx)) about->showAgrerment();
   ctx.settle(3500);
-  server().clearMisbehaviour(QStringLiteral("qiv.getDoc"));
+  settingsServer().clearMisbehaviour(QStringLiteral("qiv.getDoc"));
   return nullptr;
 }
 
 SCREEN(settings_legal, "settings-legal", "the legal notice (版权说明)") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   if (AppAboutViewController* about = aboutList(c, ctx)) about->showRignt();
   ctx.settle(600);
   return nullptr;
 }
 
 SCREEN(settings_legal_scrolled, "settings-legal-scrolled", "the legal notice scrolled to its end") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   if (AppAboutViewController* about = aboutList(c, ctx)) about->showRignt();
   ctx.settle(400);
   auto* page = qobject_cast<AboutTextViewController*>(c->psstackedVC->topViewController());
@@ -181,7 +181,7 @@ SCREEN(rate_page, "rate-page", "the rating page over the root screen") {
 }
 
 SCREEN(debug_tool, "debug-tool", "the debug tool over the personal centre") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   UserDefaults::standard().setString(QStringLiteral("3f8a0c1d9b2e4f6a7c8d9e0f1a2b3c4d"),
                                      QString::fromLatin1(QivConfigUtil::kDeviceToken));
   settingsIn(c, ctx);
@@ -191,7 +191,7 @@ SCREEN(debug_tool, "debug-tool", "the debug tool over the personal centre") {
 }
 
 SCREEN(debug_tool_endpoints, "debug-tool-endpoints", "the debug tool with its endpoint list open") {
-  SettingViewController* c = centre(ctx, true, true);
+  SettingViewController* c = settingsCentre(ctx, true, true);
   settingsIn(c, ctx);
   c->pushDebugToolViewController();
   ctx.settle(500);

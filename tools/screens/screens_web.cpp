@@ -31,7 +31,7 @@
 
 namespace {
 
-SandboxServer& server() {
+SandboxServer& webServer() {
   static std::unique_ptr<SandboxServer> s;
   if (!s) {
     s = std::make_unique<SandboxServer>();
@@ -46,7 +46,7 @@ SandboxServer& server() {
 // the square tab when asked (else on the store front, as after a start).
 AppDelegate* rootScreen(ScreenContext& ctx, bool onSquare) {
   AppDelegate::resetShared();
-  server();
+  webServer();
   QivConfigUtil::updateChangeSureParents(false);
   AppDelegate* app = RootScreen::show(ctx);
   if (onSquare) app->headVC->squareBtnClick(app->headVC->squareBtn);
@@ -61,14 +61,14 @@ StackedViewController* squareStack(ScreenContext& ctx) {
 }
 
 TopAtvViewController* activityPage(ScreenContext& ctx, bool signedIn) {
-  server();
+  webServer();
   if (signedIn)
     UserDefaults::standard().setString(QStringLiteral("sandbox-demo-token"), QStringLiteral("app_token"));
   else
     UserDefaults::standard().removeObjectForKey(QStringLiteral("app_token"));
   UserDefaults::standard().setString(QStringLiteral("2021-05-06"), QString::fromLatin1(QivConfigUtil::kKidBirthday));
   StackedViewController* stack = squareStack(ctx);
-  auto* pane = new TopAtvViewController(server().baseUrl() + QStringLiteral("/pages/activity.html?"), 1,
+  auto* pane = new TopAtvViewController(webServer().baseUrl() + QStringLiteral("/pages/activity.html?"), 1,
                                         QStringLiteral("冬日故事节"));
   stack->pushViewController(pane, nullptr, false);
   ctx.settleUntilPageTitle(pane->myWebView, QStringLiteral("冬日故事节"));
@@ -111,7 +111,7 @@ SCREEN(web_activity_share, "web-activity-share", "the share panel an activity pa
 
 SCREEN(web_activity_error, "web-activity-error", "an activity page whose first load fails (404): the error page") {
   StackedViewController* stack = squareStack(ctx);
-  auto* pane = new TopAtvViewController(server().baseUrl() + QStringLiteral("/pages/error/10010.html?"), 1,
+  auto* pane = new TopAtvViewController(webServer().baseUrl() + QStringLiteral("/pages/error/10010.html?"), 1,
                                         QStringLiteral("已下线的活动"));
   stack->pushViewController(pane, nullptr, false);
   for (int i = 0; i < 100 && !(pane->errorPage && pane->errorPage->isVisible()); ++i) ctx.settle(50);
@@ -122,7 +122,7 @@ SCREEN(web_activity_error, "web-activity-error", "an activity page whose first l
 SCREEN(web_bridged_pane, "web-bridged-pane", "the embedded web pane of a \"webopen\" banner: the page used the bridge") {
   // A banner's "webopen" pane goes on the store front's stack.
   MoreStoriesViewController* front = rootScreen(ctx, false)->headVC->moreStoriesViewController;
-  auto* pane = new VKEasyWebViewController(server().baseUrl() + QStringLiteral("/pages/bridge.html"),
+  auto* pane = new VKEasyWebViewController(webServer().baseUrl() + QStringLiteral("/pages/bridge.html"),
                                            QStringLiteral("亲子共读小贴士"));
   front->PSSViewController(pane);
   ctx.settleUntilPageTitle(pane->myWebView, QStringLiteral("亲子共读小贴士"));
@@ -131,9 +131,9 @@ SCREEN(web_bridged_pane, "web-bridged-pane", "the embedded web pane of a \"webop
 }
 
 SCREEN(web_full_screen, "web-full-screen", "the full-screen page opened through \"open_window\", its back bar shown") {
-  server();
+  webServer();
   auto* page = new FullScreenWebViewController();
-  page->stringUrl = server().baseUrl() + QStringLiteral("/video/play/1.html");
+  page->stringUrl = webServer().baseUrl() + QStringLiteral("/video/play/1.html");
   ctx.showRoot(page);
   ctx.settleUntilPageTitle(page->webView, QStringLiteral("正在播放"));
   page->timer.stop();  // the bar would hide after 3 s
@@ -149,7 +149,7 @@ SCREEN(web_square_off, "web-square-off", "the activity square with the extra fea
 SCREEN(web_browser, "web-browser", "the small in-app browser of a \"webopen\" push message") {
   AppDelegate* app = rootScreen(ctx, false);
   // The message's 打开 opens the browser over the root screen.
-  AlertPushMsg::initWithWebView(0, QStringLiteral("亲子共读小贴士"), server().baseUrl() + QStringLiteral("/pages/bridge.html"),
+  AlertPushMsg::initWithWebView(0, QStringLiteral("亲子共读小贴士"), webServer().baseUrl() + QStringLiteral("/pages/bridge.html"),
                                 QStringLiteral("小贴士"))
       ->webViewMode();
   auto* nav = qobject_cast<NavigationController*>(app->homeVC->presentedViewController());

@@ -21,7 +21,7 @@ struct Exchange {
   std::shared_ptr<std::atomic<bool>> cancelled;
 };
 
-QMutex g_mutex;
+QMutex g_httpMutex;
 QHash<quint64, Exchange> g_exchanges;
 std::atomic<quint64> g_nextId{1};
 std::atomic<int> g_reachableOverride{-1};  // -1 ask the system, 0 offline, 1 online
@@ -85,14 +85,14 @@ void HttpClient::setReachableOverride(std::optional<bool> reachable) {
 }
 
 int HttpClient::activeCount() {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_httpMutex);
   return int(g_exchanges.size());
 }
 
 void HttpClient::cancel(quint64 id) {
   Exchange ex;
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_httpMutex);
     auto it = g_exchanges.find(id);
     if (it == g_exchanges.end()) return;
     ex = it.value();
@@ -127,7 +127,7 @@ quint64 HttpClient::send(const HttpRequest& request, Completion done) {
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   QNetworkReply* reply = manager->sendCustomRequest(req, request.verb, request.body);
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_httpMutex);
     g_exchanges.insert(id, Exchange{reply, cancelled});
   }
 
@@ -161,7 +161,7 @@ quint64 HttpClient::send(const HttpRequest& request, Completion done) {
                    [reply, id, cancelled, timedOut, refusedRedirect, timer, done = std::move(done)] {
     timer->stop();
     {
-      QMutexLocker lock(&g_mutex);
+      QMutexLocker lock(&g_httpMutex);
       g_exchanges.remove(id);
     }
     reply->deleteLater();

@@ -18,8 +18,8 @@
 #include "platform/StorageTrouble.h"
 
 namespace {
-QMutex g_mutex;
-QString g_appKey;
+QMutex g_analyticsMutex;
+QString g_analyticsAppKey;
 QString g_channel;
 QUrl g_reportUrl;
 int g_batchSize = 20;
@@ -34,7 +34,7 @@ bool g_writerQueued = false;
 // Whether this process is uploading a batch (its ".sending" file is in use).
 bool g_uploading = false;
 
-// Under g_mutex. A queue file grown past its limit keeps its newest records,
+// Under g_analyticsMutex. A queue file grown past its limit keeps its newest records,
 // as many as fill three quarters of it (so that it is not cut at every record).
 void keepNewestLocked(const QString& path) {
   if (QFileInfo(path).size() <= Analytics::kQueueLimitBytes) return;
@@ -49,7 +49,7 @@ void keepNewestLocked(const QString& path) {
   AtomicFile::write(path, kept);
 }
 
-// Under g_mutex.
+// Under g_analyticsMutex.
 void writeOutLocked() {
   const QList<std::pair<QString, QByteArray>> lines = std::exchange(g_unwritten, {});
   QFile f;
@@ -71,7 +71,7 @@ void writeOutLocked() {
 }
 
 void writeOut() {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_analyticsMutex);
   g_writerQueued = false;
   writeOutLocked();
 }
@@ -79,7 +79,7 @@ void writeOut() {
 void append(QVariantMap record) {
   record.insert("ts", Clock::now().toString("yyyy-MM-dd HH:mm:ss"));
   const QByteArray line = QJsonDocument(QJsonObject::fromVariantMap(record)).toJson(QJsonDocument::Compact) + '\n';
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_analyticsMutex);
   g_unwritten.append({Analytics::queueFilePath(), line});
   if (g_writerQueued) return;
   g_writerQueued = true;
@@ -94,7 +94,7 @@ void append(QVariantMap record) {
         writeOut();
         int batch = 0;
         {
-          QMutexLocker lock(&g_mutex);
+          QMutexLocker lock(&g_analyticsMutex);
           if (!g_reportUrl.isValid() || g_reportUrl.isEmpty()) return;
           batch = g_batchSize;
         }
@@ -102,7 +102,7 @@ void append(QVariantMap record) {
       },
       Dispatch::Priority::Low);
 }
-// Under g_mutex. Puts the batch that was being sent back in front of anything
+// Under g_analyticsMutex. Puts the batch that was being sent back in front of anything
 // queued meanwhile.
 void putBack(const QString& sending) {
   QFile old(sending), cur(Analytics::queueFilePath());
@@ -116,7 +116,7 @@ void putBack(const QString& sending) {
   keepNewestLocked(Analytics::queueFilePath());
 }
 
-// Under g_mutex. A batch file that no upload of this process is sending was
+// Under g_analyticsMutex. A batch file that no upload of this process is sending was
 // left by one that ended mid-upload: its records go back in front of the queue.
 void recoverStaleBatchLocked() {
   const QString sending = Analytics::queueFilePath() + ".sending";
@@ -130,8 +130,8 @@ QString Analytics::queueFilePath() { return Paths::caches() + "/analytics-queue.
 
 void Analytics::startWithAppkey(const QString& appKey, int reportPolicy, const QString& channel) {
   {
-    QMutexLocker lock(&g_mutex);
-    g_appKey = appKey;
+    QMutexLocker lock(&g_analyticsMutex);
+    g_analyticsAppKey = appKey;
     g_channel = channel;
     recoverStaleBatchLocked();
   }
@@ -145,14 +145,14 @@ void Analytics::event(const QString& eventId, const QString& label) {
 }
 
 void Analytics::beginLogPageView(const QString& pageName) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_analyticsMutex);
   g_pageStarts.insert(pageName, Clock::currentMSecsSinceEpoch());
 }
 
 void Analytics::endLogPageView(const QString& pageName) {
   qint64 start = -1;
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_analyticsMutex);
     start = g_pageStarts.take(pageName);
     if (!start) start = -1;
   }
@@ -161,17 +161,17 @@ void Analytics::endLogPageView(const QString& pageName) {
 }
 
 void Analytics::setReportUrl(const QUrl& url) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_analyticsMutex);
   g_reportUrl = url;
 }
 
 void Analytics::setBatchSize(int records) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_analyticsMutex);
   g_batchSize = qMax(1, records);
 }
 
 QList<QVariantMap> Analytics::pendingRecords() {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_analyticsMutex);
   writeOutLocked();
   QList<QVariantMap> out;
   QFile f(queueFilePath());
@@ -190,7 +190,7 @@ void Analytics::flush() {
   QByteArray body;
   QString sending;
   {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_analyticsMutex);
     url = g_reportUrl;
     if (!url.isValid() || url.isEmpty()) return;
     if (g_uploading) return;  // one upload at a time
@@ -212,7 +212,7 @@ void Analytics::flush() {
       const QJsonDocument doc = QJsonDocument::fromJson(f.readLine().trimmed());
       if (doc.isObject()) batch.append(doc.object());
     }
-    QJsonObject envelope{{"appkey", g_appKey}, {"channel", g_channel}, {"records", batch}};
+    QJsonObject envelope{{"appkey", g_analyticsAppKey}, {"channel", g_channel}, {"records", batch}};
     body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
   }
   // What the family listened to goes to the report address alone: the
@@ -224,7 +224,7 @@ void Analytics::flush() {
     request.body = body;
     request.headers = {{"Content-Type", "application/json"}};
     HttpClient::send(request, [sending](const HttpResult& result) {
-      QMutexLocker lock(&g_mutex);
+      QMutexLocker lock(&g_analyticsMutex);
       g_uploading = false;
       if (!result.error) {
         QFile::remove(sending);
@@ -238,8 +238,8 @@ void Analytics::flush() {
 }
 
 void Analytics::reset() {
-  QMutexLocker lock(&g_mutex);
-  g_appKey.clear();
+  QMutexLocker lock(&g_analyticsMutex);
+  g_analyticsAppKey.clear();
   g_channel.clear();
   g_reportUrl = QUrl();
   g_batchSize = 20;

@@ -12,7 +12,7 @@
 
 namespace {
 const char* kTokenKey = "wenlo_push_device_token";
-QString g_appKey, g_channel, g_serviceUrl;
+QString g_pushAppKey, g_pushChannel, g_pushServiceUrl;
 bool g_autoAlert = true;
 bool g_log = false;
 std::function<void(const QByteArray&)> g_onToken;
@@ -20,20 +20,20 @@ QVariantMap g_lastPayload;
 }  // namespace
 
 void PushClient::startWithAppkey(const QString& appKey, const QVariantMap& launchOptions) {
-  g_appKey = appKey;
+  g_pushAppKey = appKey;
   if (!launchOptions.isEmpty()) g_lastPayload = launchOptions.value("remoteNotification").toMap();
 }
-void PushClient::setChannel(const QString& channel) { g_channel = channel; }
+void PushClient::setChannel(const QString& channel) { g_pushChannel = channel; }
 void PushClient::setAutoAlert(bool on) { g_autoAlert = on; }
 bool PushClient::autoAlert() { return g_autoAlert; }
 void PushClient::setLogEnabled(bool on) { g_log = on; }
-void PushClient::setServiceUrl(const QString& url) { g_serviceUrl = url; }
+void PushClient::setServiceUrl(const QString& url) { g_pushServiceUrl = url; }
 
 void PushClient::setAlias(const QString& alias, const QString& type,
                           std::function<void(const QString&)> done) {
   QString error;
   if (alias.isEmpty()) error = QStringLiteral("empty alias");
-  else if (g_serviceUrl.isEmpty()) error = QStringLiteral("no push service configured");
+  else if (g_pushServiceUrl.isEmpty()) error = QStringLiteral("no push service configured");
   if (g_log) qCInfo(lcPlatform) << "push alias" << type << alias << (error.isEmpty() ? "set" : error);
   if (done) Dispatch::main([done, error] { done(error); });
 }

@@ -6,14 +6,14 @@
 #include "platform/UserDefaults.h"
 
 namespace {
-QString g_appId;
+QString g_ratingAppId;
 int g_days = 30;
 int g_uses = 20;
 std::function<void()> g_didDisplay;
 
 const char* kFirstUse = "rating_first_use_date";
 const char* kUses = "rating_use_count";
-const char* kVersion = "rating_tracking_version";
+const char* kTrackedVersionKey = "rating_tracking_version";
 const char* kRated = "rating_rated_current_version";
 const char* kDeclined = "rating_declined_to_rate";
 const char* kReminder = "rating_reminder_date";
@@ -22,8 +22,8 @@ const char* kAnswers = "rating_answer_count";
 void trackVersion() {
   auto& d = UserDefaults::standard();
   const QString version = QStringLiteral(WENLO_APP_VERSION);
-  if (d.stringForKey(kVersion) != version) {
-    d.setString(version, kVersion);
+  if (d.stringForKey(kTrackedVersionKey) != version) {
+    d.setString(version, kTrackedVersionKey);
     d.setString(Clock::now().toString(Qt::ISODate), kFirstUse);
     d.setInteger(0, kUses);
     d.setBool(false, kRated);
@@ -41,7 +41,7 @@ void maybeShow(bool canPrompt) {
 }
 }  // namespace
 
-void RatingPrompt::setAppId(const QString& appId) { g_appId = appId; }
+void RatingPrompt::setAppId(const QString& appId) { g_ratingAppId = appId; }
 void RatingPrompt::setDaysUntilPrompt(int days) { g_days = qMax(0, days); }
 void RatingPrompt::setUsesUntilPrompt(int uses) { g_uses = qMax(0, uses); }
 void RatingPrompt::setDidDisplayPrompt(std::function<void()> callback) { g_didDisplay = std::move(callback); }
@@ -100,5 +100,5 @@ bool RatingPrompt::userAnswered(int choice) {
 int RatingPrompt::answerCount() { return int(UserDefaults::standard().integerForKey(kAnswers)); }
 
 QString RatingPrompt::storeUrl() {
-  return QStringLiteral("https://apps.example.invalid/app/id%1").arg(g_appId);
+  return QStringLiteral("https://apps.example.invalid/app/id%1").arg(g_ratingAppId);
 }

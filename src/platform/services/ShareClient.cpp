@@ -11,15 +11,15 @@
 #include "platform/ui/Toast.h"
 
 namespace {
-QString g_appKey, g_qqAppId, g_qqAppKey, g_qqUrl, g_wxAppId, g_wxSecret, g_wxUrl, g_sinaRedirect;
-bool g_log = false;
+QString g_shareAppKey, g_qqAppId, g_qqAppKey, g_qqUrl, g_wxAppId, g_wxSecret, g_wxUrl, g_sinaRedirect;
+bool g_shareLog = false;
 bool g_qqWeb = false;
 QSize g_panel(520, 480);
 }  // namespace
 
-void ShareClient::setAppKey(const QString& key) { g_appKey = key; }
-QString ShareClient::appKey() { return g_appKey; }
-void ShareClient::setLogEnabled(bool on) { g_log = on; }
+void ShareClient::setAppKey(const QString& key) { g_shareAppKey = key; }
+QString ShareClient::appKey() { return g_shareAppKey; }
+void ShareClient::setLogEnabled(bool on) { g_shareLog = on; }
 void ShareClient::setSharePanelSize(const QSize& size) { g_panel = size; }
 QSize ShareClient::sharePanelSize() { return g_panel; }
 void ShareClient::setQQ(const QString& appId, const QString& appKey, const QString& url) {
@@ -36,14 +36,14 @@ void ShareClient::setWeChat(const QString& appId, const QString& appSecret, cons
 void ShareClient::openSinaSSO(const QString& redirectUrl) { g_sinaRedirect = redirectUrl; }
 
 QString ShareClient::qqScheme() { return QStringLiteral("tencent") + g_qqAppId; }
-QString ShareClient::weiboScheme() { return QStringLiteral("wb") + g_appKey; }
+QString ShareClient::weiboScheme() { return QStringLiteral("wb") + g_shareAppKey; }
 
 bool ShareClient::handleOpenURL(const QUrl& url) {
   const QString scheme = url.scheme();
   const bool ours = (!g_qqAppId.isEmpty() && scheme == qqScheme()) ||
-                    (!g_appKey.isEmpty() && scheme == weiboScheme()) ||
+                    (!g_shareAppKey.isEmpty() && scheme == weiboScheme()) ||
                     (!g_wxAppId.isEmpty() && scheme == g_wxAppId);
-  if (g_log) qCInfo(lcPlatform) << "share client callback" << url << (ours ? "handled" : "ignored");
+  if (g_shareLog) qCInfo(lcPlatform) << "share client callback" << url << (ours ? "handled" : "ignored");
   return ours;
 }
 
@@ -92,7 +92,7 @@ SharePanel* ShareClient::presentSnsIconSheetView(QWidget* over, const QString& a
                                                  const QPixmap& image, const QStringList& platforms,
                                                  SharePanelDelegate* delegate) {
   if (!over) return nullptr;
-  if (g_log) qCInfo(lcPlatform) << "share panel for app key" << appKey << platforms;
+  if (g_shareLog) qCInfo(lcPlatform) << "share panel for app key" << appKey << platforms;
   return new SharePanel(over, text, image, platforms, delegate);
 }
 

@@ -14,7 +14,7 @@ namespace {
 constexpr qreal kTapSlop = 10;
 constexpr qreal kPerspective = 1024;
 constexpr int kSlideMs = 350;
-constexpr int kFrameMs = 40;  // a slide draws 25 frames a second
+constexpr int kSlideFrameMs = 40;  // a slide draws 25 frames a second
 }  // namespace
 
 Carousel::Carousel(const QRectF& frame, QWidget* parent) : View(frame, parent) {
@@ -239,7 +239,7 @@ void Carousel::animateTo(qreal target) {
     end = offset_ + d;
   }
   auto* a = new QTimeLine(kSlideMs, this);
-  a->setUpdateInterval(kFrameMs);
+  a->setUpdateInterval(kSlideFrameMs);
   a->setEasingCurve(QEasingCurve::OutCubic);
   connect(a, &QTimeLine::valueChanged, this, [this, start, end](qreal v) { setOffset(start + (end - start) * v); });
   connect(a, &QTimeLine::finished, this, [this, a, target] {

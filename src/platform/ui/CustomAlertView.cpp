@@ -8,11 +8,11 @@
 #include "platform/ui/UIFont.h"
 
 namespace {
-QList<QPointer<CustomAlertView>>& alerts() {
+QList<QPointer<CustomAlertView>>& customAlerts() {
   static QList<QPointer<CustomAlertView>> l;
   return l;
 }
-constexpr int kButtonHeight = 50;
+constexpr int kCustomButtonHeight = 50;
 }  // namespace
 
 CustomAlertView::CustomAlertView(QWidget* parent) : OverlayView(parent) {
@@ -25,7 +25,7 @@ CustomAlertView::CustomAlertView(QWidget* parent) : OverlayView(parent) {
 
 QList<CustomAlertView*> CustomAlertView::visibleAlerts() {
   QList<CustomAlertView*> out;
-  for (const auto& a : alerts())
+  for (const auto& a : customAlerts())
     if (a && a->isShown()) out << a;
   return out;
 }
@@ -61,7 +61,7 @@ void CustomAlertView::setButtonTitles(const QStringList& titles) {
 void CustomAlertView::layoutBox() {
   const QSize content = container_ ? container_->size() : QSize(300, 0);
   const int w = content.width();
-  const int h = content.height() + (buttons_.isEmpty() ? 0 : kButtonHeight + 1);
+  const int h = content.height() + (buttons_.isEmpty() ? 0 : kCustomButtonHeight + 1);
   box_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
   if (container_) container_->move(0, 0);
   for (QWidget* old : box_->findChildren<View*>(QStringLiteral("line"), Qt::FindDirectChildrenOnly)) delete old;
@@ -73,13 +73,13 @@ void CustomAlertView::layoutBox() {
   line->show();
   const int bw = w / int(buttons_.size());
   for (int i = 0; i < buttons_.size(); ++i)
-    buttons_[i]->setGeometry(i * bw, content.height() + 1, i + 1 == buttons_.size() ? w - i * bw : bw, kButtonHeight);
+    buttons_[i]->setGeometry(i * bw, content.height() + 1, i + 1 == buttons_.size() ? w - i * bw : bw, kCustomButtonHeight);
 }
 
 void CustomAlertView::show(QWidget* over) {
   if (isShown() || closed_) return;
-  alerts().removeAll(QPointer<CustomAlertView>());
-  alerts().append(this);
+  customAlerts().removeAll(QPointer<CustomAlertView>());
+  customAlerts().append(this);
   showOver(over, true);
   // Escape is a tap outside, which the owner answers.
   EscapeKey::setAction(this, [this] {

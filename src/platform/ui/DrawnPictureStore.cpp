@@ -39,7 +39,7 @@ struct Header {
   double scale;
 };
 static_assert(sizeof(Header) == 32, "the lines that follow stay aligned");
-constexpr char kMagic[8] = {'W', 'L', 'P', 'I', 'C', 'T', '1', '\0'};
+constexpr char kPictureMagic[8] = {'W', 'L', 'P', 'I', 'C', 'T', '1', '\0'};
 
 // The GNU build id of the program (not of the libraries it loaded), as hex.
 int findBuildId(dl_phdr_info* info, size_t, void* out) {
@@ -113,7 +113,7 @@ QThreadPool& syncer() {
 
 QMutex g_folderMutex;
 QString g_made;           // the folder known to exist in this run
-QString g_touched;        // the folder last marked as used in this run
+QString g_touchedFolder;        // the folder last marked as used in this run
 
 // Files of a folder of ours only: other builds' folders nobody used for a day
 // go (an update leaves the last one behind), and so do parts of files an
@@ -145,8 +145,8 @@ void tidy(const QString& rootPath, const QString& current) {
 void touch(const QString& folder) {
   {
     QMutexLocker lock(&g_folderMutex);
-    if (g_touched == folder) return;
-    g_touched = folder;
+    if (g_touchedFolder == folder) return;
+    g_touchedFolder = folder;
   }
   ::utimes(QFile::encodeName(folder).constData(), nullptr);
   const QString rootPath = root();
@@ -154,7 +154,7 @@ void touch(const QString& folder) {
   syncer().start([rootPath, current] { tidy(rootPath, current); });
 }
 
-bool ensured(const QString& folder, bool again) {
+bool folderEnsured(const QString& folder, bool again) {
   QMutexLocker lock(&g_folderMutex);
   if (again) g_made.clear();
   if (g_made == folder) return true;
@@ -195,7 +195,7 @@ QImage DrawnPictureStore::load(const QString& key, const QSize& pixels, qreal sc
   const bool headerRead = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                           ::pread(fd, &h, sizeof h, 0) == ssize_t(sizeof h);
   const qint64 lines = qint64(pixels.width()) * 4 * pixels.height();
-  if (!headerRead || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.width != pixels.width() ||
+  if (!headerRead || std::memcmp(h.magic, kPictureMagic, sizeof kPictureMagic) != 0 || h.width != pixels.width() ||
       h.height != pixels.height() || h.width <= 0 || h.height <= 0 || h.width > 16384 || h.height > 16384 ||
       h.format != QImage::Format_ARGB32_Premultiplied || h.bytesPerLine != h.width * 4 || h.scale != scale ||
       qint64(st.st_size) != qint64(sizeof h) + lines) {
@@ -240,11 +240,11 @@ void DrawnPictureStore::save(const QString& key, const QImage& image) {
   if (!ImageDiskCache::admit(dir, qint64(sizeof(Header)) + image.sizeInBytes())) return;
   QFile file(part);
   constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-  bool open = ensured(dir, false) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
-  if (!open) open = ensured(dir, true) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+  bool open = folderEnsured(dir, false) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+  if (!open) open = folderEnsured(dir, true) && file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
   if (!open) return;
   Header h{};
-  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  std::memcpy(h.magic, kPictureMagic, sizeof kPictureMagic);
   h.width = image.width();
   h.height = image.height();
   h.bytesPerLine = int(image.bytesPerLine());

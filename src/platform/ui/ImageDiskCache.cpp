@@ -23,7 +23,7 @@
 #include "platform/Log.h"
 
 namespace {
-QMutex g_mutex;
+QMutex g_diskCacheMutex;
 QHash<QString, qint64> g_sizes;  // bytes in each cache folder, as counted
 QSet<QString> g_leaving;         // pictures let go, not removed yet
 std::atomic<qint64> g_maxBytes{ImageDiskCache::kMaxBytes};
@@ -105,7 +105,7 @@ QThreadPool& remover() {
 }
 
 // Lets the oldest pictures of folder go until it holds at most goal bytes;
-// answers what it then holds. Called with g_mutex held.
+// answers what it then holds. Called with g_diskCacheMutex held.
 qint64 trim(const QString& folder, qint64 goal) {
   std::vector<Picture> pictures = picturesIn(folder);
   std::sort(pictures.begin(), pictures.end(),
@@ -123,7 +123,7 @@ qint64 trim(const QString& folder, qint64 goal) {
   remover().start([leaving] {
     for (const QString& path : leaving) {
       ::unlink(QFile::encodeName(path).constData());
-      QMutexLocker lock(&g_mutex);
+      QMutexLocker lock(&g_diskCacheMutex);
       g_leaving.remove(path);
     }
   });
@@ -139,7 +139,7 @@ qint64 ImageDiskCache::budget(qint64 cachedBytes, qint64 freeBytes) {
 void ImageDiskCache::setMaxBytes(qint64 bytes) { g_maxBytes = bytes > 0 ? bytes : kMaxBytes; }
 
 bool ImageDiskCache::admit(const QString& folder, qint64 size) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_diskCacheMutex);
   qint64& known = counted(folder);
   const qint64 most = budget(known, freeBytesAt(folder));
   if (size > most) {
@@ -155,22 +155,22 @@ bool ImageDiskCache::admit(const QString& folder, qint64 size) {
 }
 
 void ImageDiskCache::release(const QString& folder, qint64 size) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_diskCacheMutex);
   auto known = g_sizes.find(folder);
   if (known != g_sizes.end()) *known = qMax<qint64>(0, *known - size);
 }
 
 void ImageDiskCache::prepare(const QString& folder) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_diskCacheMutex);
   counted(folder);
 }
 
 void ImageDiskCache::forget(const QString& folder) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_diskCacheMutex);
   g_sizes.remove(folder);
 }
 
 qint64 ImageDiskCache::countedBytes(const QString& folder) {
-  QMutexLocker lock(&g_mutex);
+  QMutexLocker lock(&g_diskCacheMutex);
   return g_sizes.value(folder, -1);
 }

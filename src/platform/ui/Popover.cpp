@@ -7,7 +7,7 @@
 #include "platform/ui/Window.h"
 
 namespace {
-constexpr int kArrow = 13;
+constexpr int kPopoverArrow = 13;
 constexpr int kPad = 6;
 }  // namespace
 
@@ -64,17 +64,17 @@ void Popover::layoutBox() {
   QPoint tl;
   switch (d) {
     case ArrowDirection::Down:  // box above the anchor, arrow pointing down at it
-      tl = QPoint(anchor_.center().x() - s.width() / 2, anchor_.top() - kArrow - s.height());
+      tl = QPoint(anchor_.center().x() - s.width() / 2, anchor_.top() - kPopoverArrow - s.height());
       break;
     case ArrowDirection::Up:
     case ArrowDirection::Any:
-      tl = QPoint(anchor_.center().x() - s.width() / 2, anchor_.bottom() + kArrow);
+      tl = QPoint(anchor_.center().x() - s.width() / 2, anchor_.bottom() + kPopoverArrow);
       break;
     case ArrowDirection::Left:
-      tl = QPoint(anchor_.right() + kArrow, anchor_.center().y() - s.height() / 2);
+      tl = QPoint(anchor_.right() + kPopoverArrow, anchor_.center().y() - s.height() / 2);
       break;
     case ArrowDirection::Right:
-      tl = QPoint(anchor_.left() - kArrow - s.width(), anchor_.center().y() - s.height() / 2);
+      tl = QPoint(anchor_.left() - kPopoverArrow - s.width(), anchor_.center().y() - s.height() / 2);
       break;
   }
   tl.setX(qBound(6, tl.x(), qMax(6, width() - s.width() - 6)));
@@ -101,31 +101,31 @@ void Popover::paintEvent(QPaintEvent* e) {
   switch (actual_) {
     case ArrowDirection::Down: {
       const qreal x = qBound(b.left() + 20, c.x(), b.right() - 20);
-      arrow.moveTo(x - kArrow, b.bottom() - 1);
-      arrow.lineTo(x, b.bottom() + kArrow);
-      arrow.lineTo(x + kArrow, b.bottom() - 1);
+      arrow.moveTo(x - kPopoverArrow, b.bottom() - 1);
+      arrow.lineTo(x, b.bottom() + kPopoverArrow);
+      arrow.lineTo(x + kPopoverArrow, b.bottom() - 1);
       break;
     }
     case ArrowDirection::Up:
     case ArrowDirection::Any: {
       const qreal x = qBound(b.left() + 20, c.x(), b.right() - 20);
-      arrow.moveTo(x - kArrow, b.top() + 1);
-      arrow.lineTo(x, b.top() - kArrow);
-      arrow.lineTo(x + kArrow, b.top() + 1);
+      arrow.moveTo(x - kPopoverArrow, b.top() + 1);
+      arrow.lineTo(x, b.top() - kPopoverArrow);
+      arrow.lineTo(x + kPopoverArrow, b.top() + 1);
       break;
     }
     case ArrowDirection::Left: {
       const qreal y = qBound(b.top() + 20, c.y(), b.bottom() - 20);
-      arrow.moveTo(b.left() + 1, y - kArrow);
-      arrow.lineTo(b.left() - kArrow, y);
-      arrow.lineTo(b.left() + 1, y + kArrow);
+      arrow.moveTo(b.left() + 1, y - kPopoverArrow);
+      arrow.lineTo(b.left() - kPopoverArrow, y);
+      arrow.lineTo(b.left() + 1, y + kPopoverArrow);
       break;
     }
     case ArrowDirection::Right: {
       const qreal y = qBound(b.top() + 20, c.y(), b.bottom() - 20);
-      arrow.moveTo(b.right() - 1, y - kArrow);
-      arrow.lineTo(b.right() + kArrow, y);
-      arrow.lineTo(b.right() - 1, y + kArrow);
+      arrow.moveTo(b.right() - 1, y - kPopoverArrow);
+      arrow.lineTo(b.right() + kPopoverArrow, y);
+      arrow.lineTo(b.right() - 1, y + kPopoverArrow);
       break;
     }
   }

@@ -40,7 +40,7 @@
 
 namespace {
 
-QRecursiveMutex& mutex() {
+QRecursiveMutex& accountsMutex() {
   static QRecursiveMutex m;
   return m;
 }
@@ -130,7 +130,7 @@ QString findByName(SandboxServer& s, const QString& name) {
 // --- methods ------------------------------------------------------------------------------------
 
 QVariantMap genLoginToken(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   SandboxAccounts::seed(s);
   const auto member = SandboxAccounts::memberForLogin(s, call.param("username"), call.param("password"));
   if (!member) return {{"retcode", 0}, {"user_id", 0}, {"message", QStringLiteral("帐号或密码错误")}};
@@ -144,7 +144,7 @@ QVariantMap genLoginToken(const SandboxCall& call, SandboxServer& s) {
 const QRegularExpression kMobile(QStringLiteral("^1[0-9]{10}$"));
 
 QVariantMap sendMobileVerifyCode(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   SandboxAccounts::seed(s);
   const QString mobile = call.param("mobile_number");
   if (!kMobile.match(mobile).hasMatch()) return failure(30001, QStringLiteral("手机号格式不正确"));
@@ -159,7 +159,7 @@ QVariantMap sendMobileVerifyCode(const SandboxCall& call, SandboxServer& s) {
 }
 
 QVariantMap isValidPassport(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   const QString mobile = call.param("passport");
   QVariantMap codes = mapValue(s, kCodes);
   QVariantMap entry = codes.value(mobile).toMap();
@@ -175,7 +175,7 @@ QVariantMap isValidPassport(const SandboxCall& call, SandboxServer& s) {
 const QRegularExpression kEmail(QStringLiteral("^[A-Z0-9a-z._%+-]+@[A-Z0-9a-z.-]+\\.[A-Za-z]{2,4}$"));
 
 QVariantMap registerAccount(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   SandboxAccounts::seed(s);
   const QString kind = call.param("master_info");
   const QString password = call.param("password");
@@ -210,7 +210,7 @@ QVariantMap registerAccount(const SandboxCall& call, SandboxServer& s) {
 }
 
 QVariantMap setNickname(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   const auto member = s.accountForToken(call.token());
   if (!member) return failure(SandboxServer::kNotLoggedIn, QStringLiteral("请先登录"));
   const QString nickname = call.param("new_nickname").trimmed();
@@ -237,7 +237,7 @@ const Persona* personaOf(const QString& platform) {
 }
 
 QVariantMap snsLogin(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   SandboxAccounts::seed(s);
   const QString type = call.param("snstype");
   const QVariantMap grant = mapValue(s, kSnsTokens).value(call.param("access_token")).toMap();
@@ -303,7 +303,7 @@ QString withQuery(const QString& address, const QList<std::pair<QString, QString
 }
 
 QVariantMap grantToken(SandboxServer& s, const QString& code) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   QVariantMap grants = mapValue(s, kSnsGrants);
   const QVariantMap grant = grants.take(code).toMap();
   s.setValue(kSnsGrants, grants);
@@ -326,7 +326,7 @@ void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
     const bool hasFile = req.has_file("Filedata");
     const auto file = hasFile ? req.get_file_value("Filedata") : httplib::MultipartFormData();
     const QByteArray png = QByteArray::fromStdString(file.content);
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&accountsMutex());
     if (uid.isEmpty() || !SandboxAccounts::member(*s, uid) || !png.startsWith("\x89PNG")) {
       res.set_content("1", "text/plain");
       return;
@@ -369,7 +369,7 @@ void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
     }
     const QString code = randomText(16, "0123456789abcdef");
     {
-      QMutexLocker lock(&mutex());
+      QMutexLocker lock(&accountsMutex());
       QVariantMap grants = mapValue(*s, kSnsGrants);
       grants.insert(code, QVariantMap{{"platform", QString::fromUtf8(p->platform)},
                                       {"openid", QStringLiteral("%1-openid-0001").arg(QString::fromUtf8(p->platform))}});
@@ -411,7 +411,7 @@ void addAccountRoutes(httplib::Server& http, SandboxServer& server) {
     const QString token = queryValue(req, "access_token");
     QVariantMap grant;
     {
-      QMutexLocker lock(&mutex());
+      QMutexLocker lock(&accountsMutex());
       grant = mapValue(*s, kSnsTokens).value(token).toMap();
     }
     const Persona* p = personaOf(grant.value("platform").toString());
@@ -452,7 +452,7 @@ void passwordRecoveryPage(const httplib::Request&, httplib::Response& res, Sandb
 namespace SandboxAccounts {
 
 void seed(SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   if (s.value(kSeeded).toBool()) return;
   s.setValue(kSeeded, true);
   // The demo family and a second family, so that a device can change hands.
@@ -504,7 +504,7 @@ QVariantMap secondFamily() {
 }
 
 std::optional<QVariantMap> memberForLogin(SandboxServer& s, const QString& name, const QString& password) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   seed(s);
   const QString id = findByName(s, name);
   if (id.isEmpty() || mapValue(s, kSecrets).value(id).toMap().value("password").toString() != password)
@@ -513,7 +513,7 @@ std::optional<QVariantMap> memberForLogin(SandboxServer& s, const QString& name,
 }
 
 QString issueToken(SandboxServer& s, const QString& userId) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   const auto m = member(s, userId);
   if (!m) return {};
   const QString token = QStringLiteral("tk-") + randomText(24, "0123456789abcdefghijklmnopqrstuvwxyz");
@@ -525,7 +525,7 @@ QString issueToken(SandboxServer& s, const QString& userId) {
 }
 
 void updateMember(SandboxServer& s, const QString& userId, const QVariantMap& changes) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   QVariantMap members = mapValue(s, kMembers);
   if (!members.contains(userId)) return;
   QVariantMap m = members.value(userId).toMap();
@@ -536,7 +536,7 @@ void updateMember(SandboxServer& s, const QString& userId, const QVariantMap& ch
 }
 
 std::optional<QVariantMap> member(SandboxServer& s, const QString& userId) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   seed(s);
   const QVariantMap members = mapValue(s, kMembers);
   if (!members.contains(userId)) return std::nullopt;
@@ -544,12 +544,12 @@ std::optional<QVariantMap> member(SandboxServer& s, const QString& userId) {
 }
 
 QString verificationCode(SandboxServer& s, const QString& mobile) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   return mapValue(s, kCodes).value(mobile).toMap().value("code").toString();
 }
 
 QByteArray avatar(SandboxServer& s, const QString& userId) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&accountsMutex());
   return mapValue(s, kAvatars).value(userId).toByteArray();
 }
 

@@ -36,7 +36,7 @@ QJsonObject ok(QJsonObject o = QJsonObject())
     return o;
 }
 
-QJsonObject failure(int code, const QString& message)
+QJsonObject catalogueFailure(int code, const QString& message)
 {
     return QJsonObject{{QStringLiteral("retcode"), code}, {QStringLiteral("retmsg"), message}};
 }
@@ -136,7 +136,7 @@ QJsonObject CatalogueMethods::call(const QString& method, const QJsonObject& p, 
         return orderedGoods(p, base, caller);
     if (method == QLatin1String("biz.setUserActivateInfo"))
         return ok({{QStringLiteral("retvalue"), 1}});
-    return failure(-1, QStringLiteral("unknown method %1").arg(method));
+    return catalogueFailure(-1, QStringLiteral("unknown method %1").arg(method));
 }
 
 qint64 CatalogueMethods::diggsOf(const CatalogueStory& s) const
@@ -382,7 +382,7 @@ QJsonObject CatalogueMethods::audioList(const QString& method, const QJsonObject
     } else {
         const QJsonObject top = findIn(m_catalogue.toplists(), "toplist_id", type);
         if (top.isEmpty())
-            return failure(-2, QStringLiteral("unknown list type %1").arg(type));
+            return catalogueFailure(-2, QStringLiteral("unknown list type %1").arg(type));
         const QString order = top.value(QStringLiteral("order")).toString();
         const bool onlyOriginal = top.value(QStringLiteral("only_original")).toBool();
         for (const CatalogueStory& s : all)
@@ -408,7 +408,7 @@ QJsonObject CatalogueMethods::audioInfo(const QJsonObject& p, const QString& bas
     bool isNumber = false;
     const CatalogueStory* s = m_catalogue.story(id.toLongLong(&isNumber));
     if (!isNumber || !s)
-        return failure(-2, QStringLiteral("no story %1").arg(id));
+        return catalogueFailure(-2, QStringLiteral("no story %1").arg(id));
     return ok({{QStringLiteral("audio"), storyRecord(*s, base, true)}, {QStringLiteral("audio_domain"), base + QStringLiteral("/files/audio/")}});
 }
 
@@ -462,7 +462,7 @@ QJsonObject CatalogueMethods::textContent(const QJsonObject& p, const QString& b
     const CatalogueStory* s = nullptr;
     const CatalogueChapter* c = nullptr;
     if (!m_catalogue.findSound(songId, &s, &c))
-        return failure(-2, QStringLiteral("no story %1").arg(songId));
+        return catalogueFailure(-2, QStringLiteral("no story %1").arg(songId));
     // A story of chapters has the text of its first chapter.
     if (!c && s->isMultichapter())
         songId = s->chapters.first().songId();
@@ -599,7 +599,7 @@ QJsonObject CatalogueMethods::digg(const QJsonObject& p, const CatalogueCaller& 
     const QString objId = text(p, "obj_id");
     const CatalogueStory* s = m_catalogue.story(objId.section(QLatin1Char('_'), 0, 0).toLongLong());
     if (!s)
-        return failure(-2, QStringLiteral("no story %1").arg(objId));
+        return catalogueFailure(-2, QStringLiteral("no story %1").arg(objId));
     const QString who = caller.userId.isEmpty() ? QStringLiteral("device:") + text(p, "device_id") : caller.userId;
     QMutexLocker lock(&m_mutex);
     const QString key = who + QLatin1Char('|') + text(p, "obj_type") + QLatin1Char('|') + s->songId();
@@ -615,7 +615,7 @@ QJsonObject CatalogueMethods::objAttrs(const QJsonObject& p) const
 {
     const CatalogueStory* s = m_catalogue.story(text(p, "obj_id").section(QLatin1Char('_'), 0, 0).toLongLong());
     if (!s)
-        return failure(-2, QStringLiteral("no story"));
+        return catalogueFailure(-2, QStringLiteral("no story"));
     QMutexLocker lock(&m_mutex);
     return ok({{QStringLiteral("attrs"), QJsonObject{{QStringLiteral("diggup_times"), s->diggs + m_extraDiggs.value(s->id)},
                                                     {QStringLiteral("playing_count"), QString::number(s->listeners)}}}});
@@ -624,7 +624,7 @@ QJsonObject CatalogueMethods::objAttrs(const QJsonObject& p) const
 QJsonObject CatalogueMethods::orderedGoods(const QJsonObject& p, const QString& base, const CatalogueCaller& caller) const
 {
     if (caller.userId.isEmpty())
-        return failure(kNotLoggedIn, QStringLiteral("请先登录"));
+        return catalogueFailure(kNotLoggedIn, QStringLiteral("请先登录"));
     const QJsonArray orders = m_catalogue.orders(caller.userId);
     const qint64 size = std::clamp<qint64>(number(p, "pagesize", 10), 1, 100);
     const qint64 pageNo = std::max<qint64>(1, number(p, "page", 1));

@@ -27,12 +27,12 @@
 
 namespace {
 
-QMutex& mutex() {
+QMutex& familyMutex() {
   static QMutex m;
   return m;
 }
 
-const QString kCodes = QStringLiteral("accounts.codes");
+const QString kFamilyCodes = QStringLiteral("accounts.codes");
 const QString kNextKid = QStringLiteral("family.nextKidId");
 QString avatarKey(const QString& kid) { return QStringLiteral("family.kidAvatar.") + kid; }
 
@@ -55,7 +55,7 @@ QVariantMap notLoggedIn() {
 }
 
 QVariantMap setKidInfo(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&familyMutex());
   auto member = memberOf(s, call.token());
   if (!member) return notLoggedIn();
   const QString name = call.param("kid_nickname");
@@ -106,34 +106,34 @@ QVariantMap isBindMobile(const SandboxCall& call, SandboxServer& s) {
   return {{"retcode", 0}, {"message_code", "success"}, {"bindMobile", mobile}};
 }
 
-const QRegularExpression kMobile(QStringLiteral("^1[3-9]\\d{9}$"));
+const QRegularExpression kFamilyMobile(QStringLiteral("^1[3-9]\\d{9}$"));
 
-QVariantMap sendMobileVerifyCode(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+QVariantMap familySendMobileVerifyCode(const SandboxCall& call, SandboxServer& s) {
+  QMutexLocker lock(&familyMutex());
   const QString mobile = call.param("mobile_number");
-  if (!kMobile.match(mobile).hasMatch())
+  if (!kFamilyMobile.match(mobile).hasMatch())
     return {{"retcode", 30001}, {"retvalue", 0}, {"message", QStringLiteral("手机号格式不正确")}};
   QString code;
   for (int i = 0; i < 6; ++i) code += QChar('0' + QRandomGenerator::global()->bounded(10));
-  QVariantMap codes = s.value(kCodes).toMap();
+  QVariantMap codes = s.value(kFamilyCodes).toMap();
   codes.insert(mobile, QVariantMap{{"code", code}, {"checked", false}});
-  s.setValue(kCodes, codes);
+  s.setValue(kFamilyCodes, codes);
   std::fprintf(stderr, "sandbox-server: verification code for %s: %s\n", qPrintable(mobile), qPrintable(code));
   std::fflush(stderr);
   return {{"retcode", 0}, {"retvalue", 1}, {"message", QStringLiteral("验证码已发送")}};
 }
 
 QVariantMap resetMobile(const SandboxCall& call, SandboxServer& s) {
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&familyMutex());
   auto member = memberOf(s, call.token());
   if (!member) return notLoggedIn();
   const QString mobile = call.param("mobile");
-  const QVariantMap entry = s.value(kCodes).toMap().value(mobile).toMap();
+  const QVariantMap entry = s.value(kFamilyCodes).toMap().value(mobile).toMap();
   if (entry.isEmpty() || entry.value("code").toString() != call.param("verify_code"))
     return {{"retcode", 30003}, {"message", QStringLiteral("验证码不正确")}};
-  QVariantMap codes = s.value(kCodes).toMap();
+  QVariantMap codes = s.value(kFamilyCodes).toMap();
   codes.remove(mobile);
-  s.setValue(kCodes, codes);
+  s.setValue(kFamilyCodes, codes);
   member->insert("bindMobile", mobile);
   saveMember(s, call.token(), *member, "bindMobile");
   return {{"retcode", 0}, {"message", QStringLiteral("绑定成功")}};
@@ -151,7 +151,7 @@ void addFamilyRoutes(httplib::Server& http, SandboxServer& server) {
       }
     }
     const QString token = QString::fromStdString(req.get_param_value("t"));
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&familyMutex());
     auto member = memberOf(*s, token);
     auto refuse = [&res](const char* why) { res.set_content(why, "text/plain"); };
     if (!member) return refuse("-1 not logged in");
@@ -203,5 +203,5 @@ SANDBOX_METHOD("qiv.setKidInfo", setKidInfo);
 SANDBOX_METHOD("qiv.uploadKidAvatar", uploadKidAvatar);
 SANDBOX_METHOD("qiv.isBindMobile", isBindMobile);
 SANDBOX_METHOD("qiv.resetMobile", resetMobile);
-SANDBOX_FALLBACK_METHOD("qiv.sendMobileVerifyCode", sendMobileVerifyCode);
+SANDBOX_FALLBACK_METHOD("qiv.sendMobileVerifyCode", familySendMobileVerifyCode);
 SANDBOX_ROUTES(addFamilyRoutes);

@@ -26,7 +26,7 @@
 
 namespace {
 
-QMutex& mutex() {
+QMutex& messageMutex() {
   static QMutex m;
   return m;
 }
@@ -34,7 +34,7 @@ QMutex& mutex() {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // Who is talking: a signed-in member, or the device.
-QString callerOf(const SandboxCall& call, SandboxServer& server) {
+QString messageCaller(const SandboxCall& call, SandboxServer& server) {
   const QString token = call.token();
   if (!token.isEmpty()) {
     if (const auto member = server.accountForToken(token))
@@ -49,7 +49,7 @@ QString callerOf(const SandboxCall& call, SandboxServer& server) {
   return QStringLiteral("device:unknown");
 }
 
-QVariantMap failure(int code, const QString& message) {
+QVariantMap messageFailure(int code, const QString& message) {
   return {{QStringLiteral("retcode"), code}, {QStringLiteral("retmsg"), message}};
 }
 
@@ -63,12 +63,12 @@ QString replyText(const QString& message, const QString& base) {
 
 QVariantMap guestbook(const SandboxCall& call, SandboxServer& server) {
   const QString message = call.param(QStringLiteral("message"));
-  if (message.trimmed().isEmpty()) return failure(-2, QStringLiteral("留言内容不能为空"));
-  const QString who = callerOf(call, server);
+  if (message.trimmed().isEmpty()) return messageFailure(-2, QStringLiteral("留言内容不能为空"));
+  const QString who = messageCaller(call, server);
   const int delay = server.value(QStringLiteral("guestbook.replyDelayMs")).isValid()
                         ? server.value(QStringLiteral("guestbook.replyDelayMs")).toInt()
                         : 3000;
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&messageMutex());
   const qint64 id = server.value(QStringLiteral("guestbook.nextId")).toLongLong() + 1;
   server.setValue(QStringLiteral("guestbook.nextId"), id);
   QVariantList messages = server.value(QStringLiteral("guestbook.messages")).toList();
@@ -96,7 +96,7 @@ QVariantMap guestbook(const SandboxCall& call, SandboxServer& server) {
 QVariantList dueReplies(SandboxServer& server, const QString& who) {
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   QVariantList out;
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&messageMutex());
   for (const QVariant& v : server.value(QStringLiteral("guestbook.replies")).toList()) {
     QVariantMap r = v.toMap();
     if (r.value(QStringLiteral("who")).toString() != who || r.value(QStringLiteral("due")).toLongLong() > now) continue;
@@ -108,7 +108,7 @@ QVariantList dueReplies(SandboxServer& server, const QString& who) {
 }
 
 QVariantMap replyList(const SandboxCall& call, SandboxServer& server) {
-  return {{QStringLiteral("retcode"), 0}, {QStringLiteral("replys"), dueReplies(server, callerOf(call, server))}};
+  return {{QStringLiteral("retcode"), 0}, {QStringLiteral("replys"), dueReplies(server, messageCaller(call, server))}};
 }
 
 // The announcements, newest first: a text with line breaks, a link and a
@@ -177,7 +177,7 @@ QVariantMap checkNewCount(const SandboxCall& call, SandboxServer& server) {
   QVariantMap answer = CatalogueService::instance()
                            .methods()
                            .call(call.method, QJsonObject::fromVariantMap(call.params), server.baseUrl(),
-                                 CatalogueCaller{QString(), !call.token().isEmpty() && !callerOf(call, server).startsWith(QLatin1String("user:"))})
+                                 CatalogueCaller{QString(), !call.token().isEmpty() && !messageCaller(call, server).startsWith(QLatin1String("user:"))})
                            .toVariantMap();
   if (!answer.contains(QStringLiteral("result"))) return answer;
   const QString need = call.param(QStringLiteral("need"));
@@ -192,7 +192,7 @@ QVariantMap checkNewCount(const SandboxCall& call, SandboxServer& server) {
   result.insert(QStringLiteral("announcement_count"), unreadPublic);
   const QDateTime feedbackRead = readTime(need, QStringLiteral("feedback"));
   int unreadReplies = 0;
-  for (const QVariant& r : dueReplies(server, callerOf(call, server)))
+  for (const QVariant& r : dueReplies(server, messageCaller(call, server)))
     if (!feedbackRead.isValid() ||
         QDateTime::fromString(r.toMap().value(QStringLiteral("create_ts")).toString(), kTimeFormat) > feedbackRead)
       ++unreadReplies;
@@ -201,7 +201,7 @@ QVariantMap checkNewCount(const SandboxCall& call, SandboxServer& server) {
   return answer;
 }
 
-void page(httplib::Response& res, const QString& title, const QString& body) {
+void messagePage(httplib::Response& res, const QString& title, const QString& body) {
   const QString html = QStringLiteral(
                            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                            "<meta name=\"viewport\" content=\"width=device-width\"><style>"
@@ -213,17 +213,17 @@ void page(httplib::Response& res, const QString& title, const QString& body) {
 
 void addMessageRoutes(httplib::Server& http, SandboxServer&) {
   http.Get("/phone/notify.do", [](const httplib::Request&, httplib::Response& res) {
-    page(res, QStringLiteral("系统通知"),
+    messagePage(res, QStringLiteral("系统通知"),
          QStringLiteral("<h1>系统通知</h1><ul><li>你收藏的故事《小熊过河》有了新的章节。</li>"
                         "<li>下载的故事已经为你准备好，没有网络也能听。</li></ul>"));
   });
   http.Get("/pages/notice-web.html", [](const httplib::Request&, httplib::Response& res) {
-    page(res, QStringLiteral("使用小贴士"),
+    messagePage(res, QStringLiteral("使用小贴士"),
          QStringLiteral("<h1>新版本使用小贴士</h1><ol><li>在“我的故事”里长按故事可以加到场景里。</li>"
                         "<li>睡前可以用定时关闭，故事讲完就安静啦。</li></ol>"));
   });
   http.Get("/pages/help.html", [](const httplib::Request&, httplib::Response& res) {
-    page(res, QStringLiteral("常见问题"),
+    messagePage(res, QStringLiteral("常见问题"),
          QStringLiteral("<h1>常见问题</h1><p>下载的故事在“我的下载”里，没有网络也能播放。</p>"));
   });
 }

@@ -39,7 +39,7 @@
 
 namespace {
 
-QMutex& mutex() {
+QMutex& studyMutex() {
   static QMutex m;
   return m;
 }
@@ -86,7 +86,7 @@ QVariantMap rooms(SandboxServer& server) {
   return out;
 }
 
-QVariantMap failure(int code, const QString& message) {
+QVariantMap studyFailure(int code, const QString& message) {
   return {{QStringLiteral("retcode"), code}, {QStringLiteral("retmsg"), message}};
 }
 
@@ -143,20 +143,20 @@ QVariantMap roomRecord(const QString& uid, const QVariantMap& room, const QStrin
 
 QVariantMap getBookByIsbn(const SandboxCall& call, SandboxServer& server) {
   const QString isbn = call.param(QStringLiteral("isbn")).trimmed();
-  if (isbn.isEmpty()) return failure(SandboxServer::kBadRequest, QStringLiteral("isbn missing"));
+  if (isbn.isEmpty()) return studyFailure(SandboxServer::kBadRequest, QStringLiteral("isbn missing"));
   const auto it = library().byCode.find(isbn);
-  if (it == library().byCode.end()) return failure(999, QStringLiteral("未查询到该书"));
+  if (it == library().byCode.end()) return studyFailure(999, QStringLiteral("未查询到该书"));
   return {{QStringLiteral("retcode"), 0}, {QStringLiteral("book"), bookRecord(library().books.at(*it), server.baseUrl())}};
 }
 
 // The account the call speaks for must be the room's owner when it signs in.
 std::optional<QVariantMap> ownerCheck(const SandboxCall& call, SandboxServer& server, const QString& uid) {
-  if (uid.isEmpty()) return failure(SandboxServer::kBadRequest, QStringLiteral("uid missing"));
+  if (uid.isEmpty()) return studyFailure(SandboxServer::kBadRequest, QStringLiteral("uid missing"));
   std::optional<QVariantMap> member = server.accountForToken(call.token());
   if (!member && call.token() == SandboxDemo::kToken) member = SandboxDemo::member();
-  if (!member) return failure(SandboxServer::kNotLoggedIn, QStringLiteral("请先登录"));
+  if (!member) return studyFailure(SandboxServer::kNotLoggedIn, QStringLiteral("请先登录"));
   if (member->value(QStringLiteral("user_id")).toString() != uid)
-    return failure(SandboxServer::kNotLoggedIn, QStringLiteral("只能整理自己的书房"));
+    return studyFailure(SandboxServer::kNotLoggedIn, QStringLiteral("只能整理自己的书房"));
   return std::nullopt;
 }
 
@@ -165,14 +165,14 @@ QVariantMap addBookIntoBookRoom(const SandboxCall& call, SandboxServer& server) 
   if (auto refused = ownerCheck(call, server, uid)) return *refused;
   const QString id = call.param(QStringLiteral("book_id"));
   const auto it = library().byId.find(id);
-  if (it == library().byId.end()) return failure(30002, QStringLiteral("没有这本书"));
+  if (it == library().byId.end()) return studyFailure(30002, QStringLiteral("没有这本书"));
   if (library().books.at(*it).value(QStringLiteral("suit_child_status")).toInt() == 1)
-    return failure(30003, QStringLiteral("这本书不是童书"));
-  QMutexLocker lock(&mutex());
+    return studyFailure(30003, QStringLiteral("这本书不是童书"));
+  QMutexLocker lock(&studyMutex());
   QVariantMap all = rooms(server);
   QVariantMap room = all.value(uid).toMap();
   QVariantList books = room.value(QStringLiteral("books")).toList();
-  if (books.contains(id)) return failure(30001, QStringLiteral("这本书已经在书房里了"));
+  if (books.contains(id)) return studyFailure(30001, QStringLiteral("这本书已经在书房里了"));
   books.append(id);
   QVariantList credited = room.value(QStringLiteral("credited")).toList();
   const bool credit = !credited.contains(id);
@@ -189,11 +189,11 @@ QVariantMap delBookFromBookRoom(const SandboxCall& call, SandboxServer& server) 
   const QString uid = call.param(QStringLiteral("uid"));
   if (auto refused = ownerCheck(call, server, uid)) return *refused;
   const QString id = call.param(QStringLiteral("book_id"));
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&studyMutex());
   QVariantMap all = rooms(server);
   QVariantMap room = all.value(uid).toMap();
   QVariantList books = room.value(QStringLiteral("books")).toList();
-  if (!books.removeOne(id)) return failure(30004, QStringLiteral("书房里没有这本书"));
+  if (!books.removeOne(id)) return studyFailure(30004, QStringLiteral("书房里没有这本书"));
   room.insert(QStringLiteral("books"), books);
   room.insert(QStringLiteral("active"), QDateTime::currentMSecsSinceEpoch());
   all.insert(uid, room);
@@ -203,10 +203,10 @@ QVariantMap delBookFromBookRoom(const SandboxCall& call, SandboxServer& server) 
 
 QVariantMap getScanBookListByUid(const SandboxCall& call, SandboxServer& server) {
   const QString uid = call.param(QStringLiteral("uid"));
-  if (uid.isEmpty()) return failure(SandboxServer::kBadRequest, QStringLiteral("uid missing"));
+  if (uid.isEmpty()) return studyFailure(SandboxServer::kBadRequest, QStringLiteral("uid missing"));
   const qint64 page = intParam(call, QStringLiteral("page"), 1);
   const qint64 size = intParam(call, QStringLiteral("pageSize"), 20);
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&studyMutex());
   const QVariantMap all = rooms(server);
   QVariantList ids = all.value(uid).toMap().value(QStringLiteral("books")).toList();
   std::reverse(ids.begin(), ids.end());  // newest first
@@ -230,7 +230,7 @@ QVariantMap getBookRoomsOfScan(const SandboxCall& call, SandboxServer& server) {
   qint64 size = intParam(call, QStringLiteral("pageSize"), 0);
   if (size == 0) size = intParam(call, QStringLiteral("pagesize"), 20);
   const bool byCount = call.param(QStringLiteral("order_str")) == QLatin1String("counts");
-  QMutexLocker lock(&mutex());
+  QMutexLocker lock(&studyMutex());
   const auto ranked = server.value(QStringLiteral("study.noRooms")).toBool()
                           ? QList<std::pair<QString, QVariantMap>>()
                           : rankedRooms(rooms(server), byCount);
@@ -310,7 +310,7 @@ QString unscramble(const QString& token) {
   return out;
 }
 
-std::string baseOf(const httplib::Request& req) {
+std::string studyBase(const httplib::Request& req) {
   const std::string host = req.get_header_value("Host");
   return "http://" + (host.empty() ? std::string("127.0.0.1") : host);
 }
@@ -321,14 +321,14 @@ void sharedRoomPage(const httplib::Request& req, httplib::Response& res, Sandbox
   const QVariantMap f = familyOf(uid);
   QVariantList ids;
   {
-    QMutexLocker lock(&mutex());
+    QMutexLocker lock(&studyMutex());
     ids = rooms(server).value(uid).toMap().value(QStringLiteral("books")).toList();
   }
   if (f.isEmpty()) {
     res.status = 404;
     return;
   }
-  const QString base = QString::fromStdString(baseOf(req));
+  const QString base = QString::fromStdString(studyBase(req));
   QString body = QStringLiteral("<h2 style=\"color:#e85a80\">%1的书房</h2><p>已经收藏了%2本童书</p><div>")
                      .arg(f.value(QStringLiteral("kid_nickname")).toString().toHtmlEscaped())
                      .arg(ids.size());
@@ -362,7 +362,7 @@ void addStudyRoutes(httplib::Server& http, SandboxServer& server) {
       res.status = 404;
       return;
     }
-    res.set_content(bookPage(library().books.at(*it), QString::fromStdString(baseOf(req))).toStdString(),
+    res.set_content(bookPage(library().books.at(*it), QString::fromStdString(studyBase(req))).toStdString(),
                     "text/html; charset=utf-8");
   });
 }

@@ -23,7 +23,7 @@ const char* kStyle =
     "margin:18px 0 6px}.card{background:#EAF9FB;border-radius:16px;padding:12px 18px;margin:12px 0}"
     "a{color:#34B5BC}";
 
-void page(httplib::Response& res, const QString& title, const QString& body) {
+void settingsPage(httplib::Response& res, const QString& title, const QString& body) {
   const QString html = QStringLiteral(
                            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title>"
                            "<meta name=\"viewport\" content=\"width=device-width\"><style>%2</style></head>"
@@ -56,7 +56,7 @@ SANDBOX_METHOD("qiv.getDoc", getDoc);
 
 void addSettingsPages(httplib::Server& http, SandboxServer&) {
   http.Get("/about_us/about_us.html", [](const httplib::Request&, httplib::Response& res) {
-    page(res, QStringLiteral("关于文乐"),
+    settingsPage(res, QStringLiteral("关于文乐"),
          QStringLiteral("<h1>关于文乐故事</h1>"
                         "<div class=\"card\">文乐故事是孩子身边的故事大王：上千个精选故事、儿歌和绘本朗读，"
                         "按年龄推荐，随时在线听，也能下载到设备上慢慢听。</div>"
@@ -65,7 +65,7 @@ void addSettingsPages(httplib::Server& http, SandboxServer&) {
                         "也可以在“个人中心 — 消息 — 意见反馈”里直接留言。</p>"));
   });
   http.Get("/phone/exp/list-107-hidden.html", [](const httplib::Request&, httplib::Response& res) {
-    page(res, QStringLiteral("常见问题"),
+    settingsPage(res, QStringLiteral("常见问题"),
          QStringLiteral("<h1>常见问题</h1>"
                         "<h2>下载的故事在哪里？</h2><p>在首页点“我的下载”，可以按分类查看已下载的故事。</p>"
                         "<h2>为什么有的故事不能下载？</h2><p>少数故事只提供在线收听，它们的下载按钮是灰色的。</p>"
@@ -74,14 +74,14 @@ void addSettingsPages(httplib::Server& http, SandboxServer&) {
                         "<p><a href=\"/phone/exp/more.html\">更多问题</a></p>"));
   });
   http.Get("/phone/exp/more.html", [](const httplib::Request&, httplib::Response& res) {
-    page(res, QStringLiteral("更多问题"),
+    settingsPage(res, QStringLiteral("更多问题"),
          QStringLiteral("<h1>更多问题</h1><h2>换了设备，收藏还在吗？</h2>"
                         "<p>登录同一个账号，就能看到在网上商城购买的故事；设备上的收藏和场景保存在本机。</p>"
                         "<h2>问候音是什么？</h2><p>在 8 点到 12 点、15 点到 21 点打开应用时，会听到一句问候。"
                         "可以在设置里关掉。</p>"));
   });
   http.Get("/product_2007.html", [](const httplib::Request&, httplib::Response& res) {
-    page(res, QStringLiteral("文乐故事"),
+    settingsPage(res, QStringLiteral("文乐故事"),
          QStringLiteral("<h1>文乐故事 HD</h1><div class=\"card\">孩子身边的故事大王，立即下载！</div>"));
   });
 }

@@ -36,7 +36,7 @@
 
 namespace {
 
-QString baseOf(const httplib::Request& req) {
+QString webBase(const httplib::Request& req) {
   const std::string host = req.get_header_value("Host");
   return QStringLiteral("http://") + QString::fromStdString(host.empty() ? std::string("127.0.0.1") : host);
 }
@@ -88,7 +88,7 @@ QString shareLink(const QString& base, const QString& title, const QString& path
 // An activity page: what it received, and the hooks.
 void activity(const httplib::Request& req, httplib::Response& res, SandboxServer& server, const QString& title,
               const QString& intro) {
-  const QString base = baseOf(req);
+  const QString base = webBase(req);
   const QString token = param(req, "token");
   const QString name = memberName(token, server);
   QString rows;
@@ -183,11 +183,11 @@ void addWebPages(httplib::Server& http, SandboxServer& server) {
   });
   http.Get("/pages/bridge.html", [](const httplib::Request& req, httplib::Response& res) {
     bridgePage(res, QStringLiteral("亲子共读小贴士"), QStringLiteral("点“全屏观看”看一段亲子共读的小视频。"),
-               baseOf(req) + QStringLiteral("/video/play/1.html"));
+               webBase(req) + QStringLiteral("/video/play/1.html"));
   });
   http.Get("/video/", [](const httplib::Request& req, httplib::Response& res) {
     bridgePage(res, QStringLiteral("文乐视频"), QStringLiteral("动画故事、儿歌和手工课，点“全屏观看”开始。"),
-               baseOf(req) + QStringLiteral("/video/play/2.html"));
+               webBase(req) + QStringLiteral("/video/play/2.html"));
   });
   http.Get(R"(/video/play/(\d+)\.html)", [](const httplib::Request& req, httplib::Response& res) {
     const QString n = QString::fromStdString(req.matches[1]);
