@@ -76,7 +76,12 @@ bool SoundServer::restart() {
 void SoundServer::kill() {
   if (!daemon_ || daemon_->state() == QProcess::NotRunning) return;
   daemon_->terminate();
-  daemon_->waitForFinished(5000);
+  // A loaded machine's server may take longer to go: it is gone for sure
+  // before the caller goes on (a new one must not meet the old).
+  if (!daemon_->waitForFinished(5000)) {
+    daemon_->kill();
+    daemon_->waitForFinished(5000);
+  }
 }
 
 SoundServer::~SoundServer() {
