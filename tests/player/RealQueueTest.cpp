@@ -480,6 +480,14 @@ TEST_P(RealQueueTest, OnABusyMachineEveryItemStepsWithinASecondOfItsEnd) {
   }
 }
 
+// Whether the test's sound server plays a stream (this process's).
+static bool soundServerHasAStream() {
+  QProcess pactl;
+  pactl.start(QStringLiteral("pactl"), {"list", "short", "sink-inputs"});
+  pactl.waitForFinished(3000);
+  return !pactl.readAllStandardOutput().trimmed().isEmpty();
+}
+
 // Requests the player made for one file.
 static int requestsFor(const LoopbackFileServer& server, const QString& path) {
   return int(server.paths().count(path));
@@ -619,13 +627,7 @@ TEST_P(RealQueueTest, ASoundServerBackDuringALoadBringsTheSoundBack) {
   engine->nextSong();
   waitUntil([] { return false; }, 3800);
   ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
-  // The server's streams of this process.
-  const auto sounding = [] {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {"list", "short", "sink-inputs"});
-    pactl.waitForFinished(3000);
-    return !pactl.readAllStandardOutput().trimmed().isEmpty();
-  };
+  const auto sounding = soundServerHasAStream;
   ASSERT_TRUE(waitUntil([&] { return (sounding() && engine->isPlay) || messages.contains(kSoundMessage); }, 10000))
       << "silent: " << messages.join(",").toStdString();
   ASSERT_TRUE(waitUntil([&] { return engine->isPlay && sounding(); }, 15000)) << messages.join(",").toStdString();
@@ -636,10 +638,11 @@ TEST_P(RealQueueTest, ASoundServerBackDuringALoadBringsTheSoundBack) {
 }
 
 // The listener moves a 20 s story to 8 s as it starts, and the sound
-// server restarts while it plays there: the item is opened again where it
-// stood. Its place never reads less than where it was put (its first
-// opening does not start from the beginning either), and it plays on to its
-// end.
+// server restarts while it plays there: the item sounds again on the new
+// server, opened again where it stood (or, when the media framework saw the
+// outputs change first, with its output moved to the new server). Its place
+// never reads less than where it was put (its first opening does not start
+// from the beginning either), and it plays on to its end.
 TEST_P(RealQueueTest, AnItemOpenedAgainKeepsThePlaceItWasPutAt) {
   if (GetParam().kind != SoundServer::NullSink) GTEST_SKIP() << "there is no sound server to lose";
   const QByteArray audio = toneMp3(20);
@@ -661,8 +664,14 @@ TEST_P(RealQueueTest, AnItemOpenedAgainKeepsThePlaceItWasPutAt) {
   sound->kill();
   waitUntil([&] { return sample() < 0; }, 300);
   ASSERT_TRUE(sound->restart()) << sound->error().toStdString();
-  ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("opening the item again")) && sample() >= 10.0 && engine->isPlay; }, 30000))
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return sample() >= 10.0 && engine->isPlay &&
+               (log.contains(QStringLiteral("opening the item again")) || soundServerHasAStream());
+      },
+      30000))
       << "at " << engine->player->currentPlaybackTime() << ", " << messages.join(",").toStdString();
+  EXPECT_TRUE(soundServerHasAStream()) << "silent on the new server";
   EXPECT_GE(lowest, 7.9) << log.lines().join('\n').toStdString();
   ASSERT_TRUE(waitUntil([&] { return started.size() >= 2; }, 30000)) << started.join(",").toStdString();
   EXPECT_EQ(started, (QStringList{"S1", "S2"}));
