@@ -1,7 +1,11 @@
 #include "MediaTestSupport.h"
 
+#include "store/QivFileUtil.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -36,4 +40,11 @@ QByteArray toneMp3(double seconds, bool infoTag) {
   if (QProcess::execute(QStringLiteral("lame"), args + QStringList{wav, mp3}) != 0) return {};
   QFile f(mp3);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeDownloadedFile(const QString& songId, const QByteArray& bytes) {
+  const QString path = QivFileUtil::filePathAtSong(songId);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }

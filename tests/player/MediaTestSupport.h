@@ -9,3 +9,7 @@ QString writeToneWav(const QString& path, double seconds, int sampleRate = 22050
 // mono, 32 kbit/s (made with lame); empty without lame. Without its info
 // tag (infoTag false) nothing in the file tells its length.
 QByteArray toneMp3(double seconds, bool infoTag = true);
+
+// Puts bytes where the store keeps an item's downloaded file; whether it
+// could be written.
+bool writeDownloadedFile(const QString& songId, const QByteArray& bytes);

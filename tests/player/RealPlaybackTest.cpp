@@ -66,12 +66,7 @@ TEST_F(EngineTest, RealPlayerResumesAChapterAtItsSavedFraction) {
     SongPtr b = book(++id, 3);
     ChapterPtr second = b->chapterSongs[1];
     if (downloaded) {
-      const QString path = QivFileUtil::filePathAtSong(second->songId);
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(tone);
-      f.close();
+      ASSERT_TRUE(writeDownloadedFile(second->songId, tone));
       QivDBUtil::insertAtFolderID(-7, second->sid);
     } else {
       second->url = server.url(QStringLiteral("/files/%1.wav").arg(second->songId));
@@ -101,12 +96,7 @@ TEST_F(EngineTest, RealPlayerTimeShownTurnsWithEachPlayedSecondAndTheSliderFollo
   const QByteArray mp3 = toneMp3(7.0);
   ASSERT_FALSE(mp3.isEmpty()) << "lame is not installed (scripts/setup-deps installs it)";
   SongPtr a = story(521, "A");
-  const QString path = QivFileUtil::filePathAtSong(a->songId);
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(mp3);
-  f.close();
+  ASSERT_TRUE(writeDownloadedFile(a->songId, mp3));
   QivDBUtil::addSong(a, -1);
 
   struct Turn {

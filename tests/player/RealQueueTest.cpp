@@ -420,12 +420,7 @@ TEST_P(RealQueueTest, OnABusyMachineEveryItemStepsWithinASecondOfItsEnd) {
   for (int i = 0; i < kItems; ++i) {
     SongPtr s = streamed(300 + i, QStringLiteral("S%1").arg(i + 1));
     if (i % 2 == 0) {  // downloaded
-      const QString path = QivFileUtil::filePathAtSong(s->songId);
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(audio);
-      f.close();
+      ASSERT_TRUE(writeDownloadedFile(s->songId, audio));
       QivDBUtil::addSong(s, -1);
     }
     list << s;
